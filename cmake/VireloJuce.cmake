@@ -1,0 +1,39 @@
+# JUCE, compiled once into virelo_juce. Debian's modules are used with the system
+# libFLAC, libpng, libjpeg and zlib; the audio-device modules are never built.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VIRELO_FLAC REQUIRED IMPORTED_TARGET flac)
+pkg_check_modules(VIRELO_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(VIRELO_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(VIRELO_ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+add_library(virelo_juce STATIC)
+target_link_libraries(virelo_juce
+    PRIVATE
+        juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
+        juce::juce_gui_basics juce::juce_audio_basics juce::juce_audio_formats
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::VIRELO_FLAC PkgConfig::VIRELO_PNG PkgConfig::VIRELO_JPEG PkgConfig::VIRELO_ZLIB)
+target_compile_definitions(virelo_juce PUBLIC
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_FLAC=1
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# Users see the module headers and the module definitions, but not the module sources.
+target_include_directories(virelo_juce SYSTEM INTERFACE $<TARGET_PROPERTY:virelo_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(virelo_juce INTERFACE $<TARGET_PROPERTY:virelo_juce,COMPILE_DEFINITIONS>)
+set_target_properties(virelo_juce PROPERTIES VISIBILITY_INLINES_HIDDEN TRUE)
+# JUCE is third-party code: no warnings of ours for it.
+target_compile_options(virelo_juce PRIVATE -w)

@@ -1,0 +1,30 @@
+#pragma once
+// A private temporary folder for one test, removed with everything in it when the object goes.
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir; }
+    /// Path of a file inside the folder (not created).
+    std::filesystem::path file(const std::string& name) const { return dir / name; }
+
+private:
+    std::filesystem::path dir;
+};
+
+/// Writes bytes to a file, replacing it. Returns false on failure.
+bool writeFile(const std::filesystem::path& path, const void* data, size_t size);
+/// Runs a shell command line (tests only, fixed arguments), returns its exit status.
+int runCommand(const std::string& commandLine);
+/// True when a program is on PATH.
+bool haveProgram(const std::string& name);
+
+} // namespace testsupport
