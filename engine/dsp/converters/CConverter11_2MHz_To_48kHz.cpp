@@ -1,0 +1,31 @@
+#include "converters/CConverter11_2MHz_To_48kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 11289600, 1, 14, {113, 137}, {344000, 344000}, 0.0},
+    {FixedRatioStageKind::Decimation, 806400, 1, 12, {273, 345}, {30000, 31000}, 0.0},
+    {FixedRatioStageKind::Rational, 67200, 5, 7, {673, 1681}, {24000, 24000}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter11_2MHz_To_48kHz::CConverter11_2MHz_To_48kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput3xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+    m_stage3 = createFixedRatioStage(kStages[2], channels, row);
+}
+
+CConverter11_2MHz_To_48kHz::~CConverter11_2MHz_To_48kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+    delete m_stage3;
+    m_stage3 = nullptr;
+}

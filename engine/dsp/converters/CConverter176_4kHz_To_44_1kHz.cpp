@@ -1,0 +1,27 @@
+#include "converters/CConverter176_4kHz_To_44_1kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 176400, 1, 2, {33, 41}, {42000, 42000}, 0.0},
+    {FixedRatioStageKind::Decimation, 88200, 1, 2, {193, 481}, {22050, 22050}, 0.0},
+};
+} // namespace
+
+CConverter176_4kHz_To_44_1kHz::CConverter176_4kHz_To_44_1kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput2xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+}
+
+CConverter176_4kHz_To_44_1kHz::~CConverter176_4kHz_To_44_1kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+}

@@ -1,0 +1,23 @@
+#include "converters/CConverter176_4kHz_To_48kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Rational, 176400, 40, 147, {15361, 38401}, {24000, 24000}, 0.0},
+};
+} // namespace
+
+CConverter176_4kHz_To_48kHz::CConverter176_4kHz_To_48kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput1xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+}
+
+CConverter176_4kHz_To_48kHz::~CConverter176_4kHz_To_48kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+}

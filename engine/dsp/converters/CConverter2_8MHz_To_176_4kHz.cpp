@@ -1,0 +1,27 @@
+#include "converters/CConverter2_8MHz_To_176_4kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 2822400, 1, 8, {105, 129}, {158500, 135000}, 0.0},
+    {FixedRatioStageKind::Decimation, 352800, 1, 2, {193, 481}, {88200, 88200}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter2_8MHz_To_176_4kHz::CConverter2_8MHz_To_176_4kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput2xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+}
+
+CConverter2_8MHz_To_176_4kHz::~CConverter2_8MHz_To_176_4kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// 2.8MHz to 176.4kHz with a slow-roll-off last stage.
+#include "converters/CConverter2_8MHz_To_176_4kHz.h"
+
+class CConverter2_8MHz_To_176_4kHz_SlowRolloff : public CConverter2_8MHz_To_176_4kHz
+{
+public:
+    /// The parent's stages, then stage 2 redesigned at 138 dB (the same for both rows).
+    CConverter2_8MHz_To_176_4kHz_SlowRolloff(uint32_t channels, int32_t row);
+    ~CConverter2_8MHz_To_176_4kHz_SlowRolloff() override;
+};

@@ -1,0 +1,27 @@
+#include "converters/CConverter2_8MHz_To_192kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 2822400, 1, 7, {77, 105}, {162000, 160000}, 0.0},
+    {FixedRatioStageKind::Rational, 403200, 10, 21, {8065, 20161}, {96000, 96000}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter2_8MHz_To_192kHz::CConverter2_8MHz_To_192kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput2xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+}
+
+CConverter2_8MHz_To_192kHz::~CConverter2_8MHz_To_192kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+}

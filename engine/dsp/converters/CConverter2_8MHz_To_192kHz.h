@@ -1,0 +1,11 @@
+#pragma once
+// Fixed-ratio converter 2.8MHz to 192kHz.
+#include "converters/CConverterPcmOutput2xStageDspBase.h"
+
+class CConverter2_8MHz_To_192kHz : public CConverterPcmOutput2xStageDspBase
+{
+public:
+    /// Creates and designs the stages; row 0 uses 120 dB designs, row 1 the longer 144 dB ones.
+    CConverter2_8MHz_To_192kHz(uint32_t channels, int32_t row);
+    ~CConverter2_8MHz_To_192kHz() override;
+};

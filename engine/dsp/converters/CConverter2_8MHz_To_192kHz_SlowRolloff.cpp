@@ -1,0 +1,17 @@
+#include "converters/CConverter2_8MHz_To_192kHz_SlowRolloff.h"
+
+#include "converters/FixedRatioStages.h"
+
+namespace
+{
+const FixedRatioStageDesign kStage2 = {
+    FixedRatioStageKind::Rational, 403200, 10, 21, {411, 411}, {55000, 55000}, kTwiceGainDb};
+} // namespace
+
+CConverter2_8MHz_To_192kHz_SlowRolloff::CConverter2_8MHz_To_192kHz_SlowRolloff(uint32_t channels, int32_t row)
+    : CConverter2_8MHz_To_192kHz(channels, row)
+{
+    redesignFixedRatioStage(m_stage2, kStage2, kRolloffAttenuationDb);
+}
+
+CConverter2_8MHz_To_192kHz_SlowRolloff::~CConverter2_8MHz_To_192kHz_SlowRolloff() = default;

@@ -1,0 +1,31 @@
+#include "converters/CConverter2_8MHz_To_44_1kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 2822400, 1, 8, {73, 81}, {168000, 150000}, 0.0},
+    {FixedRatioStageKind::Decimation, 352800, 1, 4, {57, 73}, {41000, 41000}, 0.0},
+    {FixedRatioStageKind::Decimation, 88200, 1, 2, {193, 481}, {22050, 22050}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter2_8MHz_To_44_1kHz::CConverter2_8MHz_To_44_1kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput3xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+    m_stage3 = createFixedRatioStage(kStages[2], channels, row);
+}
+
+CConverter2_8MHz_To_44_1kHz::~CConverter2_8MHz_To_44_1kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+    delete m_stage3;
+    m_stage3 = nullptr;
+}

@@ -1,0 +1,31 @@
+#include "converters/CConverter2_8MHz_To_48kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 2822400, 1, 7, {57, 73}, {182500, 165000}, 0.0},
+    {FixedRatioStageKind::Decimation, 403200, 1, 6, {137, 177}, {31500, 31300}, 0.0},
+    {FixedRatioStageKind::Rational, 67200, 5, 7, {673, 1681}, {24000, 24000}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter2_8MHz_To_48kHz::CConverter2_8MHz_To_48kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput3xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+    m_stage3 = createFixedRatioStage(kStages[2], channels, row);
+}
+
+CConverter2_8MHz_To_48kHz::~CConverter2_8MHz_To_48kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+    delete m_stage3;
+    m_stage3 = nullptr;
+}

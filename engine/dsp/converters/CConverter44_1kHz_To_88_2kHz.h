@@ -1,0 +1,11 @@
+#pragma once
+// Fixed-ratio converter 44.1kHz to 88.2kHz.
+#include "converters/CConverterPcmOutput1xStageDspBase.h"
+
+class CConverter44_1kHz_To_88_2kHz : public CConverterPcmOutput1xStageDspBase
+{
+public:
+    /// Creates and designs the stages; row 0 uses 120 dB designs, row 1 the longer 144 dB ones.
+    CConverter44_1kHz_To_88_2kHz(uint32_t channels, int32_t row);
+    ~CConverter44_1kHz_To_88_2kHz() override;
+};

@@ -1,0 +1,23 @@
+#include "converters/CConverter44_1kHz_To_96kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Rational, 44100, 320, 147, {30721, 76801}, {22050, 22050}, 0.0},
+};
+} // namespace
+
+CConverter44_1kHz_To_96kHz::CConverter44_1kHz_To_96kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput1xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+}
+
+CConverter44_1kHz_To_96kHz::~CConverter44_1kHz_To_96kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+}

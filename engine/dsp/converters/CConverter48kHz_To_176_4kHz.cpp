@@ -1,0 +1,23 @@
+#include "converters/CConverter48kHz_To_176_4kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Rational, 48000, 147, 40, {14113, 35281}, {24000, 24000}, 0.0},
+};
+} // namespace
+
+CConverter48kHz_To_176_4kHz::CConverter48kHz_To_176_4kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput1xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+}
+
+CConverter48kHz_To_176_4kHz::~CConverter48kHz_To_176_4kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+}

@@ -1,0 +1,31 @@
+#include "converters/CConverter5_6MHz_To_44_1kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Decimation, 5644800, 1, 8, {65, 81}, {333000, 290000}, 0.0},
+    {FixedRatioStageKind::Decimation, 705600, 1, 8, {105, 137}, {39625, 38000}, 0.0},
+    {FixedRatioStageKind::Decimation, 88200, 1, 2, {193, 481}, {22050, 22050}, kTwiceGainDb},
+};
+} // namespace
+
+CConverter5_6MHz_To_44_1kHz::CConverter5_6MHz_To_44_1kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput3xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+    m_stage3 = createFixedRatioStage(kStages[2], channels, row);
+}
+
+CConverter5_6MHz_To_44_1kHz::~CConverter5_6MHz_To_44_1kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+    delete m_stage3;
+    m_stage3 = nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Fixed-ratio converter 5.6MHz to 44.1kHz.
+#include "converters/CConverterPcmOutput3xStageDspBase.h"
+
+class CConverter5_6MHz_To_44_1kHz : public CConverterPcmOutput3xStageDspBase
+{
+public:
+    /// Creates and designs the stages; row 0 uses 120 dB designs, row 1 the longer 144 dB ones.
+    CConverter5_6MHz_To_44_1kHz(uint32_t channels, int32_t row);
+    ~CConverter5_6MHz_To_44_1kHz() override;
+};

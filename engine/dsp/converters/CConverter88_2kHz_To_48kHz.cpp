@@ -1,0 +1,23 @@
+#include "converters/CConverter88_2kHz_To_48kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Rational, 88200, 80, 147, {15361, 38401}, {24000, 24000}, 0.0},
+};
+} // namespace
+
+CConverter88_2kHz_To_48kHz::CConverter88_2kHz_To_48kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput1xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+}
+
+CConverter88_2kHz_To_48kHz::~CConverter88_2kHz_To_48kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+}

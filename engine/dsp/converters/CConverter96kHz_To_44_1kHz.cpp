@@ -1,0 +1,23 @@
+#include "converters/CConverter96kHz_To_44_1kHz.h"
+
+#include "converters/FixedRatioStages.h"
+#include "fir/CFirLpfBase.h"
+
+namespace
+{
+const FixedRatioStageDesign kStages[] = {
+    {FixedRatioStageKind::Rational, 96000, 147, 320, {56449, 70561}, {22050, 22050}, 0.0},
+};
+} // namespace
+
+CConverter96kHz_To_44_1kHz::CConverter96kHz_To_44_1kHz(uint32_t channels, int32_t row)
+    : CConverterPcmOutput1xStageDspBase(channels)
+{
+    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+}
+
+CConverter96kHz_To_44_1kHz::~CConverter96kHz_To_44_1kHz()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+}

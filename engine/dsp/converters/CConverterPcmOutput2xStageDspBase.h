@@ -1,0 +1,32 @@
+#pragma once
+// A converter of two stages chained through a 1024-sample intermediate buffer.
+#include "converters/CConverterPcmOutputDspBase.h"
+
+#include <vector>
+
+class CFirLpfBase;
+class CSimpleBufferPcm;
+
+class CConverterPcmOutput2xStageDspBase : public CConverterPcmOutputDspBase
+{
+public:
+    static constexpr int64_t kBufferSize = 1024;
+
+    explicit CConverterPcmOutput2xStageDspBase(uint32_t channels);
+    ~CConverterPcmOutput2xStageDspBase() override;
+
+    int32_t getDownFactor() const override;
+    int32_t getUpFactor() const override;
+    int64_t getLatency() const override;
+    void reset() override;
+    int64_t process(float* const* input, float* const* output, int64_t frames) override;
+
+    CFirLpfBase* getStage(int index) const;
+
+protected:
+    CFirLpfBase* m_stage1 = nullptr; // created and deleted by the concrete converter
+    CFirLpfBase* m_stage2 = nullptr;
+    CSimpleBufferPcm* m_buffer = nullptr;
+    std::vector<float*> m_inputPositions;
+    std::vector<float*> m_outputPositions;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Two DSD byte rings filled side by side (0 modulated, 1 direct); the reader moves from one to the other
+// at a chosen point. The reader trails the writer by 512 bytes, the look-ahead of the switch search.
+#include <cstdint>
+#include <memory>
+
+class CDsdParallelBufferSwitch
+{
+public:
+    enum State : int32_t {
+        kIdle = 0,
+        kSwitchRequested = 1,
+        kCountdownFixed = 2,
+        kCountdownToSearch = 3,
+        kCountdownToFound = 4,
+    };
+    static constexpr int64_t kRingSize = 4096;
+    static constexpr int64_t kLookAhead = 512;
+
+    CDsdParallelBufferSwitch();
+    ~CDsdParallelBufferSwitch();
+    CDsdParallelBufferSwitch(const CDsdParallelBufferSwitch&) = delete;
+    CDsdParallelBufferSwitch& operator=(const CDsdParallelBufferSwitch&) = delete;
+
+    /// Rings back to silence and the indices to their start; the current source stays.
+    void reset();
+    /// Switches to source after bits / 8 more bytes have been read (at once below 8 bits or when current).
+    void select(int64_t source, int64_t bits);
+    /// Like select, but after the countdown searches the next 512 bytes for the best switch point.
+    void selectAtBestPoint(int64_t source, int64_t bits);
+    /// Marks a switch as wanted; the owner starts it later.
+    void requestSwitch(int64_t source);
+
+    int64_t getCurrentSource() const { return currentSource; }
+    int32_t getState() const { return state; }
+    int64_t getCountdown() const { return countdown; }
+    /// Bytes written and not yet read, look-ahead included.
+    int64_t getFill() const;
+    /// Contiguous free bytes from the write index.
+    int64_t getWritableBytes() const;
+    int64_t getRingSize() const { return kRingSize; }
+    uint8_t* getWritePointer(int64_t source);
+    void advanceWrite(int64_t bytes);
+    /// Reads bits / 8 bytes as far as they are readable; returns the bits read.
+    int64_t read(uint8_t* output, int64_t bits);
+    /// Offset (0 to 511) after the read index where the two rings agree for the longest run of bits.
+    int64_t findSwitchPoint() const;
+
+private:
+    int64_t getReadable() const;
+    void toggle();
+
+    int32_t state;
+    int64_t countdown;
+    uint64_t writeIndex;
+    uint64_t readIndex;
+    int64_t currentSource;
+    std::unique_ptr<uint8_t[]> storage;
+    uint8_t* rings[2];
+};

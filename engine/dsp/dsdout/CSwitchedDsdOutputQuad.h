@@ -1,0 +1,53 @@
+#pragma once
+// Four channels of the switched DSD output: per lane, the direct bits or the re-modulated stream, both
+// produced side by side, with the change made where the two bitstreams agree longest.
+#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "dsdout/CDirectDsdGenerator.h"
+#include "dsdout/CDsdParallelBufferSwitch.h"
+#include "dsdout/CQuadChDspBase.h"
+
+#include <cstdint>
+#include <memory>
+
+class CSwitchedDsdOutputQuad : public CQuadChDspBase
+{
+public:
+    static constexpr int64_t kDelayLength = 4096;
+
+    /// laneCount is held to 1..4 (0 gives 1). Every lane starts direct and muted.
+    explicit CSwitchedDsdOutputQuad(int laneCount);
+    ~CSwitchedDsdOutputQuad() override;
+    CSwitchedDsdOutputQuad(const CSwitchedDsdOutputQuad&) = delete;
+    CSwitchedDsdOutputQuad& operator=(const CSwitchedDsdOutputQuad&) = delete;
+
+    void resetAll() override;
+    void resetLane(int lane) override;
+    /// count bits (whole bytes) per lane; every input is delayed by 4096 samples. Returns the bits produced.
+    int process(const float* const* input, uint8_t* const* output, int count) override;
+
+    bool isLaneDirect(int lane) const;
+    bool isLaneDirectMuted(int lane) const;
+    bool isLaneOverloaded(int lane);
+    /// 0 direct and muted, 1 direct, 2 modulated.
+    void setLaneMode(int mode, int lane);
+
+    int getLaneCount() const { return laneCount; }
+    const CDsdParallelBufferSwitch& getSwitch(int lane) const { return lanes[lane].bufferSwitch; }
+    const CDeltaSigmaModulatorMultiCh& getModulator() const { return modulator; }
+
+private:
+    struct Lane {
+        CDirectDsdGenerator generator;
+        CDsdParallelBufferSwitch bufferSwitch;
+        std::unique_ptr<float[]> delay;
+    };
+
+    void resetLaneState(int lane);
+    int processChunks(const float* const* input, uint8_t* const* output, int count);
+
+    Lane lanes[4];
+    CDeltaSigmaModulatorMultiCh modulator;
+    int32_t laneCount;
+    int64_t delayLength;
+    float* delayPlanes[4];
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Stereo pan: constant power, unity on both sides at the centre, +3 dB on one side at a full pan.
+#include <atomic>
+#include <cstdint>
+
+class CPanControl
+{
+public:
+    explicit CPanControl(int channels);
+
+    /// Returns the pan in effect: 0 (bypass) for anything but stereo, else the pan held within -1..1.
+    float setPan(float pan);
+    float getPan() const { return pan.load(std::memory_order_relaxed); }
+    float getGain(unsigned channel) const
+    {
+        return channel < 2 ? gains[channel].load(std::memory_order_relaxed) : 1.0f;
+    }
+    bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+    uint32_t process(float* const* planes, uint32_t count);
+
+private:
+    int32_t channelCount;
+    std::atomic<float> pan{0.0f};
+    std::atomic<float> gains[2];
+    std::atomic<bool> bypass{true};
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The ten-band equaliser with its ten default band designers.
+#include "eq/C10BandEqualizerDoublePrecision.h"
+
+class C10BandEqualizerDoublePrecisionPcm : public C10BandEqualizerDoublePrecision
+{
+public:
+    C10BandEqualizerDoublePrecisionPcm()
+    {
+        for (auto& designer : designers)
+            designer = new CEqualizerCoefficient();
+    }
+};

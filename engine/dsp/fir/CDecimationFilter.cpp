@@ -1,0 +1,109 @@
+#include "fir/CDecimationFilter.h"
+
+#include "fir/CFirLpfCoeffs.h"
+#include "fir/FirKernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+int64_t limitChannels(uint32_t channels)
+{
+    return channels < 8u ? int64_t(channels) : 8;
+}
+} // namespace
+
+CDecimationFilter::CDecimationFilter(uint32_t channels)
+    : m_history(limitChannels(channels), kHistorySize), m_channels(limitChannels(channels))
+{
+    m_coeffs = new CFirLpfCoeffs();
+    m_coeffs->setAttenuation(100.0);
+    m_coeffs->setBesselTerms(15);
+    CDecimationFilter::reset();
+}
+
+CDecimationFilter::~CDecimationFilter() = default;
+
+void CDecimationFilter::reset()
+{
+    m_history.clear();
+    m_readIndex = 0;
+    m_writeIndex = 0;
+}
+
+void CDecimationFilter::setupDecimation(int32_t taps, int32_t sampleRate, int32_t cutoff, int32_t factor, double gainDb)
+{
+    // A factor of 0 would never advance; one of 512 or more would not fit the ring.
+    m_factor = std::clamp<int64_t>(factor, 1, kTableSize - 1);
+    if (taps < 511)
+        taps = taps > 0 ? (taps & ~7) + 1 : 1;
+    else
+        taps = kMaxTaps;
+    CFirLpfBase::setup(taps, sampleRate, cutoff, gainDb);
+    m_taps = taps;
+    std::fill(std::begin(m_table), std::end(m_table), 0.0f);
+    for (int32_t k = 0; k < taps; ++k)
+        m_table[k] = float(m_coeffs->getCoefficient(k));
+    // Pairs of taps at equal distance from the middle share one multiply.
+    const int64_t h = m_taps / 2;
+    m_halfPadded = (h + 7) & ~int64_t(7);
+    std::fill(std::begin(m_half), std::end(m_half), 0.0f);
+    std::copy(m_table, m_table + h, m_half);
+    reset();
+}
+
+int32_t CDecimationFilter::process(float* const* input, float* const* output, int32_t frames)
+{
+    if (m_channels == 0) {
+        m_readIndex = 0;
+        m_writeIndex = 0;
+        return 0;
+    }
+    if (m_factor == 0 || frames <= 0)
+        return 0;
+    const firkernels::Table& k = firkernels::active();
+    const int64_t n = frames, size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
+    const int64_t run = size - taps; // inputs stored at once: the oldest window in the run stays intact
+    const float middle = m_table[h];
+    const int64_t base = m_writeIndex;
+    // Block index of the input on which the next output falls.
+    const int64_t first = int32_t((m_readIndex - m_writeIndex) & mask);
+    int64_t d = first, produced = 0;
+    for (int64_t c = 0; c < m_channels; ++c) {
+        float* plane = m_history.plane(c);
+        const float* in = input[c];
+        float* out = output[c];
+        int64_t stored = 0, o = 0;
+        for (d = first; d < n;) {
+            if (d >= stored) {
+                const int64_t upTo = std::min(n, std::max(d + 1, stored + run));
+                FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, upTo - stored);
+                stored = upTo;
+            }
+            const float* win = FirHistory::window(plane, (base + d) & mask, taps, mask);
+            if (d + 3 * factor < stored) {
+                // Four outputs whose windows follow each other at the factor, in the doubled history.
+                float y[4];
+                k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
+                for (int64_t t = 0; t < 4; ++t)
+                    out[o++] = y[t] + middle * win[h + t * factor];
+                d += 4 * factor;
+            } else {
+                // One output through the same kernel, so results do not depend on where the blocks end.
+                float y[4];
+                k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
+                out[o++] = y[0] + middle * win[h];
+                d += factor;
+            }
+        }
+        if (stored < n)
+            FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, n - stored);
+        produced = o;
+    }
+    const int64_t w = (base + n) & mask, r = (base + d) & mask;
+    m_writeIndex = w;
+    m_readIndex = r;
+    return int32_t(produced);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Linear-phase low-pass that keeps one output sample per `factor` input samples (up to 505 taps).
+#include "fir/CFirLpfBase.h"
+#include "fir/FirHistory.h"
+
+#include <cstdint>
+
+class CDecimationFilter : public CFirLpfBase
+{
+public:
+    static constexpr int64_t kTableSize = 512;
+    static constexpr int32_t kMaxTaps = 505;
+    /// History per channel; larger than the longest filter so that input is stored in long runs and the
+    /// outputs read samples stored well before (no store-to-load stalls).
+    static constexpr int64_t kHistorySize = 4096;
+
+    explicit CDecimationFilter(uint32_t channels);
+    ~CDecimationFilter() override;
+
+    int64_t getDownFactor() const override { return m_factor; }
+    void reset() override;
+    /// Outputs fall on every factor-th input of the continuous stream; in-place processing is allowed.
+    int32_t process(float* const* input, float* const* output, int32_t frames) override;
+
+    /// Stores the factor, rounds the taps to 8k + 1 (at most 505), designs and resets.
+    void setupDecimation(int32_t taps, int32_t sampleRate, int32_t cutoff, int32_t factor, double gainDb);
+
+    int64_t getTaps() const { return m_taps; }
+    int64_t getChannels() const { return m_channels; }
+    /// The design as stored, taps 0 ... taps - 1.
+    const float* getTable() const { return m_table; }
+
+private:
+    float m_table[kTableSize] = {};
+    float m_half[kTableSize / 2 + 8] = {}; // pair coefficients, zero from taps / 2 on (padded for the kernels)
+    FirHistory m_history;
+    int64_t m_channels = 0;
+    int64_t m_writeIndex = 0;
+    int64_t m_readIndex = 0;
+    int64_t m_mask = kHistorySize - 1;
+    int64_t m_taps = 0;
+    int64_t m_factor = 0;
+    int64_t m_halfPadded = 0;
+};

@@ -1,0 +1,261 @@
+#include "fir/FirKernels.h"
+
+#include <atomic>
+#include <cstddef>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FIR_X86 1
+#else
+#define FIR_X86 0
+#endif
+
+namespace firkernels
+{
+namespace
+{
+
+#if FIR_X86
+
+// Baseline x86-64: SSE2, four lanes, two accumulators.
+
+inline float hsum128(__m128 v)
+{
+    __m128 s = _mm_add_ps(v, _mm_movehl_ps(v, v));
+    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
+    return _mm_cvtss_f32(s);
+}
+
+inline __m128 reverse128(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+void foldedDot4Sse(const float* w, ptrdiff_t stride, size_t taps, const float* half, size_t hPadded, float* out)
+{
+    __m128 acc[4][2];
+    for (auto& a : acc)
+        a[0] = a[1] = _mm_setzero_ps();
+    for (size_t j = 0; j < hPadded; j += 8) {
+        const __m128 h0 = _mm_loadu_ps(half + j), h1 = _mm_loadu_ps(half + j + 4);
+        for (int t = 0; t < 4; ++t) {
+            const float* x = w + t * stride;
+            const float* back = x + taps;
+            const __m128 r0 = reverse128(_mm_loadu_ps(back - j - 4)), r1 = reverse128(_mm_loadu_ps(back - j - 8));
+            acc[t][0] = _mm_add_ps(acc[t][0], _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(x + j), r0), h0));
+            acc[t][1] = _mm_add_ps(acc[t][1], _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(x + j + 4), r1), h1));
+        }
+    }
+    __m128 a = _mm_add_ps(acc[0][0], acc[0][1]), b = _mm_add_ps(acc[1][0], acc[1][1]);
+    __m128 c = _mm_add_ps(acc[2][0], acc[2][1]), d = _mm_add_ps(acc[3][0], acc[3][1]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)));
+}
+
+void dot4Sse(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    __m128 acc[4][2];
+    for (auto& a : acc)
+        a[0] = a[1] = _mm_setzero_ps();
+    for (size_t j = 0; j < n; j += 8) {
+        for (int t = 0; t < 4; ++t) {
+            acc[t][0] = _mm_add_ps(acc[t][0], _mm_mul_ps(_mm_loadu_ps(x[t] + j), _mm_loadu_ps(c[t] + j)));
+            acc[t][1] = _mm_add_ps(acc[t][1], _mm_mul_ps(_mm_loadu_ps(x[t] + j + 4), _mm_loadu_ps(c[t] + j + 4)));
+        }
+    }
+    __m128 a = _mm_add_ps(acc[0][0], acc[0][1]), b = _mm_add_ps(acc[1][0], acc[1][1]);
+    __m128 cc = _mm_add_ps(acc[2][0], acc[2][1]), d = _mm_add_ps(acc[3][0], acc[3][1]);
+    _MM_TRANSPOSE4_PS(a, b, cc, d);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(cc, d)));
+}
+
+void firBlockSse(const float* x, size_t count, size_t taps, const float* half, float* y)
+{
+    const size_t h = taps / 2;
+    for (size_t i = 0; i < count; i += 8) {
+        const __m128 m = _mm_set1_ps(half[h]);
+        __m128 a0 = _mm_mul_ps(m, _mm_loadu_ps(x + i + h)), a1 = _mm_mul_ps(m, _mm_loadu_ps(x + i + h + 4));
+        for (size_t k = 0; k < h; ++k) {
+            const __m128 b = _mm_set1_ps(half[k]);
+            const float* lo = x + i + k;
+            const float* hi = x + i + taps - 1 - k;
+            a0 = _mm_add_ps(a0, _mm_mul_ps(b, _mm_add_ps(_mm_loadu_ps(lo), _mm_loadu_ps(hi))));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(b, _mm_add_ps(_mm_loadu_ps(lo + 4), _mm_loadu_ps(hi + 4))));
+        }
+        _mm_storeu_ps(y + i, a0);
+        _mm_storeu_ps(y + i + 4, a1);
+    }
+}
+
+// AVX2 with fused multiply-adds, eight lanes, compiled for that target only and chosen at run time.
+
+__attribute__((target("avx2,fma"))) inline float hsum256(__m256 v)
+{
+    const __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    t = _mm_add_ss(t, _mm_shuffle_ps(t, t, 1));
+    return _mm_cvtss_f32(t);
+}
+
+// Sums of each of four accumulators, into out[0 .. 3].
+__attribute__((target("avx2,fma"))) inline void hsum4x256(__m256 a, __m256 b, __m256 c, __m256 d, float* out)
+{
+    const __m256 s = _mm256_hadd_ps(_mm256_hadd_ps(a, b), _mm256_hadd_ps(c, d));
+    _mm_storeu_ps(out, _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1)));
+}
+
+__attribute__((target("avx2,fma"))) void foldedDot4Avx2(const float* w, ptrdiff_t stride, size_t taps,
+                                                        const float* half, size_t hPadded, float* out)
+{
+    const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    const float* w1 = w + stride;
+    const float* w2 = w + 2 * stride;
+    const float* w3 = w + 3 * stride;
+    for (size_t j = 0; j < hPadded; j += 8) {
+        const __m256 hv = _mm256_loadu_ps(half + j);
+        const std::ptrdiff_t b = std::ptrdiff_t(taps) - 8 - std::ptrdiff_t(j);
+        a0 = _mm256_fmadd_ps(
+            _mm256_add_ps(_mm256_loadu_ps(w + j), _mm256_permutevar8x32_ps(_mm256_loadu_ps(w + b), rev)), hv, a0);
+        a1 = _mm256_fmadd_ps(
+            _mm256_add_ps(_mm256_loadu_ps(w1 + j), _mm256_permutevar8x32_ps(_mm256_loadu_ps(w1 + b), rev)), hv, a1);
+        a2 = _mm256_fmadd_ps(
+            _mm256_add_ps(_mm256_loadu_ps(w2 + j), _mm256_permutevar8x32_ps(_mm256_loadu_ps(w2 + b), rev)), hv, a2);
+        a3 = _mm256_fmadd_ps(
+            _mm256_add_ps(_mm256_loadu_ps(w3 + j), _mm256_permutevar8x32_ps(_mm256_loadu_ps(w3 + b), rev)), hv, a3);
+    }
+    hsum4x256(a0, a1, a2, a3, out);
+}
+
+__attribute__((target("avx2,fma"))) void dot4Avx2(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+    const float *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3];
+    for (size_t j = 0; j < n; j += 8) {
+        a0 = _mm256_fmadd_ps(_mm256_loadu_ps(x0 + j), _mm256_loadu_ps(c0 + j), a0);
+        a1 = _mm256_fmadd_ps(_mm256_loadu_ps(x1 + j), _mm256_loadu_ps(c1 + j), a1);
+        a2 = _mm256_fmadd_ps(_mm256_loadu_ps(x2 + j), _mm256_loadu_ps(c2 + j), a2);
+        a3 = _mm256_fmadd_ps(_mm256_loadu_ps(x3 + j), _mm256_loadu_ps(c3 + j), a3);
+    }
+    hsum4x256(a0, a1, a2, a3, out);
+}
+
+__attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t count, size_t taps, const float* half,
+                                                      float* y)
+{
+    const size_t h = taps / 2;
+    size_t i = 0;
+    // Sixteen outputs at a time: two independent accumulator chains.
+    for (; i + 16 <= count; i += 16) {
+        const __m256 m = _mm256_broadcast_ss(half + h);
+        __m256 a0 = _mm256_mul_ps(m, _mm256_loadu_ps(x + i + h));
+        __m256 a1 = _mm256_mul_ps(m, _mm256_loadu_ps(x + i + h + 8));
+        for (size_t k = 0; k < h; ++k) {
+            const __m256 b = _mm256_broadcast_ss(half + k);
+            const float* lo = x + i + k;
+            const float* hi = x + i + taps - 1 - k;
+            a0 = _mm256_fmadd_ps(b, _mm256_add_ps(_mm256_loadu_ps(lo), _mm256_loadu_ps(hi)), a0);
+            a1 = _mm256_fmadd_ps(b, _mm256_add_ps(_mm256_loadu_ps(lo + 8), _mm256_loadu_ps(hi + 8)), a1);
+        }
+        _mm256_storeu_ps(y + i, a0);
+        _mm256_storeu_ps(y + i + 8, a1);
+    }
+    for (; i < count; i += 8) {
+        __m256 a0 = _mm256_mul_ps(_mm256_broadcast_ss(half + h), _mm256_loadu_ps(x + i + h));
+        for (size_t k = 0; k < h; ++k)
+            a0 = _mm256_fmadd_ps(_mm256_broadcast_ss(half + k),
+                                 _mm256_add_ps(_mm256_loadu_ps(x + i + k), _mm256_loadu_ps(x + i + taps - 1 - k)), a0);
+        _mm256_storeu_ps(y + i, a0);
+    }
+}
+
+const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, "sse2"};
+const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, "avx2+fma"};
+
+bool cpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+#else
+
+float dotScalar(const float* x, const float* c, size_t n)
+{
+    float s = 0.0f;
+    for (size_t j = 0; j < n; ++j)
+        s += x[j] * c[j];
+    return s;
+}
+
+float foldedDotScalar(const float* w, size_t taps, const float* half, size_t hPadded)
+{
+    float s = 0.0f;
+    for (size_t j = 0; j < hPadded; ++j)
+        s += half[j] * (w[j] + w[std::ptrdiff_t(taps) - 1 - std::ptrdiff_t(j)]);
+    return s;
+}
+
+void foldedDot4Scalar(const float* w, std::ptrdiff_t stride, size_t taps, const float* half, size_t hPadded, float* out)
+{
+    for (int t = 0; t < 4; ++t)
+        out[t] = foldedDotScalar(w + t * stride, taps, half, hPadded);
+}
+
+void dot4Scalar(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int t = 0; t < 4; ++t)
+        out[t] = dotScalar(x[t], c[t], n);
+}
+
+void firBlockScalar(const float* x, size_t count, size_t taps, const float* half, float* y)
+{
+    const size_t h = taps / 2;
+    for (size_t i = 0; i < count; ++i) {
+        float s = half[h] * x[i + h];
+        for (size_t k = 0; k < h; ++k)
+            s += half[k] * (x[i + k] + x[i + taps - 1 - k]);
+        y[i] = s;
+    }
+}
+
+const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, "scalar"};
+
+#endif
+
+} // namespace
+
+const Table& portable()
+{
+    return kPortable;
+}
+
+const Table* avx2()
+{
+#if FIR_X86
+    static const bool has = cpuHasAvx2();
+    return has ? &kAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+namespace
+{
+std::atomic<const Table*> g_override{nullptr};
+} // namespace
+
+const Table& active()
+{
+    static const Table& chosen = avx2() != nullptr ? *avx2() : portable();
+    const Table* forced = g_override.load(std::memory_order_relaxed);
+    return forced != nullptr ? *forced : chosen;
+}
+
+void overrideKernels(const Table* table)
+{
+    g_override.store(table, std::memory_order_relaxed);
+}
+
+} // namespace firkernels

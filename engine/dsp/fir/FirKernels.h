@@ -1,0 +1,33 @@
+#pragma once
+// Inner products of the FIR stages, chosen once at run time: AVX2/FMA when the CPU has it, else a portable
+// SSE2 build. Lengths are multiples of 8; the caller pads coefficient tables with zeros. Every output lane is
+// summed in the same order whichever entry computes it, so results never depend on how a stream is blocked.
+#include <cstddef>
+#include <cstdint>
+
+namespace firkernels
+{
+
+struct Table {
+    /// Symmetric filter over the four windows w + t stride (t = 0 .. 3), each w[0 .. taps - 1] with taps = 2h + 1:
+    /// out[t] = sum_{j < hPadded} half[j] (w[j] + w[taps - 1 - j]); half[j] must be zero from h on, and the caller
+    /// adds the middle tap. Reads up to 8 samples before each window (guard samples).
+    void (*foldedDot4)(const float* w, ptrdiff_t stride, size_t taps, const float* half, size_t hPadded, float* out);
+    /// out[t] = dot(x[t], c[t], n) for t = 0 .. 3.
+    void (*dot4)(const float* const* x, const float* const* c, size_t n, float* out);
+    /// Symmetric filter of `count` (a multiple of 8) consecutive outputs: y[i] = sum_{k < h} half[k] (x[i + k] +
+    /// x[i + taps - 1 - k]) + half[h] x[i + h], with taps = 2h + 1 and half[0 .. h] the first half of the design.
+    void (*firBlock)(const float* x, size_t count, size_t taps, const float* half, float* y);
+    const char* name;
+};
+
+/// The kernels in use (AVX2/FMA when available).
+const Table& active();
+/// The baseline build, always available.
+const Table& portable();
+/// The AVX2/FMA build, or null when the CPU lacks it.
+const Table* avx2();
+/// For benchmarks and tests: make active() return `table` (null restores the automatic choice).
+void overrideKernels(const Table* table);
+
+} // namespace firkernels

@@ -1,0 +1,91 @@
+#include "meters/CDsdPeakMeter.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Sum of a byte's bits taken as +1/-1.
+constexpr float bitSum(uint8_t x)
+{
+    return static_cast<float>(2 * std::popcount(static_cast<unsigned>(x)) - 8);
+}
+} // namespace
+
+uint64_t CDsdPeakMeter::ringSizeForRate(uint64_t dsdRate)
+{
+    constexpr uint64_t baseBytes = 65536;
+    constexpr uint64_t baseRate = 2822400;
+    if (dsdRate <= baseRate)
+        return baseBytes;
+    const uint64_t wanted = (baseBytes * (dsdRate / 100) + baseRate / 100 - 1) / (baseRate / 100);
+    uint64_t size = baseBytes;
+    while (size < wanted && size < (uint64_t{1} << 34))
+        size <<= 1;
+    return size;
+}
+
+CDsdPeakMeter::CDsdPeakMeter(uint64_t ringBytes) : CDsdToPeakValueBase(ringBytes) {}
+
+void CDsdPeakMeter::reset()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::memset(params->ring.get(), 0x96, kWindowBytes);
+    position = kWindowBytes;
+    peakPosition = kWindowBytes - 1;
+    peak = -1.0f;
+    sum = 0.0f;
+}
+
+void CDsdPeakMeter::clearRing()
+{
+    reset();
+}
+
+void CDsdPeakMeter::clearPeak()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    CDsdToPeakValueBase::clearRing();
+    position = 0;
+    peakPosition = 0;
+    peak = -1.0f;
+    sum = 0.0f;
+}
+
+void CDsdPeakMeter::processDsd(const uint8_t* bytes, uint64_t bits)
+{
+    if (isSuspended() || bits < 8 || bytes == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(mutex);
+    uint8_t* ring = params->ring.get();
+    const uint64_t mask = params->mask;
+    const uint64_t count = bits / 8;
+    for (uint64_t i = 0; i < count; ++i) {
+        ring[position & mask] = bytes[i];
+        const uint64_t m = position - static_cast<uint64_t>(detectorDelay);
+        sum += bitSum(ring[m & mask]) - bitSum(ring[(m - 6) & mask]);
+        const float level = std::fabs(sum);
+        if (level > peak) {
+            peak = level;
+            peakPosition = position;
+        }
+        ++position;
+    }
+}
+
+float CDsdPeakMeter::getPeakDb()
+{
+    if (isSuspended())
+        return kSilentDb;
+    float value;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        value = computeValue(peakPosition);
+        peak = -1.0f;
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude > 0.0)
+        return static_cast<float>(20.0 * std::log10(magnitude));
+    return kSilentDb;
+}

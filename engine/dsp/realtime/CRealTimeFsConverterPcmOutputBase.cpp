@@ -1,0 +1,30 @@
+#include "realtime/CRealTimeFsConverterPcmOutputBase.h"
+
+#include "util/SampleHelpers.h"
+
+CRealTimeFsConverterPcmOutputBase::CRealTimeFsConverterPcmOutputBase(uint32_t channels_) : channels(channels_) {}
+
+CRealTimeFsConverterPcmOutputBase::~CRealTimeFsConverterPcmOutputBase() = default;
+
+bool CRealTimeFsConverterPcmOutputBase::setRates(uint64_t inputRate_, uint64_t outputRate_)
+{
+    if (inputRate_ == inputRate && outputRate_ == outputRate)
+        return false;
+    inputRate = inputRate_;
+    outputRate = outputRate_;
+    reconfigure();
+    return true;
+}
+
+bool CRealTimeFsConverterPcmOutputBase::isConverting() const
+{
+    return inputRate != outputRate;
+}
+
+int64_t CRealTimeFsConverterPcmOutputBase::copyThrough(float* const* input, float* const* output, int32_t frames) const
+{
+    if (frames <= 0)
+        return 0;
+    copySamples(input, output, static_cast<uint64_t>(frames), channels, 0, 0);
+    return frames;
+}

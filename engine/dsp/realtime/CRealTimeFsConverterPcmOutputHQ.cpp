@@ -1,0 +1,248 @@
+#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+
+#include "converters/CConverter11_2MHz_To_44_1kHz.h"
+#include "converters/CConverter11_2MHz_To_48kHz.h"
+#include "converters/CConverter176_4kHz_To_44_1kHz.h"
+#include "converters/CConverter176_4kHz_To_48kHz.h"
+#include "converters/CConverter192kHz_To_44_1kHz.h"
+#include "converters/CConverter2_8MHz_To_176_4kHz.h"
+#include "converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
+#include "converters/CConverter2_8MHz_To_176_4kHz_SlowRolloff.h"
+#include "converters/CConverter2_8MHz_To_192kHz.h"
+#include "converters/CConverter2_8MHz_To_192kHz_FastRolloff.h"
+#include "converters/CConverter2_8MHz_To_192kHz_SlowRolloff.h"
+#include "converters/CConverter2_8MHz_To_44_1kHz.h"
+#include "converters/CConverter2_8MHz_To_48kHz.h"
+#include "converters/CConverter2_8MHz_To_88_2kHz.h"
+#include "converters/CConverter2_8MHz_To_96kHz.h"
+#include "converters/CConverter44_1kHz_To_176_4kHz.h"
+#include "converters/CConverter44_1kHz_To_192kHz.h"
+#include "converters/CConverter44_1kHz_To_48kHz.h"
+#include "converters/CConverter44_1kHz_To_88_2kHz.h"
+#include "converters/CConverter44_1kHz_To_96kHz.h"
+#include "converters/CConverter48kHz_To_176_4kHz.h"
+#include "converters/CConverter48kHz_To_44_1kHz.h"
+#include "converters/CConverter48kHz_To_88_2kHz.h"
+#include "converters/CConverter5_6MHz_To_44_1kHz.h"
+#include "converters/CConverter5_6MHz_To_48kHz.h"
+#include "converters/CConverter88_2kHz_To_44_1kHz.h"
+#include "converters/CConverter88_2kHz_To_48kHz.h"
+#include "converters/CConverter96kHz_To_44_1kHz.h"
+#include "realtime/CRealTimeFsConverterPcmOutput.h"
+
+namespace
+{
+
+// Which class serves each cell of the table (rows: input rates, columns: output rates).
+enum class Kind {
+    Copy,
+    C44To48,
+    C44To88,
+    C44To96,
+    C44To176,
+    C44To192,
+    C48To44,
+    C48To88,
+    C48To176,
+    C88To44,
+    C88To48,
+    C96To44,
+    C176To44,
+    C176To48,
+    C192To44,
+    C2_8MTo44,
+    C2_8MTo48,
+    C2_8MTo88,
+    C2_8MTo96,
+    C2_8MTo176, // roll-off selector chooses the variant
+    C2_8MTo192, // likewise
+    C5_6MTo44,
+    C5_6MTo48,
+    C11_2MTo44,
+    C11_2MTo48,
+};
+
+constexpr uint64_t kInputRates[9] = {44100, 48000, 88200, 96000, 176400, 192000, 2822400, 5644800, 11289600};
+constexpr uint64_t kOutputRates[6] = {44100, 48000, 88200, 96000, 176400, 192000};
+
+using K = Kind;
+// clang-format off
+constexpr Kind kTable[54] = {
+    // 44100
+    K::Copy, K::C44To48, K::C44To88, K::C44To96, K::C44To176, K::C44To192,
+    // 48000
+    K::C48To44, K::Copy, K::C48To88, K::C44To88, K::C48To176, K::C44To176,
+    // 88200
+    K::C88To44, K::C88To48, K::Copy, K::C44To48, K::C44To88, K::C44To96,
+    // 96000
+    K::C96To44, K::C88To44, K::C48To44, K::Copy, K::C48To88, K::C44To88,
+    // 176400
+    K::C176To44, K::C176To48, K::C88To44, K::C88To48, K::Copy, K::C44To48,
+    // 192000
+    K::C192To44, K::C176To44, K::C96To44, K::C88To44, K::C48To44, K::Copy,
+    // 2822400
+    K::C2_8MTo44, K::C2_8MTo48, K::C2_8MTo88, K::C2_8MTo96, K::C2_8MTo176, K::C2_8MTo192,
+    // 5644800
+    K::C5_6MTo44, K::C5_6MTo48, K::C2_8MTo44, K::C2_8MTo48, K::C2_8MTo88, K::C2_8MTo96,
+    // 11289600
+    K::C11_2MTo44, K::C11_2MTo48, K::C5_6MTo44, K::C5_6MTo48, K::C2_8MTo44, K::C2_8MTo48,
+};
+// clang-format on
+
+} // namespace
+
+CRealTimeFsConverterPcmOutputHQ::CRealTimeFsConverterPcmOutputHQ(uint32_t channels_)
+    : CRealTimeFsConverterPcmOutputBase(channels_)
+{
+    converter = nullptr;
+    rollOffSelector = 0;
+    CRealTimeFsConverterPcmOutputHQ::reconfigure();
+}
+
+CRealTimeFsConverterPcmOutputHQ::~CRealTimeFsConverterPcmOutputHQ()
+{
+    delete converter;
+    delete fallback;
+}
+
+int CRealTimeFsConverterPcmOutputHQ::tableIndex(uint64_t in, uint64_t out)
+{
+    int row = -1;
+    for (int i = 0; i < 9; ++i)
+        if (kInputRates[i] == in)
+            row = i * 6;
+    int column = -1;
+    for (int i = 0; i < 6; ++i)
+        if (kOutputRates[i] == out)
+            column = i;
+    return row < 0 || column < 0 ? -1 : row + column;
+}
+
+CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createConverter(int index) const
+{
+    const uint32_t ch = channels;
+    constexpr int32_t row = 0;
+    switch (kTable[index]) {
+    case K::Copy:
+        return nullptr;
+    case K::C44To48:
+        return new CConverter44_1kHz_To_48kHz(ch, row);
+    case K::C44To88:
+        return new CConverter44_1kHz_To_88_2kHz(ch, row);
+    case K::C44To96:
+        return new CConverter44_1kHz_To_96kHz(ch, row);
+    case K::C44To176:
+        return new CConverter44_1kHz_To_176_4kHz(ch, row);
+    case K::C44To192:
+        return new CConverter44_1kHz_To_192kHz(ch, row);
+    case K::C48To44:
+        return new CConverter48kHz_To_44_1kHz(ch, row);
+    case K::C48To88:
+        return new CConverter48kHz_To_88_2kHz(ch, row);
+    case K::C48To176:
+        return new CConverter48kHz_To_176_4kHz(ch, row);
+    case K::C88To44:
+        return new CConverter88_2kHz_To_44_1kHz(ch, row);
+    case K::C88To48:
+        return new CConverter88_2kHz_To_48kHz(ch, row);
+    case K::C96To44:
+        return new CConverter96kHz_To_44_1kHz(ch, row);
+    case K::C176To44:
+        return new CConverter176_4kHz_To_44_1kHz(ch, row);
+    case K::C176To48:
+        return new CConverter176_4kHz_To_48kHz(ch, row);
+    case K::C192To44:
+        return new CConverter192kHz_To_44_1kHz(ch, row);
+    case K::C2_8MTo44:
+        return new CConverter2_8MHz_To_44_1kHz(ch, row);
+    case K::C2_8MTo48:
+        return new CConverter2_8MHz_To_48kHz(ch, row);
+    case K::C2_8MTo88:
+        return new CConverter2_8MHz_To_88_2kHz(ch, row);
+    case K::C2_8MTo96:
+        return new CConverter2_8MHz_To_96kHz(ch, row);
+    case K::C2_8MTo176:
+        switch (rollOffSelector) {
+        case 0:
+            return new CConverter2_8MHz_To_176_4kHz_FastRolloff(ch, row);
+        case 1:
+            return new CConverter2_8MHz_To_176_4kHz_SlowRolloff(ch, row);
+        case 2:
+            return new CConverter2_8MHz_To_176_4kHz(ch, row);
+        default:
+            return nullptr;
+        }
+    case K::C2_8MTo192:
+        switch (rollOffSelector) {
+        case 0:
+            return new CConverter2_8MHz_To_192kHz_FastRolloff(ch, row);
+        case 1:
+            return new CConverter2_8MHz_To_192kHz_SlowRolloff(ch, row);
+        case 2:
+            return new CConverter2_8MHz_To_192kHz(ch, row);
+        default:
+            return nullptr;
+        }
+    case K::C5_6MTo44:
+        return new CConverter5_6MHz_To_44_1kHz(ch, row);
+    case K::C5_6MTo48:
+        return new CConverter5_6MHz_To_48kHz(ch, row);
+    case K::C11_2MTo44:
+        return new CConverter11_2MHz_To_44_1kHz(ch, row);
+    case K::C11_2MTo48:
+        return new CConverter11_2MHz_To_48kHz(ch, row);
+    }
+    return nullptr;
+}
+
+void CRealTimeFsConverterPcmOutputHQ::reconfigure()
+{
+    fallbackActive = false;
+    delete converter;
+    converter = nullptr;
+    if (inputRate == outputRate)
+        return;
+
+    const int index = tableIndex(inputRate, outputRate);
+    if (index >= 0)
+        converter = createConverter(index);
+    if (converter != nullptr)
+        return;
+
+    // A pair outside the table: convert it on the light path rather than report a conversion without a stage.
+    if (fallback == nullptr)
+        fallback = new CRealTimeFsConverterPcmOutput(channels);
+    if (!fallback->setRates(inputRate, outputRate))
+        fallback->reset();
+    fallbackActive = true;
+}
+
+void CRealTimeFsConverterPcmOutputHQ::reset()
+{
+    if (converter != nullptr)
+        converter->reset();
+    if (fallbackActive)
+        fallback->reset();
+}
+
+int64_t CRealTimeFsConverterPcmOutputHQ::process(float* const* input, float* const* output, int32_t frames)
+{
+    if (!isConverting())
+        return copyThrough(input, output, frames);
+    if (frames <= 0)
+        return 0;
+    if (converter != nullptr)
+        return converter->process(input, output, frames);
+    if (fallbackActive)
+        return fallback->process(input, output, frames);
+    return 0;
+}
+
+double CRealTimeFsConverterPcmOutputHQ::getLatencySeconds() const
+{
+    if (converter != nullptr)
+        return static_cast<double>(converter->getLatency()) / static_cast<double>(inputRate);
+    if (fallbackActive)
+        return fallback->getLatencySeconds();
+    return 0.0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// "High Quality" real-time converter: one fixed-ratio converter picked from a table of 9 input rates by 6 output
+// rates. A class serves its own pair and the pairs at twice and four times both rates. Pairs outside the table
+// are converted by the "Light Load" path, so that a converting pair always has a stage.
+#include "realtime/CRealTimeFsConverterPcmOutputBase.h"
+
+class CConverterPcmOutputDspBase;
+class CRealTimeFsConverterPcmOutput;
+
+class CRealTimeFsConverterPcmOutputHQ : public CRealTimeFsConverterPcmOutputBase
+{
+public:
+    explicit CRealTimeFsConverterPcmOutputHQ(uint32_t channels);
+    ~CRealTimeFsConverterPcmOutputHQ() override;
+
+    void reset() override;
+    /// The input planes are only read by the fixed-ratio converters (the fall-back path may overwrite them).
+    int64_t process(float* const* input, float* const* output, int32_t frames) override;
+    double getLatencySeconds() const override;
+    void reconfigure() override;
+
+    /// The installed fixed-ratio converter, null when none.
+    const CConverterPcmOutputDspBase* getConverter() const { return converter; }
+    /// True when the stored pair lies outside the table and the "Light Load" path converts it.
+    bool isUsingFallback() const { return fallbackActive; }
+    const CRealTimeFsConverterPcmOutput* getFallback() const { return fallbackActive ? fallback : nullptr; }
+
+private:
+    /// Index into the table (row + column), or -1 for a rate outside it.
+    static int tableIndex(uint64_t inputRate, uint64_t outputRate);
+    CConverterPcmOutputDspBase* createConverter(int index) const;
+
+    CConverterPcmOutputDspBase* converter = nullptr; // owned, null when no stage is installed
+    int32_t rollOffSelector = 0;
+    CRealTimeFsConverterPcmOutput* fallback = nullptr; // owned, created when first needed
+    bool fallbackActive = false;
+};

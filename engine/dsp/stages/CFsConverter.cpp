@@ -1,0 +1,79 @@
+#include "stages/CFsConverter.h"
+
+#include <algorithm>
+
+CFsConverter::CFsConverter(uint32_t channels) : CFscBase(channels) {}
+
+CFsConverter::~CFsConverter() = default;
+
+void CFsConverter::setupRatio(int32_t taps, int32_t inputRate, int32_t cutoff, int32_t up, int32_t down, double gainDb)
+{
+    CFscBase::setupRatio(taps, inputRate, cutoff, up, down, gainDb);
+}
+
+int32_t CFsConverter::process(float* const* input, float* const* output, int32_t frames)
+{
+    if (m_channels == 0) {
+        m_position = 0;
+        m_writeIndex = 0;
+        return 0;
+    }
+    if (frames <= 0)
+        return 0;
+    const firkernels::Table& k = firkernels::active();
+    const uint64_t up = uint64_t(m_upFactor), down = uint64_t(m_downFactor);
+    const uint64_t n = uint64_t(frames), limit = up * n;
+    const int64_t size = kHistorySize, mask = m_mask, len = m_paddedLength;
+    // Inputs stored at once: the window of the oldest output in the run stays intact.
+    const uint64_t run = uint64_t(size - len);
+    const int64_t base = (m_writeIndex + 1) & mask; // ring position of this block's first input
+    uint64_t q = m_position;
+    int64_t produced = 0;
+    for (int64_t c = 0; c < m_channels; ++c) {
+        float* plane = m_history.plane(c);
+        const float* in = input[c];
+        float* out = output[c];
+        uint64_t stored = 0;
+        int64_t o = 0;
+        for (q = m_position; q < limit;) {
+            // The output falls between input need - 1 and need.
+            const uint64_t need = q / up + 1;
+            if (need > stored) {
+                const uint64_t upTo = std::min(n, std::max(need, stored + run));
+                FirHistory::putRun(plane, (base + int64_t(stored)) & mask, size, in + stored, int64_t(upTo - stored));
+                stored = upTo;
+            }
+            if (q + 3 * down < limit && (q + 3 * down) / up < stored) {
+                // Four outputs whose inputs are all stored: one pass with four independent sums.
+                const float* xs[4];
+                const float* cs[4];
+                for (int t = 0; t < 4; ++t, q += down) {
+                    const uint64_t j = q / up;
+                    xs[t] = FirHistory::window(plane, (base + int64_t(j)) & mask, len, mask);
+                    cs[t] = reversedPhase(int64_t(q - j * up));
+                }
+                k.dot4(xs, cs, size_t(len), out + o);
+                o += 4;
+                continue;
+            }
+            const uint64_t phase = q - (need - 1) * up;
+            // One output through the same kernel, so results do not depend on where the blocks end.
+            const float* x = FirHistory::window(plane, (base + int64_t(need) - 1) & mask, len, mask);
+            const float* xs[4] = {x, x, x, x};
+            const float* c = reversedPhase(int64_t(phase));
+            const float* cs[4] = {c, c, c, c};
+            float r[4];
+            k.dot4(xs, cs, size_t(len), r);
+            out[o++] = r[0];
+            q += down;
+        }
+        if (stored < n)
+            FirHistory::putRun(plane, (base + int64_t(stored)) & mask, size, in + stored, int64_t(n - stored));
+        produced = o;
+    }
+    q -= limit;
+    const int64_t w = (base + int64_t(n) - 1) & mask;
+    m_position = q;
+    m_writeIndex = w;
+    return int32_t(produced);
+}

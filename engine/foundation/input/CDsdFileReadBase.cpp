@@ -1,0 +1,19 @@
+#include "input/CDsdFileReadBase.h"
+
+CDsdFileReadBase::CDsdFileReadBase() = default;
+CDsdFileReadBase::~CDsdFileReadBase() = default;
+
+uint32_t CDsdFileReadBase::getBitsPerSample()
+{
+    return 1;
+}
+
+int64_t CDsdFileReadBase::readDsd(uint8_t* const* planes, int64_t bits, int64_t bitOffset)
+{
+    return readFramesRaw(planes, bits, bitOffset);
+}
+
+int64_t CDsdFileReadBase::readFloat(float* const* planes, int64_t bits, int64_t bitOffset)
+{
+    return readFramesFloat(planes, bits, bitOffset);
+}

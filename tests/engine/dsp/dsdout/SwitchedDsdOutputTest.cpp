@@ -1,0 +1,301 @@
+// The switched DSD output: direct, muted and modulated lanes, the delay, and the switch points.
+#include "DsdOutTestUtil.h"
+#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "dsdout/CSwitchedDsdOutputMultiCh.h"
+#include "dsdout/CSwitchedDsdOutputQuad.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr int kDelayBytes = 1026; // 4096 + 4096 + 16 bits
+
+// A DSD source: the bits of a 1 kHz tone from a fresh modulator (any real 1-bit content would do).
+std::vector<uint8_t> sourceBits(size_t bytes, double amp, double phase)
+{
+    std::vector<float> x(bytes * 8);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(amp * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 2822400.0 + phase));
+    std::vector<uint8_t> out(bytes);
+    CDeltaSigmaModulatorMultiCh mod(1);
+    const float* in[1] = {x.data()};
+    uint8_t* o[1] = {out.data()};
+    mod.process(in, o, static_cast<int>(x.size()));
+    return out;
+}
+
+std::vector<float> expand(const std::vector<uint8_t>& bytes)
+{
+    std::vector<float> f(bytes.size() * 8);
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = dsdtest::bitAt(bytes, i) ? 1.0f : -1.0f;
+    return f;
+}
+
+/// Runs a stage over whole input planes in blocks; `before(blockStartBit)` may change modes.
+struct Runner {
+    std::vector<std::vector<float>> in;
+    std::vector<std::vector<uint8_t>> out;
+    explicit Runner(std::vector<std::vector<float>> input) : in(std::move(input))
+    {
+        for (auto& v : in)
+            out.emplace_back(v.size() / 8, 0);
+    }
+    template <typename Stage, typename Before> void run(Stage& stage, int block, Before before)
+    {
+        const size_t n = in[0].size();
+        for (size_t done = 0; done < n; done += static_cast<size_t>(block)) {
+            before(done);
+            const int count = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), n - done));
+            std::vector<const float*> ip;
+            std::vector<uint8_t*> op;
+            for (size_t c = 0; c < in.size(); ++c) {
+                ip.push_back(in[c].data() + done);
+                op.push_back(out[c].data() + done / 8);
+            }
+            ASSERT_EQ(stage.process(ip.data(), op.data(), count), count);
+        }
+    }
+};
+
+// Longest agreement of two byte windows by the switch rule (first stretch of greatest length).
+int64_t bestPoint(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int64_t run = 0, longest = 0, result = 0;
+    for (size_t i = 0; i < 512; ++i)
+        for (int bit = 7; bit >= 0; --bit) {
+            if (((a[i] ^ b[i]) >> bit) & 1)
+                run = 0;
+            else if (++run > longest) {
+                longest = run;
+                result = static_cast<int64_t>(i);
+            }
+        }
+    return result;
+}
+
+} // namespace
+
+TEST(SwitchedDsdOutput, NewStageIsDirectMutedSilence)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> noise(30000);
+    for (float& v : noise)
+        v = dist(rng);
+    Runner r({noise, noise});
+    CSwitchedDsdOutputMultiCh stage(2);
+    EXPECT_EQ(stage.getExtraLength(), 8208);
+    r.run(stage, 5000, [&](size_t) {
+        stage.setChannelMode(0, 0);
+        stage.setChannelMode(0, 1);
+    });
+    for (const auto& o : r.out)
+        for (uint8_t b : o)
+            ASSERT_EQ(b, 0x96);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_TRUE(stage.isChannelDirectMuted(c));
+        EXPECT_FALSE(stage.isChannelDirect(c));
+        EXPECT_FALSE(stage.isChannelOverloaded(c));
+    }
+    EXPECT_FALSE(stage.isChannelDirectMuted(2));
+    EXPECT_FALSE(stage.isChannelDirect(-1));
+}
+
+TEST(SwitchedDsdOutput, DirectReproducesTheInputBitsDelayed)
+{
+    for (int block : {512, 4096, 9000, 24 * 1024}) {
+        const auto left = sourceBits(6000, 0.3, 0.0);
+        const auto right = sourceBits(6000, 0.2, 1.0);
+        Runner r({expand(left), expand(right)});
+        CSwitchedDsdOutputMultiCh stage(2);
+        bool first = true;
+        r.run(stage, block, [&](size_t) {
+            if (first) {
+                stage.setChannelMode(1, 0);
+                stage.setChannelMode(1, 1);
+                first = false;
+            }
+        });
+        EXPECT_TRUE(stage.isChannelDirect(0));
+        EXPECT_FALSE(stage.isChannelDirectMuted(0));
+        for (size_t j = 0; j < r.out[0].size(); ++j) {
+            ASSERT_EQ(r.out[0][j], j < kDelayBytes ? 0x96 : left[j - kDelayBytes]) << block << " " << j;
+            ASSERT_EQ(r.out[1][j], j < kDelayBytes ? 0x96 : right[j - kDelayBytes]) << block << " " << j;
+        }
+    }
+}
+
+namespace
+{
+
+// Expected modulated ring bytes: a fresh modulator fed from bit `fromBit` of the delayed input.
+std::vector<uint8_t> modulatedFrom(const std::vector<float>& input, size_t fromBit, size_t bytes)
+{
+    std::vector<float> delayed(bytes * 8);
+    static constexpr float kPattern[8] = {1, -1, -1, 1, -1, 1, 1, -1};
+    for (size_t i = 0; i < delayed.size(); ++i) {
+        const size_t b = fromBit + i;
+        delayed[i] = b < 4096 ? kPattern[b % 8] : (b - 4096 < input.size() ? input[b - 4096] : 0.0f);
+    }
+    std::vector<uint8_t> out(bytes);
+    CDeltaSigmaModulatorMultiCh mod(1);
+    const float* in[1] = {delayed.data()};
+    uint8_t* o[1] = {out.data()};
+    mod.process(in, o, static_cast<int>(delayed.size()));
+    return out;
+}
+
+} // namespace
+
+TEST(SwitchedDsdOutput, DirectToModulatedWaitsForBufferThenSwitchesAtBestPoint)
+{
+    const auto src = sourceBits(8000, 0.25, 0.0);
+    const std::vector<float> in = expand(src);
+    Runner r({in});
+    CSwitchedDsdOutputMultiCh stage(1);
+    const size_t switchAt = 3000 * 8; // bits processed before the change
+    r.run(stage, 4000, [&](size_t done) {
+        if (done == 0)
+            stage.setChannelMode(1, 0);
+        if (done == switchAt)
+            stage.setChannelMode(2, 0);
+    });
+    EXPECT_FALSE(stage.isChannelDirect(0));
+    EXPECT_FALSE(stage.isChannelDirectMuted(0));
+    const size_t t = switchAt / 8; // output bytes before the change; ring byte w is output byte w + 512
+    const auto mod = modulatedFrom(in, switchAt, src.size());
+    // At the search, the window holds ring bytes t .. t + 511 of both streams.
+    std::vector<uint8_t> direct(512), modulated(512);
+    for (size_t i = 0; i < 512; ++i) {
+        direct[i] = src[t + i - 2 - 512];
+        modulated[i] = mod[i];
+    }
+    const int64_t point = bestPoint(direct, modulated);
+    std::printf("[ figures  ] direct to modulated: switch %lld bytes into the search window\n",
+                static_cast<long long>(point));
+    const size_t switchByte = t + 512 + static_cast<size_t>(point);
+    for (size_t j = kDelayBytes; j < r.out[0].size(); ++j) {
+        const uint8_t expected = j < switchByte ? src[j - kDelayBytes] : mod[j - 512 - t];
+        ASSERT_EQ(r.out[0][j], expected) << j;
+    }
+}
+
+TEST(SwitchedDsdOutput, MutedToModulatedSwitchesRightAfterTheBufferedBytes)
+{
+    const auto src = sourceBits(6000, 0.25, 0.0);
+    const std::vector<float> in = expand(src);
+    Runner r({in});
+    CSwitchedDsdOutputMultiCh stage(1);
+    const size_t switchAt = 2048 * 8;
+    r.run(stage, 2048, [&](size_t done) {
+        if (done == switchAt)
+            stage.setChannelMode(2, 0);
+    });
+    const size_t t = switchAt / 8;
+    const auto mod = modulatedFrom(in, switchAt, src.size());
+    for (size_t j = 0; j < r.out[0].size(); ++j)
+        ASSERT_EQ(r.out[0][j], j < t + 512 ? 0x96 : mod[j - 512 - t]) << j;
+}
+
+TEST(SwitchedDsdOutput, ModulatedRequestCancelledBeforeTheSwitch)
+{
+    const auto src = sourceBits(6000, 0.25, 0.0);
+    Runner r({expand(src)});
+    CSwitchedDsdOutputMultiCh stage(1);
+    r.run(stage, 1024, [&](size_t done) {
+        if (done == 0)
+            stage.setChannelMode(1, 0);
+        if (done == 16 * 1024)
+            stage.setChannelMode(2, 0);
+        if (done == 17 * 1024)
+            stage.setChannelMode(1, 0); // 128 bytes later: still inside the countdown
+    });
+    EXPECT_TRUE(stage.isChannelDirect(0));
+    for (size_t j = kDelayBytes; j < r.out[0].size(); ++j)
+        ASSERT_EQ(r.out[0][j], src[j - kDelayBytes]) << j;
+}
+
+TEST(SwitchedDsdOutput, ModulatedBackToDirectEndsBitExact)
+{
+    const auto src = sourceBits(20000, 0.25, 0.0);
+    Runner r({expand(src)});
+    CSwitchedDsdOutputMultiCh stage(1);
+    size_t directAgainAt = 0;
+    r.run(stage, 4096, [&](size_t done) {
+        if (done == 0)
+            stage.setChannelMode(2, 0);
+        if (done == 40960)
+            stage.setChannelMode(1, 0);
+        if (done > 40960 && directAgainAt == 0 && stage.isChannelDirect(0))
+            directAgainAt = done;
+    });
+    ASSERT_NE(directAgainAt, 0u) << "the lane returns to the direct stream";
+    EXPECT_LE(directAgainAt, 40960u + 3 * 4096u);
+    // From one block after the return on, the output is the source bit for bit.
+    for (size_t j = directAgainAt / 8 + 512; j < r.out[0].size(); ++j)
+        ASSERT_EQ(r.out[0][j], src[j - kDelayBytes]) << j;
+    // Reset: every lane direct and muted again.
+    stage.resetAll();
+    EXPECT_TRUE(stage.isChannelDirectMuted(0));
+}
+
+TEST(SwitchedDsdOutput, ThreeChannelQuadShadowsTheThirdOnTheFourthModulatorLane)
+{
+    CSwitchedDsdOutputQuad quad(3);
+    EXPECT_EQ(quad.getLaneCount(), 3);
+    EXPECT_EQ(quad.getModulator().getChannelCount(), 3);
+    EXPECT_EQ(CSwitchedDsdOutputQuad(0).getLaneCount(), 1);
+    EXPECT_EQ(CSwitchedDsdOutputQuad(9).getLaneCount(), 4);
+    const auto a = sourceBits(3000, 0.2, 0.0), b = sourceBits(3000, 0.2, 1.0), c = sourceBits(3000, 0.2, 2.0);
+    Runner r({expand(a), expand(b), expand(c)});
+    CSwitchedDsdOutputMultiCh stage(3);
+    r.run(stage, 2048, [&](size_t done) {
+        if (done == 0) {
+            stage.setChannelMode(1, 0);
+            stage.setChannelMode(2, 1);
+            stage.setChannelMode(2, 2);
+        }
+    });
+    EXPECT_TRUE(stage.isChannelDirect(0));
+    EXPECT_FALSE(stage.isChannelDirect(1));
+    EXPECT_FALSE(stage.isChannelDirectMuted(2));
+    stage.setChannelMode(1, 3); // beyond the count: ignored
+    EXPECT_FALSE(stage.isChannelDirect(3));
+    // Channel 2 is the modulator's third lane from a muted start: silence then the modulated stream.
+    const auto mod = modulatedFrom(expand(c), 0, c.size());
+    for (size_t j = 512; j < r.out[2].size(); ++j)
+        ASSERT_EQ(r.out[2][j], mod[j - 512]) << j;
+}
+
+TEST(SwitchedDsdOutput, EightChannelsThroughProcessQuad)
+{
+    std::vector<std::vector<float>> planes;
+    std::vector<std::vector<uint8_t>> srcs;
+    for (int c = 0; c < 8; ++c) {
+        srcs.push_back(sourceBits(2000, 0.2, 0.3 * c));
+        planes.push_back(expand(srcs.back()));
+    }
+    CSwitchedDsdOutputMultiCh stage(8);
+    for (int c = 0; c < 8; ++c)
+        stage.setChannelMode(1, c);
+    std::vector<std::vector<uint8_t>> out(8, std::vector<uint8_t>(2000));
+    const float* ip[8];
+    uint8_t* op[8];
+    for (int c = 0; c < 8; ++c) {
+        ip[c] = planes[c].data();
+        op[c] = out[c].data();
+    }
+    // Two workers, as two threads would call them.
+    EXPECT_EQ(stage.processQuad(ip, op, 16000, 0), 16000);
+    EXPECT_EQ(stage.processQuad(ip, op, 16000, 4), 16000);
+    EXPECT_EQ(stage.processQuad(ip, op, 16000, 8), 0);
+    for (int c = 0; c < 8; ++c)
+        for (size_t j = kDelayBytes; j < 2000; ++j)
+            ASSERT_EQ(out[c][j], srcs[c][j - kDelayBytes]) << c << " " << j;
+}

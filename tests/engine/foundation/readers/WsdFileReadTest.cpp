@@ -1,0 +1,362 @@
+// WSD reader: header fields, file-size word order, sound data de-interleaving, play range, seek, text
+// blocks, refusals and bounded data ranges. Fixtures are written by the test-support WSD writer.
+#include "factory/AudioFileReadFactory.h"
+#include "readers/CWsdFileRead.h"
+
+#include "support/TempDir.h"
+#include "support/TestDeltaSigma.h"
+#include "support/WsdWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace
+{
+
+using Planes = std::vector<std::vector<uint8_t>>;
+
+std::vector<uint8_t> patternBytes(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed * 2654435761u + 3;
+    for (auto& b : v) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return v;
+}
+
+WsdSpec makeSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 2822400)
+{
+    WsdSpec s;
+    s.channels = channels;
+    s.sampleRate = rate;
+    for (uint8_t c = 0; c < channels; ++c)
+        s.dsd.push_back(patternBytes(bytesPerChannel, c + 21u));
+    return s;
+}
+
+Planes readAll(CWsdFileRead& r, uint64_t chunkBits)
+{
+    const unsigned ch = r.getChannelCount();
+    const uint64_t total = static_cast<uint64_t>(r.getFrameCount());
+    Planes out(ch, std::vector<uint8_t>(total / 8 + chunkBits / 8, 0));
+    for (uint64_t at = 0; at < total; at += chunkBits) {
+        uint8_t* planes[2] = {out[0].data(), ch > 1 ? out[1].data() : nullptr};
+        r.readFramesRaw(planes, static_cast<int64_t>(chunkBits), static_cast<int64_t>(at));
+    }
+    for (auto& p : out)
+        p.resize(total / 8);
+    return out;
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t from, size_t to)
+{
+    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
+}
+
+struct Fixture {
+    TempDir dir;
+    std::filesystem::path path;
+    WsdSpec spec;
+    CWsdFileRead reader;
+
+    explicit Fixture(const WsdSpec& s) : path(dir.file("a.wsd")), spec(s) { EXPECT_TRUE(writeWsd(path, spec)); }
+    int open() { return reader.open(path.wstring()); }
+    const std::wstring& field(int i) { return reader.getMetadataTag().getField(i); }
+};
+
+} // namespace
+
+struct WsdLayoutCase {
+    uint8_t channels;
+    uint32_t rate;
+    size_t bytesPerChannel;
+};
+
+class WsdLayout : public ::testing::TestWithParam<WsdLayoutCase>
+{
+};
+
+TEST_P(WsdLayout, OpensAndDeliversEveryByteInOrder)
+{
+    const auto& c = GetParam();
+    Fixture f(makeSpec(c.channels, c.bytesPerChannel, c.rate));
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_STREQ(f.reader.getFormatName(), "WSD");
+    EXPECT_EQ(f.reader.getSampleRate(), c.rate);
+    EXPECT_EQ(f.reader.getChannelCount(), c.channels);
+    EXPECT_EQ(f.reader.getBitsPerSample(), 1u);
+    EXPECT_EQ(f.reader.getFrameCount(), static_cast<int64_t>(c.bytesPerChannel * 8));
+    for (uint64_t chunk : {uint64_t{8 * 999}, uint64_t{8 * 3072}, uint64_t{8 * 6145}}) {
+        f.reader.seek(0);
+        const Planes got = readAll(f.reader, chunk);
+        for (uint8_t ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ(got[ch], f.spec.dsd[ch]) << "channel " << int(ch) << " chunk " << chunk;
+        EXPECT_EQ(f.reader.getPosition(), f.reader.getFrameCount());
+        EXPECT_FALSE(f.reader.isEndOfData());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WsdLayout,
+                         ::testing::Values(WsdLayoutCase{2, 2822400, 10000}, WsdLayoutCase{1, 2822400, 10001},
+                                           WsdLayoutCase{2, 5644800, 9000}, WsdLayoutCase{1, 5644800, 3072},
+                                           WsdLayoutCase{2, 22579200, 6144}, WsdLayoutCase{2, 2822400, 0}));
+
+TEST(WsdFileRead, TwoSecondsStereo)
+{
+    Fixture f(makeSpec(2, 705600));
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.reader.getFrameCount(), 5644800);
+    EXPECT_DOUBLE_EQ(f.reader.getLengthSeconds(), 2.0);
+}
+
+TEST(WsdFileRead, FileSizeIsBigEndianHighWordFirst)
+{
+    // Stated size smaller than the file: the data ends where the header says (high word 0 at 12, size at 16).
+    WsdSpec s = makeSpec(2, 1000);
+    s.fileSizeOverride = 2048 + 2 * 600;
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.reader.getFrameCount(), 600 * 8);
+    const auto bytes = makeWsd(s);
+    EXPECT_EQ(bytes[12] | bytes[13] | bytes[14] | bytes[15], 0);
+    EXPECT_EQ((bytes[18] << 8) | bytes[19], 2048 + 1200);
+}
+
+TEST(WsdFileRead, LowWordFirstSizeIsBoundedByTheFile)
+{
+    // Written the other way round, the stated size reads as size << 32: far past the file. The data then
+    // runs to the real end of the file instead of reporting a huge length.
+    WsdSpec s = makeSpec(2, 1000);
+    s.fileSizeLowWordFirst = true;
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.reader.getFrameCount(), 8000);
+    EXPECT_EQ(readAll(f.reader, 8 * 512)[1], f.spec.dsd[1]);
+    EXPECT_FALSE(f.reader.isEndOfData());
+}
+
+TEST(WsdFileRead, HugeFileSizeIsBoundedByTheFile)
+{
+    WsdSpec s = makeSpec(1, 1000);
+    s.fileSizeOverride = UINT64_MAX;
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.reader.getFrameCount(), 8000);
+    ASSERT_TRUE(f.reader.setPlayRange(0, INT64_MAX));
+    EXPECT_EQ(f.reader.getFrameCount(), 8000);
+}
+
+TEST(WsdFileRead, BytesAreNotReversedAndPositionFollowsDelivery)
+{
+    WsdSpec s = makeSpec(2, 100);
+    s.dsd[0][0] = 0x12;
+    s.dsd[1][0] = 0x34;
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    uint8_t a = 0, b = 0;
+    uint8_t* planes[2] = {&a, &b};
+    EXPECT_EQ(f.reader.readFramesRaw(planes, 8, 0), 8);
+    EXPECT_EQ(a, 0x12);
+    EXPECT_EQ(b, 0x34);
+    EXPECT_EQ(f.reader.getPosition(), 8);
+}
+
+TEST(WsdFileRead, PlayRangeAndSeek)
+{
+    Fixture f(makeSpec(2, 5000));
+    ASSERT_EQ(f.open(), 0);
+    ASSERT_TRUE(f.reader.setPlayRange(12, 8 * 4000 + 7));
+    EXPECT_EQ(f.reader.getPlayRangeStart(), 8);
+    EXPECT_EQ(f.reader.getFrameCount(), 8 * 3999);
+    EXPECT_EQ(readAll(f.reader, 8 * 700)[0], slice(f.spec.dsd[0], 1, 4000));
+    EXPECT_EQ(f.reader.seek(8 * 100 + 3), 8 * 100);
+    std::vector<uint8_t> a(10), b(10);
+    uint8_t* planes[2] = {a.data(), b.data()};
+    EXPECT_EQ(f.reader.readFramesRaw(planes, 80, 0), 80);
+    EXPECT_EQ(b, slice(f.spec.dsd[1], 101, 111));
+    EXPECT_EQ(f.reader.getAbsolutePosition(), 8 + 8 * 110);
+    EXPECT_EQ(f.reader.seek(-4), 0);
+    EXPECT_EQ(f.reader.seek(1 << 30), 8 * 3999);
+    EXPECT_EQ(f.reader.readFramesRaw(planes, 80, 0), 0);
+    EXPECT_EQ(a, std::vector<uint8_t>(10, 0x96));
+}
+
+TEST(WsdFileRead, FloatReadOfModulatedSine)
+{
+    const uint32_t rate = 2822400;
+    const uint64_t bits = rate / 20; // 50 periods of 1 kHz
+    WsdSpec s = makeSpec(1, 0, rate);
+    s.dsd = {TestDeltaSigma::sine(1000, 0.4, rate, bits)};
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    std::vector<float> x(bits + 8, 9.0f), unused(8, 9.0f);
+    float* planes[2] = {x.data(), unused.data()};
+    ASSERT_EQ(f.reader.readFramesFloat(planes, static_cast<int64_t>(bits), 8), static_cast<int64_t>(bits));
+    double c = 0;
+    for (uint64_t i = 0; i < bits; ++i) {
+        ASSERT_TRUE(x[8 + i] == 1.0f || x[8 + i] == -1.0f);
+        c += x[8 + i] * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / rate);
+    }
+    EXPECT_NEAR(2.0 * c / bits, 0.4, 0.01);
+    EXPECT_EQ(x[7], 9.0f);
+    EXPECT_EQ(unused[0], 9.0f);
+}
+
+TEST(WsdFileRead, TextBlocksFillTheTag)
+{
+    WsdSpec s = makeSpec(2, 100);
+    s.title = "Wsd Title";
+    s.composer = "not used";
+    s.artist = "Wsd Artist";
+    s.album = "Wsd Album";
+    s.genre = "Jazz";
+    s.dateTime = "20150314093000";
+    s.location = "Tokyo";
+    s.comment = "A comment";
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.field(kMetaTitle), L"Wsd Title");
+    EXPECT_EQ(f.field(kMetaArtist), L"Wsd Artist");
+    EXPECT_EQ(f.field(kMetaAlbum), L"Wsd Album");
+    EXPECT_EQ(f.field(kMetaGenre), L"Jazz");
+    EXPECT_EQ(f.field(kMetaLocation), L"Tokyo");
+    EXPECT_EQ(f.field(kMetaComment), L"A comment");
+    EXPECT_EQ(f.field(kMetaDate), L"2015-03-14");
+    EXPECT_EQ(f.field(kMetaTime), L"09:30:00");
+    EXPECT_TRUE(f.field(kMetaComposer).empty());
+}
+
+TEST(WsdFileRead, ZeroPaddedTextsAndMovedTextOffset)
+{
+    WsdSpec s = makeSpec(2, 100);
+    s.textPad = 0;
+    s.textOffset = 100;
+    s.title = "Zero";
+    s.dateTime = "2001";
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.field(kMetaTitle), L"Zero");
+    EXPECT_TRUE(f.field(kMetaArtist).empty());
+    EXPECT_EQ(f.field(kMetaDate), L"2001-"); // a zero byte ends the text
+    EXPECT_TRUE(f.field(kMetaTime).empty());
+}
+
+TEST(WsdFileRead, BlankAndZeroDateBlocks)
+{
+    // Blanks keep both masks (trimmed); zero bytes give an empty date, which is not valid, so the default
+    // masks are set (also trimmed).
+    for (uint8_t pad : {uint8_t{' '}, uint8_t{0}}) {
+        WsdSpec s = makeSpec(2, 100);
+        s.textPad = pad;
+        Fixture f(s);
+        ASSERT_EQ(f.open(), 0);
+        EXPECT_EQ(f.field(kMetaDate), L"    -  -") << int(pad);
+        EXPECT_EQ(f.field(kMetaTime), L"  :  :") << int(pad);
+        EXPECT_TRUE(f.reader.getMetadataTag().isDateValid());
+    }
+}
+
+TEST(WsdFileRead, FullTitleBlockIsPassedWhole)
+{
+    std::string title;
+    for (int i = 0; i < 128; ++i)
+        title += static_cast<char>('A' + i % 26);
+    WsdSpec s = makeSpec(2, 100);
+    s.title = title;
+    s.composer = "Next Block";
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    MetadataTag expected;
+    expected.setFieldFromText(kMetaTitle, title.c_str(), true);
+    EXPECT_EQ(f.field(kMetaTitle), expected.getField(kMetaTitle));
+}
+
+struct WsdRefusal {
+    const char* name;
+    void (*change)(WsdSpec&);
+    int result;
+};
+
+class WsdRefused : public ::testing::TestWithParam<WsdRefusal>
+{
+};
+
+TEST_P(WsdRefused, OpenFailsAndLeavesReaderClosed)
+{
+    WsdSpec s = makeSpec(2, 1000);
+    GetParam().change(s);
+    Fixture f(s);
+    EXPECT_EQ(f.open(), GetParam().result);
+    EXPECT_TRUE(f.reader.getPath().empty());
+    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
+    EXPECT_EQ(f.reader.getChannelCount(), 2u);
+    EXPECT_EQ(f.reader.getFrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WsdRefused,
+    ::testing::Values(WsdRefusal{"NotOneBit", [](WsdSpec& s) { s.fileId = "2bit"; }, 4},
+                      WsdRefusal{"FourChannels", [](WsdSpec& s) { s.channels = 4; }, 3},
+                      WsdRefusal{"NoChannels", [](WsdSpec& s) { s.channels = 0; }, 3},
+                      WsdRefusal{"SampleRateZero", [](WsdSpec& s) { s.sampleRate = 0; }, 3},
+                      WsdRefusal{"DataEndBeforeStart", [](WsdSpec& s) { s.fileSizeOverride = 1000; }, 3},
+                      WsdRefusal{"DataOffsetPastFileEnd", [](WsdSpec& s) { s.truncateTo = 1500; }, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WsdFileRead, MissingFileGives2)
+{
+    TempDir dir;
+    CWsdFileRead r;
+    EXPECT_EQ(r.open(dir.file("none.wsd").wstring()), 2);
+}
+
+TEST(WsdFileRead, FileShrinkingUnderTheReaderSetsEndOfData)
+{
+    Fixture f(makeSpec(2, 20000));
+    ASSERT_EQ(f.open(), 0);
+    std::filesystem::resize_file(f.path, 2048 + 7001);
+    std::vector<uint8_t> a(8000), b(8000);
+    uint8_t* planes[2] = {a.data(), b.data()};
+    EXPECT_EQ(f.reader.readFramesRaw(planes, 8 * 8000, 0), 8 * 3500);
+    EXPECT_TRUE(f.reader.isEndOfData());
+    EXPECT_EQ(slice(a, 0, 3500), slice(f.spec.dsd[0], 0, 3500));
+    EXPECT_EQ(slice(a, 3500, 8000), std::vector<uint8_t>(4500, 0x96));
+}
+
+TEST(WsdFileRead, CloseRestoresDefaults)
+{
+    WsdSpec s = makeSpec(1, 1000, 5644800);
+    s.title = "x";
+    Fixture f(s);
+    ASSERT_EQ(f.open(), 0);
+    f.reader.close();
+    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
+    EXPECT_EQ(f.reader.getChannelCount(), 2u);
+    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    EXPECT_TRUE(f.field(kMetaTitle).empty());
+}
+
+TEST(WsdFactory, OpensByExtensionAnyCaseAndWithoutExtension)
+{
+    TempDir dir;
+    const WsdSpec s = makeSpec(2, 1000);
+    for (const char* name : {"song.wsd", "SONG.WSD", "noextension"}) {
+        ASSERT_TRUE(writeWsd(dir.file(name), s));
+        std::unique_ptr<CAudioFileReadBase> r(createAudioFileRead(dir.file(name).wstring()));
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_STREQ(r->getFormatName(), "WSD") << name;
+        EXPECT_GT(r->getFrameCount(), 0) << name;
+    }
+    // Named for another DSD format, the file is offered only to that format's reader, which refuses it.
+    ASSERT_TRUE(writeWsd(dir.file("wrong.dff"), s));
+    EXPECT_EQ(createAudioFileRead(dir.file("wrong.dff").wstring()), nullptr);
+}

@@ -1,0 +1,203 @@
+#include "support/WavWriter.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace testsupport
+{
+
+void putLE(Bytes& out, uint64_t value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void putBE(Bytes& out, uint64_t value, int n)
+{
+    for (int i = n - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void putText(Bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void putFixed(Bytes& out, const std::string& text, size_t width, uint8_t fill)
+{
+    for (size_t i = 0; i < width; ++i)
+        out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : fill);
+}
+
+Bytes packPcmLE(const std::vector<int32_t>& samples, int bits)
+{
+    Bytes out;
+    out.reserve(samples.size() * static_cast<size_t>(bits / 8));
+    for (int32_t s : samples)
+        putLE(out, static_cast<uint32_t>(s), bits / 8);
+    return out;
+}
+
+Bytes packFloatLE(const std::vector<float>& samples)
+{
+    Bytes out;
+    for (float f : samples) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        putLE(out, u, 4);
+    }
+    return out;
+}
+
+Bytes packDoubleLE(const std::vector<double>& samples)
+{
+    Bytes out;
+    for (double d : samples) {
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        putLE(out, u, 8);
+    }
+    return out;
+}
+
+Bytes makeFmtChunkData(const WavFmt& fmt)
+{
+    const uint32_t bytesPerSample = fmt.bitsPerSample / 8u;
+    const uint64_t byteRate = fmt.byteRate >= 0 ? static_cast<uint64_t>(fmt.byteRate)
+                                                : uint64_t{bytesPerSample} * fmt.sampleRate * fmt.channels;
+    const uint32_t blockAlign =
+        fmt.blockAlign >= 0 ? static_cast<uint32_t>(fmt.blockAlign) : bytesPerSample * fmt.channels;
+    Bytes d;
+    putLE(d, fmt.formatTag, 2);
+    putLE(d, fmt.channels, 2);
+    putLE(d, fmt.sampleRate, 4);
+    putLE(d, byteRate, 4);
+    putLE(d, blockAlign, 2);
+    putLE(d, fmt.bitsPerSample, 2);
+    const bool extensible = fmt.formatTag == 0xFFFE;
+    if (extensible) {
+        putLE(d, 22, 2);                            // extension size
+        putLE(d, fmt.bitsPerSample, 2);             // valid bits
+        putLE(d, fmt.channels == 1 ? 0x4 : 0x3, 4); // channel mask
+        putLE(d, fmt.subFormat, 4);                 // GUID Data1
+        putLE(d, 0x0000, 2);                        // Data2
+        putLE(d, 0x0010, 2);                        // Data3
+        const uint8_t tail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        d.insert(d.end(), tail, tail + 8);
+        if (!fmt.standardGuidTail)
+            d.back() ^= 0xFF;
+    }
+    const size_t size = fmt.fmtSize >= 0 ? static_cast<size_t>(fmt.fmtSize) : (extensible ? 40u : 16u);
+    d.resize(size, 0);
+    return d;
+}
+
+Bytes makeListData(const std::string& type, const std::vector<std::pair<std::string, std::string>>& items)
+{
+    Bytes d;
+    putFixed(d, type, 4);
+    for (const auto& [id, text] : items) {
+        putFixed(d, id, 4);
+        putLE(d, text.size() + 1, 4);
+        putText(d, text);
+        d.push_back(0);
+        if ((text.size() + 1) % 2 != 0)
+            d.push_back(0);
+    }
+    return d;
+}
+
+Bytes makeInfoListData(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    return makeListData("INFO", items);
+}
+
+Bytes makeCueChunkData(const std::vector<uint32_t>& sampleOffsets)
+{
+    Bytes d;
+    putLE(d, sampleOffsets.size(), 4);
+    uint32_t id = 1;
+    for (uint32_t offset : sampleOffsets) {
+        putLE(d, id++, 4);   // identifier
+        putLE(d, offset, 4); // play-order position
+        putText(d, "data");  // chunk id
+        putLE(d, 0, 4);      // chunk start
+        putLE(d, 0, 4);      // block start
+        putLE(d, offset, 4); // sample offset
+    }
+    return d;
+}
+
+Bytes makeBextChunkData(const BextFields& b)
+{
+    Bytes d;
+    putFixed(d, b.description, 256, b.fill);
+    putFixed(d, b.originator, 32, b.fill);
+    putFixed(d, b.originatorReference, 32, b.fill);
+    putFixed(d, b.originationDate, 10, b.fill);
+    putFixed(d, b.originationTime, 8, b.fill);
+    putLE(d, b.timeReference & 0xFFFFFFFFu, 4);
+    putLE(d, b.timeReference >> 32, 4);
+    putLE(d, b.version, 2);
+    putFixed(d, "", 64);  // UMID
+    putFixed(d, "", 190); // reserved
+    putText(d, b.codingHistory);
+    return d;
+}
+
+RiffWriter::RiffWriter(std::string formType, std::string riffId) : form(std::move(formType)), id(std::move(riffId)) {}
+
+RiffWriter& RiffWriter::chunk(const std::string& chunkId, const Bytes& data)
+{
+    putFixed(body, chunkId, 4);
+    putLE(body, data.size(), 4);
+    body.insert(body.end(), data.begin(), data.end());
+    if (data.size() % 2 != 0)
+        body.push_back(0);
+    return *this;
+}
+
+RiffWriter& RiffWriter::chunkWithSize(const std::string& chunkId, uint32_t declaredSize, const Bytes& data)
+{
+    putFixed(body, chunkId, 4);
+    putLE(body, declaredSize, 4);
+    body.insert(body.end(), data.begin(), data.end());
+    return *this;
+}
+
+RiffWriter& RiffWriter::raw(const Bytes& data)
+{
+    body.insert(body.end(), data.begin(), data.end());
+    return *this;
+}
+
+RiffWriter& RiffWriter::riffSize(uint32_t size)
+{
+    sizeOverride = size;
+    return *this;
+}
+
+Bytes RiffWriter::bytes() const
+{
+    Bytes out;
+    putFixed(out, id, 4);
+    putLE(out, sizeOverride >= 0 ? static_cast<uint64_t>(sizeOverride) : body.size() + 4, 4);
+    putFixed(out, form, 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+bool RiffWriter::write(const std::filesystem::path& path) const
+{
+    const Bytes b = bytes();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return static_cast<bool>(out);
+}
+
+Bytes makeWav(const WavFmt& fmt, const Bytes& sampleData)
+{
+    return RiffWriter().chunk("fmt ", makeFmtChunkData(fmt)).chunk("data", sampleData).bytes();
+}
+
+} // namespace testsupport
