@@ -1,46 +1,20 @@
-// libFuzzer target for the ID3v2 and ID3v1 tag readers: the input is written to a private temporary file,
+// libFuzzer target for the ID3v2 and ID3v1 tag readers: the input is written to a private in-memory file,
 // which the readers open like any tagged audio file, and every getter and the picture are asked for.
 #include "input/MetadataTag.h"
 #include "tags/CID3v1FileRead.h"
 #include "tags/CID3v2_4Read.h"
 
+#include "ReaderFuzzHarness.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+using namespace fuzzharness;
 
 namespace
 {
-
-struct ScratchFile {
-    std::string path;
-    int fd = -1;
-    ScratchFile()
-    {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/fuzz-id3-XXXXXX";
-        fd = mkstemp(path.data());
-        if (fd == -1)
-            std::abort();
-    }
-    ~ScratchFile()
-    {
-        close(fd);
-        unlink(path.c_str());
-    }
-    void write(const uint8_t* data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-            std::abort();
-    }
-};
-
-std::wstring widen(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 void exerciseV2(CID3v2Read& r)
 {
@@ -85,9 +59,7 @@ void exerciseV2(CID3v2Read& r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ScratchFile scratch;
-    scratch.write(data, size);
-    const std::wstring path = widen(scratch.path);
+    const std::wstring& path = writeInput("fuzz-id3", data, size);
 
     // The tag at the start, and at an offset named by the first byte (as inside an AIFF or DSF file).
     const int64_t offsets[] = {0, size > 0 ? static_cast<int64_t>(data[0] % 64) : 0};

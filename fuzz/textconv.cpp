@@ -3,20 +3,18 @@
 #include "util/PathHelpers.h"
 #include "util/TextHelpers.h"
 
+#include "ReaderFuzzHarness.h"
+
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+using fuzzharness::check;
+
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 constexpr wchar_t guardWide = static_cast<wchar_t>(0x5A5A5A5A);
 constexpr char guardByte = static_cast<char>(0xA5);

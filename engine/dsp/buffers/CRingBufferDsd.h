@@ -2,13 +2,10 @@
 // Single-producer, single-consumer ring of DSD bytes per channel, without locks. Counts of the *Samples
 // functions are one-bit samples (bytes x 8); write and read count bytes.
 //
-// The size must be a power of two; the ring holds at most size - 2 bytes. The producer alone moves the write index
-// (write), the consumer alone moves the read index (read, flush); each publishes its index with release ordering
-// after the bytes are copied, and loads the other's with acquire ordering. clear and the constructor are for use
-// while neither side runs.
+// The size must be a power of two; the ring holds at most size - 2 bytes. The producer alone writes, the consumer
+// alone reads and flushes (see CRingIndex); clear and the constructor are for use while neither side runs.
+#include "buffers/CRingIndex.h"
 #include "buffers/CSimpleBufferDsd.h"
-
-#include <atomic>
 
 class CRingBufferDsd : public CSimpleBufferDsd
 {
@@ -29,7 +26,7 @@ public:
     /// Drops all readable data; consumer side only. The planes are not touched.
     virtual void flush();
 
-    bool isValid() const { return mask != 0; }
+    bool isValid() const { return index.isValid(); }
     uint64_t getReadableBytes() const;
     uint64_t getFreeBytes() const;
     /// Readable bytes / size x 100, within 0...100 (byte arithmetic whatever a derived ring's mode).
@@ -52,7 +49,5 @@ protected:
     void resetIndices(uint32_t unit);
     void flushElements(uint32_t unit);
 
-    uint64_t mask = 0;
-    std::atomic<uint64_t> readIndex{0};  // position of the element read last
-    std::atomic<uint64_t> writeIndex{1}; // position the next element goes to
+    CRingIndex index; // byte positions
 };

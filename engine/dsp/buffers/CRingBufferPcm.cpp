@@ -4,22 +4,12 @@
 #include <cassert>
 #include <cstring>
 
-namespace
-{
-
-bool isPowerOfTwo(uint64_t n)
-{
-    return n != 0 && (n & (n - 1)) == 0;
-}
-
-} // namespace
-
 CRingBufferPcm::CRingBufferPcm(uint64_t size_, uint32_t channels) : CSimpleBufferPcm(size_, channels)
 {
     // A mask of a size that is not a power of two would scatter the samples; such a ring is refused and keeps a
     // zero mask, under which it never holds anything.
-    assert(isPowerOfTwo(size_) && "ring size must be a power of two");
-    mask = isPowerOfTwo(size) ? size - 1 : 0;
+    assert(CRingIndex::isPowerOfTwo(size_) && "ring size must be a power of two");
+    index.init(size);
     CRingBufferPcm::clear();
 }
 
@@ -28,28 +18,22 @@ CRingBufferPcm::~CRingBufferPcm() = default;
 void CRingBufferPcm::clear()
 {
     CSimpleBufferPcm::clear();
-    readIndex.store(0, std::memory_order_relaxed);
-    writeIndex.store(1, std::memory_order_release);
+    index.reset(1);
 }
 
 void CRingBufferPcm::flush()
 {
-    const uint64_t w = writeIndex.load(std::memory_order_acquire);
-    readIndex.store((w - 1) & mask, std::memory_order_release);
+    index.flush(1);
 }
 
 uint64_t CRingBufferPcm::getReadableSamples() const
 {
-    const uint64_t r = readIndex.load(std::memory_order_acquire);
-    const uint64_t w = writeIndex.load(std::memory_order_acquire);
-    return (w - 1 - r) & mask;
+    return index.readable(1);
 }
 
 uint64_t CRingBufferPcm::getFreeSamples() const
 {
-    const uint64_t w = writeIndex.load(std::memory_order_acquire);
-    const uint64_t r = readIndex.load(std::memory_order_acquire);
-    return (r - 1 - w) & mask;
+    return index.writable(1);
 }
 
 double CRingBufferPcm::getFillPercent() const
@@ -62,55 +46,28 @@ double CRingBufferPcm::getFillPercent() const
 
 uint64_t CRingBufferPcm::write(const float* const* src, uint64_t count)
 {
-    bool sourcesPresent = src != nullptr;
-    for (uint16_t ch = 0; sourcesPresent && ch < numChannels; ++ch)
-        sourcesPresent = src[ch] != nullptr;
+    const bool sourcesPresent = hasAllPlanes(src, numChannels);
     assert(sourcesPresent && "every channel needs a source plane");
     if (!sourcesPresent)
         return 0;
-
-    uint64_t done = 0;
-    uint64_t w = writeIndex.load(std::memory_order_relaxed);
-    while (done < count) {
-        const uint64_t r = readIndex.load(std::memory_order_acquire);
-        const uint64_t freeCount = (r - 1 - w) & mask;
-        if (freeCount == 0)
-            break;
-        const uint64_t chunk = std::min(count - done, freeCount);
-        const uint64_t first = std::min(chunk, size - w);
+    return index.produce(count, 1, [&](uint64_t done, uint64_t at, uint64_t first, uint64_t rest) {
         for (uint16_t ch = 0; ch < numChannels; ++ch) {
-            std::memcpy(planes[ch] + w, src[ch] + done, first * sizeof(float));
-            std::memcpy(planes[ch], src[ch] + done + first, (chunk - first) * sizeof(float));
+            std::memcpy(planes[ch] + at, src[ch] + done, first * sizeof(float));
+            std::memcpy(planes[ch], src[ch] + done + first, rest * sizeof(float));
         }
-        done += chunk;
-        w = (w + chunk) & mask;
-        writeIndex.store(w, std::memory_order_release);
-    }
-    return done;
+    });
 }
 
 uint64_t CRingBufferPcm::read(float* const* dst, uint64_t count)
 {
-    uint64_t done = 0;
-    uint64_t r = readIndex.load(std::memory_order_relaxed);
-    while (done < count) {
-        const uint64_t w = writeIndex.load(std::memory_order_acquire);
-        const uint64_t readable = (w - 1 - r) & mask;
-        if (readable == 0)
-            break;
-        const uint64_t chunk = std::min(count - done, readable);
-        const uint64_t start = (r + 1) & mask;
-        const uint64_t first = std::min(chunk, size - start);
+    const uint64_t done = index.consume(count, 1, [&](uint64_t doneBefore, uint64_t at, uint64_t first, uint64_t rest) {
         for (uint16_t ch = 0; dst != nullptr && ch < numChannels; ++ch) {
             if (dst[ch] == nullptr)
                 continue;
-            std::memcpy(dst[ch] + done, planes[ch] + start, first * sizeof(float));
-            std::memcpy(dst[ch] + done + first, planes[ch], (chunk - first) * sizeof(float));
+            std::memcpy(dst[ch] + doneBefore, planes[ch] + at, first * sizeof(float));
+            std::memcpy(dst[ch] + doneBefore + first, planes[ch], rest * sizeof(float));
         }
-        done += chunk;
-        r = (r + chunk) & mask;
-        readIndex.store(r, std::memory_order_release);
-    }
+    });
     if (done < count && dst != nullptr) {
         for (uint16_t ch = 0; ch < numChannels; ++ch)
             if (dst[ch] != nullptr)

@@ -1,13 +1,10 @@
 #pragma once
 // Single-producer, single-consumer ring of 32-bit samples per channel, without locks.
 //
-// The size must be a power of two; the ring holds at most size - 2 samples. The producer alone moves the write
-// index (write), the consumer alone moves the read index (read, flush); each publishes its index with release
-// ordering after the samples are copied, and loads the other's with acquire ordering. clear and the constructor
-// are for use while neither side runs.
+// The size must be a power of two; the ring holds at most size - 2 samples. The producer alone writes, the
+// consumer alone reads and flushes (see CRingIndex); clear and the constructor are for use while neither side runs.
+#include "buffers/CRingIndex.h"
 #include "buffers/CSimpleBufferPcm.h"
-
-#include <atomic>
 
 class CRingBufferPcm : public CSimpleBufferPcm
 {
@@ -22,7 +19,7 @@ public:
     /// Drops all readable samples; consumer side only. The planes are not touched.
     void flush();
 
-    bool isValid() const { return mask != 0; }
+    bool isValid() const { return index.isValid(); }
     uint64_t getReadableSamples() const;
     uint64_t getFreeSamples() const;
     /// True when strictly more than n samples are free.
@@ -39,7 +36,5 @@ public:
     uint64_t read(float* const* dst, uint64_t count);
 
 private:
-    uint64_t mask = 0;
-    std::atomic<uint64_t> readIndex{0};  // position of the sample read last
-    std::atomic<uint64_t> writeIndex{1}; // position the next sample goes to
+    CRingIndex index; // sample positions
 };

@@ -1,7 +1,6 @@
 #include "converters/CConverter176_4kHz_To_44_1kHz.h"
 
 #include "converters/FixedRatioStages.h"
-#include "fir/CFirLpfBase.h"
 
 namespace
 {
@@ -14,14 +13,10 @@ const FixedRatioStageDesign kStages[] = {
 CConverter176_4kHz_To_44_1kHz::CConverter176_4kHz_To_44_1kHz(uint32_t channels, int32_t row)
     : CConverterPcmOutput2xStageDspBase(channels)
 {
-    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
-    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
+    createStages(kStages, channels, row);
 }
 
 CConverter176_4kHz_To_44_1kHz::~CConverter176_4kHz_To_44_1kHz()
 {
-    delete m_stage1;
-    m_stage1 = nullptr;
-    delete m_stage2;
-    m_stage2 = nullptr;
+    deleteStages();
 }

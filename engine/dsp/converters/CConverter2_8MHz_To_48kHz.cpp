@@ -1,7 +1,6 @@
 #include "converters/CConverter2_8MHz_To_48kHz.h"
 
 #include "converters/FixedRatioStages.h"
-#include "fir/CFirLpfBase.h"
 
 namespace
 {
@@ -15,17 +14,10 @@ const FixedRatioStageDesign kStages[] = {
 CConverter2_8MHz_To_48kHz::CConverter2_8MHz_To_48kHz(uint32_t channels, int32_t row)
     : CConverterPcmOutput3xStageDspBase(channels)
 {
-    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
-    m_stage2 = createFixedRatioStage(kStages[1], channels, row);
-    m_stage3 = createFixedRatioStage(kStages[2], channels, row);
+    createStages(kStages, channels, row);
 }
 
 CConverter2_8MHz_To_48kHz::~CConverter2_8MHz_To_48kHz()
 {
-    delete m_stage1;
-    m_stage1 = nullptr;
-    delete m_stage2;
-    m_stage2 = nullptr;
-    delete m_stage3;
-    m_stage3 = nullptr;
+    deleteStages();
 }

@@ -1,7 +1,6 @@
 #include "converters/CConverter48kHz_To_88_2kHz.h"
 
 #include "converters/FixedRatioStages.h"
-#include "fir/CFirLpfBase.h"
 
 namespace
 {
@@ -13,11 +12,10 @@ const FixedRatioStageDesign kStages[] = {
 CConverter48kHz_To_88_2kHz::CConverter48kHz_To_88_2kHz(uint32_t channels, int32_t row)
     : CConverterPcmOutput1xStageDspBase(channels)
 {
-    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    createStages(kStages, channels, row);
 }
 
 CConverter48kHz_To_88_2kHz::~CConverter48kHz_To_88_2kHz()
 {
-    delete m_stage1;
-    m_stage1 = nullptr;
+    deleteStages();
 }

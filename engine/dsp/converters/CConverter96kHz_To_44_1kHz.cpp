@@ -1,7 +1,6 @@
 #include "converters/CConverter96kHz_To_44_1kHz.h"
 
 #include "converters/FixedRatioStages.h"
-#include "fir/CFirLpfBase.h"
 
 namespace
 {
@@ -13,11 +12,10 @@ const FixedRatioStageDesign kStages[] = {
 CConverter96kHz_To_44_1kHz::CConverter96kHz_To_44_1kHz(uint32_t channels, int32_t row)
     : CConverterPcmOutput1xStageDspBase(channels)
 {
-    m_stage1 = createFixedRatioStage(kStages[0], channels, row);
+    createStages(kStages, channels, row);
 }
 
 CConverter96kHz_To_44_1kHz::~CConverter96kHz_To_44_1kHz()
 {
-    delete m_stage1;
-    m_stage1 = nullptr;
+    deleteStages();
 }

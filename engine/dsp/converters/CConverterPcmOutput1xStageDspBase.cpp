@@ -1,5 +1,6 @@
 #include "converters/CConverterPcmOutput1xStageDspBase.h"
 
+#include "converters/FixedRatioStages.h"
 #include "fir/CFirLpfBase.h"
 
 CConverterPcmOutput1xStageDspBase::CConverterPcmOutput1xStageDspBase(uint32_t channels)
@@ -35,4 +36,16 @@ int64_t CConverterPcmOutput1xStageDspBase::process(float* const* input, float* c
     if (m_stage1 == nullptr || frames <= 0)
         return 0;
     return int64_t(m_stage1->process(input, output, int32_t(frames)));
+}
+
+void CConverterPcmOutput1xStageDspBase::createStages(const FixedRatioStageDesign (&designs)[1], uint32_t channels,
+                                                     int32_t row)
+{
+    m_stage1 = createFixedRatioStage(designs[0], channels, row);
+}
+
+void CConverterPcmOutput1xStageDspBase::deleteStages()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "converters/CConverterPcmOutputDspBase.h"
 
 class CFirLpfBase;
+struct FixedRatioStageDesign;
 
 class CConverterPcmOutput1xStageDspBase : public CConverterPcmOutputDspBase
 {
@@ -19,5 +20,10 @@ public:
     CFirLpfBase* getStage(int index) const { return index == 0 ? m_stage1 : nullptr; }
 
 protected:
+    /// Creates and designs the stages from the concrete converter's table (see createFixedRatioStage).
+    void createStages(const FixedRatioStageDesign (&designs)[1], uint32_t channels, int32_t row);
+    /// Deletes the stages; the concrete converter, which created them, calls it on destruction.
+    void deleteStages();
+
     CFirLpfBase* m_stage1 = nullptr; // created and deleted by the concrete converter
 };

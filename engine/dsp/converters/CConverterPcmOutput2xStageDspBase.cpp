@@ -1,6 +1,7 @@
 #include "converters/CConverterPcmOutput2xStageDspBase.h"
 
 #include "buffers/CSimpleBufferPcm.h"
+#include "converters/FixedRatioStages.h"
 #include "converters/StageChain.h"
 #include "fir/CFirLpfBase.h"
 
@@ -72,4 +73,19 @@ int64_t CConverterPcmOutput2xStageDspBase::process(float* const* input, float* c
         produced += m_stage2->process(buffer, m_outputPositions.data(), m);
     }
     return produced;
+}
+
+void CConverterPcmOutput2xStageDspBase::createStages(const FixedRatioStageDesign (&designs)[2], uint32_t channels,
+                                                     int32_t row)
+{
+    m_stage1 = createFixedRatioStage(designs[0], channels, row);
+    m_stage2 = createFixedRatioStage(designs[1], channels, row);
+}
+
+void CConverterPcmOutput2xStageDspBase::deleteStages()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
 }

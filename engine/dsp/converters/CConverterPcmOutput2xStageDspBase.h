@@ -5,6 +5,7 @@
 #include <vector>
 
 class CFirLpfBase;
+struct FixedRatioStageDesign;
 class CSimpleBufferPcm;
 
 class CConverterPcmOutput2xStageDspBase : public CConverterPcmOutputDspBase
@@ -24,6 +25,11 @@ public:
     CFirLpfBase* getStage(int index) const;
 
 protected:
+    /// Creates and designs the stages from the concrete converter's table (see createFixedRatioStage).
+    void createStages(const FixedRatioStageDesign (&designs)[2], uint32_t channels, int32_t row);
+    /// Deletes the stages; the concrete converter, which created them, calls it on destruction.
+    void deleteStages();
+
     CFirLpfBase* m_stage1 = nullptr; // created and deleted by the concrete converter
     CFirLpfBase* m_stage2 = nullptr;
     CSimpleBufferPcm* m_buffer = nullptr;

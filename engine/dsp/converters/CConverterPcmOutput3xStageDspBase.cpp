@@ -1,6 +1,7 @@
 #include "converters/CConverterPcmOutput3xStageDspBase.h"
 
 #include "buffers/CSimpleBufferPcm.h"
+#include "converters/FixedRatioStages.h"
 #include "converters/StageChain.h"
 #include "fir/CFirLpfBase.h"
 
@@ -73,4 +74,22 @@ int64_t CConverterPcmOutput3xStageDspBase::process(float* const* input, float* c
         produced += m_stage3->process(buffer, m_outputPositions.data(), m2);
     }
     return produced;
+}
+
+void CConverterPcmOutput3xStageDspBase::createStages(const FixedRatioStageDesign (&designs)[3], uint32_t channels,
+                                                     int32_t row)
+{
+    m_stage1 = createFixedRatioStage(designs[0], channels, row);
+    m_stage2 = createFixedRatioStage(designs[1], channels, row);
+    m_stage3 = createFixedRatioStage(designs[2], channels, row);
+}
+
+void CConverterPcmOutput3xStageDspBase::deleteStages()
+{
+    delete m_stage1;
+    m_stage1 = nullptr;
+    delete m_stage2;
+    m_stage2 = nullptr;
+    delete m_stage3;
+    m_stage3 = nullptr;
 }

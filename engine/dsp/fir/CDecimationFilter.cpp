@@ -4,6 +4,7 @@
 #include "fir/FirKernels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -63,47 +64,94 @@ int32_t CDecimationFilter::process(float* const* input, float* const* output, in
     }
     if (m_factor == 0 || frames <= 0)
         return 0;
-    const firkernels::Table& k = firkernels::active();
-    const int64_t n = frames, size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
-    const int64_t run = size - taps; // inputs stored at once: the oldest window in the run stays intact
-    const float middle = m_table[h];
+    const int64_t n = frames, mask = m_mask, factor = m_factor;
     const int64_t base = m_writeIndex;
     // Block index of the input on which the next output falls.
     const int64_t first = int32_t((m_readIndex - m_writeIndex) & mask);
-    int64_t d = first, produced = 0;
+    const int64_t count = first < n ? (n - 1 - first) / factor + 1 : 0;
+    int64_t produced = 0;
     for (int64_t c = 0; c < m_channels; ++c) {
-        float* plane = m_history.plane(c);
         const float* in = input[c];
         float* out = output[c];
-        int64_t stored = 0, o = 0;
-        for (d = first; d < n;) {
-            if (d >= stored) {
-                const int64_t upTo = std::min(n, std::max(d + 1, stored + run));
-                FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, upTo - stored);
-                stored = upTo;
-            }
-            const float* win = FirHistory::window(plane, (base + d) & mask, taps, mask);
-            if (d + 3 * factor < stored) {
-                // Four outputs whose windows follow each other at the factor, in the doubled history.
-                float y[4];
-                k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
-                for (int64_t t = 0; t < 4; ++t)
-                    out[o++] = y[t] + middle * win[h + t * factor];
-                d += 4 * factor;
-            } else {
-                // One output through the same kernel, so results do not depend on where the blocks end.
-                float y[4];
-                k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
-                out[o++] = y[0] + middle * win[h];
-                d += factor;
-            }
-        }
-        if (stored < n)
-            FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, n - stored);
-        produced = o;
+        // Output written over input that later windows still read needs the stored-history path.
+        const auto inBegin = reinterpret_cast<uintptr_t>(in), inEnd = reinterpret_cast<uintptr_t>(in + n);
+        const auto outBegin = reinterpret_cast<uintptr_t>(out), outEnd = reinterpret_cast<uintptr_t>(out + count);
+        const bool overlap = count > 0 && outBegin < inEnd && inBegin < outEnd;
+        produced = overlap ? processStored(c, in, out, n, first) : processDirect(c, in, out, n, first);
     }
-    const int64_t w = (base + n) & mask, r = (base + d) & mask;
-    m_writeIndex = w;
-    m_readIndex = r;
+    m_writeIndex = (base + n) & mask;
+    m_readIndex = (base + first + count * factor) & mask;
     return int32_t(produced);
+}
+
+int64_t CDecimationFilter::processDirect(int64_t channel, const float* in, float* out, int64_t n, int64_t first)
+{
+    const firkernels::Table& k = firkernels::active();
+    const int64_t size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
+    const float middle = m_table[h];
+    const int64_t base = m_writeIndex;
+    float* plane = m_history.plane(channel);
+    // Windows that start at least kLead samples into the block are read straight from the input (the kernels may
+    // read a few samples before a window); earlier ones read the history, which gets this block's first inputs.
+    const int64_t older = taps - 1;
+    const int64_t lead = std::min(n, older + kLead);
+    FirHistory::putRun(plane, base & mask, size, in, lead);
+    int64_t o = 0;
+    for (int64_t d = first; d < n;) {
+        const bool direct = d - older >= kLead;
+        const float* win = direct ? in + (d - older) : FirHistory::window(plane, (base + d) & mask, taps, mask);
+        float y[4];
+        if (d + 3 * factor < (direct ? n : lead)) {
+            // Four outputs whose windows follow each other at the factor.
+            k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
+            for (int64_t t = 0; t < 4; ++t)
+                out[o++] = y[t] + middle * win[h + t * factor];
+            d += 4 * factor;
+        } else {
+            // One output through the same kernel, so results do not depend on where the blocks end.
+            k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
+            out[o++] = y[0] + middle * win[h];
+            d += factor;
+        }
+    }
+    // The newest inputs, which the next block's first windows reach back to.
+    const int64_t from = std::max(lead, n - older);
+    if (from < n)
+        FirHistory::putRun(plane, (base + from) & mask, size, in + from, n - from);
+    return o;
+}
+
+int64_t CDecimationFilter::processStored(int64_t channel, const float* in, float* out, int64_t n, int64_t first)
+{
+    const firkernels::Table& k = firkernels::active();
+    const int64_t size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
+    const int64_t run = size - taps; // inputs stored at once: the oldest window in the run stays intact
+    const float middle = m_table[h];
+    const int64_t base = m_writeIndex;
+    float* plane = m_history.plane(channel);
+    int64_t stored = 0, o = 0;
+    for (int64_t d = first; d < n;) {
+        if (d >= stored) {
+            const int64_t upTo = std::min(n, std::max(d + 1, stored + run));
+            FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, upTo - stored);
+            stored = upTo;
+        }
+        const float* win = FirHistory::window(plane, (base + d) & mask, taps, mask);
+        float y[4];
+        if (d + 3 * factor < stored) {
+            // Four outputs whose windows follow each other at the factor, in the doubled history.
+            k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
+            for (int64_t t = 0; t < 4; ++t)
+                out[o++] = y[t] + middle * win[h + t * factor];
+            d += 4 * factor;
+        } else {
+            // One output through the same kernel, so results do not depend on where the blocks end.
+            k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
+            out[o++] = y[0] + middle * win[h];
+            d += factor;
+        }
+    }
+    if (stored < n)
+        FirHistory::putRun(plane, (base + stored) & mask, size, in + stored, n - stored);
+    return o;
 }

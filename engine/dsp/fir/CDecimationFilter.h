@@ -13,6 +13,8 @@ public:
     /// History per channel; larger than the longest filter so that input is stored in long runs and the
     /// outputs read samples stored well before (no store-to-load stalls).
     static constexpr int64_t kHistorySize = 4096;
+    /// Samples a window must start into the input block to be read from there rather than from the history.
+    static constexpr int64_t kLead = 8;
 
     explicit CDecimationFilter(uint32_t channels);
     ~CDecimationFilter() override;
@@ -31,6 +33,11 @@ public:
     const float* getTable() const { return m_table; }
 
 private:
+    /// One channel's outputs, windows read from the input where they lie inside it; returns the outputs.
+    int64_t processDirect(int64_t channel, const float* in, float* out, int64_t n, int64_t first);
+    /// One channel's outputs, every input stored in the history first (output may overwrite the input).
+    int64_t processStored(int64_t channel, const float* in, float* out, int64_t n, int64_t first);
+
     float m_table[kTableSize] = {};
     float m_half[kTableSize / 2 + 8] = {}; // pair coefficients, zero from taps / 2 on (padded for the kernels)
     FirHistory m_history;

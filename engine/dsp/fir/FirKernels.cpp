@@ -17,14 +17,7 @@ namespace
 
 #if FIR_X86
 
-// Baseline x86-64: SSE2, four lanes, two accumulators.
-
-inline float hsum128(__m128 v)
-{
-    __m128 s = _mm_add_ps(v, _mm_movehl_ps(v, v));
-    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
-    return _mm_cvtss_f32(s);
-}
+// Baseline x86-64: SSE2, four lanes.
 
 inline __m128 reverse128(__m128 v)
 {
@@ -88,14 +81,6 @@ void firBlockSse(const float* x, size_t count, size_t taps, const float* half, f
 }
 
 // AVX2 with fused multiply-adds, eight lanes, compiled for that target only and chosen at run time.
-
-__attribute__((target("avx2,fma"))) inline float hsum256(__m256 v)
-{
-    const __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    t = _mm_add_ss(t, _mm_shuffle_ps(t, t, 1));
-    return _mm_cvtss_f32(t);
-}
 
 // Sums of each of four accumulators, into out[0 .. 3].
 __attribute__((target("avx2,fma"))) inline void hsum4x256(__m256 a, __m256 b, __m256 c, __m256 d, float* out)

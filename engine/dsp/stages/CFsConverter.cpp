@@ -1,5 +1,7 @@
 #include "stages/CFsConverter.h"
 
+#include "fir/FirKernels.h"
+
 #include <algorithm>
 
 CFsConverter::CFsConverter(uint32_t channels) : CFscBase(channels) {}

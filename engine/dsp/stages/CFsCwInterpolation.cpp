@@ -1,5 +1,7 @@
 #include "stages/CFsCwInterpolation.h"
 
+#include "fir/FirKernels.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -19,9 +21,10 @@ void CFsCwInterpolation::setup(int32_t taps, int32_t inputRate, int32_t cutoff, 
     const int64_t l = m_phases;
     const double step = double(int32_t(l * inputRate)) / double(outputRate);
     m_upFactor = l * kFractionOne;
-    // A step that is not a positive finite number would stall or overrun the stage: take one phase step.
+    // A step below one fixed-point unit (an output rate of 0, negative, not a number, or far too high) would
+    // stall the stage or flood its output: such a stage produces nothing.
     const double scaled = step * double(kFractionOne);
-    m_downFactor = (std::isfinite(scaled) && scaled >= 1.0 && scaled < 9.0e15) ? int64_t(uint64_t(scaled)) : 1;
+    m_downFactor = (std::isfinite(scaled) && scaled >= 1.0 && scaled < 9.0e15) ? int64_t(uint64_t(scaled)) : 0;
     reset();
 }
 
@@ -32,7 +35,7 @@ int32_t CFsCwInterpolation::process(float* const* input, float* const* output, i
         m_writeIndex = 0;
         return 0;
     }
-    if (frames <= 0)
+    if (frames <= 0 || m_downFactor == 0)
         return 0;
     const firkernels::Table& k = firkernels::active();
     const uint64_t up = uint64_t(m_upFactor), down = uint64_t(m_downFactor);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -84,14 +85,18 @@ void CFscBase::setupRatio(int32_t taps, int32_t inputRate, int32_t cutoff, int32
     const size_t reversedBytes = size_t(std::max<int64_t>(tables * m_paddedLength, 8)) * sizeof(float);
     m_reversed = static_cast<float*>(std::aligned_alloc(32, (reversedBytes + 31) & ~size_t(31)));
     std::memset(m_reversed, 0, reversedBytes);
-    // Every coefficient of the design is evaluated once; phase p takes taps p, p + L, p + 2L, ...
+    // The design is symmetric bit for bit (h(n) and h(N - 1 - n) evaluate the same expressions), so only its
+    // first half is evaluated. Phase p takes taps p, p + L, p + 2L, ...; table L takes L, 2L, ...
+    std::vector<double> design(size_t(n), 0.0);
+    for (int64_t i = 0; i < (n + 1) / 2; ++i)
+        design[size_t(i)] = design[size_t(n - 1 - i)] = coeffs->getCoefficient(int32_t(i));
     for (int64_t i = 0; i < n; ++i) {
-        const double value = coeffs->getCoefficient(int32_t(i));
+        const float value = float(design[size_t(i)]);
         for (int64_t p = i % phases, j = i / phases; p <= phases && j >= 0; p += phases, --j) {
             if (j >= m_phaseLength)
                 continue;
-            m_tables[p * m_phaseLength + j] = float(value);
-            m_reversed[p * m_paddedLength + (m_paddedLength - 1 - j)] = float(value);
+            m_tables[p * m_phaseLength + j] = value;
+            m_reversed[p * m_paddedLength + (m_paddedLength - 1 - j)] = value;
         }
     }
     reset();

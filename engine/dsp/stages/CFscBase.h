@@ -3,7 +3,6 @@
 // L x the input rate, and a 2048-sample history per channel.
 #include "fir/CFirLpfBase.h"
 #include "fir/FirHistory.h"
-#include "fir/FirKernels.h"
 
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "stages/COversamplingFilter.h"
 
+#include "fir/FirKernels.h"
+
 #include <algorithm>
 
 COversamplingFilter::COversamplingFilter(uint32_t channels) : CFscBase(channels) {}

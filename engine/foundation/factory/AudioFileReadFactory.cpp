@@ -1,11 +1,13 @@
 #include "factory/AudioFileReadFactory.h"
 
 #include "input/CAudioFileReadBase.h"
+#include "readers/CAExtAudioFileRead.h"
 #include "readers/CAifcSowtFileRead.h"
 #include "readers/CAiffFileRead.h"
 #include "readers/CBwfFileRead.h"
 #include "readers/CDsdiffFileRead.h"
 #include "readers/CDsfFileRead.h"
+#include "readers/CFlacFileRead.h"
 #include "readers/CWavFileRead.h"
 #include "readers/CWsdFileRead.h"
 #include "util/TextHelpers.h"
@@ -33,10 +35,15 @@ template <class Reader> CAudioFileReadBase* make()
 
 // The candidates in the order they are tried.
 const ReaderRow kReaderRows[] = {
-    {&make<CBwfFileRead>, {L"wav", L"bwf"}, true},   {&make<CWavFileRead>, {L"wav"}, true},
-    {&make<CAiffFileRead>, {L"aif", L"aiff"}, true}, {&make<CAifcSowtFileRead>, {L"aif", L"aiff"}, true},
-    {&make<CDsfFileRead>, {L"dsf"}, true},           {&make<CWsdFileRead>, {L"wsd"}, true},
+    {&make<CBwfFileRead>, {L"wav", L"bwf"}, true},
+    {&make<CWavFileRead>, {L"wav"}, true},
+    {&make<CAiffFileRead>, {L"aif", L"aiff"}, true},
+    {&make<CAifcSowtFileRead>, {L"aif", L"aiff"}, true},
+    {&make<CDsfFileRead>, {L"dsf"}, true},
+    {&make<CWsdFileRead>, {L"wsd"}, true},
     {&make<CDsdiffFileRead>, {L"dff"}, true},
+    {&make<CAExtAudioFileRead>, {L"mp3", L"m4a", L"mp4", L"aac"}, true},
+    {&make<CFlacFileRead>, {L"flac", L"fla"}, true},
 };
 
 bool rowMatches(const ReaderRow& row, const wchar_t* extension)

@@ -195,108 +195,64 @@ int CBinaryFile64::readFourCC(char id[4])
     return read(id, 4);
 }
 
-int64_t CBinaryFile64::findChunk(const char* id, int64_t limit)
+int64_t CBinaryFile64::walkChunks(const char* id, const char* type, int64_t limit, int sizeBytes)
 {
+    const int64_t headerSize = 4 + sizeBytes;
     const int64_t start = tell();
     const int64_t end = searchEnd(start, limit);
     int64_t header = start;
     while (header >= 0 && header < end) {
         char chunkId[4];
         readFourCC(chunkId);
-        const auto size = static_cast<int64_t>(readUInt(4) & 0xFFFFFFFFu);
-        if (size == 0)
+        uint64_t rawSize = readUInt(sizeBytes);
+        if (sizeBytes == 4)
+            rawSize &= 0xFFFFFFFFu;
+        // An 8-byte size past INT64_MAX reads as negative and, like a size of 0, ends the search.
+        const auto size = static_cast<int64_t>(rawSize);
+        if (size < 1)
             break;
         if (isFourCC(chunkId, id)) {
-            seek(header, 0);
-            return size + 8;
+            if (size > INT64_MAX - headerSize)
+                break; // no real chunk is this large
+            bool typeMatches = true;
+            if (type != nullptr) {
+                char chunkType[4];
+                readFourCC(chunkType);
+                typeMatches = isFourCC(chunkType, type);
+            }
+            if (typeMatches) {
+                seek(header, 0);
+                return size + headerSize;
+            }
         }
-        header = seek(header + 8 + roundUpToEven(size), 0);
+        // A chunk that runs to or past the end of the search leaves nothing after it to look at.
+        const int64_t dataStart = header + headerSize;
+        if (size >= end - dataStart)
+            break;
+        header = seek(dataStart + roundUpToEven(size), 0);
     }
     seek(start, 0);
     return 0;
+}
+
+int64_t CBinaryFile64::findChunk(const char* id, int64_t limit)
+{
+    return walkChunks(id, nullptr, limit, 4);
 }
 
 int64_t CBinaryFile64::findChunkWithType(const char* id, const char* type, int64_t limit)
 {
-    const int64_t start = tell();
-    const int64_t end = searchEnd(start, limit);
-    int64_t header = start;
-    while (header >= 0 && header < end) {
-        if (findChunk(id, end - header) == 0)
-            break;
-        header = tell();
-        seek(header + 4, 0);
-        const auto size = static_cast<int64_t>(readUInt(4) & 0xFFFFFFFFu);
-        char chunkType[4];
-        readFourCC(chunkType);
-        if (size == 0)
-            break;
-        if (isFourCC(chunkType, type)) {
-            seek(header, 0);
-            return size + 8;
-        }
-        // The rest of the chunk after its type.
-        header = seek(header + 12 + roundUpToEven(size) - 4, 0);
-    }
-    seek(start, 0);
-    return 0;
+    return walkChunks(id, type, limit, 4);
 }
 
 int64_t CBinaryFile64::findChunk64(const char* id, int64_t limit)
 {
-    const int64_t start = tell();
-    const int64_t end = searchEnd(start, limit);
-    int64_t header = start;
-    while (header >= 0 && header < end) {
-        char chunkId[4];
-        readFourCC(chunkId);
-        const auto size = static_cast<int64_t>(readUInt(8));
-        if (size < 1)
-            break;
-        const int64_t dataStart = header + 12;
-        if (isFourCC(chunkId, id)) {
-            if (size > INT64_MAX - 12)
-                break; // no real chunk is this large
-            seek(header, 0);
-            return size + 12;
-        }
-        // A chunk that runs to or past the end of the search leaves nothing after it to look at.
-        if (size >= end - dataStart)
-            break;
-        header = seek(dataStart + roundUpToEven(size), 0);
-    }
-    seek(start, 0);
-    return 0;
+    return walkChunks(id, nullptr, limit, 8);
 }
 
 int64_t CBinaryFile64::findChunk64WithType(const char* id, const char* type, int64_t limit)
 {
-    const int64_t start = tell();
-    const int64_t end = searchEnd(start, limit);
-    int64_t header = start;
-    while (header >= 0 && header < end) {
-        if (findChunk64(id, end - header) == 0)
-            break;
-        header = tell();
-        seek(header + 4, 0);
-        const auto size = static_cast<int64_t>(readUInt(8));
-        char chunkType[4];
-        readFourCC(chunkType);
-        if (size < 1)
-            break;
-        if (isFourCC(chunkType, type)) {
-            if (size > INT64_MAX - 12)
-                break;
-            seek(header, 0);
-            return size + 12;
-        }
-        const int64_t dataStart = header + 12;
-        if (size >= end - dataStart)
-            break;
-        header = seek(dataStart + roundUpToEven(size), 0);
-    }
-    seek(start, 0);
-    return 0;
+    return walkChunks(id, type, limit, 8);
 }
 
 int CBinaryFile64::getFileDateTime(std::string& dateText, std::string& timeText)

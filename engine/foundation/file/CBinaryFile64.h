@@ -66,5 +66,8 @@ protected:
 
 private:
     int64_t searchEnd(int64_t start, int64_t limit);
+    /// The walk behind the four chunk searches: chunk headers of a 4-byte id and a sizeBytes-byte size (4 or 8),
+    /// the chunk wanted having this id and, when type is not null, data beginning with type.
+    int64_t walkChunks(const char* id, const char* type, int64_t limit, int sizeBytes);
     int readFourCC(char id[4]);
 };

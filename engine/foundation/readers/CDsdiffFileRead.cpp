@@ -1,6 +1,5 @@
 #include "readers/CDsdiffFileRead.h"
 
-#include "util/DsdHelpers.h"
 #include "util/TextHelpers.h"
 
 #include <algorithm>
@@ -15,10 +14,7 @@ uint64_t roundUpToEven(uint64_t n)
 }
 } // namespace
 
-CDsdiffFileRead::CDsdiffFileRead()
-{
-    std::memset(buffer, 0, sizeof(buffer));
-}
+CDsdiffFileRead::CDsdiffFileRead() = default;
 
 CDsdiffFileRead::~CDsdiffFileRead()
 {
@@ -30,23 +26,15 @@ uint64_t CDsdiffFileRead::readUInt(int n)
     return readUIntBE(n);
 }
 
-uint64_t CDsdiffFileRead::channels() const
-{
-    return channelCount == 0 ? 1 : channelCount;
-}
-
 void CDsdiffFileRead::close()
 {
     if (isOpen())
         CBinaryFile64::close();
     CDsdiffFormat::reset();
     metadataTag.clear();
-    std::memset(buffer, 0, sizeof(buffer));
-    bufferedCount = bufferPosition = readOffset = 0;
+    resetData();
     firstChunkOffset = diinStart = diinEnd = firstCommentOffset = commentEnd = 0;
     commentCount = 0;
-    dataStart = dataEnd = rangeStartOffset = rangeEndOffset = 0;
-    endOfData = false;
     markerFrames.clear();
 }
 
@@ -118,12 +106,10 @@ int CDsdiffFileRead::open(const std::wstring& path)
     }
     read(dsdId, 4);
     dataSize = readUInt(8);
-    dataStart = static_cast<uint64_t>(tell());
+    const uint64_t dataStart = static_cast<uint64_t>(tell());
     // The sound data ends where its chunk says, but never past the end of the file.
     const uint64_t size = static_cast<uint64_t>(fileSize);
-    dataEnd = dataStart + std::min(dataSize, size > dataStart ? size - dataStart : 0);
-    rangeStartOffset = dataStart;
-    rangeEndOffset = dataStart + (dataEnd - dataStart) / channels() * channels();
+    setDataRange(dataStart, dataStart + std::min(dataSize, size > dataStart ? size - dataStart : 0), channelCount);
 
     CBinaryFile64::seek(static_cast<int64_t>(firstChunkOffset), 0);
     if (const int64_t found = findChunk64("DIIN", -1); found > 0) {
@@ -144,7 +130,7 @@ int CDsdiffFileRead::open(const std::wstring& path)
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
     buildMarkerFrames();
-    positionAt(rangeStartOffset);
+    positionAt(getRangeStartOffset());
     return kOpenOk;
 }
 
@@ -271,110 +257,14 @@ uint32_t CDsdiffFileRead::getChannelCount()
     return channelCount;
 }
 
-int64_t CDsdiffFileRead::getFrameCount()
-{
-    return static_cast<int64_t>(((rangeEndOffset - rangeStartOffset) * 8) / channels());
-}
-
-int64_t CDsdiffFileRead::getPlayRangeStart()
-{
-    return static_cast<int64_t>(((rangeStartOffset - dataStart) * 8) / channels());
-}
-
-int64_t CDsdiffFileRead::getPosition()
-{
-    return static_cast<int64_t>((((readOffset - rangeStartOffset) - (bufferedCount - bufferPosition)) / channels()) *
-                                8);
-}
-
-void CDsdiffFileRead::positionAt(uint64_t offset)
-{
-    readOffset = offset;
-    CBinaryFile64::seek(static_cast<int64_t>(offset), 0);
-    std::memset(buffer, 0, sizeof(buffer));
-    bufferedCount = bufferPosition = 0;
-    endOfData = false;
-}
-
-int64_t CDsdiffFileRead::seek(int64_t frame)
-{
-    frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(getFrameCount(), 0));
-    positionAt(rangeStartOffset + channels() * (static_cast<uint64_t>(frame) / 8));
-    return getPosition();
-}
-
 bool CDsdiffFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
-    const uint64_t total = ((dataEnd - dataStart) * 8) / channels();
-    const uint64_t s = startFrame < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(startFrame), total);
-    uint64_t e = total;
-    if (endFrame >= 0 && std::min<uint64_t>(static_cast<uint64_t>(endFrame), total) > s)
-        e = std::min<uint64_t>(static_cast<uint64_t>(endFrame), total);
-    rangeStartOffset = dataStart + channels() * (s / 8);
-    rangeEndOffset = dataStart + channels() * (e / 8);
+    CInterleavedDsdFileReadBase::setPlayRange(startFrame, endFrame);
     buildMarkerFrames();
-    positionAt(rangeStartOffset);
     return true;
-}
-
-bool CDsdiffFileRead::isEndOfData()
-{
-    return endOfData;
 }
 
 const std::vector<int64_t>& CDsdiffFileRead::getMarkerFrames()
 {
     return markerFrames;
-}
-
-int64_t CDsdiffFileRead::readFramesRaw(uint8_t* const* planes, int64_t bits, int64_t bitOffset)
-{
-    if (bits <= 0 || bitOffset < 0)
-        return 0;
-    const unsigned ch = static_cast<unsigned>(channels());
-    const uint64_t wanted = static_cast<uint64_t>(bits) / 8;
-    const uint64_t byteOffset = static_cast<uint64_t>(bitOffset) / 8;
-    uint64_t done = 0;
-    for (;;) {
-        if (bufferedCount > bufferPosition) {
-            const uint64_t n = std::min((bufferedCount - bufferPosition) / ch, wanted - done);
-            deinterleaveDsd(buffer + bufferPosition, planes, n, ch, byteOffset + done);
-            done += n;
-            bufferPosition += ch * n;
-        }
-        if (done >= wanted)
-            return static_cast<int64_t>(done * 8);
-        if (readOffset >= rangeEndOffset || !isOpen())
-            break;
-        const uint64_t ask = std::min<uint64_t>(rangeEndOffset - readOffset, kBufferSize);
-        CBinaryFile64::seek(static_cast<int64_t>(readOffset), 0);
-        const int got = read(buffer, static_cast<int>(ask));
-        bufferedCount = got > 0 ? static_cast<uint64_t>(got) : 0;
-        bufferPosition = 0;
-        readOffset += bufferedCount;
-        if (bufferedCount < ask) {
-            endOfData = true;
-            // Deliver the whole frames that did arrive before the silence.
-            const uint64_t n = std::min(bufferedCount / ch, wanted - done);
-            deinterleaveDsd(buffer, planes, n, ch, byteOffset + done);
-            done += n;
-            bufferPosition = ch * n;
-            break;
-        }
-    }
-    fillDsdSilence(planes, wanted - done, ch, byteOffset + done, 0);
-    return static_cast<int64_t>(done * 8);
-}
-
-int64_t CDsdiffFileRead::readFramesFloat(float* const* planes, int64_t bits, int64_t bitOffset)
-{
-    if (bits <= 0 || bitOffset < 0)
-        return 0;
-    const unsigned ch = static_cast<unsigned>(channels());
-    uint8_t* bytePlanes[2] = {nullptr, nullptr};
-    for (unsigned c = 0; c < ch && c < 2; ++c)
-        bytePlanes[c] = planes[c] ? reinterpret_cast<uint8_t*>(planes[c] + bitOffset) : nullptr;
-    const int64_t result = readFramesRaw(bytePlanes, bits, 0);
-    expandDsdToFloat(bytePlanes, planes, static_cast<uint64_t>(bits) / 8, ch, static_cast<uint64_t>(bitOffset));
-    return result;
 }

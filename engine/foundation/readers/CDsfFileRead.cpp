@@ -1,5 +1,6 @@
 #include "readers/CDsfFileRead.h"
 
+#include "readers/DsdFloatRead.h"
 #include "tags/CID3v2Read.h"
 #include "util/DsdHelpers.h"
 #include "util/TextHelpers.h"
@@ -298,13 +299,5 @@ int64_t CDsfFileRead::readFramesRaw(uint8_t* const* planes, int64_t bits, int64_
 
 int64_t CDsfFileRead::readFramesFloat(float* const* planes, int64_t bits, int64_t bitOffset)
 {
-    if (bits <= 0 || bitOffset < 0)
-        return 0;
-    const unsigned ch = static_cast<unsigned>(channels());
-    uint8_t* bytePlanes[2] = {nullptr, nullptr};
-    for (unsigned c = 0; c < ch && c < 2; ++c)
-        bytePlanes[c] = planes[c] ? reinterpret_cast<uint8_t*>(planes[c] + bitOffset) : nullptr;
-    const int64_t result = readFramesRaw(bytePlanes, bits, 0);
-    expandDsdToFloat(bytePlanes, planes, static_cast<uint64_t>(bits) / 8, ch, static_cast<uint64_t>(bitOffset));
-    return result;
+    return readDsdFramesAsFloat(*this, static_cast<unsigned>(channels()), planes, bits, bitOffset);
 }

@@ -1,6 +1,5 @@
 #include "readers/CWsdFileRead.h"
 
-#include "util/DsdHelpers.h"
 #include "util/TextHelpers.h"
 
 #include <algorithm>
@@ -22,10 +21,7 @@ void copySpan(char* dst, const char* src, int n)
 }
 } // namespace
 
-CWsdFileRead::CWsdFileRead()
-{
-    std::memset(buffer, 0, sizeof(buffer));
-}
+CWsdFileRead::CWsdFileRead() = default;
 
 CWsdFileRead::~CWsdFileRead()
 {
@@ -37,21 +33,13 @@ uint64_t CWsdFileRead::readUInt(int n)
     return readUIntBE(n);
 }
 
-uint64_t CWsdFileRead::channels() const
-{
-    return channelCount == 0 ? 1 : channelCount;
-}
-
 void CWsdFileRead::close()
 {
     if (isOpen())
         CBinaryFile64::close();
     CWsdFormat::reset();
     metadataTag.clear();
-    std::memset(buffer, 0, sizeof(buffer));
-    bufferedCount = bufferPosition = readOffset = 0;
-    dataStart = dataEnd = rangeStartOffset = rangeEndOffset = 0;
-    endOfData = false;
+    resetData();
 }
 
 int CWsdFileRead::open(const std::wstring& path)
@@ -99,19 +87,17 @@ int CWsdFileRead::open(const std::wstring& path)
 
     // The sound data runs from the data offset to the stated file size, never past the real end of the file.
     const int64_t fileSize = getSize();
-    dataStart = dataOffset;
-    dataEnd = std::min<uint64_t>(getFileSize(), fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize));
-    if (dataEnd < dataStart) {
+    const uint64_t dataEnd = std::min<uint64_t>(getFileSize(), fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize));
+    if (dataEnd < dataOffset) {
         close();
         return kOpenBadFormat;
     }
-    rangeStartOffset = dataStart;
-    rangeEndOffset = dataStart + (dataEnd - dataStart) / channels() * channels();
+    setDataRange(dataOffset, dataEnd, channelCount);
 
     readTags();
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
-    positionAt(rangeStartOffset);
+    positionAt(getRangeStartOffset());
     return kOpenOk;
 }
 
@@ -158,106 +144,4 @@ uint32_t CWsdFileRead::getSampleRate()
 uint32_t CWsdFileRead::getChannelCount()
 {
     return channelCount;
-}
-
-int64_t CWsdFileRead::getFrameCount()
-{
-    return static_cast<int64_t>(((rangeEndOffset - rangeStartOffset) * 8) / channels());
-}
-
-int64_t CWsdFileRead::getPlayRangeStart()
-{
-    return static_cast<int64_t>(((rangeStartOffset - dataStart) * 8) / channels());
-}
-
-int64_t CWsdFileRead::getPosition()
-{
-    return static_cast<int64_t>((((readOffset - rangeStartOffset) - (bufferedCount - bufferPosition)) / channels()) *
-                                8);
-}
-
-void CWsdFileRead::positionAt(uint64_t offset)
-{
-    readOffset = offset;
-    CBinaryFile64::seek(static_cast<int64_t>(offset), 0);
-    std::memset(buffer, 0, sizeof(buffer));
-    bufferedCount = bufferPosition = 0;
-    endOfData = false;
-}
-
-int64_t CWsdFileRead::seek(int64_t frame)
-{
-    frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(getFrameCount(), 0));
-    positionAt(rangeStartOffset + channels() * (static_cast<uint64_t>(frame) / 8));
-    return getPosition();
-}
-
-bool CWsdFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
-{
-    const uint64_t total = ((dataEnd - dataStart) * 8) / channels();
-    const uint64_t s = startFrame < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(startFrame), total);
-    uint64_t e = total;
-    if (endFrame >= 0 && std::min<uint64_t>(static_cast<uint64_t>(endFrame), total) > s)
-        e = std::min<uint64_t>(static_cast<uint64_t>(endFrame), total);
-    rangeStartOffset = dataStart + channels() * (s / 8);
-    rangeEndOffset = dataStart + channels() * (e / 8);
-    positionAt(rangeStartOffset);
-    return true;
-}
-
-bool CWsdFileRead::isEndOfData()
-{
-    return endOfData;
-}
-
-int64_t CWsdFileRead::readFramesRaw(uint8_t* const* planes, int64_t bits, int64_t bitOffset)
-{
-    if (bits <= 0 || bitOffset < 0)
-        return 0;
-    const unsigned ch = static_cast<unsigned>(channels());
-    const uint64_t wanted = static_cast<uint64_t>(bits) / 8;
-    const uint64_t byteOffset = static_cast<uint64_t>(bitOffset) / 8;
-    uint64_t done = 0;
-    for (;;) {
-        if (bufferedCount > bufferPosition) {
-            const uint64_t n = std::min((bufferedCount - bufferPosition) / ch, wanted - done);
-            deinterleaveDsd(buffer + bufferPosition, planes, n, ch, byteOffset + done);
-            done += n;
-            bufferPosition += ch * n;
-        }
-        if (done >= wanted)
-            return static_cast<int64_t>(done * 8);
-        if (readOffset >= rangeEndOffset || !isOpen())
-            break;
-        const uint64_t ask = std::min<uint64_t>(rangeEndOffset - readOffset, kBufferSize);
-        CBinaryFile64::seek(static_cast<int64_t>(readOffset), 0);
-        const int got = read(buffer, static_cast<int>(ask));
-        bufferedCount = got > 0 ? static_cast<uint64_t>(got) : 0;
-        bufferPosition = 0;
-        readOffset += bufferedCount;
-        if (bufferedCount < ask) {
-            endOfData = true;
-            // Deliver the whole frames that did arrive before the silence.
-            const uint64_t n = std::min(bufferedCount / ch, wanted - done);
-            deinterleaveDsd(buffer, planes, n, ch, byteOffset + done);
-            done += n;
-            bufferPosition = ch * n;
-            break;
-        }
-    }
-    fillDsdSilence(planes, wanted - done, ch, byteOffset + done, 0);
-    return static_cast<int64_t>(done * 8);
-}
-
-int64_t CWsdFileRead::readFramesFloat(float* const* planes, int64_t bits, int64_t bitOffset)
-{
-    if (bits <= 0 || bitOffset < 0)
-        return 0;
-    const unsigned ch = static_cast<unsigned>(channels());
-    uint8_t* bytePlanes[2] = {nullptr, nullptr};
-    for (unsigned c = 0; c < ch && c < 2; ++c)
-        bytePlanes[c] = planes[c] ? reinterpret_cast<uint8_t*>(planes[c] + bitOffset) : nullptr;
-    const int64_t result = readFramesRaw(bytePlanes, bits, 0);
-    expandDsdToFloat(bytePlanes, planes, static_cast<uint64_t>(bits) / 8, ch, static_cast<uint64_t>(bitOffset));
-    return result;
 }

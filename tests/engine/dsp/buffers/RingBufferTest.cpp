@@ -37,31 +37,27 @@ int32_t unitValue(uint32_t ch, uint64_t i)
     return static_cast<int32_t>(0x10000000u * (ch + 1) + i);
 }
 
+// Planes holding elements from..from + n - 1 of each channel.
+template <typename T> Planes<T> source(size_t channels, uint64_t from, size_t n, T (*value)(uint32_t, uint64_t))
+{
+    Planes<T> p(channels, n, T{});
+    for (size_t ch = 0; ch < channels; ++ch)
+        for (size_t i = 0; i < n; ++i)
+            p.data[ch][i] = value(static_cast<uint32_t>(ch), from + i);
+    return p;
+}
+
 Planes<float> pcmSource(size_t channels, uint64_t from, size_t n)
 {
-    Planes<float> p(channels, n, 0.0f);
-    for (size_t ch = 0; ch < channels; ++ch)
-        for (size_t i = 0; i < n; ++i)
-            p.data[ch][i] = pcmValue(static_cast<uint32_t>(ch), from + i);
-    return p;
+    return source(channels, from, n, pcmValue);
 }
-
 Planes<uint8_t> dsdSource(size_t channels, uint64_t from, size_t n)
 {
-    Planes<uint8_t> p(channels, n, 0);
-    for (size_t ch = 0; ch < channels; ++ch)
-        for (size_t i = 0; i < n; ++i)
-            p.data[ch][i] = dsdValue(static_cast<uint32_t>(ch), from + i);
-    return p;
+    return source(channels, from, n, dsdValue);
 }
-
 Planes<int32_t> unitSource(size_t channels, uint64_t from, size_t n)
 {
-    Planes<int32_t> p(channels, n, 0);
-    for (size_t ch = 0; ch < channels; ++ch)
-        for (size_t i = 0; i < n; ++i)
-            p.data[ch][i] = unitValue(static_cast<uint32_t>(ch), from + i);
-    return p;
+    return source(channels, from, n, unitValue);
 }
 
 const void* const* asConst(int32_t* const* p)

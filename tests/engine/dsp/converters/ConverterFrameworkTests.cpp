@@ -87,8 +87,11 @@ TEST(ConverterFramework, OneCallEqualsTenCallsForEveryFramework)
 TEST(ConverterFramework, ZeroFramesLeaveTheStagesUntouched)
 {
     const std::vector<std::vector<float>> x = randomPlanes(2, 3000, 5);
+    // One class of each framework and stage kind.
     for (const ConverterCase& c : allConverters()) {
-        if (c.dsdRate())
+        const std::string name = c.name;
+        if (name != "44_1kHz_To_48kHz" && name != "44_1kHz_To_88_2kHz" && name != "88_2kHz_To_44_1kHz" &&
+            name != "44_1kHz_To_176_4kHz" && name != "176_4kHz_To_44_1kHz" && name != "2_8MHz_To_48kHz")
             continue;
         std::unique_ptr<CConverterPcmOutputDspBase> a(c.factory(2, 0)), b(c.factory(2, 0));
         const auto reference = convertPlanes(*b, x, 3000);

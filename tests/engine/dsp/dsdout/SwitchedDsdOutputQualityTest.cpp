@@ -127,6 +127,22 @@ TEST(SwitchedDsdOutputQuality, DirectModulatedDirectLeavesNoStep)
                 db(floorLow.peak), db(floorLow.rms), db(inLow.peak), db(inLow.rms), db(outLow.peak), db(outLow.rms),
                 db(floorBand.peak), db(floorBand.rms), db(inBand.peak), db(inBand.rms), db(outBand.peak),
                 db(outBand.rms));
+
+    // For comparison, cuts into the modulated stream at arbitrary points (no search): the output would
+    // be the source up to the cut and the modulated stream after it.
+    std::vector<double> cutLow, cutBand;
+    for (int k = 1; k <= 8; ++k) {
+        const size_t cut = firstDiff + static_cast<size_t>(k) * 1237 * 8 + 3;
+        std::vector<int8_t> cutE(e);
+        std::fill(cutE.begin(), cutE.begin() + static_cast<std::ptrdiff_t>(cut), 0);
+        cutLow.push_back(differenceLevel(cutE, low, cut - 3 * ms, cut + 3 * ms).peak);
+        cutBand.push_back(differenceLevel(cutE, band, cut - 3 * ms, cut + 3 * ms).peak);
+    }
+    std::sort(cutLow.begin(), cutLow.end());
+    std::sort(cutBand.begin(), cutBand.end());
+    std::printf("[ figures  ]   arbitrary cuts, median peak: below 2 kHz %.1f, below 20 kHz %.1f\n",
+                db(0.5 * (cutLow[3] + cutLow[4])), db(0.5 * (cutBand[3] + cutBand[4])));
+
     EXPECT_EQ(before.peak, 0.0) << "direct stretches are the source itself";
     EXPECT_EQ(after.peak, 0.0);
     EXPECT_LE(inLow.peak, 1.5 * floorLow.peak);

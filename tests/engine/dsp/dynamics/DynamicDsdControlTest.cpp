@@ -1,4 +1,5 @@
 // The DSD player's control: noiseless mute, gain listeners, the forced short fade-out and activity.
+#include "dsd/CFsConverterDsdDirect.h"
 #include "dynamics/CDsdPlayerDynamicControl.h"
 #include "dynamics/CFadeControl.h"
 #include "dynamics/CNoiselessMuteController.h"
@@ -160,6 +161,24 @@ TEST(DynamicDsdControl, ListenersReceiveTheTotalGain)
     EXPECT_EQ(c.getGainDb(), 4.0f);
     c.setGainDb(4.0f);
     EXPECT_EQ(a.gains.size(), 3u);
+}
+
+// The direct DSD converter filters only while the total gain is above 0 dB.
+TEST(DynamicDsdControl, DirectConverterFollowsTheTotalGain)
+{
+    CDsdPlayerDynamicControl c(2);
+    CFsConverterDsdDirect converter(2, false);
+    c.addListener(&converter);
+    EXPECT_EQ(converter.getDelay(), 0);
+    c.setVolumeDb(1.0f);
+    EXPECT_GT(converter.getDelay(), 0);
+    c.setTrimDb(-1.0f);
+    EXPECT_EQ(converter.getDelay(), 0);
+    c.setGainDb(0.5f);
+    EXPECT_GT(converter.getDelay(), 0);
+    c.removeListener(&converter);
+    c.setGainDb(-3.0f);
+    EXPECT_GT(converter.getDelay(), 0);
 }
 
 TEST(DynamicDsdControl, RemoveListenerRemovesEveryEntry)

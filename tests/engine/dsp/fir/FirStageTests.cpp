@@ -106,6 +106,17 @@ TEST(FirStage, DecimationMatchesDirectConvolutionInAnyBlocksAndInPlace)
     }
 }
 
+TEST(FirStage, DecimatorBeforeSetUpProducesNothing)
+{
+    CDecimationFilter f(1);
+    EXPECT_EQ(f.getDownFactor(), 0);
+    std::vector<float> x(10, 1.0f), y(10, 7.0f);
+    float* in[] = {x.data()};
+    float* out[] = {y.data()};
+    EXPECT_EQ(f.process(in, out, 10), 0);
+    EXPECT_EQ(y[0], 7.0f);
+}
+
 TEST(FirStage, ZeroChannelStages)
 {
     CDecimationFilter d(0);

@@ -12,7 +12,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<float> randomSignal(size_t n, unsigned seed)
 {
@@ -152,6 +153,18 @@ TEST(RateStage, AnyRatioInterpolation)
         const double a = polyphaseAt(h, r, base + phase, 16), b = polyphaseAt(h, r, base + phase + 1, 16);
         const double f = double(frac) / 16384.0;
         ASSERT_NEAR(y[size_t(k)], (1.0 - f) * a + f * b, 3e-5) << k;
+    }
+}
+
+TEST(RateStage, AnyRatioWithoutAUsableOutputRateProducesNothing)
+{
+    std::vector<float> x(100, 0.5f), y(100);
+    float* in[] = {x.data()};
+    float* out[] = {y.data()};
+    for (float rate : {0.0f, -48000.0f, 1.0e12f}) {
+        CFsCwInterpolation c(1);
+        c.setup(384, 44100, 22000, 16, rate, 0.0);
+        EXPECT_EQ(c.process(in, out, 100), 0) << rate;
     }
 }
 

@@ -1,10 +1,10 @@
 // DSDIFF reader: properties, sound data de-interleaving, play range, seek, texts, comments, markers,
 // refusals and bounded data ranges. Fixtures are written by the test-support DSDIFF writer.
-#include "factory/AudioFileReadFactory.h"
 #include "readers/CDsdiffFileRead.h"
 
+#include "DsdReaderTestHelpers.h"
+
 #include "support/DsdiffWriter.h"
-#include "support/TempDir.h"
 #include "support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +16,10 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace dsdtest;
 
 namespace
 {
-
-using Planes = std::vector<std::vector<uint8_t>>;
-
-std::vector<uint8_t> patternBytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    uint32_t x = seed * 2654435761u + 7;
-    for (auto& b : v) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return v;
-}
 
 DsdiffSpec makeSpec(uint16_t channels, size_t bytesPerChannel, uint32_t rate = 2822400)
 {
@@ -39,38 +27,12 @@ DsdiffSpec makeSpec(uint16_t channels, size_t bytesPerChannel, uint32_t rate = 2
     s.channels = channels;
     s.sampleRate = rate;
     for (uint16_t c = 0; c < channels; ++c)
-        s.dsd.push_back(patternBytes(bytesPerChannel, c + 11));
+        s.dsd.push_back(patternBytes(bytesPerChannel, c + 11, 7));
     return s;
 }
 
-Planes readAll(CDsdiffFileRead& r, uint64_t chunkBits)
-{
-    const unsigned ch = r.getChannelCount();
-    const uint64_t total = static_cast<uint64_t>(r.getFrameCount());
-    Planes out(ch, std::vector<uint8_t>(total / 8 + chunkBits / 8, 0));
-    for (uint64_t at = 0; at < total; at += chunkBits) {
-        uint8_t* planes[2] = {out[0].data(), ch > 1 ? out[1].data() : nullptr};
-        r.readFramesRaw(planes, static_cast<int64_t>(chunkBits), static_cast<int64_t>(at));
-    }
-    for (auto& p : out)
-        p.resize(total / 8);
-    return out;
-}
-
-std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t from, size_t to)
-{
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
-}
-
-struct Fixture {
-    TempDir dir;
-    std::filesystem::path path;
-    DsdiffSpec spec;
-    CDsdiffFileRead reader;
-
-    explicit Fixture(const DsdiffSpec& s) : path(dir.file("a.dff")), spec(s) { EXPECT_TRUE(writeDsdiff(path, spec)); }
-    int open() { return reader.open(path.wstring()); }
-    const std::wstring& field(int i) { return reader.getMetadataTag().getField(i); }
+struct Fixture : ReaderFixture<DsdiffSpec, CDsdiffFileRead, writeDsdiff> {
+    explicit Fixture(const DsdiffSpec& s) : ReaderFixture(s, "a.dff") {}
 };
 
 } // namespace
@@ -101,14 +63,8 @@ TEST_P(DsdiffLayout, OpensAndDeliversEveryByteInOrder)
     EXPECT_EQ(f.reader.getChannelCount(), c.channels);
     EXPECT_EQ(f.reader.getBitsPerSample(), 1u);
     EXPECT_EQ(f.reader.getFrameCount(), static_cast<int64_t>(c.bytesPerChannel * 8));
-    for (uint64_t chunk : {uint64_t{8 * 1000}, uint64_t{8 * 3072}, uint64_t{8 * 7001}}) {
-        f.reader.seek(0);
-        const Planes got = readAll(f.reader, chunk);
-        for (uint16_t ch = 0; ch < c.channels; ++ch)
-            EXPECT_EQ(got[ch], f.spec.dsd[ch]) << "channel " << ch << " chunk " << chunk;
-        EXPECT_EQ(f.reader.getPosition(), f.reader.getFrameCount());
-        EXPECT_FALSE(f.reader.isEndOfData());
-    }
+    expectEveryChunkingDeliversAll(f.reader, f.spec.dsd, c.channels,
+                                   {uint64_t{8 * 1000}, uint64_t{8 * 3072}, uint64_t{8 * 7001}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DsdiffLayout,
@@ -135,17 +91,7 @@ TEST(DsdiffFileRead, OneSecondStereo)
 
 TEST(DsdiffFileRead, BytesAreNotReversedAndPositionFollowsDelivery)
 {
-    DsdiffSpec s = makeSpec(2, 100);
-    s.dsd[0][0] = 0x12;
-    s.dsd[1][0] = 0x34;
-    Fixture f(s);
-    ASSERT_EQ(f.open(), 0);
-    uint8_t a = 0, b = 0;
-    uint8_t* planes[2] = {&a, &b};
-    EXPECT_EQ(f.reader.readFramesRaw(planes, 8, 0), 8);
-    EXPECT_EQ(a, 0x12);
-    EXPECT_EQ(b, 0x34);
-    EXPECT_EQ(f.reader.getPosition(), 8);
+    expectBytesNotReversed<Fixture>(makeSpec(2, 100));
 }
 
 TEST(DsdiffFileRead, PlayRangeDropsBitsBelowByteBoundary)
@@ -350,10 +296,7 @@ TEST_P(DsdiffRefused, OpenFailsAndLeavesReaderClosed)
     GetParam().change(s);
     Fixture f(s);
     EXPECT_EQ(f.open(), GetParam().result);
-    EXPECT_TRUE(f.reader.getPath().empty());
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    expectClosedDefaults(f.reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -438,9 +381,7 @@ TEST(DsdiffFileRead, CloseRestoresDefaults)
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getMarkerFrames().size(), 1u);
     f.reader.close();
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    expectClosedDefaults(f.reader);
     EXPECT_TRUE(f.reader.getMarkerFrames().empty());
 }
 
@@ -456,16 +397,6 @@ TEST(DsdiffFileRead, ReopenKeepsPlayRange)
 
 TEST(DsdiffFactory, OpensByExtensionAnyCaseAndWithoutExtension)
 {
-    TempDir dir;
-    const DsdiffSpec s = makeSpec(2, 1000);
-    for (const char* name : {"song.dff", "SONG.DFF", "noextension"}) {
-        ASSERT_TRUE(writeDsdiff(dir.file(name), s));
-        std::unique_ptr<CAudioFileReadBase> r(createAudioFileRead(dir.file(name).wstring()));
-        ASSERT_NE(r, nullptr) << name;
-        EXPECT_STREQ(r->getFormatName(), "DSDIFF") << name;
-        EXPECT_GT(r->getFrameCount(), 0) << name;
-    }
-    // Named for another DSD format, the file is offered only to that format's reader, which refuses it.
-    ASSERT_TRUE(writeDsdiff(dir.file("wrong.dsf"), s));
-    EXPECT_EQ(createAudioFileRead(dir.file("wrong.dsf").wstring()), nullptr);
+    expectFactoryOpensByName(makeSpec(2, 1000), &writeDsdiff, "DSDIFF", {"song.dff", "SONG.DFF", "noextension"},
+                             "wrong.dsf");
 }

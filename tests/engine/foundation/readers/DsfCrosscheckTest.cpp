@@ -3,64 +3,26 @@
 // that mutagen writes and ffprobe reads must match ours.
 #include "readers/CDsfFileRead.h"
 
+#include "DsdCrosscheckHelpers.h"
+#include "DsdReaderTestHelpers.h"
+
 #include "support/DsfWriter.h"
-#include "support/TempDir.h"
 #include "support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace testsupport;
+using namespace dsdtest;
 
 namespace
 {
-
-std::vector<uint8_t> readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// "TAG:key=value" and "key=value" lines of ffprobe's default output.
-std::map<std::string, std::string> probe(const TempDir& dir, const std::filesystem::path& file)
-{
-    const auto out = dir.file("probe.txt");
-    const std::string cmd = "ffprobe -v error -f dsf -show_entries format_tags:stream=sample_rate,channels -of "
-                            "default=nw=1 '" +
-                            file.string() + "' > '" + out.string() + "'";
-    EXPECT_EQ(runCommand(cmd), 0);
-    std::map<std::string, std::string> m;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("TAG:", 0) == 0)
-            line = line.substr(4);
-        const auto eq = line.find('=');
-        if (eq != std::string::npos)
-            m[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return m;
-}
-
-std::vector<uint8_t> ffmpegPayload(const TempDir& dir, const std::filesystem::path& file)
-{
-    const auto out = dir.file("payload.bin");
-    EXPECT_EQ(runCommand("ffmpeg -v error -y -f dsf -i '" + file.string() + "' -map 0:a -c:a copy -f data '" +
-                         out.string() + "'"),
-              0);
-    return readBytes(out);
-}
-
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 bool haveTools()
 {
@@ -98,12 +60,11 @@ TEST_P(DsfCrosscheck, PayloadMatchesFfmpeg)
     CDsfFileRead r;
     ASSERT_EQ(r.open(path.wstring()), 0);
     const uint64_t bytes = static_cast<uint64_t>(r.getFrameCount()) / 8;
-    std::vector<std::vector<uint8_t>> ours(c.channels, std::vector<uint8_t>(bytes));
-    uint8_t* planes[2] = {ours[0].data(), c.channels > 1 ? ours[1].data() : nullptr};
-    ASSERT_EQ(r.readFramesRaw(planes, static_cast<int64_t>(bytes * 8), 0), static_cast<int64_t>(bytes * 8));
+    Planes ours;
+    ASSERT_EQ(readWhole(r, c.channels, ours), static_cast<int64_t>(bytes * 8));
 
     // De-block FFmpeg's payload: whole groups of 4096 bytes per channel, then the valid bytes of the last one.
-    const auto payload = ffmpegPayload(dir, path);
+    const auto payload = ffmpegPayload(dir, path, "dsf");
     std::vector<std::vector<uint8_t>> theirs(c.channels);
     size_t at = 0;
     while (at < payload.size()) {
@@ -121,7 +82,7 @@ TEST_P(DsfCrosscheck, PayloadMatchesFfmpeg)
         EXPECT_TRUE(theirs[ch] == ours[ch]) << "channel " << ch;
     }
 
-    const auto info = probe(dir, path);
+    const auto info = probe(dir, path, "dsf", "format_tags:stream=sample_rate,channels");
     EXPECT_EQ(std::stoul(info.at("sample_rate")) * 8, c.rate);
     EXPECT_EQ(std::stoul(info.at("channels")), c.channels);
 }
@@ -161,7 +122,7 @@ TEST(DsfCrosscheckTags, MutagenTagReadsLikeFfprobe)
 
     CDsfFileRead r;
     ASSERT_EQ(r.open(path.wstring()), 0);
-    const auto info = probe(dir, path);
+    const auto info = probe(dir, path, "dsf", "format_tags:stream=sample_rate,channels");
     const MetadataTag& tag = r.getMetadataTag();
     for (const auto& [key, field] : std::map<std::string, int>{
              {"title", kMetaTitle}, {"artist", kMetaArtist}, {"album", kMetaAlbum}, {"genre", kMetaGenre}}) {

@@ -1,11 +1,11 @@
 // DSF reader: block groups, bit reversal, partial last block, play range, seek, float reads, ID3v2 tag and
 // picture, refusals and bounded data ranges. Fixtures are written by the test-support DSF writer.
-#include "factory/AudioFileReadFactory.h"
 #include "readers/CDsfFileRead.h"
+
+#include "DsdReaderTestHelpers.h"
 
 #include "support/DsfWriter.h"
 #include "support/Id3Writer.h"
-#include "support/TempDir.h"
 #include "support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +16,10 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace dsdtest;
 
 namespace
 {
-
-using Planes = std::vector<std::vector<uint8_t>>;
-
-// Deterministic, non-repeating bytes per channel.
-std::vector<uint8_t> patternBytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : v) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return v;
-}
 
 DsfSpec makeSpec(uint32_t channels, uint64_t sampleCount, uint32_t rate = 2822400)
 {
@@ -42,42 +29,12 @@ DsfSpec makeSpec(uint32_t channels, uint64_t sampleCount, uint32_t rate = 282240
     s.sampleRate = rate;
     s.sampleCount = sampleCount;
     for (uint32_t c = 0; c < channels; ++c)
-        s.dsd.push_back(patternBytes((sampleCount + 7) / 8, c + 1));
+        s.dsd.push_back(patternBytes((sampleCount + 7) / 8, c + 1, 1));
     return s;
 }
 
-// Reads the whole input in chunks of `chunkBits`; returns the bytes per channel and the bits reported.
-Planes readAll(CDsfFileRead& r, uint64_t chunkBits, int64_t& reported)
-{
-    const unsigned ch = r.getChannelCount();
-    const uint64_t total = static_cast<uint64_t>(r.getFrameCount());
-    Planes out(ch, std::vector<uint8_t>(total / 8 + chunkBits / 8, 0));
-    reported = 0;
-    for (uint64_t at = 0; at < total; at += chunkBits) {
-        uint8_t* planes[2] = {out[0].data(), ch > 1 ? out[1].data() : nullptr};
-        reported += r.readFramesRaw(planes, static_cast<int64_t>(chunkBits), static_cast<int64_t>(at));
-    }
-    for (auto& p : out)
-        p.resize(total / 8);
-    return out;
-}
-
-std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t from, size_t to)
-{
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
-}
-
-struct Fixture {
-    TempDir dir;
-    std::filesystem::path path;
-    DsfSpec spec;
-    CDsfFileRead reader;
-
-    explicit Fixture(const DsfSpec& s, const std::string& name = "a.dsf") : path(dir.file(name)), spec(s)
-    {
-        EXPECT_TRUE(writeDsf(path, spec));
-    }
-    int open() { return reader.open(path.wstring()); }
+struct Fixture : ReaderFixture<DsfSpec, CDsfFileRead, writeDsf> {
+    explicit Fixture(const DsfSpec& s, const std::string& name = "a.dsf") : ReaderFixture(s, name) {}
 };
 
 } // namespace
@@ -110,7 +67,7 @@ TEST_P(DsfLayout, OpensAndDeliversEveryByteInOrder)
     for (uint64_t chunk : {uint64_t{8 * 1000}, uint64_t{32768}, uint64_t{8 * 5001}}) {
         f.reader.seek(0);
         int64_t reported = 0;
-        const Planes got = readAll(f.reader, chunk, reported);
+        const Planes got = readAll(f.reader, chunk, &reported);
         EXPECT_GE(reported, c.frameCount);
         for (uint32_t ch = 0; ch < c.channels; ++ch)
             EXPECT_EQ(got[ch], slice(f.spec.dsd[ch], 0, static_cast<size_t>(c.frameCount / 8)))
@@ -193,8 +150,7 @@ TEST(DsfFileRead, PlayRangeStartsInsideBlock)
     EXPECT_EQ(f.reader.getPlayRangeStart(), 10000);
     EXPECT_EQ(f.reader.getFrameCount(), 40000 - 10000);
     EXPECT_EQ(f.reader.seek(0), 0);
-    int64_t reported = 0;
-    const Planes got = readAll(f.reader, 8 * 777, reported);
+    const Planes got = readAll(f.reader, 8 * 777);
     EXPECT_EQ(got[0], slice(f.spec.dsd[0], 1250, 5000));
     EXPECT_EQ(got[1], slice(f.spec.dsd[1], 1250, 5000));
     EXPECT_EQ(f.reader.getAbsolutePosition(), 40000);
@@ -212,8 +168,7 @@ TEST(DsfFileRead, PlayRangeAcrossGroupsAndInsideOneGroup)
         ASSERT_TRUE(f.reader.setPlayRange(r.start, r.end));
         EXPECT_EQ(f.reader.getPlayRangeStart(), r.first * 8);
         EXPECT_EQ(f.reader.getFrameCount(), (r.last - r.first) * 8) << r.start << ".." << r.end;
-        int64_t reported = 0;
-        const Planes got = readAll(f.reader, 8 * 3000, reported);
+        const Planes got = readAll(f.reader, 8 * 3000);
         EXPECT_EQ(got[0], slice(f.spec.dsd[0], r.first, r.last)) << r.start << ".." << r.end;
         EXPECT_EQ(got[1], slice(f.spec.dsd[1], r.first, r.last));
     }
@@ -310,10 +265,7 @@ TEST_P(DsfRefused, OpenFailsAndLeavesReaderClosed)
     GetParam().change(s);
     Fixture f(s);
     EXPECT_EQ(f.open(), GetParam().result);
-    EXPECT_TRUE(f.reader.getPath().empty());
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    expectClosedDefaults(f.reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DsfRefused,
@@ -347,8 +299,7 @@ TEST(DsfFileRead, DataChunkLargerThanFileIsBoundedByTheFile)
     Fixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 65536);
-    int64_t reported = 0;
-    const Planes got = readAll(f.reader, 8 * 4000, reported);
+    const Planes got = readAll(f.reader, 8 * 4000);
     EXPECT_EQ(got[0], f.spec.dsd[0]);
     EXPECT_FALSE(f.reader.isEndOfData());
     // Play ranges stay inside the data too.
@@ -365,8 +316,7 @@ TEST(DsfFileRead, CutFileKeepsOnlyWholeBytesOfEveryChannel)
     Fixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), (4096 + 100) * 8);
-    int64_t reported = 0;
-    const Planes got = readAll(f.reader, 8 * 1000, reported);
+    const Planes got = readAll(f.reader, 8 * 1000);
     EXPECT_EQ(got[1], slice(f.spec.dsd[1], 0, 4196));
     EXPECT_FALSE(f.reader.isEndOfData());
 }
@@ -408,12 +358,9 @@ TEST(DsfFileRead, CloseRestoresDefaults)
     Fixture f(makeSpec(1, 40000, 5644800));
     ASSERT_EQ(f.open(), 0);
     f.reader.close();
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
+    expectClosedDefaults(f.reader);
     EXPECT_EQ(f.reader.getBitsPerSample(), 1u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
     EXPECT_EQ(f.reader.getArtworkSize(), 0);
-    EXPECT_TRUE(f.reader.getPath().empty());
 }
 
 TEST(DsfFileRead, Id3TagFillsFieldsAndPicture)
@@ -438,8 +385,7 @@ TEST(DsfFileRead, Id3TagFillsFieldsAndPicture)
     EXPECT_EQ(f.reader.readArtwork(got.data(), static_cast<int64_t>(got.size())), static_cast<int64_t>(jpeg.size()));
     EXPECT_EQ(got, jpeg);
     // The tag after the data does not disturb the sound.
-    int64_t reported = 0;
-    EXPECT_EQ(readAll(f.reader, 8 * 4096, reported)[1], slice(f.spec.dsd[1], 0, 5000));
+    EXPECT_EQ(readAll(f.reader, 8 * 4096)[1], slice(f.spec.dsd[1], 0, 5000));
 }
 
 TEST(DsfFileRead, TagWithoutPictureLeavesArtworkEmpty)
@@ -482,16 +428,6 @@ TEST(DsfFileRead, ReopenKeepsPlayRange)
 
 TEST(DsfFactory, OpensByExtensionAnyCaseAndWithoutExtension)
 {
-    TempDir dir;
-    const DsfSpec s = makeSpec(2, 40000);
-    for (const char* name : {"song.dsf", "SONG.DSF", "noextension"}) {
-        ASSERT_TRUE(writeDsf(dir.file(name), s));
-        std::unique_ptr<CAudioFileReadBase> r(createAudioFileRead(dir.file(name).wstring()));
-        ASSERT_NE(r, nullptr) << name;
-        EXPECT_STREQ(r->getFormatName(), "DSF") << name;
-        EXPECT_GT(r->getFrameCount(), 0) << name;
-    }
-    // Named for another DSD format, the file is offered only to that format's reader, which refuses it.
-    ASSERT_TRUE(writeDsf(dir.file("wrong.wsd"), s));
-    EXPECT_EQ(createAudioFileRead(dir.file("wrong.wsd").wstring()), nullptr);
+    expectFactoryOpensByName(makeSpec(2, 40000), &writeDsf, "DSF", {"song.dsf", "SONG.DSF", "noextension"},
+                             "wrong.wsd");
 }

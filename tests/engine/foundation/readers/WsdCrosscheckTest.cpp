@@ -3,70 +3,20 @@
 // the text blocks that ffprobe reports must match ours (ffprobe keeps the blocks' trailing blanks).
 #include "readers/CWsdFileRead.h"
 
-#include "support/TempDir.h"
+#include "DsdCrosscheckHelpers.h"
+#include "DsdReaderTestHelpers.h"
+
 #include "support/TestDeltaSigma.h"
 #include "support/WsdWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 using namespace testsupport;
-
-namespace
-{
-
-std::vector<uint8_t> readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimRight(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-std::map<std::string, std::string> probe(const TempDir& dir, const std::filesystem::path& file)
-{
-    const auto out = dir.file("probe.txt");
-    EXPECT_EQ(runCommand("ffprobe -v error -f wsd -show_entries format_tags:stream=sample_rate,channels "
-                         "-of default=nw=1 '" +
-                         file.string() + "' > '" + out.string() + "'"),
-              0);
-    std::map<std::string, std::string> m;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("TAG:", 0) == 0)
-            line = line.substr(4);
-        const auto eq = line.find('=');
-        if (eq != std::string::npos)
-            m[line.substr(0, eq)] = trimRight(line.substr(eq + 1));
-    }
-    return m;
-}
-
-std::vector<uint8_t> ffmpegPayload(const TempDir& dir, const std::filesystem::path& file)
-{
-    const auto out = dir.file("payload.bin");
-    EXPECT_EQ(runCommand("ffmpeg -v error -y -f wsd -i '" + file.string() + "' -map 0:a -c:a copy -f data '" +
-                         out.string() + "'"),
-              0);
-    return readBytes(out);
-}
-
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
-} // namespace
+using namespace dsdtest;
 
 struct WsdCrossCase {
     uint8_t channels;
@@ -102,18 +52,14 @@ TEST_P(WsdCrosscheck, PayloadAndTagsMatchFfmpeg)
     CWsdFileRead r;
     ASSERT_EQ(r.open(path.wstring()), 0);
     const uint64_t bytes = static_cast<uint64_t>(r.getFrameCount()) / 8;
-    std::vector<std::vector<uint8_t>> ours(c.channels, std::vector<uint8_t>(bytes));
-    uint8_t* planes[2] = {ours[0].data(), c.channels > 1 ? ours[1].data() : nullptr};
-    ASSERT_EQ(r.readFramesRaw(planes, static_cast<int64_t>(bytes * 8), 0), static_cast<int64_t>(bytes * 8));
+    Planes ours;
+    ASSERT_EQ(readWhole(r, c.channels, ours), static_cast<int64_t>(bytes * 8));
 
-    const auto payload = ffmpegPayload(dir, path);
+    const auto payload = ffmpegPayload(dir, path, "wsd");
     ASSERT_EQ(payload.size(), bytes * c.channels);
-    size_t mismatches = 0;
-    for (size_t i = 0; i < payload.size(); ++i)
-        mismatches += payload[i] != ours[i % c.channels][i / c.channels];
-    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(interleavedMismatches(payload, ours), 0u);
 
-    const auto info = probe(dir, path);
+    const auto info = probe(dir, path, "wsd", "format_tags:stream=sample_rate,channels", true);
     EXPECT_EQ(std::stoul(info.at("sample_rate")) * 8, c.rate);
     EXPECT_EQ(std::stoul(info.at("channels")), c.channels);
     const MetadataTag& tag = r.getMetadataTag();

@@ -1,9 +1,9 @@
 // WSD reader: header fields, file-size word order, sound data de-interleaving, play range, seek, text
 // blocks, refusals and bounded data ranges. Fixtures are written by the test-support WSD writer.
-#include "factory/AudioFileReadFactory.h"
 #include "readers/CWsdFileRead.h"
 
-#include "support/TempDir.h"
+#include "DsdReaderTestHelpers.h"
+
 #include "support/TestDeltaSigma.h"
 #include "support/WsdWriter.h"
 
@@ -16,22 +16,10 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace dsdtest;
 
 namespace
 {
-
-using Planes = std::vector<std::vector<uint8_t>>;
-
-std::vector<uint8_t> patternBytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    uint32_t x = seed * 2654435761u + 3;
-    for (auto& b : v) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return v;
-}
 
 WsdSpec makeSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 2822400)
 {
@@ -39,38 +27,12 @@ WsdSpec makeSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 28224
     s.channels = channels;
     s.sampleRate = rate;
     for (uint8_t c = 0; c < channels; ++c)
-        s.dsd.push_back(patternBytes(bytesPerChannel, c + 21u));
+        s.dsd.push_back(patternBytes(bytesPerChannel, c + 21u, 3));
     return s;
 }
 
-Planes readAll(CWsdFileRead& r, uint64_t chunkBits)
-{
-    const unsigned ch = r.getChannelCount();
-    const uint64_t total = static_cast<uint64_t>(r.getFrameCount());
-    Planes out(ch, std::vector<uint8_t>(total / 8 + chunkBits / 8, 0));
-    for (uint64_t at = 0; at < total; at += chunkBits) {
-        uint8_t* planes[2] = {out[0].data(), ch > 1 ? out[1].data() : nullptr};
-        r.readFramesRaw(planes, static_cast<int64_t>(chunkBits), static_cast<int64_t>(at));
-    }
-    for (auto& p : out)
-        p.resize(total / 8);
-    return out;
-}
-
-std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t from, size_t to)
-{
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
-}
-
-struct Fixture {
-    TempDir dir;
-    std::filesystem::path path;
-    WsdSpec spec;
-    CWsdFileRead reader;
-
-    explicit Fixture(const WsdSpec& s) : path(dir.file("a.wsd")), spec(s) { EXPECT_TRUE(writeWsd(path, spec)); }
-    int open() { return reader.open(path.wstring()); }
-    const std::wstring& field(int i) { return reader.getMetadataTag().getField(i); }
+struct Fixture : ReaderFixture<WsdSpec, CWsdFileRead, writeWsd> {
+    explicit Fixture(const WsdSpec& s) : ReaderFixture(s, "a.wsd") {}
 };
 
 } // namespace
@@ -95,14 +57,8 @@ TEST_P(WsdLayout, OpensAndDeliversEveryByteInOrder)
     EXPECT_EQ(f.reader.getChannelCount(), c.channels);
     EXPECT_EQ(f.reader.getBitsPerSample(), 1u);
     EXPECT_EQ(f.reader.getFrameCount(), static_cast<int64_t>(c.bytesPerChannel * 8));
-    for (uint64_t chunk : {uint64_t{8 * 999}, uint64_t{8 * 3072}, uint64_t{8 * 6145}}) {
-        f.reader.seek(0);
-        const Planes got = readAll(f.reader, chunk);
-        for (uint8_t ch = 0; ch < c.channels; ++ch)
-            EXPECT_EQ(got[ch], f.spec.dsd[ch]) << "channel " << int(ch) << " chunk " << chunk;
-        EXPECT_EQ(f.reader.getPosition(), f.reader.getFrameCount());
-        EXPECT_FALSE(f.reader.isEndOfData());
-    }
+    expectEveryChunkingDeliversAll(f.reader, f.spec.dsd, c.channels,
+                                   {uint64_t{8 * 999}, uint64_t{8 * 3072}, uint64_t{8 * 6145}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WsdLayout,
@@ -157,17 +113,7 @@ TEST(WsdFileRead, HugeFileSizeIsBoundedByTheFile)
 
 TEST(WsdFileRead, BytesAreNotReversedAndPositionFollowsDelivery)
 {
-    WsdSpec s = makeSpec(2, 100);
-    s.dsd[0][0] = 0x12;
-    s.dsd[1][0] = 0x34;
-    Fixture f(s);
-    ASSERT_EQ(f.open(), 0);
-    uint8_t a = 0, b = 0;
-    uint8_t* planes[2] = {&a, &b};
-    EXPECT_EQ(f.reader.readFramesRaw(planes, 8, 0), 8);
-    EXPECT_EQ(a, 0x12);
-    EXPECT_EQ(b, 0x34);
-    EXPECT_EQ(f.reader.getPosition(), 8);
+    expectBytesNotReversed<Fixture>(makeSpec(2, 100));
 }
 
 TEST(WsdFileRead, PlayRangeAndSeek)
@@ -296,10 +242,7 @@ TEST_P(WsdRefused, OpenFailsAndLeavesReaderClosed)
     GetParam().change(s);
     Fixture f(s);
     EXPECT_EQ(f.open(), GetParam().result);
-    EXPECT_TRUE(f.reader.getPath().empty());
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    expectClosedDefaults(f.reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,24 +282,11 @@ TEST(WsdFileRead, CloseRestoresDefaults)
     Fixture f(s);
     ASSERT_EQ(f.open(), 0);
     f.reader.close();
-    EXPECT_EQ(f.reader.getSampleRate(), 2822400u);
-    EXPECT_EQ(f.reader.getChannelCount(), 2u);
-    EXPECT_EQ(f.reader.getFrameCount(), 0);
+    expectClosedDefaults(f.reader);
     EXPECT_TRUE(f.field(kMetaTitle).empty());
 }
 
 TEST(WsdFactory, OpensByExtensionAnyCaseAndWithoutExtension)
 {
-    TempDir dir;
-    const WsdSpec s = makeSpec(2, 1000);
-    for (const char* name : {"song.wsd", "SONG.WSD", "noextension"}) {
-        ASSERT_TRUE(writeWsd(dir.file(name), s));
-        std::unique_ptr<CAudioFileReadBase> r(createAudioFileRead(dir.file(name).wstring()));
-        ASSERT_NE(r, nullptr) << name;
-        EXPECT_STREQ(r->getFormatName(), "WSD") << name;
-        EXPECT_GT(r->getFrameCount(), 0) << name;
-    }
-    // Named for another DSD format, the file is offered only to that format's reader, which refuses it.
-    ASSERT_TRUE(writeWsd(dir.file("wrong.dff"), s));
-    EXPECT_EQ(createAudioFileRead(dir.file("wrong.dff").wstring()), nullptr);
+    expectFactoryOpensByName(makeSpec(2, 1000), &writeWsd, "WSD", {"song.wsd", "SONG.WSD", "noextension"}, "wrong.dff");
 }

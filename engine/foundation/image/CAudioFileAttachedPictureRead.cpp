@@ -1,0 +1,46 @@
+#include "image/CAudioFileAttachedPictureRead.h"
+
+#include "factory/PictureSourceFileReadFactory.h"
+#include "input/CAudioFileReadBase.h"
+
+#include <new>
+
+CAudioFileAttachedPictureRead::CAudioFileAttachedPictureRead() = default;
+
+CAudioFileAttachedPictureRead::~CAudioFileAttachedPictureRead()
+{
+    CAudioFileAttachedPictureRead::close();
+}
+
+int CAudioFileAttachedPictureRead::open(const std::wstring& path)
+{
+    close();
+    source.reset(createPictureSourceFileRead(path));
+    return source != nullptr ? 0 : 2;
+}
+
+void CAudioFileAttachedPictureRead::close()
+{
+    source.reset();
+    freeImageData();
+}
+
+uint64_t CAudioFileAttachedPictureRead::getSize()
+{
+    if (source == nullptr)
+        return 0;
+    const int64_t size = source->getArtworkSize();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+int64_t CAudioFileAttachedPictureRead::read()
+{
+    freeImageData();
+    const uint64_t size = getSize();
+    if (size == 0)
+        return 0;
+    imageData.reset(new (std::nothrow) uint8_t[size]);
+    if (imageData == nullptr)
+        return 0;
+    return source->readArtwork(imageData.get(), static_cast<int64_t>(size));
+}

@@ -1,0 +1,12 @@
+#include "image/CImageFileReadBase.h"
+
+CImageFileReadBase::CImageFileReadBase() = default;
+
+CImageFileReadBase::~CImageFileReadBase() = default;
+
+void CImageFileReadBase::close() {}
+
+void CImageFileReadBase::freeImageData()
+{
+    imageData.reset();
+}

@@ -1,0 +1,17 @@
+#include "image/CJpegFileRead.h"
+
+#include "util/PathHelpers.h"
+
+CJpegFileRead::CJpegFileRead() = default;
+
+CJpegFileRead::~CJpegFileRead() = default;
+
+size_t CJpegFileRead::signatureSize() const
+{
+    return 10;
+}
+
+bool CJpegFileRead::isSignature(const uint8_t* bytes, size_t size) const
+{
+    return isJpegData(bytes, size);
+}

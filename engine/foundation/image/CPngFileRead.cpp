@@ -1,0 +1,17 @@
+#include "image/CPngFileRead.h"
+
+#include "util/PathHelpers.h"
+
+CPngFileRead::CPngFileRead() = default;
+
+CPngFileRead::~CPngFileRead() = default;
+
+size_t CPngFileRead::signatureSize() const
+{
+    return 4;
+}
+
+bool CPngFileRead::isSignature(const uint8_t* bytes, size_t size) const
+{
+    return isPngData(bytes, size);
+}

@@ -1,0 +1,209 @@
+#include "song/CGaplessSongRead.h"
+
+#include "input/CAudioFileReadBase.h"
+#include "song/CChannelGroupRead.h"
+#include "song/TrackInfo.h"
+#include "util/SampleHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+// A frame from a position computed in double, truncated toward zero; out-of-range values saturate.
+int64_t truncateToFrame(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+CAudioFileReadBase* asFileReader(CAudioPlayerInput* input)
+{
+    return input == nullptr ? nullptr : dynamic_cast<CAudioFileReadBase*>(input);
+}
+
+} // namespace
+
+CGaplessSongRead::CGaplessSongRead() = default;
+
+CGaplessSongRead::~CGaplessSongRead()
+{
+    CSongRead::close();
+    mergedInfo.reset();
+}
+
+void CGaplessSongRead::close()
+{
+    CSongRead::close();
+    mergedInfo.reset();
+    currentTrack = 0;
+}
+
+bool CGaplessSongRead::canPlayGapless(const std::vector<CAudioPlayerInput*>& inputs)
+{
+    if (inputs.size() < 2)
+        return false;
+    std::vector<CAudioFileReadBase*> readers;
+    for (CAudioPlayerInput* input : inputs) {
+        CAudioFileReadBase* reader = asFileReader(input);
+        if (reader == nullptr)
+            return false;
+        readers.push_back(reader);
+    }
+    const Melvane::TrackInfo first(*readers.front());
+    for (size_t i = 1; i < readers.size(); ++i) {
+        const Melvane::TrackInfo other(*readers[i]);
+        if (!first.isSameFormat(&other, true))
+            return false;
+    }
+    return true;
+}
+
+bool CGaplessSongRead::openSongs(const std::vector<CAudioPlayerInput*>& inputs, bool rebuildMarkers)
+{
+    close();
+    if (inputs.empty())
+        return false;
+    std::vector<CAudioFileReadBase*> readers;
+    for (CAudioPlayerInput* input : inputs) {
+        CAudioFileReadBase* reader = asFileReader(input);
+        if (reader == nullptr)
+            return false;
+        readers.push_back(reader);
+    }
+
+    auto merged = std::make_unique<Melvane::TrackInfo>(*readers.front());
+    double offset = merged->getLengthSeconds();
+    for (size_t i = 1; i < readers.size(); ++i) {
+        const Melvane::TrackInfo info(*readers[i]);
+        for (uint32_t s = 0; s < info.song.getSectionCount(); ++s)
+            merged->song.addSection()->assign(*info.song.getSection(s));
+        for (uint64_t m = 0; m < info.markers.getCount(); ++m)
+            merged->addMarker(info.markers.get(static_cast<int32_t>(m)) + offset);
+        offset += info.getLengthSeconds();
+    }
+    // Numbers, length and flags now describe the whole group; the texts stay the first file's. A group whose
+    // files cannot be opened fails below.
+    merged->refresh();
+    mergedInfo = std::move(merged);
+
+    const CPlaylistSong& song = mergedInfo->song;
+    for (uint32_t s = 0; s < song.getSectionCount(); ++s)
+        if (!addGroup(*song.getSection(s))) {
+            close();
+            return false;
+        }
+    if (!groupsAgreeInRate()) {
+        close();
+        return false;
+    }
+    if (rebuildMarkers)
+        buildMarkers();
+    else
+        markerFrames.assign(song.markerFrames.begin(), song.markerFrames.end());
+    return true;
+}
+
+int CGaplessSongRead::setCurrentTrack(int track)
+{
+    const int64_t count = static_cast<int64_t>(groups.size());
+    int64_t t = track;
+    if (t >= count)
+        t = count - 1;
+    if (t < 0)
+        t = 0;
+    currentTrack = t;
+    currentSection = static_cast<uint64_t>(t);
+    return static_cast<int>(t);
+}
+
+int CGaplessSongRead::getCurrentTrack()
+{
+    return static_cast<int>(currentTrack);
+}
+
+int CGaplessSongRead::nextTrack()
+{
+    const int64_t last = static_cast<int64_t>(groups.size()) - 1;
+    currentTrack = std::max<int64_t>(0, std::min(currentTrack + 1, last));
+    return static_cast<int>(currentTrack);
+}
+
+int CGaplessSongRead::getTrackCount()
+{
+    return static_cast<int>(groups.size());
+}
+
+int64_t CGaplessSongRead::getTrackFrameCount(int track)
+{
+    return isTrack(track) ? groups[static_cast<size_t>(track)]->getFrameCount() : 0;
+}
+
+int64_t CGaplessSongRead::getTrackPosition(int track)
+{
+    return isTrack(track) ? groups[static_cast<size_t>(track)]->getPosition() : 0;
+}
+
+int64_t CGaplessSongRead::seekTrack(int track, int64_t frame)
+{
+    if (groups.empty())
+        return 0;
+    const int t = setCurrentTrack(track);
+    groups[static_cast<size_t>(t)]->seek(frame);
+    for (size_t j = static_cast<size_t>(t) + 1; j < groups.size(); ++j)
+        groups[j]->seek(0);
+    return getTrackPosition(t);
+}
+
+double CGaplessSongRead::getTrackLengthSeconds(int track)
+{
+    const uint32_t rate = getSampleRate();
+    if (rate == 0)
+        return 0.0;
+    return static_cast<double>(getTrackFrameCount(track)) / static_cast<double>(rate);
+}
+
+double CGaplessSongRead::getTrackPositionSeconds(int track)
+{
+    const uint32_t rate = getSampleRate();
+    if (rate == 0)
+        return 0.0;
+    return static_cast<double>(getTrackPosition(track)) / static_cast<double>(rate);
+}
+
+void CGaplessSongRead::getTrackLengthHms(int track, int& hours, int& minutes, float& seconds)
+{
+    splitSecondsToHms(getTrackLengthSeconds(track), hours, minutes, seconds);
+}
+
+void CGaplessSongRead::getTrackPositionHms(int track, int& hours, int& minutes, float& seconds)
+{
+    splitSecondsToHms(getTrackPositionSeconds(track), hours, minutes, seconds);
+}
+
+double CGaplessSongRead::getTrackProgressPercent(int track)
+{
+    const double length = getTrackLengthSeconds(track);
+    if (length <= 0.0)
+        return 0.0;
+    return getTrackPositionSeconds(track) / length * 100.0;
+}
+
+double CGaplessSongRead::seekTrackPercent(int track, double percent)
+{
+    seekTrack(track, truncateToFrame(percent * 0.01 * static_cast<double>(getTrackFrameCount(track))));
+    return getTrackProgressPercent(track);
+}
+
+double CGaplessSongRead::seekTrackSeconds(int track, double seconds)
+{
+    seekTrack(track, truncateToFrame(static_cast<double>(getSampleRate()) * seconds));
+    return getTrackPositionSeconds(track);
+}

@@ -1,0 +1,662 @@
+#include "audiofile/ExtAudioFile.h"
+
+#include "audiofile/FfmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace audiofile
+{
+
+namespace
+{
+
+// What the first MPEG audio frame's Xing/Info header says about the stream.
+struct MpegEncoderHeader {
+    bool found = false;    // a Xing or Info header with a frame count
+    bool variable = false; // "Xing" (variable bit rate) rather than "Info"
+    int64_t frames = 0;    // audio frames after the header frame
+    int64_t samplesPerFrame = 0;
+    int64_t startPad = 0; // encoder delay (LAME tag)
+    int64_t endPad = 0;   // padding at the end (LAME tag)
+};
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Bytes of an ID3v2 tag at the start of the data (header, footer included), 0 without one.
+int64_t id3v2Size(const uint8_t* p, size_t n)
+{
+    if (n < 10 || std::memcmp(p, "ID3", 3) != 0 || ((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0)
+        return 0;
+    const int64_t size = (int64_t(p[6]) << 21) | (int64_t(p[7]) << 14) | (int64_t(p[8]) << 7) | int64_t(p[9]);
+    return 10 + size + ((p[5] & 0x10) != 0 ? 10 : 0);
+}
+
+// Reads the encoder header of an MPEG layer III file the way the demuxer does: the first frame after the
+// ID3v2 tags, its Xing/Info header and the LAME tag's delay and padding.
+MpegEncoderHeader readMpegEncoderHeader(const std::string& path, int64_t& audioStart)
+{
+    MpegEncoderHeader header;
+    audioStart = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return header;
+    uint8_t id3[10];
+    for (;;) {
+        in.seekg(audioStart);
+        if (!in.read(reinterpret_cast<char*>(id3), 10))
+            return header;
+        const int64_t size = id3v2Size(id3, 10);
+        if (size == 0)
+            break;
+        audioStart += size;
+    }
+    // Look for the first frame header within a bounded window.
+    constexpr size_t kWindow = 64 * 1024;
+    std::vector<uint8_t> buffer(kWindow);
+    in.clear();
+    in.seekg(audioStart);
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        const uint8_t* p = buffer.data() + i;
+        if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+            continue;
+        const int version = (p[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layer = (p[1] >> 1) & 3;   // 1 layer III
+        const int bitrateIndex = p[2] >> 4;
+        const int rateIndex = (p[2] >> 2) & 3;
+        if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            continue;
+        audioStart += static_cast<int64_t>(i);
+        const bool mono = (p[3] >> 6) == 3;
+        const size_t sideInfo = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const size_t tag = i + 4 + sideInfo;
+        header.samplesPerFrame = version == 3 ? 1152 : 576;
+        if (tag + 8 > n)
+            return header;
+        const uint8_t* x = buffer.data() + tag;
+        const bool xing = std::memcmp(x, "Xing", 4) == 0;
+        if (!xing && std::memcmp(x, "Info", 4) != 0)
+            return header;
+        const uint32_t flags = bigEndian32(x + 4);
+        size_t at = tag + 8;
+        if ((flags & 1) == 0 || at + 4 > n)
+            return header;
+        header.frames = bigEndian32(buffer.data() + at);
+        at += 4;
+        if (flags & 2)
+            at += 4;
+        if (flags & 4)
+            at += 100;
+        if (flags & 8)
+            at += 4;
+        header.found = header.frames > 0;
+        header.variable = xing;
+        // LAME tag: 9 bytes of encoder version, 12 further bytes, then 12 bits of delay and 12 of padding.
+        if (at + 24 <= n) {
+            const uint8_t* lame = buffer.data() + at;
+            if (std::memcmp(lame, "LAME", 4) == 0 || std::memcmp(lame, "Lavf", 4) == 0 ||
+                std::memcmp(lame, "Lavc", 4) == 0) {
+                const uint32_t v = (uint32_t(lame[21]) << 16) | (uint32_t(lame[22]) << 8) | lame[23];
+                header.startPad = v >> 12;
+                header.endPad = v & 0xFFF;
+            }
+        }
+        return header;
+    }
+    return header;
+}
+
+int64_t fileSizeOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? static_cast<int64_t>(in.tellg()) : 0;
+}
+
+bool hasId3v1Trailer(const std::string& path, int64_t size)
+{
+    if (size < 128)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char tag[3] = {};
+    in.seekg(size - 128);
+    return in.read(tag, 3) && std::memcmp(tag, "TAG", 3) == 0;
+}
+
+uint32_t formatIdForCodec(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_MP3:
+        return kFormatMpegLayer3;
+    case AV_CODEC_ID_AAC:
+        return kFormatMpeg4Aac;
+    case AV_CODEC_ID_ALAC:
+        return kFormatAppleLossless;
+    case AV_CODEC_ID_FLAC:
+        return kFormatFlac;
+    default:
+        break;
+    }
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+    if (descriptor != nullptr && descriptor->name != nullptr && std::strncmp(descriptor->name, "pcm_", 4) == 0)
+        return kFormatLinearPcm;
+    return 0;
+}
+
+} // namespace
+
+class AudioFile
+{
+public:
+    uint32_t bitRate = 0;
+    uint64_t dataBytes = 0;
+    InfoDictionary info;
+    std::vector<uint8_t> artwork;
+    bool hasArtwork = false;
+};
+
+class ExtAudioFile
+{
+public:
+    ~ExtAudioFile() { closeDecoder(); }
+
+    bool open(const std::string& newPath);
+    bool openDecoder();
+    void closeDecoder();
+    // Decodes the next frame into the pending planes; false at the end of the data.
+    bool decodeMore();
+    // Jumps near the target by timestamp and decodes from there; false when that cannot be done exactly.
+    bool seekByTimestamp(int64_t target);
+    // Delivers up to `frames` frames into dst (null: discard); the count delivered.
+    int64_t deliver(int32_t* const* dst, unsigned dstChannels, int64_t frames);
+
+    std::string path;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    bool inputDone = false;   // the demuxer is exhausted and the decoder flushed
+    bool decoderDone = false; // the decoder gave its last frame
+
+    StreamDescription fileFormat;
+    int64_t lengthFrames = 0;
+    bool exactLength = false;   // deliver no frame beyond lengthFrames
+    bool timestampSeek = false; // MP4-family: packet timestamps are exact, so seeks may jump
+    bool clientSet = false;
+    unsigned channels = 0;
+
+    std::vector<std::vector<int32_t>> pending; // decoded, not yet delivered
+    int64_t pendingStart = 0;
+    int64_t pendingCount = 0;
+    int64_t position = 0;                       // frame of the next delivery
+    int64_t lastFramePosition = AV_NOPTS_VALUE; // presentation frame of the last decoded frame's first sample
+
+    AudioFile audioFile;
+};
+
+bool ExtAudioFile::openDecoder()
+{
+    format = openLocalInput(path);
+    if (format == nullptr)
+        return false;
+    const AVCodec* decoder = nullptr;
+    streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (streamIndex < 0 || decoder == nullptr)
+        return false;
+    AVStream* stream = format->streams[streamIndex];
+    codec = avcodec_alloc_context3(decoder);
+    if (codec == nullptr || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+        return false;
+    codec->pkt_timebase = stream->time_base;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "threads", "1", 0);
+    const int opened = avcodec_open2(codec, decoder, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return false;
+    channels = static_cast<unsigned>(codec->ch_layout.nb_channels);
+    if (channels == 0 || codec->sample_rate <= 0)
+        return false;
+    if (swr_alloc_set_opts2(&resampler, &codec->ch_layout, AV_SAMPLE_FMT_S32P, codec->sample_rate, &codec->ch_layout,
+                            codec->sample_fmt, codec->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0)
+        return false;
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (packet == nullptr || frame == nullptr)
+        return false;
+    pending.assign(channels, {});
+    pendingStart = pendingCount = 0;
+    position = 0;
+    inputDone = decoderDone = false;
+    return true;
+}
+
+void ExtAudioFile::closeDecoder()
+{
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&resampler);
+    avcodec_free_context(&codec);
+    if (format != nullptr)
+        avformat_close_input(&format);
+    streamIndex = -1;
+}
+
+bool ExtAudioFile::open(const std::string& newPath)
+{
+    path = newPath;
+    if (!openDecoder())
+        return false;
+    AVStream* stream = format->streams[streamIndex];
+    const AVCodecParameters* par = stream->codecpar;
+    const int rate = codec->sample_rate;
+
+    fileFormat = StreamDescription();
+    fileFormat.sampleRate = rate;
+    fileFormat.formatId = formatIdForCodec(par->codec_id);
+    fileFormat.channelsPerFrame = channels;
+    fileFormat.framesPerPacket = static_cast<uint32_t>(std::max(par->frame_size, 0));
+    if (fileFormat.formatId == kFormatAppleLossless) {
+        switch (codec->bits_per_raw_sample) {
+        case 16:
+            fileFormat.formatFlags = kAlacFlag16BitSource;
+            break;
+        case 20:
+            fileFormat.formatFlags = kAlacFlag20BitSource;
+            break;
+        case 24:
+            fileFormat.formatFlags = kAlacFlag24BitSource;
+            break;
+        case 32:
+            fileFormat.formatFlags = kAlacFlag32BitSource;
+            break;
+        default:
+            break;
+        }
+    } else if (fileFormat.formatId == kFormatLinearPcm) {
+        const int bits = par->bits_per_coded_sample;
+        fileFormat.bitsPerChannel = static_cast<uint32_t>(std::max(bits, 0));
+        fileFormat.formatFlags = (par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F64LE ||
+                                  par->codec_id == AV_CODEC_ID_PCM_F32BE || par->codec_id == AV_CODEC_ID_PCM_F64BE)
+                                     ? kFlagIsFloat | kFlagIsPacked
+                                     : kFlagIsSignedInteger | kFlagIsPacked;
+        fileFormat.bytesPerFrame = fileFormat.bytesPerPacket = channels * ((fileFormat.bitsPerChannel + 7) / 8);
+        fileFormat.framesPerPacket = 1;
+    }
+
+    // Length: MP4-family streams carry an exact duration (the edit list's start skip already applied by the
+    // demuxer); MP3 files with an encoder header give frames x samples per frame minus delay and padding;
+    // other streams give an estimate.
+    const bool mp4 = std::strstr(format->iformat->name, "mp4") != nullptr;
+    const int64_t fileSize = fileSizeOf(path);
+    int64_t audioStart = 0;
+    MpegEncoderHeader mpeg;
+    if (par->codec_id == AV_CODEC_ID_MP3 && std::strcmp(format->iformat->name, "mp3") == 0)
+        mpeg = readMpegEncoderHeader(path, audioStart);
+    else if (!mp4) {
+        uint8_t id3[10] = {};
+        std::ifstream in(path, std::ios::binary);
+        if (in.read(reinterpret_cast<char*>(id3), 10))
+            audioStart = id3v2Size(id3, 10);
+    }
+    const int64_t streamDuration = stream->duration != AV_NOPTS_VALUE && stream->duration > 0
+                                       ? av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate})
+                                       : (format->duration != AV_NOPTS_VALUE && format->duration > 0
+                                              ? av_rescale_q(format->duration, AV_TIME_BASE_Q, AVRational{1, rate})
+                                              : 0);
+    if (mp4 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        lengthFrames = streamDuration;
+        exactLength = true;
+        // ALAC packets decode independently. AAC is not jumped into: its decoder carries state from the
+        // start (the noise-substitution generator), so only a decode from the start gives the same samples.
+        timestampSeek = par->codec_id == AV_CODEC_ID_ALAC;
+    } else if (mpeg.found) {
+        lengthFrames = std::max<int64_t>(0, mpeg.frames * mpeg.samplesPerFrame - mpeg.startPad - mpeg.endPad);
+        exactLength = true;
+    } else {
+        lengthFrames = streamDuration;
+        exactLength = false;
+    }
+
+    // Bit rate and data size.
+    audioFile.bitRate = mpeg.found && mpeg.variable ? 0 : static_cast<uint32_t>(std::max<int64_t>(par->bit_rate, 0));
+    if (mp4) {
+        uint64_t bytes = 0;
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int i = 0; i < entries; ++i)
+            if (const AVIndexEntry* entry = avformat_index_get_entry(stream, i))
+                bytes += static_cast<uint64_t>(std::max(entry->size, 0));
+        audioFile.dataBytes = bytes;
+    } else {
+        const int64_t trailer = hasId3v1Trailer(path, fileSize) ? 128 : 0;
+        audioFile.dataBytes = static_cast<uint64_t>(std::max<int64_t>(0, fileSize - audioStart - trailer));
+    }
+
+    // Information dictionary from the container's tags (the stream's as a fall-back).
+    auto tag = [&](const char* key) -> const char* {
+        const AVDictionaryEntry* e = av_dict_get(format->metadata, key, nullptr, 0);
+        if (e == nullptr)
+            e = av_dict_get(stream->metadata, key, nullptr, 0);
+        return e != nullptr ? e->value : nullptr;
+    };
+    const std::pair<const char*, const char*> keys[] = {
+        {"title", "title"}, {"artist", "artist"},     {"album", "album"},        {"encoding application", "encoder"},
+        {"genre", "genre"}, {"composer", "composer"}, {"track number", "track"},
+    };
+    for (const auto& [infoKey, tagKey] : keys)
+        if (const char* value = tag(tagKey))
+            audioFile.info[infoKey] = value;
+    if (const char* date = tag("date")) {
+        const std::string text = date;
+        audioFile.info["year"] = text.substr(0, 4);
+        audioFile.info["recorded date"] = text;
+    }
+
+    // Album artwork: the attached picture stream.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        if ((s->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 && s->attached_pic.size > 0) {
+            audioFile.artwork.assign(s->attached_pic.data, s->attached_pic.data + s->attached_pic.size);
+            audioFile.hasArtwork = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool ExtAudioFile::decodeMore()
+{
+    while (!decoderDone) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) {
+            const int n = frame->nb_samples;
+            lastFramePosition =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE
+                    ? av_rescale_q(frame->best_effort_timestamp, format->streams[streamIndex]->time_base,
+                                   AVRational{1, codec->sample_rate})
+                    : AV_NOPTS_VALUE;
+            if (n <= 0) {
+                av_frame_unref(frame);
+                continue;
+            }
+            for (auto& plane : pending)
+                if (plane.size() < static_cast<size_t>(n))
+                    plane.resize(static_cast<size_t>(n));
+            uint8_t* out[AudioBufferList::kMaxBuffers] = {};
+            for (unsigned c = 0; c < channels && c < AudioBufferList::kMaxBuffers; ++c)
+                out[c] = reinterpret_cast<uint8_t*>(pending[c].data());
+            const int converted =
+                channels <= AudioBufferList::kMaxBuffers
+                    ? swr_convert(resampler, out, n, const_cast<const uint8_t**>(frame->extended_data), n)
+                    : -1;
+            av_frame_unref(frame);
+            if (converted <= 0)
+                continue;
+            pendingStart = 0;
+            pendingCount = converted;
+            return true;
+        }
+        if (received == AVERROR_EOF) {
+            decoderDone = true;
+            break;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            decoderDone = true; // the decoder cannot go on
+            break;
+        }
+        if (inputDone) {
+            decoderDone = true;
+            break;
+        }
+        // Feed the next packet of the audio stream; at the end of the input, flush the decoder.
+        const int read = av_read_frame(format, packet);
+        if (read < 0) {
+            inputDone = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (packet->stream_index == streamIndex) {
+            // A damaged packet is skipped, as FFmpeg's own tools do.
+            avcodec_send_packet(codec, packet);
+        }
+        av_packet_unref(packet);
+    }
+    return false;
+}
+
+bool ExtAudioFile::seekByTimestamp(int64_t target)
+{
+    // Only streams whose packets decode on their own jump; targets near the start go through a restart.
+    const int64_t frameSize = std::max(codec->frame_size, 1024);
+    if (!timestampSeek || target < 4 * frameSize)
+        return false;
+    AVStream* stream = format->streams[streamIndex];
+    const int64_t ts = av_rescale_q(target, AVRational{1, codec->sample_rate}, stream->time_base);
+    if (avformat_seek_file(format, streamIndex, INT64_MIN, ts, ts, 0) < 0)
+        return false;
+    avcodec_flush_buffers(codec);
+    pendingStart = pendingCount = 0;
+    inputDone = decoderDone = false;
+    // The first decoded frame tells where decoding resumed.
+    if (!decodeMore() || lastFramePosition == AV_NOPTS_VALUE || lastFramePosition > target ||
+        lastFramePosition + 64 * frameSize < target)
+        return false;
+    position = lastFramePosition;
+    return true;
+}
+
+int64_t ExtAudioFile::deliver(int32_t* const* dst, unsigned dstChannels, int64_t frames)
+{
+    int64_t done = 0;
+    while (done < frames) {
+        if (exactLength && position >= lengthFrames)
+            break;
+        if (pendingCount == 0 && !decodeMore())
+            break;
+        int64_t n = std::min(pendingCount, frames - done);
+        if (exactLength)
+            n = std::min(n, lengthFrames - position);
+        if (dst != nullptr)
+            for (unsigned c = 0; c < dstChannels && c < channels; ++c)
+                if (dst[c] != nullptr)
+                    std::memcpy(dst[c] + done, pending[c].data() + pendingStart, static_cast<size_t>(n) * 4);
+        pendingStart += n;
+        pendingCount -= n;
+        position += n;
+        done += n;
+    }
+    return done;
+}
+
+std::string fileUrlForPath(const std::string& path)
+{
+    std::string expanded = path;
+    if (!expanded.empty() && expanded[0] == '~' && (expanded.size() == 1 || expanded[1] == '/')) {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr)
+            expanded = std::string(home) + expanded.substr(1);
+    }
+    return "file:" + expanded;
+}
+
+Status extAudioFileOpenUrl(const std::string& url, ExtAudioFileRef* outFile)
+{
+    if (outFile == nullptr)
+        return kErrInvalidHandle;
+    *outFile = nullptr;
+    std::string path;
+    if (!pathFromFileUrl(url, path))
+        return kErrInvalidUrl;
+    auto file = std::make_unique<ExtAudioFile>();
+    try {
+        if (!file->open(path))
+            return kErrCannotOpen;
+    } catch (const std::exception&) {
+        return kErrCannotOpen;
+    }
+    *outFile = file.release();
+    return kNoErr;
+}
+
+Status extAudioFileGetFileDataFormat(ExtAudioFileRef file, StreamDescription* outFormat)
+{
+    if (file == nullptr || outFormat == nullptr)
+        return kErrInvalidHandle;
+    *outFormat = file->fileFormat;
+    return kNoErr;
+}
+
+Status extAudioFileGetFileLengthFrames(ExtAudioFileRef file, int64_t* outFrames)
+{
+    if (file == nullptr || outFrames == nullptr)
+        return kErrInvalidHandle;
+    *outFrames = file->lengthFrames;
+    return kNoErr;
+}
+
+Status extAudioFileSetClientDataFormat(ExtAudioFileRef file, const StreamDescription& f)
+{
+    if (file == nullptr)
+        return kErrInvalidHandle;
+    const uint32_t required = kFlagIsSignedInteger | kFlagIsNonInterleaved;
+    if (f.formatId != kFormatLinearPcm || (f.formatFlags & required) != required ||
+        (f.formatFlags & (kFlagIsFloat | kFlagIsBigEndian)) != 0 || f.bitsPerChannel != 32 || f.bytesPerFrame != 4 ||
+        f.channelsPerFrame != file->channels || f.sampleRate != file->fileFormat.sampleRate)
+        return kErrFormatRefused;
+    file->clientSet = true;
+    return kNoErr;
+}
+
+Status extAudioFileGetAudioFile(ExtAudioFileRef file, AudioFileId* outAudioFile)
+{
+    if (file == nullptr || outAudioFile == nullptr)
+        return kErrInvalidHandle;
+    *outAudioFile = &file->audioFile;
+    return kNoErr;
+}
+
+Status extAudioFileRead(ExtAudioFileRef file, uint32_t* ioFrames, AudioBufferList* buffers)
+{
+    if (file == nullptr || ioFrames == nullptr || buffers == nullptr)
+        return kErrInvalidHandle;
+    const uint32_t asked = *ioFrames;
+    *ioFrames = 0;
+    if (!file->clientSet || buffers->count != file->channels || buffers->count > AudioBufferList::kMaxBuffers)
+        return kErrRead;
+    int32_t* planes[AudioBufferList::kMaxBuffers] = {};
+    for (uint32_t c = 0; c < buffers->count; ++c) {
+        const AudioBuffer& b = buffers->buffers[c];
+        // A buffer without data skips its channel.
+        if (b.numberChannels != 1 || (b.data != nullptr && b.dataByteSize / 4 < asked))
+            return kErrRead;
+        planes[c] = static_cast<int32_t*>(b.data);
+    }
+    try {
+        *ioFrames = static_cast<uint32_t>(file->deliver(planes, buffers->count, asked));
+    } catch (const std::exception&) {
+        return kErrRead;
+    }
+    for (uint32_t c = 0; c < buffers->count; ++c)
+        if (buffers->buffers[c].data != nullptr)
+            buffers->buffers[c].dataByteSize = *ioFrames * 4;
+    return kNoErr;
+}
+
+Status extAudioFileSeek(ExtAudioFileRef file, int64_t target)
+{
+    if (file == nullptr)
+        return kErrInvalidHandle;
+    if (target < 0 || (file->exactLength && target > file->lengthFrames))
+        return kErrSeek;
+    try {
+        // MP4-family streams jump by timestamp when the target is far. Otherwise, backwards: start the
+        // demuxer and decoder again, so the start skip and the decoder state are those of a read from the
+        // start. Then decode and discard up to the target.
+        const bool far = target < file->position || target - file->position > 16 * 4096;
+        if (far && !file->seekByTimestamp(target)) {
+            if (target < file->position || file->timestampSeek) {
+                file->closeDecoder();
+                if (!file->openDecoder()) {
+                    file->closeDecoder();
+                    return kErrSeek;
+                }
+            }
+        }
+        file->deliver(nullptr, 0, target - file->position);
+    } catch (const std::exception&) {
+        return kErrSeek;
+    }
+    return file->position == target ? kNoErr : kErrSeek;
+}
+
+Status extAudioFileTell(ExtAudioFileRef file, int64_t* outFrame)
+{
+    if (file == nullptr || outFrame == nullptr)
+        return kErrInvalidHandle;
+    *outFrame = file->position;
+    return kNoErr;
+}
+
+Status extAudioFileDispose(ExtAudioFileRef file)
+{
+    if (file == nullptr)
+        return kErrInvalidHandle;
+    delete file;
+    return kNoErr;
+}
+
+Status audioFileGetBitRate(AudioFileId file, uint32_t* outBitRate)
+{
+    if (file == nullptr || outBitRate == nullptr)
+        return kErrInvalidHandle;
+    *outBitRate = file->bitRate;
+    return kNoErr;
+}
+
+Status audioFileGetAudioDataByteCount(AudioFileId file, uint64_t* outBytes)
+{
+    if (file == nullptr || outBytes == nullptr)
+        return kErrInvalidHandle;
+    *outBytes = file->dataBytes;
+    return kNoErr;
+}
+
+Status audioFileGetInfoDictionary(AudioFileId file, InfoDictionary* outInfo)
+{
+    if (file == nullptr || outInfo == nullptr)
+        return kErrInvalidHandle;
+    *outInfo = file->info;
+    return kNoErr;
+}
+
+Status audioFileGetAlbumArtwork(AudioFileId file, std::vector<uint8_t>* outData)
+{
+    if (file == nullptr || outData == nullptr)
+        return kErrInvalidHandle;
+    if (!file->hasArtwork)
+        return kErrPropertyMissing;
+    *outData = file->artwork;
+    return kNoErr;
+}
+
+} // namespace audiofile
