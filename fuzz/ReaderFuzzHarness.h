@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzzharness
 {
@@ -63,6 +64,27 @@ inline uint64_t tailValue(const uint8_t* data, size_t size, size_t back)
     for (size_t i = 0; i < 4 && back + i < size; ++i)
         v = (v << 8) | data[size - 1 - back - i];
     return v;
+}
+
+/// Reads a PCM reader's play range to its end in blocks of `block` frames, into planes from index `offset`:
+/// every read delivers at most what was asked, and all reads together no more than the play range and the file
+/// hold.
+template <class PcmReader> void readPcmToEnd(PcmReader& r, int64_t block, int64_t offset, size_t fileSize)
+{
+    const unsigned channels = r.getChannelCount();
+    std::vector<int32_t> a(static_cast<size_t>(block + offset)), b(static_cast<size_t>(block + offset));
+    int32_t* planes[2] = {a.data(), channels > 1 ? b.data() : nullptr};
+    const int64_t frames = r.getFrameCount();
+    int64_t total = 0;
+    for (int64_t i = 0; i <= frames / block + 1; ++i) {
+        const int64_t n = r.readFramesRaw(planes, block, offset);
+        check(n >= 0 && n <= block);
+        total += n;
+        if (n < block)
+            break;
+    }
+    check(total <= frames);
+    check(static_cast<uint64_t>(total) * channels * (r.getBitsPerSample() / 8) <= fileSize);
 }
 
 } // namespace fuzzharness

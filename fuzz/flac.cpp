@@ -4,58 +4,17 @@
 // never larger than the file.
 #include "readers/CFlacFileRead.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "ReaderFuzzHarness.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+using namespace fuzzharness;
+
 namespace
 {
-
-void checkAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_flac: invariant broken at line %d\n", line);
-        __builtin_trap();
-    }
-}
-#define check(condition) checkAt((condition), __LINE__)
-
-int inputFd()
-{
-    static const int fd = memfd_create("fuzz-flac", 0);
-    return fd;
-}
-
-// The input lives in an in-memory file, opened by path through /proc.
-const std::wstring& inputPath()
-{
-    static const std::wstring path = L"/proc/self/fd/" + std::to_wstring(inputFd());
-    return path;
-}
-
-void writeInput(const uint8_t* data, size_t size)
-{
-    check(ftruncate(inputFd(), 0) == 0);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(inputFd(), data + done, size - done, static_cast<off_t>(done));
-        check(n > 0);
-        done += static_cast<size_t>(n);
-    }
-}
-
-uint64_t tailValue(const uint8_t* data, size_t size, size_t back)
-{
-    uint64_t v = 0;
-    for (size_t i = 0; i < 4 && back + i < size; ++i)
-        v = (v << 8) | data[size - 1 - back - i];
-    return v;
-}
 
 void readSome(CFlacFileRead& r, int rounds)
 {
@@ -82,9 +41,9 @@ void readSome(CFlacFileRead& r, int rounds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    writeInput(data, size);
+    const std::wstring& path = writeInput("fuzz-flac", data, size);
     CFlacFileRead r;
-    if (r.open(inputPath()) != 0)
+    if (r.open(path) != 0)
         return 0;
     check(r.getChannelCount() == 1 || r.getChannelCount() == 2);
     check(r.getBitsPerSample() == 16 || r.getBitsPerSample() == 24);

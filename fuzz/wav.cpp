@@ -5,68 +5,21 @@
 #include "readers/CBwfFileRead.h"
 #include "readers/CWavFileRead.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+using namespace fuzzharness;
+
 namespace
 {
 
-void check(bool condition)
+void exercise(CWavFileRead& r, const std::wstring& path, size_t fileSize)
 {
-    if (!condition)
-        __builtin_trap();
-}
-
-int inputFd()
-{
-    static const int fd = memfd_create("fuzz-wav", 0);
-    return fd;
-}
-
-// The input lives in an in-memory file, reopened by path through /proc.
-const std::wstring& inputPath()
-{
-    static const std::wstring path = L"/proc/self/fd/" + std::to_wstring(inputFd());
-    return path;
-}
-
-void writeInput(const uint8_t* data, size_t size)
-{
-    check(ftruncate(inputFd(), 0) == 0);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(inputFd(), data + done, size - done, static_cast<off_t>(done));
-        check(n > 0);
-        done += static_cast<size_t>(n);
-    }
-}
-
-void readAll(CPcmFileReadBase& r, int64_t block, size_t fileSize)
-{
-    const unsigned channels = r.getChannelCount();
-    std::vector<int32_t> a(static_cast<size_t>(block) + 3), b(static_cast<size_t>(block) + 3);
-    int32_t* planes[2] = {a.data(), channels > 1 ? b.data() : nullptr};
-    const int64_t frames = r.getFrameCount();
-    int64_t total = 0;
-    for (int64_t i = 0; i <= frames / block + 1; ++i) {
-        const int64_t n = r.readFramesRaw(planes, block, 3);
-        check(n >= 0 && n <= block);
-        total += n;
-        if (n < block)
-            break;
-    }
-    check(total <= frames);
-    check(static_cast<uint64_t>(total) * channels * (r.getBitsPerSample() / 8) <= fileSize);
-}
-
-void exercise(CWavFileRead& r, size_t fileSize)
-{
-    if (r.open(inputPath()) != 0) {
+    if (r.open(path) != 0) {
         check(r.getFrameCount() == 0);
         return;
     }
@@ -80,12 +33,12 @@ void exercise(CWavFileRead& r, size_t fileSize)
         check(m >= 0 && m < frames);
     (void)r.getMetadataTag();
 
-    readAll(r, 1000, fileSize);
+    readPcmToEnd(r, 1000, 3, fileSize);
     r.setPlayRange(frames / 3, frames / 2 + 1);
     check(r.getFrameCount() <= frames);
     for (int64_t m : r.getMarkerFrames())
         check(m >= 0 && m < r.getFrameCount());
-    readAll(r, 7, fileSize);
+    readPcmToEnd(r, 7, 3, fileSize);
     r.seek(r.getFrameCount() / 2);
     std::vector<float> fa(64), fb(64);
     float* planes[2] = {fa.data(), fb.data()};
@@ -99,16 +52,16 @@ void exercise(CWavFileRead& r, size_t fileSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    writeInput(data, size);
+    const std::wstring& path = writeInput("fuzz-wav", data, size);
     {
         CWavFileRead wav;
-        exercise(wav, size);
+        exercise(wav, path, size);
     }
     {
         CBwfFileRead bwf;
-        exercise(bwf, size);
+        exercise(bwf, path, size);
     }
-    std::unique_ptr<CAudioFileReadBase> any(createAudioFileRead(inputPath()));
+    std::unique_ptr<CAudioFileReadBase> any(createAudioFileRead(path));
     if (any)
         check(any->getChannelCount() == 1 || any->getChannelCount() == 2);
     return 0;

@@ -1,7 +1,7 @@
 // The "High Quality" DSD64 -> 176.4 kHz stereo path as a player (or dsptool hq) runs it, piece by piece, in
 // blocks of 65536 DSD samples per channel: the DSF reader's byte work (bit reversal into the float planes, then
-// the in-place expansion of bits to +1/-1 floats), the first decimation stage (105 taps, x8) alone, and the
-// whole converter. Items are DSD samples per channel.
+// the in-place expansion of bits to +1/-1 floats), the two decimation stages alone (105 taps x8, 129 taps x2) and
+// the whole converter. Items are DSD samples per channel.
 #include "converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "fir/CDecimationFilter.h"
 #include "fir/FirKernels.h"
@@ -105,6 +105,24 @@ void DsdHqStage1Decimation105x8(benchmark::State& state)
     firkernels::overrideKernels(nullptr);
 }
 
+/// The second stage as the converter runs it: 1024 frames at 352.8 kHz per call (its buffer size).
+void DsdHqStage2Decimation129x2(benchmark::State& state)
+{
+    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    state.SetLabel(firkernels::active().name);
+    DsdBlock b;
+    CDecimationFilter f(2);
+    f.setAttenuation(138.0);
+    f.setupDecimation(129, 352800, 44000, 2, 6.020599913279624);
+    for (auto _ : state)
+        for (int64_t i = 0; i < kBits / 8; i += 1024) {
+            float* in[2] = {b.floatPtrs[0] + i, b.floatPtrs[1] + i};
+            benchmark::DoNotOptimize(f.process(in, b.outPtrs, 1024));
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBits);
+    firkernels::overrideKernels(nullptr);
+}
+
 void DsdHqConverter(benchmark::State& state)
 {
     DsdBlock b;
@@ -131,6 +149,7 @@ BENCHMARK(DsdBitReverse);
 BENCHMARK(DsdExpandInPlace);
 BENCHMARK(DsdExpandSeparate);
 BENCHMARK(DsdHqStage1Decimation105x8)->Arg(0)->Arg(1);
+BENCHMARK(DsdHqStage2Decimation129x2)->Arg(0)->Arg(1);
 BENCHMARK(DsdHqConverter);
 BENCHMARK(DsdHqReadAndConvert);
 

@@ -1,7 +1,6 @@
 #include "support/AiffWriter.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace testsupport
 {
@@ -61,46 +60,14 @@ Bytes makeSsndChunkData(const Bytes& soundData, uint32_t offset, uint32_t blockS
 
 IffWriter::IffWriter(std::string formType) : form(std::move(formType)) {}
 
-IffWriter& IffWriter::chunk(const std::string& id, const Bytes& data)
-{
-    putFixed(body, id, 4);
-    putBE(body, data.size(), 4);
-    body.insert(body.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0)
-        body.push_back(0);
-    return *this;
-}
-
-IffWriter& IffWriter::chunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& data)
-{
-    putFixed(body, id, 4);
-    putBE(body, declaredSize, 4);
-    body.insert(body.end(), data.begin(), data.end());
-    return *this;
-}
-
-IffWriter& IffWriter::raw(const Bytes& data)
-{
-    body.insert(body.end(), data.begin(), data.end());
-    return *this;
-}
-
 Bytes IffWriter::bytes() const
 {
     Bytes out;
     putText(out, "FORM");
-    putBE(out, body.size() + 4, 4);
+    putSize(out, body.size() + 4);
     putFixed(out, form, 4);
     out.insert(out.end(), body.begin(), body.end());
     return out;
-}
-
-bool IffWriter::write(const std::filesystem::path& path) const
-{
-    const Bytes b = bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return static_cast<bool>(out);
 }
 
 Id3v23Builder& Id3v23Builder::text(const std::string& frameId, const std::string& latin1)

@@ -36,23 +36,15 @@ Bytes makeCommChunkData(const AiffComm& comm);
 Bytes makeSsndChunkData(const Bytes& soundData, uint32_t offset = 0, uint32_t blockSize = 0);
 
 /// Assembles an IFF file: "FORM", big-endian size, form type, then the chunks in order.
-class IffWriter
+class IffWriter : public ChunkListWriter<IffWriter, true>
 {
 public:
     explicit IffWriter(std::string formType = "AIFF");
 
-    /// A chunk with its true size; an odd size gets its pad byte.
-    IffWriter& chunk(const std::string& id, const Bytes& data);
-    /// A chunk whose size field says `declaredSize`; no pad byte is added.
-    IffWriter& chunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& data);
-    IffWriter& raw(const Bytes& data);
-
     Bytes bytes() const;
-    bool write(const std::filesystem::path& path) const;
 
 private:
     std::string form;
-    Bytes body;
 };
 
 /// Builds an ID3v2.3 tag (no unsynchronisation, no extended header) of ISO-8859-1 text frames and pictures.

@@ -1,7 +1,6 @@
 #include "support/WavWriter.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace testsupport
 {
@@ -147,30 +146,6 @@ Bytes makeBextChunkData(const BextFields& b)
 
 RiffWriter::RiffWriter(std::string formType, std::string riffId) : form(std::move(formType)), id(std::move(riffId)) {}
 
-RiffWriter& RiffWriter::chunk(const std::string& chunkId, const Bytes& data)
-{
-    putFixed(body, chunkId, 4);
-    putLE(body, data.size(), 4);
-    body.insert(body.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0)
-        body.push_back(0);
-    return *this;
-}
-
-RiffWriter& RiffWriter::chunkWithSize(const std::string& chunkId, uint32_t declaredSize, const Bytes& data)
-{
-    putFixed(body, chunkId, 4);
-    putLE(body, declaredSize, 4);
-    body.insert(body.end(), data.begin(), data.end());
-    return *this;
-}
-
-RiffWriter& RiffWriter::raw(const Bytes& data)
-{
-    body.insert(body.end(), data.begin(), data.end());
-    return *this;
-}
-
 RiffWriter& RiffWriter::riffSize(uint32_t size)
 {
     sizeOverride = size;
@@ -181,18 +156,10 @@ Bytes RiffWriter::bytes() const
 {
     Bytes out;
     putFixed(out, id, 4);
-    putLE(out, sizeOverride >= 0 ? static_cast<uint64_t>(sizeOverride) : body.size() + 4, 4);
+    putSize(out, sizeOverride >= 0 ? static_cast<uint64_t>(sizeOverride) : body.size() + 4);
     putFixed(out, form, 4);
     out.insert(out.end(), body.begin(), body.end());
     return out;
-}
-
-bool RiffWriter::write(const std::filesystem::path& path) const
-{
-    const Bytes b = bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return static_cast<bool>(out);
 }
 
 Bytes makeWav(const WavFmt& fmt, const Bytes& sampleData)

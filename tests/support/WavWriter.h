@@ -2,6 +2,8 @@
 // Builders for RIFF/WAVE test files: format, INFO, cue and broadcast-extension chunks, written from the
 // published RIFF/WAVE and EBU Broadcast Wave layouts. Each builder returns the chunk's data bytes; RiffWriter
 // assembles chunks (with their pad bytes) into a file.
+#include "support/TempDir.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -65,28 +67,70 @@ struct BextFields {
 };
 Bytes makeBextChunkData(const BextFields& bext);
 
+/// The chunks of a RIFF-style file (RIFF, IFF): a 4-byte id, a 4-byte size in the file's byte order, the data
+/// and a pad byte after odd sizes. `Writer` assembles the file (its bytes()) and is what every call returns.
+template <class Writer, bool BigEndian> class ChunkListWriter
+{
+public:
+    /// A chunk with its true size; an odd size gets its pad byte.
+    Writer& chunk(const std::string& id, const Bytes& data)
+    {
+        chunkWithSize(id, static_cast<uint32_t>(data.size()), data);
+        if (data.size() % 2 != 0)
+            body.push_back(0);
+        return self();
+    }
+    /// A chunk whose size field says `declaredSize` whatever the data holds; no pad byte is added.
+    Writer& chunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& data)
+    {
+        putFixed(body, id, 4);
+        putSize(body, declaredSize);
+        body.insert(body.end(), data.begin(), data.end());
+        return self();
+    }
+    /// Bytes appended as they are (truncated chunks, garbage).
+    Writer& raw(const Bytes& data)
+    {
+        body.insert(body.end(), data.begin(), data.end());
+        return self();
+    }
+
+    bool write(const std::filesystem::path& path) const
+    {
+        const Bytes b = static_cast<const Writer&>(*this).bytes();
+        return writeFile(path, b.data(), b.size());
+    }
+
+protected:
+    /// Appends a size field in the file's byte order.
+    static void putSize(Bytes& out, uint64_t size)
+    {
+        if (BigEndian)
+            putBE(out, size, 4);
+        else
+            putLE(out, size, 4);
+    }
+
+    Bytes body;
+
+private:
+    Writer& self() { return static_cast<Writer&>(*this); }
+};
+
 /// Assembles a RIFF file: "RIFF", size, form type, then the chunks in order.
-class RiffWriter
+class RiffWriter : public ChunkListWriter<RiffWriter, false>
 {
 public:
     explicit RiffWriter(std::string formType = "WAVE", std::string riffId = "RIFF");
 
-    /// A chunk with its true size; an odd size gets its pad byte.
-    RiffWriter& chunk(const std::string& id, const Bytes& data);
-    /// A chunk whose size field says `declaredSize` whatever the data holds; no pad byte is added.
-    RiffWriter& chunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& data);
-    /// Bytes appended as they are (truncated chunks, garbage).
-    RiffWriter& raw(const Bytes& data);
     /// Sets the RIFF size field; by default it is the file size - 8.
     RiffWriter& riffSize(uint32_t size);
 
     Bytes bytes() const;
-    bool write(const std::filesystem::path& path) const;
 
 private:
     std::string form;
     std::string id;
-    Bytes body;
     int64_t sizeOverride = -1;
 };
 

@@ -93,26 +93,30 @@ int64_t CDecimationFilter::processDirect(int64_t channel, const float* in, float
     float* plane = m_history.plane(channel);
     // Windows that start at least kLead samples into the block are read straight from the input (the kernels may
     // read a few samples before a window); earlier ones read the history, which gets this block's first inputs.
+    // Either way a window holds the same samples, so the results are those of the stored-history path.
     const int64_t older = taps - 1;
     const int64_t lead = std::min(n, older + kLead);
     FirHistory::putRun(plane, base & mask, size, in, lead);
-    int64_t o = 0;
-    for (int64_t d = first; d < n;) {
-        const bool direct = d - older >= kLead;
-        const float* win = direct ? in + (d - older) : FirHistory::window(plane, (base + d) & mask, taps, mask);
-        float y[4];
-        if (d + 3 * factor < (direct ? n : lead)) {
-            // Four outputs whose windows follow each other at the factor.
-            k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
-            for (int64_t t = 0; t < 4; ++t)
-                out[o++] = y[t] + middle * win[h + t * factor];
-            d += 4 * factor;
-        } else {
-            // One output through the same kernel, so results do not depend on where the blocks end.
-            k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
-            out[o++] = y[0] + middle * win[h];
-            d += factor;
-        }
+    // Outputs for `count` windows from `win` on, the factor apart; the middle tap is added as in processStored.
+    auto run = [&](const float* win, int64_t count, float* y) {
+        k.foldedDotRun(win, factor, size_t(count), size_t(taps), m_half, size_t(m_halfPadded), y);
+        const float* mid = win + h;
+        for (int64_t i = 0; i < count; ++i)
+            y[i] = y[i] + middle * mid[i * factor];
+    };
+    int64_t o = 0, d = first;
+    if (d < lead) {
+        // Windows ending before `lead`: in the doubled history, a run of them is contiguous without masking.
+        const int64_t count = (lead - 1 - d) / factor + 1;
+        run(FirHistory::window(plane, (base + d) & mask, taps, mask), count, out);
+        o += count;
+        d += count * factor;
+    }
+    if (d < n) {
+        const int64_t count = (n - 1 - d) / factor + 1;
+        run(in + (d - older), count, out + o);
+        o += count;
+        d += count * factor;
     }
     // The newest inputs, which the next block's first windows reach back to.
     const int64_t from = std::max(lead, n - older);

@@ -24,7 +24,7 @@ inline __m128 reverse128(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-void foldedDot4Sse(const float* w, ptrdiff_t stride, size_t taps, const float* half, size_t hPadded, float* out)
+inline void foldedDot4Sse(const float* w, ptrdiff_t stride, size_t taps, const float* half, size_t hPadded, float* out)
 {
     __m128 acc[4][2];
     for (auto& a : acc)
@@ -43,6 +43,19 @@ void foldedDot4Sse(const float* w, ptrdiff_t stride, size_t taps, const float* h
     __m128 c = _mm_add_ps(acc[2][0], acc[2][1]), d = _mm_add_ps(acc[3][0], acc[3][1]);
     _MM_TRANSPOSE4_PS(a, b, c, d);
     _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)));
+}
+
+void foldedDotRunSse(const float* w, ptrdiff_t stride, size_t count, size_t taps, const float* half, size_t hPadded,
+                     float* out)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        foldedDot4Sse(w + ptrdiff_t(i) * stride, stride, taps, half, hPadded, out + i);
+    for (; i < count; ++i) {
+        float y[4];
+        foldedDot4Sse(w + ptrdiff_t(i) * stride, 0, taps, half, hPadded, y);
+        out[i] = y[0];
+    }
 }
 
 void dot4Sse(const float* const* x, const float* const* c, size_t n, float* out)
@@ -89,8 +102,8 @@ __attribute__((target("avx2,fma"))) inline void hsum4x256(__m256 a, __m256 b, __
     _mm_storeu_ps(out, _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1)));
 }
 
-__attribute__((target("avx2,fma"))) void foldedDot4Avx2(const float* w, ptrdiff_t stride, size_t taps,
-                                                        const float* half, size_t hPadded, float* out)
+__attribute__((target("avx2,fma"))) inline void foldedDot4Avx2(const float* w, ptrdiff_t stride, size_t taps,
+                                                               const float* half, size_t hPadded, float* out)
 {
     const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
@@ -110,6 +123,94 @@ __attribute__((target("avx2,fma"))) void foldedDot4Avx2(const float* w, ptrdiff_
             _mm256_add_ps(_mm256_loadu_ps(w3 + j), _mm256_permutevar8x32_ps(_mm256_loadu_ps(w3 + b), rev)), hv, a3);
     }
     hsum4x256(a0, a1, a2, a3, out);
+}
+
+// foldedDot4Avx2 with a stride of 8 and hPadded >= 8: window t + 1's forward block j is window t's block j + 8 and
+// its reversed block j + 8 is window t's block j, so each block is loaded (and reversed) once and passed on in
+// registers. The same loads, sums and order as foldedDot4Avx2.
+__attribute__((target("avx2,fma"))) inline void foldedDot4Stride8Avx2(const float* w, size_t taps, const float* half,
+                                                                      size_t hPadded, float* out)
+{
+    const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    const float* back = w + taps - 8;
+    __m256 f0 = _mm256_loadu_ps(w), f1 = _mm256_loadu_ps(w + 8), f2 = _mm256_loadu_ps(w + 16);
+    __m256 r1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back + 8), rev);
+    __m256 r2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back + 16), rev);
+    __m256 r3 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back + 24), rev);
+    for (size_t j = 0; j < hPadded; j += 8) {
+        const __m256 hv = _mm256_loadu_ps(half + j);
+        const __m256 f3 = _mm256_loadu_ps(w + 24 + j);
+        const __m256 r0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back - j), rev);
+        a0 = _mm256_fmadd_ps(_mm256_add_ps(f0, r0), hv, a0);
+        a1 = _mm256_fmadd_ps(_mm256_add_ps(f1, r1), hv, a1);
+        a2 = _mm256_fmadd_ps(_mm256_add_ps(f2, r2), hv, a2);
+        a3 = _mm256_fmadd_ps(_mm256_add_ps(f3, r3), hv, a3);
+        f0 = f1;
+        f1 = f2;
+        f2 = f3;
+        r3 = r2;
+        r2 = r1;
+        r1 = r0;
+    }
+    hsum4x256(a0, a1, a2, a3, out);
+}
+
+// foldedDot4Avx2's sums for the windows w, w + 2, w + 8 and w + 10 (windows 0, 1, 4 and 5 at a stride of 2), into
+// out[0], out[1], out[4] and out[5], with hPadded >= 8: window t + 4's forward block j is window t's block j + 8,
+// and its reversed block j + 8 is window t's block j, so those blocks are loaded (and reversed) once.
+__attribute__((target("avx2,fma"))) inline void foldedDotPairsStride2Avx2(const float* w, size_t taps,
+                                                                          const float* half, size_t hPadded, float* out)
+{
+    const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a4 = _mm256_setzero_ps(), a5 = _mm256_setzero_ps();
+    const float* w1 = w + 2;
+    const float* back0 = w + taps - 8;
+    const float* back1 = w1 + taps - 8;
+    __m256 f0 = _mm256_loadu_ps(w), f1 = _mm256_loadu_ps(w1);
+    __m256 q0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back0 + 8), rev);
+    __m256 q1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back1 + 8), rev);
+    for (size_t j = 0; j < hPadded; j += 8) {
+        const __m256 hv = _mm256_loadu_ps(half + j);
+        const __m256 g0 = _mm256_loadu_ps(w + 8 + j), g1 = _mm256_loadu_ps(w1 + 8 + j);
+        const __m256 r0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back0 - j), rev);
+        const __m256 r1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(back1 - j), rev);
+        a0 = _mm256_fmadd_ps(_mm256_add_ps(f0, r0), hv, a0);
+        a1 = _mm256_fmadd_ps(_mm256_add_ps(f1, r1), hv, a1);
+        a4 = _mm256_fmadd_ps(_mm256_add_ps(g0, q0), hv, a4);
+        a5 = _mm256_fmadd_ps(_mm256_add_ps(g1, q1), hv, a5);
+        f0 = g0;
+        f1 = g1;
+        q0 = r0;
+        q1 = r1;
+    }
+    float y[4];
+    hsum4x256(a0, a1, a4, a5, y);
+    out[0] = y[0];
+    out[1] = y[1];
+    out[4] = y[2];
+    out[5] = y[3];
+}
+
+__attribute__((target("avx2,fma"))) void foldedDotRunAvx2(const float* w, ptrdiff_t stride, size_t count, size_t taps,
+                                                          const float* half, size_t hPadded, float* out)
+{
+    size_t i = 0;
+    if (stride == 8 && hPadded >= 8)
+        for (; i + 4 <= count; i += 4)
+            foldedDot4Stride8Avx2(w + ptrdiff_t(i) * 8, taps, half, hPadded, out + i);
+    if (stride == 2 && hPadded >= 8)
+        for (; i + 8 <= count; i += 8) {
+            foldedDotPairsStride2Avx2(w + ptrdiff_t(i) * 2, taps, half, hPadded, out + i);
+            foldedDotPairsStride2Avx2(w + ptrdiff_t(i) * 2 + 4, taps, half, hPadded, out + i + 2);
+        }
+    for (; i + 4 <= count; i += 4)
+        foldedDot4Avx2(w + ptrdiff_t(i) * stride, stride, taps, half, hPadded, out + i);
+    for (; i < count; ++i) {
+        float y[4];
+        foldedDot4Avx2(w + ptrdiff_t(i) * stride, 0, taps, half, hPadded, y);
+        out[i] = y[0];
+    }
 }
 
 __attribute__((target("avx2,fma"))) void dot4Avx2(const float* const* x, const float* const* c, size_t n, float* out)
@@ -155,8 +256,8 @@ __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t cou
     }
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, "sse2"};
-const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, "avx2+fma"};
+const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, foldedDotRunSse, "sse2"};
+const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, foldedDotRunAvx2, "avx2+fma"};
 
 bool cpuHasAvx2()
 {
@@ -188,6 +289,13 @@ void foldedDot4Scalar(const float* w, std::ptrdiff_t stride, size_t taps, const 
         out[t] = foldedDotScalar(w + t * stride, taps, half, hPadded);
 }
 
+void foldedDotRunScalar(const float* w, std::ptrdiff_t stride, size_t count, size_t taps, const float* half,
+                        size_t hPadded, float* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = foldedDotScalar(w + std::ptrdiff_t(i) * stride, taps, half, hPadded);
+}
+
 void dot4Scalar(const float* const* x, const float* const* c, size_t n, float* out)
 {
     for (int t = 0; t < 4; ++t)
@@ -205,7 +313,7 @@ void firBlockScalar(const float* x, size_t count, size_t taps, const float* half
     }
 }
 
-const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, "scalar"};
+const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, foldedDotRunScalar, "scalar"};
 
 #endif
 

@@ -18,6 +18,10 @@ struct Table {
     /// Symmetric filter of `count` (a multiple of 8) consecutive outputs: y[i] = sum_{k < h} half[k] (x[i + k] +
     /// x[i + taps - 1 - k]) + half[h] x[i + h], with taps = 2h + 1 and half[0 .. h] the first half of the design.
     void (*firBlock)(const float* x, size_t count, size_t taps, const float* half, float* y);
+    /// foldedDot4 over `count` windows w + i stride (i < count), out[i] for each: four at a time, the rest one
+    /// at a time, every output the same value foldedDot4 gives its window.
+    void (*foldedDotRun)(const float* w, ptrdiff_t stride, size_t count, size_t taps, const float* half, size_t hPadded,
+                         float* out);
     const char* name;
 };
 

@@ -3,8 +3,6 @@
 #include "factory/PictureSourceFileReadFactory.h"
 #include "input/CAudioFileReadBase.h"
 
-#include <new>
-
 CAudioFileAttachedPictureRead::CAudioFileAttachedPictureRead() = default;
 
 CAudioFileAttachedPictureRead::~CAudioFileAttachedPictureRead()
@@ -35,12 +33,8 @@ uint64_t CAudioFileAttachedPictureRead::getSize()
 
 int64_t CAudioFileAttachedPictureRead::read()
 {
-    freeImageData();
-    const uint64_t size = getSize();
+    const uint64_t size = allocateImageData();
     if (size == 0)
-        return 0;
-    imageData.reset(new (std::nothrow) uint8_t[size]);
-    if (imageData == nullptr)
         return 0;
     return source->readArtwork(imageData.get(), static_cast<int64_t>(size));
 }

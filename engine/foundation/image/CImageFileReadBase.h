@@ -29,5 +29,9 @@ public:
     void freeImageData();
 
 protected:
+    /// Releases the image data and allocates getSize() bytes for the next picture; that size, or 0 when there
+    /// is no picture or no memory for it.
+    uint64_t allocateImageData();
+
     std::unique_ptr<uint8_t[]> imageData;
 };

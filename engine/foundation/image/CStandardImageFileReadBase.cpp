@@ -3,7 +3,6 @@
 #include "file/CBinaryFile64.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 CStandardImageFileReadBase::CStandardImageFileReadBase() = default;
@@ -43,12 +42,8 @@ uint64_t CStandardImageFileReadBase::getSize()
 
 int64_t CStandardImageFileReadBase::read()
 {
-    freeImageData();
-    const uint64_t size = getSize();
+    const uint64_t size = allocateImageData();
     if (size == 0)
-        return 0;
-    imageData.reset(new (std::nothrow) uint8_t[size]);
-    if (imageData == nullptr)
         return 0;
     if (file->seek(0, 0) != 0)
         return 0;

@@ -3,8 +3,6 @@
 #include "util/SampleHelpers.h"
 #include "util/TextHelpers.h"
 
-#include <cstring>
-
 CAifcSowtFileRead::CAifcSowtFileRead() = default;
 
 CAifcSowtFileRead::~CAifcSowtFileRead() = default;
@@ -16,13 +14,7 @@ const char* CAifcSowtFileRead::getFormatName()
 
 bool CAifcSowtFileRead::readFormHeader()
 {
-    // Ids are cleared first: a short read must not leave the defaults in place.
-    std::memset(formId, 0, 4);
-    std::memset(formType, 0, 4);
-    read(formId, 4);
-    formSize = readUInt(4);
-    read(formType, 4);
-    return isFourCC(formId, "FORM") && isFourCC(formType, "AIFC");
+    return readFormHeaderOfType("AIFC");
 }
 
 bool CAifcSowtFileRead::readFormatChunk()
@@ -52,6 +44,5 @@ void CAifcSowtFileRead::unpackFrames(const uint8_t* buffer, int32_t* const* plan
         unpackLittleEndianToInt32(buffer, planes, static_cast<uint64_t>(n), channels, sampleSize,
                                   static_cast<uint64_t>(planeOffset));
     else
-        unpackBigEndianToInt32(buffer, planes, static_cast<uint64_t>(n), channels, sampleSize,
-                               static_cast<uint64_t>(planeOffset));
+        CAiffFileRead::unpackFrames(buffer, planes, n, planeOffset);
 }

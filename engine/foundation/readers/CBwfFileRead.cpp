@@ -24,9 +24,7 @@ int CBwfFileRead::open(const std::wstring& path)
     readTags();
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
-    seek(dataStart, 0);
-    endOfData = false;
-    emptyBuffer();
+    positionAt(dataStart);
     return kOpenOk;
 }
 

@@ -22,17 +22,11 @@ constexpr int64_t kCuePointSize = 24;
 
 } // namespace
 
-CWavFileRead::CWavFileRead()
-{
-    std::memset(readBuffer, 0, sizeof readBuffer);
-}
+CWavFileRead::CWavFileRead() = default;
 
 CWavFileRead::~CWavFileRead()
 {
-    CBinaryFile64::close();
-    CWavFormat::reset();
-    metadataTag.clear();
-    resetState();
+    CWavFileRead::close();
 }
 
 uint64_t CWavFileRead::readUInt(int n)
@@ -42,24 +36,12 @@ uint64_t CWavFileRead::readUInt(int n)
 
 void CWavFileRead::resetState()
 {
-    dataStart = 0;
-    firstChunkOffset = 0;
-    dataEnd = 0;
-    playStart = 0;
-    playEnd = 0;
+    resetData();
     infoStart = 0;
     infoEnd = 0;
     cueStart = 0;
     cueEnd = 0;
-    endOfData = false;
     markerFrames.clear();
-    emptyBuffer();
-}
-
-void CWavFileRead::emptyBuffer()
-{
-    bufferFill = 0;
-    bufferPosition = 0;
 }
 
 int CWavFileRead::open(const std::wstring& path)
@@ -121,9 +103,7 @@ int CWavFileRead::open(const std::wstring& path)
         setDefaultDateTime();
     buildMarkerFrames();
 
-    seek(dataStart, 0);
-    endOfData = false;
-    emptyBuffer();
+    positionAt(dataStart);
     return kOpenOk;
 }
 
@@ -260,110 +240,25 @@ uint32_t CWavFileRead::getChannelCount()
     return channels;
 }
 
-int64_t CWavFileRead::getFrameCount()
+int64_t CWavFileRead::bytesPerFrame() const
 {
-    return blockAlign == 0 ? 0 : (playEnd - playStart) / blockAlign;
+    return blockAlign;
 }
 
-int64_t CWavFileRead::getPosition()
+void CWavFileRead::unpackFrames(const uint8_t* buffer, int32_t* const* planes, int64_t n, int64_t planeOffset)
 {
-    if (!isOpen() || blockAlign == 0)
-        return 0;
-    return (tell() - bufferFill + bufferPosition - playStart) / blockAlign;
+    unpackLittleEndianToInt32(buffer, planes, static_cast<uint64_t>(n), channels, bitsPerSample,
+                              static_cast<uint64_t>(planeOffset));
 }
 
-int64_t CWavFileRead::getPlayRangeStart()
+void CWavFileRead::playRangeChanged()
 {
-    return blockAlign == 0 ? 0 : (playStart - dataStart) / blockAlign;
-}
-
-int64_t CWavFileRead::seek(int64_t frame)
-{
-    frame = std::clamp<int64_t>(frame, 0, getFrameCount());
-    seek(playStart + frame * blockAlign, 0);
-    emptyBuffer();
-    endOfData = false;
-    return getPosition();
-}
-
-bool CWavFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
-{
-    const int64_t m = static_cast<int64_t>(getNumFrames());
-    startFrame = std::clamp<int64_t>(startFrame, 0, m);
-    // Compared unsigned, so -1 (and any end past the data) means the end of the data.
-    if (static_cast<uint64_t>(endFrame) >= static_cast<uint64_t>(m))
-        endFrame = m;
-    playStart = dataStart + startFrame * blockAlign;
-    playEnd = endFrame > startFrame ? dataStart + endFrame * blockAlign : dataEnd;
     buildMarkerFrames();
-    seek(playStart, 0);
-    endOfData = false;
-    emptyBuffer();
-    return true;
-}
-
-int64_t CWavFileRead::readFramesRaw(int32_t* const* planes, int64_t frames, int64_t offset)
-{
-    if (frames <= 0)
-        return 0;
-    const unsigned channelCount = channels;
-    if (!isOpen() || blockAlign == 0) {
-        clearInt32Samples(planes, static_cast<uint64_t>(frames), channelCount, static_cast<uint64_t>(offset));
-        return 0;
-    }
-    int64_t delivered = 0;
-    for (;;) {
-        const int64_t buffered = (bufferFill - bufferPosition) / blockAlign;
-        if (buffered > 0) {
-            const int64_t n = std::min(buffered, frames - delivered);
-            unpackLittleEndianToInt32(readBuffer + bufferPosition, planes, static_cast<uint64_t>(n), channelCount,
-                                      bitsPerSample, static_cast<uint64_t>(offset + delivered));
-            bufferPosition += n * blockAlign;
-            delivered += n;
-        }
-        if (delivered == frames)
-            return delivered;
-        const int64_t position = tell();
-        if (position >= playEnd)
-            break;
-        // The buffer holds less than one frame here: refill it.
-        const int64_t want = std::min<int64_t>(playEnd - position, kReadBufferSize);
-        const int got = read(readBuffer, static_cast<int>(want));
-        bufferFill = got;
-        bufferPosition = 0;
-        if (got < want) {
-            endOfData = true;
-            break;
-        }
-    }
-    clearInt32Samples(planes, static_cast<uint64_t>(frames - delivered), channelCount,
-                      static_cast<uint64_t>(offset + delivered));
-    return delivered;
-}
-
-int64_t CWavFileRead::readFramesFloat(float* const* planes, int64_t frames, int64_t offset)
-{
-    // The integer read fills the same planes; integer samples are then converted in place, float samples
-    // already hold their bit patterns.
-    int32_t* intPlanes[2] = {nullptr, nullptr};
-    const unsigned channelCount = std::min<unsigned>(channels, 2);
-    for (unsigned ch = 0; ch < channelCount; ++ch)
-        intPlanes[ch] = reinterpret_cast<int32_t*>(planes[ch]);
-    const int64_t delivered = readFramesRaw(intPlanes, frames, offset);
-    if (formatTag != kTagFloat && delivered > 0)
-        int32ToFloat(intPlanes, planes, static_cast<uint64_t>(delivered), channelCount, static_cast<uint64_t>(offset),
-                     static_cast<uint64_t>(offset));
-    return delivered;
 }
 
 bool CWavFileRead::isFloatingPoint()
 {
     return formatTag == kTagFloat;
-}
-
-bool CWavFileRead::isEndOfData()
-{
-    return endOfData;
 }
 
 const std::vector<int64_t>& CWavFileRead::getMarkerFrames()

@@ -64,7 +64,17 @@ uint64_t copyDsdBitReversed(const uint8_t* const* src, uint8_t* const* dst, uint
             continue;
         const uint8_t* in = src[ch] + srcOffset;
         uint8_t* out = dst[ch] + dstOffset;
-        for (uint64_t i = 0; i < bytes; ++i)
+        uint64_t i = 0;
+        // Eight bytes at a time: swap neighbouring bits, then bit pairs, then nibbles, within every byte.
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, in + i, sizeof(x));
+            x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+            x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+            x = ((x >> 4) & 0x0f0f0f0f0f0f0f0fu) | ((x & 0x0f0f0f0f0f0f0f0fu) << 4);
+            std::memcpy(out + i, &x, sizeof(x));
+        }
+        for (; i < bytes; ++i)
             out[i] = bitReversalTable[in[i]];
     }
     return bytes;

@@ -6,6 +6,8 @@
 #include "support/AiffWriter.h"
 #include "support/TempDir.h"
 
+#include "WavAiffTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace wavaifftest;
 
 namespace
 {
@@ -29,38 +32,11 @@ std::vector<int32_t> makeSamples(int64_t frames, int channels, int bits)
     return s;
 }
 
-std::vector<int32_t> leftJustify(const std::vector<int32_t>& s, int bits)
-{
-    std::vector<int32_t> out;
-    for (int32_t v : s)
-        out.push_back(static_cast<int32_t>(static_cast<uint32_t>(v) << (32 - bits)));
-    return out;
-}
-
 std::wstring writeTemp(const TempDir& dir, const Bytes& bytes, const std::string& name = "t.aif")
 {
     const auto p = dir.file(name);
     EXPECT_TRUE(writeFile(p, bytes.data(), bytes.size()));
     return p.wstring();
-}
-
-std::vector<int32_t> readAllRaw(CPcmFileReadBase& r, int64_t block)
-{
-    const unsigned channels = r.getChannelCount();
-    std::vector<std::vector<int32_t>> planes(channels, std::vector<int32_t>(static_cast<size_t>(block)));
-    std::vector<int32_t*> ptrs;
-    for (auto& p : planes)
-        ptrs.push_back(p.data());
-    std::vector<int32_t> out;
-    for (;;) {
-        const int64_t n = r.readFramesRaw(ptrs.data(), block, 0);
-        for (int64_t i = 0; i < n; ++i)
-            for (unsigned ch = 0; ch < channels; ++ch)
-                out.push_back(planes[ch][static_cast<size_t>(i)]);
-        if (n < block)
-            break;
-    }
-    return out;
 }
 
 AiffComm comm(uint16_t channels, uint32_t frames, uint16_t bits, double rate = 44100.0, std::string compression = "")
@@ -245,13 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                  IffWriter("AIFF").chunk("COMM", makeCommChunkData(comm(2, 10, 16))).chunk("SSND", Bytes(6, 0)).bytes(),
                  4, 4},
         AiffCase{"empty file", Bytes{}, 4, 4}),
-    [](const ::testing::TestParamInfo<AiffCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST(AiffFileRead, NotFormHeader)
 {

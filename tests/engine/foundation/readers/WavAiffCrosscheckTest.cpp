@@ -10,6 +10,8 @@
 
 #include "support/TempDir.h"
 
+#include "WavAiffTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace wavaifftest;
 
 namespace
 {
@@ -64,46 +67,6 @@ std::vector<uint8_t> ffmpegDecode(const TempDir& dir, const std::filesystem::pat
                             " '" + out.string() + "'";
     EXPECT_EQ(0, runCommand(cmd)) << cmd;
     return readBytes(out);
-}
-
-std::vector<int32_t> readAllRaw(CPcmFileReadBase& r)
-{
-    const unsigned channels = r.getChannelCount();
-    constexpr int64_t kBlock = 1000;
-    std::vector<std::vector<int32_t>> planes(channels, std::vector<int32_t>(kBlock));
-    std::vector<int32_t*> ptrs;
-    for (auto& p : planes)
-        ptrs.push_back(p.data());
-    std::vector<int32_t> out;
-    for (;;) {
-        const int64_t n = r.readFramesRaw(ptrs.data(), kBlock, 0);
-        for (int64_t i = 0; i < n; ++i)
-            for (unsigned ch = 0; ch < channels; ++ch)
-                out.push_back(planes[ch][static_cast<size_t>(i)]);
-        if (n < kBlock)
-            break;
-    }
-    return out;
-}
-
-std::vector<float> readAllFloat(CPcmFileReadBase& r)
-{
-    const unsigned channels = r.getChannelCount();
-    constexpr int64_t kBlock = 777;
-    std::vector<std::vector<float>> planes(channels, std::vector<float>(kBlock));
-    std::vector<float*> ptrs;
-    for (auto& p : planes)
-        ptrs.push_back(p.data());
-    std::vector<float> out;
-    for (;;) {
-        const int64_t n = r.readFramesFloat(ptrs.data(), kBlock, 0);
-        for (int64_t i = 0; i < n; ++i)
-            for (unsigned ch = 0; ch < channels; ++ch)
-                out.push_back(planes[ch][static_cast<size_t>(i)]);
-        if (n < kBlock)
-            break;
-    }
-    return out;
 }
 
 enum class Maker { Ffmpeg, Sox };
@@ -195,18 +158,18 @@ TEST_P(ToolFiles, DecodesAsFfmpegDoes)
     EXPECT_EQ(static_cast<int64_t>(reference.size() / static_cast<size_t>(c.channels)), pcm->getFrameCount());
 
     if (!c.floating) {
-        const std::vector<int32_t> ours = readAllRaw(*pcm);
+        const std::vector<int32_t> ours = readAll<int32_t>(*pcm, 1000);
         ASSERT_EQ(reference.size(), ours.size());
         for (size_t i = 0; i < ours.size(); ++i)
             ASSERT_EQ(reference[i], ours[i]) << "sample " << i;
         // The float read is the same samples scaled by 2^-31.
         pcm->seek(0);
-        const std::vector<float> floats = readAllFloat(*pcm);
+        const std::vector<float> floats = readAll<float>(*pcm, 777);
         ASSERT_EQ(reference.size(), floats.size());
         for (size_t i = 0; i < floats.size(); ++i)
             ASSERT_EQ(static_cast<float>(reference[i] * std::ldexp(1.0, -31)), floats[i]) << "sample " << i;
     } else {
-        const std::vector<float> ours = readAllFloat(*pcm);
+        const std::vector<float> ours = readAll<float>(*pcm, 777);
         ASSERT_EQ(reference.size(), ours.size());
         // Stored floats come back bit for bit...
         const std::vector<uint8_t> rawFloats = ffmpegDecode(dir, file, "f32le");
@@ -269,13 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"sox aiff 8", Maker::Sox, "-b 8", "s8.aif", 44100, 2, "", 8, false, nullptr},
         ToolCase{"ffmpeg aifc float", Maker::Ffmpeg, "-c:a pcm_f32be -f aiff", "fl32.aif", 44100, 2, "", 32, true,
                  nullptr}),
-    [](const ::testing::TestParamInfo<ToolCase>& info) {
-        std::string n = info.param.label;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return testNameOf(info.param.label); });
 
 // The readers refuse these formats with the format code, not by accident of the factory.
 TEST(WavAiffCrosscheck, RefusalCodes)

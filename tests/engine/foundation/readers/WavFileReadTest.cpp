@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 
+#include "WavAiffTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace wavaifftest;
 
 namespace
 {
@@ -36,34 +39,6 @@ std::wstring writeTemp(const TempDir& dir, const Bytes& bytes, const std::string
     const auto p = dir.file(name);
     EXPECT_TRUE(writeFile(p, bytes.data(), bytes.size()));
     return p.wstring();
-}
-
-// Reads every frame of the play range in blocks of `block` frames into interleaved 32-bit values.
-std::vector<int32_t> readAllRaw(CPcmFileReadBase& r, int64_t block)
-{
-    const unsigned channels = r.getChannelCount();
-    std::vector<std::vector<int32_t>> planes(channels, std::vector<int32_t>(static_cast<size_t>(block)));
-    std::vector<int32_t*> ptrs;
-    for (auto& p : planes)
-        ptrs.push_back(p.data());
-    std::vector<int32_t> out;
-    for (;;) {
-        const int64_t n = r.readFramesRaw(ptrs.data(), block, 0);
-        for (int64_t i = 0; i < n; ++i)
-            for (unsigned ch = 0; ch < channels; ++ch)
-                out.push_back(planes[ch][static_cast<size_t>(i)]);
-        if (n < block)
-            break;
-    }
-    return out;
-}
-
-std::vector<int32_t> leftJustify(const std::vector<int32_t>& s, int bits)
-{
-    std::vector<int32_t> out;
-    for (int32_t v : s)
-        out.push_back(static_cast<int32_t>(static_cast<uint32_t>(v) << (32 - bits)));
-    return out;
 }
 
 Bytes bytesOf(const std::string& s)
@@ -199,13 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         FmtCase{"zero channels", fmtOf(1, 0, 44100, 16), 3, false},
         FmtCase{"sample rate zero", fmtOf(1, 2, 0, 16), 3, false},
         FmtCase{"fmt size 14", with(fmtOf(1, 2, 44100, 16), [](WavFmt& f) { f.fmtSize = 14; }), 3, false}),
-    [](const ::testing::TestParamInfo<FmtCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 // ---------------------------------------------------------------------------------------------------------
 // File structure
@@ -269,13 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .bytes(),
                       0},
         StructureCase{"truncated header", bytesOf("RIFF\x10"), 4}, StructureCase{"empty file", Bytes{}, 4}),
-    [](const ::testing::TestParamInfo<StructureCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST(WavFileRead, MissingFileGives2)
 {
