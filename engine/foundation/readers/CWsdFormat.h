@@ -1,6 +1,6 @@
 #pragma once
 // The 2048-byte header of a WSD file in file order: general information (id, version, file size, text and
-// data offsets), the data specification (sampling frequency, channel count) and the 1920-byte text area.
+// data offsets), the data format block (sampling frequency, channel count) and the 1920-byte text area.
 // Defaults describe an empty stereo 2822400 Hz file.
 #include <cstdint>
 
