@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <mutex>
@@ -18,10 +19,17 @@ namespace
 // scripts, images) is refused before it can name other resources.
 constexpr const char* kDemuxers = "mp3,mov,mp4,m4a,3gp,3g2,mj2,aac,wav,aiff,caf,flac";
 
-void quietLogging()
+// No single FFmpeg allocation may exceed this. Audio files need far less (the largest are sample tables and
+// cover art), while a damaged header can otherwise make a demuxer ask for hundreds of megabytes.
+constexpr size_t kMaxSingleAllocation = 128u << 20;
+
+void setUpOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_FATAL);
+        av_max_alloc(kMaxSingleAllocation);
+    });
 }
 
 } // namespace
@@ -37,7 +45,7 @@ bool pathFromFileUrl(const std::string& url, std::string& path)
 
 AVFormatContext* openLocalInput(const std::string& path)
 {
-    quietLogging();
+    setUpOnce();
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr)
         return nullptr;
