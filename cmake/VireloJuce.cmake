@@ -17,6 +17,7 @@ target_link_libraries(virelo_juce
         PkgConfig::VIRELO_FLAC PkgConfig::VIRELO_PNG PkgConfig::VIRELO_JPEG PkgConfig::VIRELO_ZLIB)
 target_compile_definitions(virelo_juce PUBLIC
     JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_STANDALONE_APPLICATION=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
