@@ -180,16 +180,15 @@ TEST_P(AudioOutputUnitPacing, ClocklessPcmIsPacedAtTheAskedSpeed)
     PatternSource source;
     auto unit = makeUnit(source);
     ASSERT_EQ(unit->initialize(), noErr);
-    ASSERT_EQ(unit->start(), noErr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const uint64_t frames0 = unit->framesWritten();
+    // Measured from the start: late blocks are caught up, so the long-run pace is what counts.
     const auto t0 = Clock::now();
+    ASSERT_EQ(unit->start(), noErr);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const uint64_t frames1 = unit->framesWritten();
+    const uint64_t frames = unit->framesWritten();
     const auto t1 = Clock::now();
     unit->stop();
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    const double measured = static_cast<double>(frames1 - frames0) / c.rate / seconds;
+    const double measured = static_cast<double>(frames) / c.rate / seconds;
     EXPECT_NEAR(measured / c.speed, 1.0, 0.02) << "measured speed " << measured;
 }
 
