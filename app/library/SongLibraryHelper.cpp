@@ -1,5 +1,6 @@
 #include "SongLibraryHelper.h"
 
+#include "VRLApplicationPaths.h"
 #include "services/InternalErrorReport.h"
 
 #include <picojson.h>
@@ -593,6 +594,31 @@ std::string folderOf(const std::string& path)
 }
 
 } // namespace
+
+std::string SongLibraryHelper::pathForEntity(const std::string& name)
+{
+    const std::string hidden = VRLApplicationPaths::hiddenDataDirectory();
+    if (hidden.empty())
+        return {};
+    return hidden + "/" + cacheFolderName + "/" + name + "." + cacheFileExtension;
+}
+
+SongArray SongLibraryHelper::loadEntityWithName(const std::string& name)
+{
+    const std::string path = pathForEntity(name);
+    if (path.empty())
+        return {};
+    return loadEntityAtPath(path);
+}
+
+bool SongLibraryHelper::saveEntity(const SongArray& songs, const std::string& name)
+{
+    const std::string path = pathForEntity(name);
+    if (path.empty())
+        return false;
+    VRLApplicationPaths::ensureDirectory(folderOf(path));
+    return saveEntityAtPath(songs, path);
+}
 
 SongArray SongLibraryHelper::loadEntityAtPath(const std::string& path)
 {

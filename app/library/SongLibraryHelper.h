@@ -20,6 +20,14 @@ public:
     /// Folder of the cache files inside the hidden data (Application Support) folder.
     static constexpr const char* cacheFolderName = "SongLibrary";
 
+    /// The records of the entity's cache file; empty when there is none. Does not create the folder.
+    static SongArray loadEntityWithName(const std::string& name);
+    /// Writes the entity's cache file, creating its folder when needed. False when the file could not be
+    /// written; the previous file is then left as it was.
+    static bool saveEntity(const SongArray& songs, const std::string& name);
+    /// The cache file's path for an entity; empty when there is no hidden data folder.
+    static std::string pathForEntity(const std::string& name);
+
     /// The records of one cache file (see the file comment for what happens on failure).
     static SongArray loadEntityAtPath(const std::string& path);
     /// Writes one cache file by a temporary file and a rename. False when it could not be written; the file

@@ -74,6 +74,15 @@ bool isCanonicallyEqual(std::string_view a, std::string_view b)
     return composed(a) == composed(b);
 }
 
+std::string composedForm(std::string_view text)
+{
+    if (isAscii(text))
+        return std::string(text);
+    std::string result;
+    composed(text).toUTF8String(result);
+    return result;
+}
+
 int localizedStandardCompare(std::string_view a, std::string_view b)
 {
     icu::Collator* collator = standardCollator();

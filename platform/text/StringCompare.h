@@ -11,6 +11,10 @@ namespace platformtext
 /// decomposed form. Case, width and diacritics count.
 bool isCanonicallyEqual(std::string_view a, std::string_view b);
 
+/// The UTF-8 text in canonical composed form (NFC); two texts are canonically equal exactly when these are
+/// byte-equal, which makes it a key for maps and sets.
+std::string composedForm(std::string_view text);
+
 /// Compares as a file browser orders names: by the current locale, ignoring case (accents still count), runs
 /// of digits by their numeric value. Negative, zero or positive like strcmp.
 int localizedStandardCompare(std::string_view a, std::string_view b);
