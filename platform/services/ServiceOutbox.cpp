@@ -241,8 +241,7 @@ bool ServiceOutbox::save(const std::string& kind, const std::vector<OutboxField>
             int index = 2;
             for (const auto& field : fields) {
                 if (const auto* text = std::get_if<std::string>(&field.value))
-                    sqlite3_bind_text(stmt.stmt, index, text->data(), static_cast<int>(text->size()),
-                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_text(stmt.stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
                 else if (const auto* number = std::get_if<int64_t>(&field.value))
                     sqlite3_bind_int64(stmt.stmt, index, *number);
                 else

@@ -46,9 +46,9 @@ TEST(ServiceOutbox, StoresRecordsWithTheirTypesAndOrder)
     testsupport::TempDir dir;
     ServiceOutbox outbox(dir.file("outbox.sqlite"));
     ASSERT_TRUE(outbox.isOpen());
-    ASSERT_TRUE(outbox.save("AudioDevice", {{"name", std::string("USB DAC")},
-                                            {"version", std::string("1.2")},
-                                            {"timeZone", std::monostate{}}}));
+    ASSERT_TRUE(outbox.save(
+        "AudioDevice",
+        {{"name", std::string("USB DAC")}, {"version", std::string("1.2")}, {"timeZone", std::monostate{}}}));
     ASSERT_TRUE(outbox.save("Error", {{"name", std::string("cache.parse")}, {"code", int64_t{-1597692948}}}));
     // A later record with a new key adds a column; the earlier record reads it as null.
     ASSERT_TRUE(outbox.save("AudioDevice", {{"name", std::string("Other")}, {"extra", int64_t{7}}}));
@@ -80,7 +80,8 @@ TEST(ServiceOutbox, TheDatabaseIsPrivateAndInWalMode)
         ServiceOutbox outbox(path);
         ASSERT_TRUE(outbox.save("Event", {{"name", std::string("Player FF")}}));
     }
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     if (!testsupport::haveProgram("sqlite3"))
@@ -121,7 +122,8 @@ TEST(ServiceOutbox, InstallationIdIsMadeOnceAndKept)
         EXPECT_EQ(outbox.installationId(), first);
         EXPECT_TRUE(outbox.kinds().empty());
     }
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << first;
     ServiceOutbox reopened(dir.file("outbox.sqlite"));
     EXPECT_EQ(reopened.installationId(), first);
