@@ -1,4 +1,5 @@
 #include "audiounit/AudioOutputUnit.h"
+#include "foundation/NotificationCenter.h"
 #include "session/AudioSession.h"
 
 #include "support/AlsaTestPcm.h"
@@ -232,12 +233,25 @@ TEST_P(AudioOutputUnitFailureThreads, PcmThatKeepsFailingStopsTheUnit)
     state->failFromTransfer = 4;
     state->failCount = -1;
     state->failError = GetParam().error;
+    std::atomic<int> routeChanges{0};
+    std::string reason;
+    platform::ScopedObserver observer(
+        platform::NotificationCenter::defaultCenter(),
+        platform::NotificationCenter::defaultCenter().addObserver(
+            session::AVAudioSessionRouteChangeNotification,
+            [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                auto found = info.find(session::AVAudioSessionRouteChangeReasonKey);
+                reason = found != info.end() ? found->second : std::string();
+                ++routeChanges;
+            }));
     PatternSource source;
     auto unit = makeUnit(source);
     ASSERT_EQ(unit->initialize(), noErr);
     ASSERT_EQ(unit->start(), noErr);
     ASSERT_TRUE(waitFor([&] { return !unit->isRunning(); })) << "the unit must stop instead of spinning";
     EXPECT_TRUE(unit->deviceLost());
+    ASSERT_TRUE(waitFor([&] { return routeChanges.load() == 1; })) << "the lost route is reported once";
+    EXPECT_EQ(reason, "2");
     const int failures = state->failures.load();
     EXPECT_LE(failures, 10);
     EXPECT_NE(unit->start(), noErr) << "a lost PCM does not start again";
