@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the library cache tests: a reporter that records internal errors, and file helpers.
-#include "services/VRLCloudReporter.h"
+#include "services/InternalErrorReport.h"
 
 #include <filesystem>
 #include <mutex>
@@ -10,10 +10,10 @@
 namespace librarytest
 {
 
-class RecordingReporter : public VRLCloudReporter
+class RecordingReporter
 {
 public:
-    void reportInternalError(const std::string& name, int32_t code) override
+    void reportInternalError(const std::string& name, int32_t code)
     {
         std::lock_guard<std::mutex> lock(mutex);
         reports.emplace_back(name, code);
