@@ -46,6 +46,13 @@ CEqualizerCoefficient makeBand(int type, int side, double hz, double db, double 
     return d;
 }
 
+EqBiquadCoefficients designOf(int type, int side, double hz, double db, double rate)
+{
+    EqBiquadCoefficients c;
+    makeBand(type, side, hz, db, rate).getCoefficients(c);
+    return c;
+}
+
 // Reference direct-form-I biquad in double, independent of the stage code.
 struct RefBiquad {
     EqBiquadCoefficients c;
@@ -283,11 +290,8 @@ TEST(EqStage, BlockNotMultipleOfFourStopsAtItsEnd)
 
 TEST(EqStage, OddBlocksGiveTheSameOutputAsOneBlock)
 {
-    const CEqualizerCoefficient a = makeBand(0, 0, 1000.0, 6.0, 44100.0);
-    const CEqualizerCoefficient b = makeBand(1, 1, 16000.0, -4.0, 44100.0);
-    EqBiquadCoefficients ca, cb;
-    a.getCoefficients(ca);
-    b.getCoefficients(cb);
+    const EqBiquadCoefficients ca = designOf(0, 0, 1000.0, 6.0, 44100.0);
+    const EqBiquadCoefficients cb = designOf(1, 1, 16000.0, -4.0, 44100.0);
     C2BandEqualizerDoublePrecision whole, pieces;
     for (auto* s : {&whole, &pieces}) {
         s->setCoefficients(ca, 0);
@@ -509,14 +513,11 @@ TEST(EqTenBand, ChangesWhileStreamingEndAtTheNewDesign)
     EXPECT_FALSE(eq.getEqualizer(0)->isProcessing());
 }
 
-// A glide takes 15 ms: halfway the level lies between the two designs, afterwards it is the new one.
+// A glide runs for its length and ends exactly at the new design; fades mix a biquad, or the stage, with its input.
 TEST(EqStage, CoefficientGlideAndFades)
 {
-    const CEqualizerCoefficient a = makeBand(0, 0, 1000.0, 12.0, 44100.0);
-    const CEqualizerCoefficient b = makeBand(0, 0, 1000.0, -12.0, 44100.0);
-    EqBiquadCoefficients ca, cb;
-    a.getCoefficients(ca);
-    b.getCoefficients(cb);
+    const EqBiquadCoefficients ca = designOf(0, 0, 1000.0, 12.0, 44100.0);
+    const EqBiquadCoefficients cb = designOf(0, 0, 1000.0, -12.0, 44100.0);
     C2BandEqualizerDoublePrecision stage;
     stage.setCoefficients(ca, 0);
     std::vector<float> warm = sine(1000.0, 44100.0, 4410);
