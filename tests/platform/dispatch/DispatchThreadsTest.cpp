@@ -181,7 +181,7 @@ TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
     std::atomic<int64_t> firstAt{0}, secondAt{0};
     std::atomic<int> sequence{0}, firstRank{0}, secondRank{0};
     std::atomic<bool> mainOk{true};
-    queue.after(0.12, [&] {
+    queue.after(0.3, [&] { // submitted first, due last
         secondRank = ++sequence;
         secondAt = duration_cast<milliseconds>(steady_clock::now() - start).count();
     });
@@ -193,8 +193,8 @@ TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
     });
     ASSERT_TRUE(waitFor([&] { return sequence == 2; }));
     EXPECT_GE(firstAt.load(), 50);
-    EXPECT_GE(secondAt.load(), 120);
-    EXPECT_LT(secondAt.load(), 1000); // generous: loaded CI machines and sanitizers
+    EXPECT_GE(secondAt.load(), 300);
+    EXPECT_LT(secondAt.load(), 1500); // generous: loaded CI machines and sanitizers
     // A concurrent queue may start two due tasks in either order.
     if (kind != 1) {
         EXPECT_LT(firstRank.load(), secondRank.load());
