@@ -6,6 +6,7 @@
 #include "input/CAudioPlayerInput.h"
 #include "realtime/CRealTimeFsConverterPcmOutput.h"
 #include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "realtime/ScopedNoDenormals.h"
 #include "util/SampleHelpers.h"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
 
 void CAudioFilePlayerPcmOutputX::run()
 {
+    const ScopedNoDenormals noDenormals; // the converter's filters decay into denormals after the music stops
     while (!threadShouldExit()) {
         bool preparing = false;
         {

@@ -1,5 +1,7 @@
 #include "engine/player/support/PlayerTestHarness.h"
 
+#include "realtime/ScopedNoDenormals.h"
+
 #include <algorithm>
 
 namespace playertest
@@ -105,6 +107,7 @@ void RenderThread::stop()
 
 void RenderThread::loop()
 {
+    const ScopedNoDenormals noDenormals; // as the device's render thread does
     std::vector<std::vector<float>> planes(channels, std::vector<float>(static_cast<size_t>(block)));
     float* out[8] = {};
     for (unsigned ch = 0; ch < channels; ++ch)
