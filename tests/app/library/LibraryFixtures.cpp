@@ -51,8 +51,8 @@ void writeTaggedWav(const std::filesystem::path& path, const InfoItems& items, u
     const auto frames = static_cast<size_t>(std::lround(sampleRate * seconds));
     std::vector<int32_t> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<int32_t>(8000.0 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / sampleRate));
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(
+            8000.0 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / sampleRate));
     testsupport::RiffWriter writer;
     writer.chunk("fmt ", testsupport::makeFmtChunkData(fmt));
     if (!items.empty())
