@@ -98,8 +98,11 @@ void VRLDocumentsFileMonitor::startMonitor()
         return;
     monitoring = true;
     queue = &dispatch::globalQueue();
+    // Events are handled on the global queue, in the order they happened (a close after a write must stay last).
+    if (!eventQueue)
+        eventQueue = dispatch::createSerialQueue("VRLDocumentsFileMonitor.events", queue);
     source = std::make_unique<dispatch::FolderWatch>(
-        VRLApplicationPaths::documentsDirectory(), *queue,
+        VRLApplicationPaths::documentsDirectory(), *eventQueue,
         [this, g = gate](const std::vector<dispatch::FolderWatch::Event>& events) {
             g->run([&] { handleEvents(events); });
         });
@@ -188,6 +191,10 @@ void VRLDocumentsFileMonitor::loadAudioFiles()
     }
     const int64_t now = nowNanoseconds();
     const int64_t settleNs = static_cast<int64_t>(settleSeconds * 1e9);
+    // Files already there at the first scan have had no chance of a second look or a close event: those not
+    // written to for a settle delay count as complete.
+    const bool firstScan = !scannedBefore;
+    scannedBefore = true;
 
     std::vector<std::string> list;
     std::map<std::string, Signature> look;
@@ -216,7 +223,7 @@ void VRLDocumentsFileMonitor::loadAudioFiles()
         const auto before = lastLook.find(relative);
         const int64_t age = now - signature.modified;
         const bool settled = closed.count(relative) > 0 || (before != lastLook.end() && before->second == signature) ||
-                             (age >= settleNs && age >= 0);
+                             (firstScan && age >= settleNs);
         if (settled)
             list.push_back(relative);
         else

@@ -5,8 +5,9 @@
 //
 // A file joins the list only when it is complete: a regular file (or a symbolic link to one inside Documents)
 // that is not empty and that its writer has closed, or whose size and modification time did not change between
-// two looks, or that was last modified longer than the settle delay ago. Changes are gathered: one scan runs on
-// the main queue a settle delay (2 s) after the last change of a burst, and again while files are still changing.
+// two looks (at the first scan: that was last modified longer than the settle delay ago). Changes are gathered:
+// one scan runs on the main queue a settle delay (2 s) after the last change of a burst, and again a settle delay
+// later while files are still changing.
 #include "dispatch/Dispatch.h"
 #include "dispatch/FolderWatch.h"
 
@@ -82,12 +83,14 @@ private:
     std::shared_ptr<std::recursive_mutex> m; // guards audioFiles and the watch fields
     bool monitoring = false;
     dispatch::Queue* queue = nullptr;
+    std::shared_ptr<dispatch::Queue> eventQueue;
     std::unique_ptr<dispatch::FolderWatch> source;
     std::vector<std::string> audioFiles;
 
     std::shared_ptr<dispatch::CallGate> gate; // closed by the destructor: queued tasks then do nothing
-    std::mutex scanMutex;                     // one scan at a time; guards lastLook
+    std::mutex scanMutex;                     // one scan at a time; guards lastLook and scannedBefore
     std::map<std::string, Signature> lastLook;
+    bool scannedBefore = false;
     mutable std::mutex stateMutex; // guards the fields below
     std::set<std::string> closedAfterWrite;
     std::chrono::steady_clock::time_point lastChange;
