@@ -4,6 +4,7 @@
 #include "SongLibraryHelper.h"
 #include "StringArticle.h"
 #include "VRLApplicationPaths.h"
+#include "VRLArtworkRetriever.h"
 #include "VRLDocumentsFileMonitor.h"
 
 #include "dispatch/CallGate.h"
@@ -16,6 +17,7 @@
 #include "util/FormatHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -146,10 +148,22 @@ struct HighResolutionSongLibrary::Groups {
     AlbumArray albums;
 };
 
+namespace
+{
+std::atomic<HighResolutionSongLibrary*> sharedOverride{nullptr};
+}
+
 HighResolutionSongLibrary& HighResolutionSongLibrary::sharedInstance()
 {
+    if (HighResolutionSongLibrary* library = sharedOverride.load())
+        return *library;
     static HighResolutionSongLibrary* instance = new HighResolutionSongLibrary(); // never released
     return *instance;
+}
+
+void HighResolutionSongLibrary::setSharedInstanceForTesting(HighResolutionSongLibrary* library)
+{
+    sharedOverride.store(library);
 }
 
 HighResolutionSongLibrary::HighResolutionSongLibrary()
@@ -467,6 +481,21 @@ bool HighResolutionSongLibrary::isDeletableSong(uint64_t identifier)
         return false;
     const SongPropertyPtr song = songWithIdentifierLocked(identifier);
     return DocumentsRelativePath::isDeletableFile(VRLApplicationPaths::documentsDirectory(), *song->filePath());
+}
+
+juce::Image HighResolutionSongLibrary::retrieveSongArtwork(uint64_t identifier, ArtworkSize)
+{
+    // The record is looked up under the lock; the files are read without it.
+    const SongPropertyPtr song = queryOneSong(SongQuery::initWithIdentifier(identifier));
+    if (song == nullptr)
+        return {};
+    juce::Image image = VRLArtworkRetriever::retrieveWithFilePath(song->artworkPath().value_or(std::string()));
+    if (image.isValid())
+        return image;
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
+    if (!song->filePath().has_value() || !DocumentsRelativePath::existsAsFile(documents, *song->filePath()))
+        return {};
+    return VRLArtworkRetriever::retrieveWithFilePath(DocumentsRelativePath::join(documents, *song->filePath()));
 }
 
 bool HighResolutionSongLibrary::existAlbum(uint64_t albumIdentifier)
