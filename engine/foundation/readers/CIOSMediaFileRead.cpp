@@ -142,22 +142,7 @@ uint32_t CIOSMediaFileRead::getSampleRate()
 
 uint32_t CIOSMediaFileRead::getBitsPerSample()
 {
-    if (fileFormat.bitsPerChannel != 0)
-        return fileFormat.bitsPerChannel & 0xFFFFu;
-    if (fileFormat.formatId == kFormatAppleLossless || fileFormat.formatId == kFormatFlac) {
-        switch (fileFormat.formatFlags) {
-        case 0:
-        case kAlacFlag16BitSource:
-            return 16;
-        case kAlacFlag20BitSource:
-            return 20;
-        case kAlacFlag24BitSource:
-            return 24;
-        default:
-            return 32;
-        }
-    }
-    return 32;
+    return sourceBitDepth(fileFormat);
 }
 
 uint32_t CIOSMediaFileRead::getChannelCount()
