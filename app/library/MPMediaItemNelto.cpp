@@ -156,7 +156,7 @@ uint32_t sampleRate(const MPMediaItem& item)
     if (!description || !(description->sampleRate > 0.0))
         return 0;
     return description->sampleRate >= 4294967295.0 ? std::numeric_limits<uint32_t>::max()
-                                                    : static_cast<uint32_t>(description->sampleRate);
+                                                   : static_cast<uint32_t>(description->sampleRate);
 }
 
 uint32_t bitDepth(const MPMediaItem& item)
@@ -170,8 +170,8 @@ uint32_t bitDepth(const MPMediaItem& item)
 bool isLossless(const MPMediaItem& item)
 {
     const auto description = streamDescription(item);
-    return description && (description->formatId == kFormatAppleLossless ||
-                           description->formatId == kFormatLinearPcm || description->formatId == kFormatFlac);
+    return description && (description->formatId == kFormatAppleLossless || description->formatId == kFormatLinearPcm ||
+                           description->formatId == kFormatFlac);
 }
 
 float bitRate(const MPMediaItem& item)

@@ -1,6 +1,6 @@
 // The media library's index over a Music folder of short files (20 albums of 100 songs, copies of one short
-// FLAC file per album made by sox and flac): the first index (every file read with FFmpeg), a second launch over the unchanged
-// folder (nothing read again), and the albums query over the result.
+// FLAC file per album made by sox and flac): the first index (every file read with FFmpeg), a second launch over the
+// unchanged folder (nothing read again), and the albums query over the result.
 #include "mediaplayer/MPMediaLibrary.h"
 #include "mediaplayer/MPMediaQuery.h"
 
@@ -27,8 +27,8 @@ struct Folder {
         music = root / "Music";
         fs::create_directories(music);
         const fs::path wav = root / "tone.wav";
-        ok = std::system(("sox -n -r 44100 -b 16 -c 2 '" + wav.string() + "' synth 0.1 sine 440 2>/dev/null").c_str()) ==
-             0;
+        ok = std::system(
+                 ("sox -n -r 44100 -b 16 -c 2 '" + wav.string() + "' synth 0.1 sine 440 2>/dev/null").c_str()) == 0;
         for (int i = 0; ok && i < songs; ++i) {
             const std::string name = "Album " + std::to_string(i / 100);
             const fs::path flac = root / (name + ".flac");

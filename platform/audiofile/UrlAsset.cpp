@@ -83,8 +83,9 @@ std::vector<AssetTrack> urlAssetTracks(const std::string& url)
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             track.mediaType = kMediaTypeAudio;
             if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0)
-                track.formatDescriptions.push_back(describeAudioStream(
-                    par, par->sample_rate, static_cast<unsigned>(par->ch_layout.nb_channels), par->bits_per_raw_sample));
+                track.formatDescriptions.push_back(
+                    describeAudioStream(par, par->sample_rate, static_cast<unsigned>(par->ch_layout.nb_channels),
+                                        par->bits_per_raw_sample));
         } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             track.mediaType = kMediaTypeVideo;
         }

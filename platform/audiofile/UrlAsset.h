@@ -32,9 +32,9 @@ extern const char* const kMediaTypeVideo; ///< "vide"
 
 /// One track of an asset.
 struct AssetTrack {
-    std::string mediaType;                              ///< kMediaTypeAudio, kMediaTypeVideo or empty
+    std::string mediaType;                             ///< kMediaTypeAudio, kMediaTypeVideo or empty
     std::vector<StreamDescription> formatDescriptions; ///< audio tracks: one stream description
-    float estimatedDataRate = 0.0f;                     ///< bits per second; 0 when unknown
+    float estimatedDataRate = 0.0f;                    ///< bits per second; 0 when unknown
 };
 
 /// The tracks of the media file at a URL, in stream order (attached pictures are not tracks); empty when it

@@ -96,7 +96,8 @@ public:
             length = collator->getSortKey(text, buffer.data(), length);
         }
         // The key ends with a zero byte, which the string leaves out.
-        return std::string(reinterpret_cast<const char*>(buffer.data()), length > 0 ? static_cast<size_t>(length - 1) : 0);
+        return std::string(reinterpret_cast<const char*>(buffer.data()),
+                           length > 0 ? static_cast<size_t>(length - 1) : 0);
     }
 
 private:

@@ -98,13 +98,15 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
 
     AudioFileId audio = nullptr;
     uint64_t byteCount = 0;
-    if (extAudioFileGetAudioFile(audioFile, &audio) != kNoErr || audioFileGetBitRate(audio, &nominalBitRate) != kNoErr ||
+    if (extAudioFileGetAudioFile(audioFile, &audio) != kNoErr ||
+        audioFileGetBitRate(audio, &nominalBitRate) != kNoErr ||
         audioFileGetAudioDataByteCount(audio, &byteCount) != kNoErr)
         return kOpenCannotOpen; // the caller deletes the reader
     averageBitRate = 0;
     if (totalFrames >= 1) {
         const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate = static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(totalFrames), UINT32_MAX));
+        averageBitRate =
+            static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(totalFrames), UINT32_MAX));
     }
     if (!metadataTag.isDateValid())
         setDefaultDateTime();

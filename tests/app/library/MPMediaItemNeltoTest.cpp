@@ -64,18 +64,18 @@ TEST_P(MediaItemTexts, FallBackToTheFixedTexts)
     EXPECT_EQ(validatedAlbumTitle(*made.item), c.validatedAlbum);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MediaItemTexts,
-    ::testing::Values(
-        TextCase{"allPresent", "T", "A", "AA", "Al", false, "T", "A", "AA", "Al"},
-        TextCase{"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", "Unknown Artist",
-                 "Unknown Artist", "Unknown Album"},
-        TextCase{"emptyTexts", "", "", "", "", false, "", "Unknown Artist", "Unknown Artist", "Unknown Album"},
-        TextCase{"compilationWithoutAlbumArtist", "T", "A", std::nullopt, "Al", true, "T", "A", "Various Artists",
-                 "Al"},
-        TextCase{"compilationWithAlbumArtist", "T", "A", "AA", "Al", true, "T", "A", "AA", "Al"},
-        TextCase{"artistStandsIn", "T", "A", "", "Al", false, "T", "A", "A", "Al"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MediaItemTexts,
+                         ::testing::Values(TextCase{"allPresent", "T", "A", "AA", "Al", false, "T", "A", "AA", "Al"},
+                                           TextCase{"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                    false, "", "Unknown Artist", "Unknown Artist", "Unknown Album"},
+                                           TextCase{"emptyTexts", "", "", "", "", false, "", "Unknown Artist",
+                                                    "Unknown Artist", "Unknown Album"},
+                                           TextCase{"compilationWithoutAlbumArtist", "T", "A", std::nullopt, "Al", true,
+                                                    "T", "A", "Various Artists", "Al"},
+                                           TextCase{"compilationWithAlbumArtist", "T", "A", "AA", "Al", true, "T", "A",
+                                                    "AA", "Al"},
+                                           TextCase{"artistStandsIn", "T", "A", "", "Al", false, "T", "A", "A", "Al"}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaItemProperties, YearAndSortKeys)
 {
@@ -173,13 +173,12 @@ TEST_P(MediaItemAssets, DescribeTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MediaItemAssets,
-    ::testing::Values(
-        AssetCase{"flac", "Artist A/Album One/01 First.flac", "FLAC", 44100, 16, true, 100000, 1411200},
-        AssetCase{"mp3", "Artist A/Album One/02 Second.mp3", "MP3", 44100, 32, false, 192000, 192000},
-        AssetCase{"alac24", "Various/Comp/01 Alpha.m4a", "ALAC", 48000, 24, true, 100000, 2304000},
-        AssetCase{"aac", "Various/Comp/02 Beta.m4a", "AAC", 44100, 32, false, 64000, 200000},
-        AssetCase{"wav24", "Loose/untagged.wav", "WAV", 48000, 24, true, 1152000, 1152000},
-        AssetCase{"film", "Loose/clip.mp4", "AAC", 44100, 32, false, 1000, 400000}),
+    ::testing::Values(AssetCase{"flac", "Artist A/Album One/01 First.flac", "FLAC", 44100, 16, true, 100000, 1411200},
+                      AssetCase{"mp3", "Artist A/Album One/02 Second.mp3", "MP3", 44100, 32, false, 192000, 192000},
+                      AssetCase{"alac24", "Various/Comp/01 Alpha.m4a", "ALAC", 48000, 24, true, 100000, 2304000},
+                      AssetCase{"aac", "Various/Comp/02 Beta.m4a", "AAC", 44100, 32, false, 64000, 200000},
+                      AssetCase{"wav24", "Loose/untagged.wav", "WAV", 48000, 24, true, 1152000, 1152000},
+                      AssetCase{"film", "Loose/clip.mp4", "AAC", 44100, 32, false, 1000, 400000}),
     [](const ::testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaItemProperties, LinearPcmIsNamedByTheAssetUrlsExtension)

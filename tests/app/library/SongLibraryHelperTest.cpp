@@ -104,7 +104,8 @@ protected:
     void SetUp() override
     {
         resetInternalErrorReportsForTesting();
-        setInternalErrorReceiver([r = reporter](const std::string& name, int32_t code) { r->reportInternalError(name, code); });
+        setInternalErrorReceiver(
+            [r = reporter](const std::string& name, int32_t code) { r->reportInternalError(name, code); });
     }
     void TearDown() override
     {
