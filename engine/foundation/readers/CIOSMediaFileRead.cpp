@@ -64,23 +64,11 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
         close();
         return kOpenBadFormat;
     }
-    switch (fileFormat.formatId) {
-    case kFormatMpegLayer3:
-        formatName = "MP3";
-        break;
-    case kFormatMpeg4Aac:
-        formatName = "AAC";
-        break;
-    case kFormatAppleLossless:
-        formatName = "ALAC";
-        break;
-    case kFormatFlac:
-        formatName = "FLAC";
-        break;
-    case kFormatLinearPcm:
+    if (const char* name = compressedFormatName(fileFormat.formatId)) {
+        formatName = name;
+    } else if (fileFormat.formatId == kFormatLinearPcm) {
         formatName = linearPcmName(newPath);
-        break;
-    default:
+    } else {
         close();
         return kOpenBadFormat;
     }
