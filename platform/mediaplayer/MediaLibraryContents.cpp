@@ -111,12 +111,6 @@ std::string sortText(const std::optional<std::string>& sort, const std::optional
 
 } // namespace
 
-std::string collationKey(const std::string& utf8)
-{
-    Collation collation;
-    return collation.key(utf8);
-}
-
 } // namespace mediaplayer
 
 const MediaItemRecord* MediaLibraryContents::findItem(uint64_t persistentID) const

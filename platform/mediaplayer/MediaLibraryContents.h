@@ -71,7 +71,5 @@ uint64_t playlistPersistentIDForPath(const std::string& relativePath);
 uint64_t albumPersistentIDFor(const MediaItemRecord& record);
 /// True when `path` names a regular file whose real location lies inside `folder`'s real location.
 bool isFileInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
-/// A byte string that orders texts as people expect (case and accents second, numbers by value).
-std::string collationKey(const std::string& utf8);
 
 } // namespace mediaplayer
