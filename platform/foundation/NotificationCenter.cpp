@@ -1,5 +1,6 @@
 #include "foundation/NotificationCenter.h"
 
+#include "dispatch/CallGate.h"
 #include "dispatch/WorkerPool.h"
 
 #include <algorithm>
@@ -7,15 +8,14 @@
 namespace platform
 {
 
-// One registration. `callMutex` is held while the observer runs, so that removal from another thread waits for
-// a running call; it is recursive so that an observer may post again or remove itself.
+// One registration. Its gate lets removal from another thread wait for a running call; an observer may post
+// again or remove itself.
 struct NotificationCenter::Entry {
     Token token;
     std::string name;
     const void* object;
     Observer observer;
-    std::recursive_mutex callMutex;
-    bool removed = false;
+    dispatch::CallGate gate;
 };
 
 NotificationCenter::NotificationCenter() = default;
@@ -50,8 +50,7 @@ void NotificationCenter::removeObserver(Token token)
         entry = *it;
         entries.erase(it);
     }
-    std::lock_guard<std::recursive_mutex> callLock(entry->callMutex);
-    entry->removed = true;
+    entry->gate.close();
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, const UserInfo& info)
@@ -63,11 +62,9 @@ void NotificationCenter::post(const std::string& name, const void* object, const
             if (e->name == name && (e->object == nullptr || e->object == object))
                 matching.push_back(e);
     }
-    for (const auto& e : matching) {
-        std::lock_guard<std::recursive_mutex> callLock(e->callMutex);
-        if (!e->removed && e->observer)
-            dispatch::runTaskGuarded([&] { e->observer(name, object, info); });
-    }
+    for (const auto& e : matching)
+        if (e->observer)
+            e->gate.run([&] { dispatch::runTaskGuarded([&] { e->observer(name, object, info); }); });
 }
 
 ScopedObserver& ScopedObserver::operator=(ScopedObserver&& other) noexcept

@@ -10,9 +10,6 @@
 #include <cstdint>
 #include <string>
 
-class CID3v2Read;
-class CID3v1FileRead;
-
 class CAExtAudioFileRead : public CPcmFileReadBase
 {
 public:
@@ -44,12 +41,8 @@ public:
     uint64_t getBitRate() override;
 
 private:
-    bool setClientFormat();
     void readTags();
-    void importId3v2Tag(CID3v2Read& tag);
-    void importId3v1Tag(CID3v1FileRead& tag);
     int64_t readAlbumArtwork(void* buffer, int64_t size);
-    bool holdsNoDate() const;
     std::string fileUrl() const;
 
     audiofile::ExtAudioFileRef audioFile = nullptr;

@@ -294,7 +294,7 @@ TEST(DynamicVolume, NewStageRisesFromSilenceIn50ms)
     EXPECT_EQ(c.getActivity(), 2);
 }
 
-TEST(DynamicVolume, VolumeGlidesAndTrimJumps)
+TEST(DynamicVolume, VolumeAndTrimGlide)
 {
     DynamicControlForPlayer c(2);
     c.setSampleRate(44100);
@@ -318,10 +318,34 @@ TEST(DynamicVolume, VolumeGlidesAndTrimJumps)
     EXPECT_EQ(g.back(), 0.0f);
     c.setVolumeDb(0.0f);
     c.setTrimDb(-3.0f);
-    g = runDc(c, 16, 16);
-    EXPECT_NEAR(g[0], std::pow(10.0, -0.15), 1e-6); // at once, no ramp
-    EXPECT_NEAR(g[15], std::pow(10.0, -0.15), 1e-6);
+    g = runDc(c, 4410, 1001);
+    // The trim glides like the volume, from silence up to -3 dB.
+    EXPECT_EQ(g[0], 0.0f);
+    EXPECT_NEAR(g[15], 15 * 20.0 / 44100, 1e-5);
+    for (size_t n = 1; n < g.size(); ++n)
+        ASSERT_LE(std::abs(g[n] - g[n - 1]), 20.0 / 44100 + 1e-6) << n;
+    EXPECT_NEAR(g.back(), std::pow(10.0, -0.15), 1e-6);
     EXPECT_EQ(c.getActivity(), 1);
+}
+
+// A trim change glides too: a jump in level would click.
+TEST(DynamicVolume, TrimChangeGlides)
+{
+    DynamicControlForPlayer c(2);
+    c.setSampleRate(44100);
+    runDc(c, 4410, 1024);
+    c.setTrimDb(-12.0f);
+    const std::vector<float> g = runDc(c, 4410, 512);
+    EXPECT_NEAR(g[0], 1.0f, 1e-6);
+    for (size_t n = 1; n < g.size(); ++n)
+        ASSERT_LE(std::abs(g[n] - g[n - 1]), 20.0 / 44100 + 1e-6) << n;
+    // 1.0 to 0.251 at 20 / 44100 per sample: about 37.5 ms.
+    const double target = std::pow(10.0, -0.6);
+    size_t reached = 0;
+    while (reached < g.size() && g[reached] > target + 1e-6)
+        ++reached;
+    EXPECT_NEAR(reached / 44.1, 37.5, 0.5);
+    EXPECT_NEAR(g.back(), target, 1e-6);
 }
 
 TEST(DynamicVolume, CancelledTrimChangeLeavesTheNextVolumeChangeGliding)
