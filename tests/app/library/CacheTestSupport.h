@@ -1,7 +1,6 @@
 #pragma once
-// Helpers shared by the library cache tests: a reporter that records internal errors, and file helpers.
-#include "services/VRLCloudReporter.h"
-
+// Helpers shared by the library cache tests: a receiver that records internal errors, and file helpers.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -10,10 +9,10 @@
 namespace librarytest
 {
 
-class RecordingReporter : public VRLCloudReporter
+class RecordingReporter
 {
 public:
-    void reportInternalError(const std::string& name, int32_t code) override
+    void reportInternalError(const std::string& name, int32_t code)
     {
         std::lock_guard<std::mutex> lock(mutex);
         reports.emplace_back(name, code);

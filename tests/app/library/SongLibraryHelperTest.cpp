@@ -104,11 +104,12 @@ protected:
     void SetUp() override
     {
         resetInternalErrorReportsForTesting();
-        VRLCloudReporter::setSharedInstance(reporter);
+        setInternalErrorReceiver(
+            [r = reporter](const std::string& name, int32_t code) { r->reportInternalError(name, code); });
     }
     void TearDown() override
     {
-        VRLCloudReporter::setSharedInstance(nullptr);
+        setInternalErrorReceiver({});
         resetInternalErrorReportsForTesting();
     }
     std::string cachePath() const { return dir.file("HighResolution.vrl_library_cache_v109_49").string(); }
