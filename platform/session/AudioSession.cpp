@@ -361,8 +361,6 @@ void AudioSession::outputLost(const std::string& pcmName)
     postRouteChange(AVAudioSessionRouteChangeReasonOldDeviceUnavailable);
 }
 
-void AudioSession::postRouteChange(int) {}
-
 const std::vector<unsigned>& AudioSession::candidateRates()
 {
     static const std::vector<unsigned> rates{8000,  11025, 16000,  22050,  32000,  44100,  48000,  64000,
