@@ -260,6 +260,21 @@ TEST_F(ReporterTest, DeploymentKeysAreNeverStored)
     EXPECT_EQ(dump.str().find(key), std::string::npos);
 }
 
+TEST_F(ReporterTest, TheOutboxPrintsWhatWasRecorded)
+{
+    std::ostringstream none;
+    EXPECT_FALSE(VRLOutboxWriter::printOutbox(none, sandbox.dataHome() / "virelo" / "outbox.sqlite"));
+    EXPECT_TRUE(none.str().empty());
+    EXPECT_FALSE(std::filesystem::exists(sandbox.dataHome() / "virelo" / "outbox.sqlite"));
+    allow();
+    reporter.reportInternalError("cache.read", -1417043902);
+    reporter.waitUntilSaved();
+    std::ostringstream printed;
+    EXPECT_TRUE(VRLOutboxWriter::printOutbox(printed, outboxPath));
+    EXPECT_NE(printed.str().find(R"("kind":"Error")"), std::string::npos) << printed.str();
+    EXPECT_NE(printed.str().find(R"("code":-1417043902)"), std::string::npos) << printed.str();
+}
+
 TEST_F(ReporterTest, TwoCacheParseFailuresInOneRunSendOneErrorRecord)
 {
     allow();
