@@ -1,7 +1,6 @@
 #include "session/AudioSessionHooks.h"
 
 #include "foundation/NotificationCenter.h"
-#include "session/AudioSession.h"
 
 #include <string>
 
@@ -12,12 +11,6 @@ void postInterruption(int type)
 {
     platform::NotificationCenter::defaultCenter().post(AVAudioSessionInterruptionNotification, nullptr,
                                                        {{AVAudioSessionInterruptionTypeKey, std::to_string(type)}});
-}
-
-void AudioSession::postRouteChange(int reason)
-{
-    platform::NotificationCenter::defaultCenter().post(AVAudioSessionRouteChangeNotification, nullptr,
-                                                       {{AVAudioSessionRouteChangeReasonKey, std::to_string(reason)}});
 }
 
 } // namespace session

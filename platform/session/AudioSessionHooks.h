@@ -1,8 +1,8 @@
 #pragma once
 // Audio-session events that Linux does not deliver by itself. Interruptions have no source here: tests (and a
-// later integration) post them through postInterruption. Route changes are posted by the session when the route's
-// device is lost and by the sound-card monitor. Both arrive as notifications on the default notification centre,
-// on the posting thread, with their value as text under their key.
+// later integration) post them through postInterruption, as a notification on the default notification centre, on
+// the posting thread, with the type as text under its key. (Route changes are posted by AudioSession when the
+// route's device is lost and by the sound-card monitor.)
 namespace session
 {
 

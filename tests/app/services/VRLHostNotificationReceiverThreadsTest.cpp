@@ -141,9 +141,14 @@ protected:
         reporter.waitUntilSaved();
         return ServiceOutbox(sandbox.dataHome() / "outbox.sqlite").records("AudioDevice").size();
     }
+    // As the session posts route changes: the notification comes on a thread other than main.
     static void postRouteChange(int reason)
     {
-        fromAnotherThread([reason] { session::AudioSession::postRouteChange(reason); });
+        fromAnotherThread([reason] {
+            platform::NotificationCenter::defaultCenter().post(
+                session::AVAudioSessionRouteChangeNotification, nullptr,
+                {{session::AVAudioSessionRouteChangeReasonKey, std::to_string(reason)}});
+        });
     }
 
     const double resumeDelay = 0.3;

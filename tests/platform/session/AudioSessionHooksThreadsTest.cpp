@@ -1,4 +1,3 @@
-#include "session/AudioSession.h"
 #include "session/AudioSessionHooks.h"
 #include "session/CallCenter.h"
 
@@ -34,22 +33,20 @@ private:
 
 } // namespace
 
-TEST(AudioSessionHooksThreads, RouteChangesAndInterruptionsArePostedOnThePostingThread)
+TEST(AudioSessionHooksThreads, InterruptionsArePostedOnThePostingThread)
 {
-    Recorder routes(session::AVAudioSessionRouteChangeNotification);
     Recorder interruptions(session::AVAudioSessionInterruptionNotification);
     std::thread::id poster;
     std::thread thread([&] {
         poster = std::this_thread::get_id();
-        session::AudioSession::postRouteChange(session::AVAudioSessionRouteChangeReasonOldDeviceUnavailable);
         session::postInterruption(session::AVAudioSessionInterruptionTypeBegan);
+        session::postInterruption(session::AVAudioSessionInterruptionTypeEnded);
     });
     thread.join();
-    ASSERT_EQ(routes.infos.size(), 1u);
-    EXPECT_EQ(routes.infos[0].at(session::AVAudioSessionRouteChangeReasonKey), "2");
-    EXPECT_EQ(routes.thread, poster);
-    ASSERT_EQ(interruptions.infos.size(), 1u);
+    ASSERT_EQ(interruptions.infos.size(), 2u);
     EXPECT_EQ(interruptions.infos[0].at(session::AVAudioSessionInterruptionTypeKey), "1");
+    EXPECT_EQ(interruptions.infos[1].at(session::AVAudioSessionInterruptionTypeKey), "0");
+    EXPECT_EQ(interruptions.thread, poster);
 }
 
 TEST(CallCenterThreads, CallsReachEveryCentreOnTheDeliveringThread)
