@@ -128,26 +128,16 @@ std::string format(const MPMediaItem& item)
     const auto description = streamDescription(item);
     if (!description)
         return _localizableString_UnknownFormat();
-    switch (description->formatId) {
-    case kFormatMpegLayer3:
-        return "MP3";
-    case kFormatMpeg4Aac:
-        return "AAC";
-    case kFormatAppleLossless:
-        return "ALAC";
-    case kFormatFlac:
-        return "FLAC";
-    case kFormatLinearPcm: {
-        const std::string extension = urlPathExtension(item.assetURL().value_or(""));
-        if (extension.find("wav") != std::string::npos || extension.find("bwf") != std::string::npos)
-            return "WAV";
-        if (extension.find("aif") != std::string::npos)
-            return "AIFF";
-        return "WAV";
-    }
-    default:
+    if (const char* name = compressedFormatName(description->formatId))
+        return name;
+    if (description->formatId != kFormatLinearPcm)
         return _localizableString_UnknownFormat();
-    }
+    const std::string extension = urlPathExtension(item.assetURL().value_or(""));
+    if (extension.find("wav") != std::string::npos || extension.find("bwf") != std::string::npos)
+        return "WAV";
+    if (extension.find("aif") != std::string::npos)
+        return "AIFF";
+    return "WAV";
 }
 
 uint32_t sampleRate(const MPMediaItem& item)

@@ -437,6 +437,22 @@ int64_t ExtAudioFile::deliver(int32_t* const* dst, unsigned dstChannels, int64_t
     return done;
 }
 
+const char* compressedFormatName(uint32_t formatId)
+{
+    switch (formatId) {
+    case kFormatMpegLayer3:
+        return "MP3";
+    case kFormatMpeg4Aac:
+        return "AAC";
+    case kFormatAppleLossless:
+        return "ALAC";
+    case kFormatFlac:
+        return "FLAC";
+    default:
+        return nullptr;
+    }
+}
+
 uint32_t sourceBitDepth(const StreamDescription& description)
 {
     if (description.bitsPerChannel != 0)

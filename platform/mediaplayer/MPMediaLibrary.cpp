@@ -19,8 +19,8 @@ std::shared_ptr<MPMediaLibrary> MPMediaLibrary::defaultMediaLibrary()
 {
     std::lock_guard<std::mutex> lock(defaultMutex);
     if (defaultLibrary == nullptr) {
-        defaultLibrary = std::make_shared<MPMediaLibrary>(
-            platform::AppFolders::music(), platform::AppFolders::caches() / "media-library.sqlite");
+        defaultLibrary = std::make_shared<MPMediaLibrary>(platform::AppFolders::music(),
+                                                          platform::AppFolders::caches() / "media-library.sqlite");
         std::weak_ptr<MPMediaLibrary> weak = defaultLibrary;
         dispatch::globalQueue().async([weak] {
             if (auto library = weak.lock())

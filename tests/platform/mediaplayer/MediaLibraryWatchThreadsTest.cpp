@@ -40,7 +40,8 @@ TEST(MediaLibraryWatchThreads, AFileCopiedInIsFoundAndAnnounced)
     auto& centre = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver observer(centre, centre.addObserver(MPMediaLibraryDidChangeNotification,
                                                                  [&](const std::string&, const void*, const auto&) {
-                                                                     onMainThread = onMainThread && dispatch::isMainThread();
+                                                                     onMainThread =
+                                                                         onMainThread && dispatch::isMainThread();
                                                                      ++posts;
                                                                  }));
     library->beginGeneratingLibraryChangeNotifications();
