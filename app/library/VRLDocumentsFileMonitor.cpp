@@ -221,7 +221,7 @@ void VRLDocumentsFileMonitor::loadAudioFiles()
         look[relative] = signature;
         const auto before = lastLook.find(relative);
         const int64_t age = now - signature.modified;
-        const bool settled = closed.count(relative) > 0 || (before != lastLook.end() && before->second == signature) ||
+        const bool settled = settleNs == 0 || closed.count(relative) > 0 || (before != lastLook.end() && before->second == signature) ||
                              (firstScan && age >= settleNs);
         if (settled)
             list.push_back(relative);

@@ -371,6 +371,17 @@ TEST(VRLDocumentsFileMonitorStartThreads, AReloadAsTheFirstScanListsTheFilesAlre
     EXPECT_EQ(monitor.retrieve(), (std::vector<std::string>{"fresh.dsf", "kept.dsf"}));
 }
 
+TEST(VRLDocumentsFileMonitorStartThreads, WithoutASettleDelayEveryFileCountsAtOnce)
+{
+    testsupport::XdgSandbox xdg;
+    VRLDocumentsFileMonitor monitor;
+    monitor.setSettleDelay(0);
+    monitor.loadAudioFiles();
+    writeBytes(xdg.documents() / "just written.flac", 10);
+    monitor.loadAudioFiles();
+    EXPECT_EQ(monitor.retrieve(), (std::vector<std::string>{"just written.flac"}));
+}
+
 TEST(VRLDocumentsFileMonitorStartThreads, DestroyingWithAScanPendingIsSafe)
 {
     testsupport::XdgSandbox xdg;
