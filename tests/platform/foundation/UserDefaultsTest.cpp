@@ -197,6 +197,23 @@ TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
         EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
 }
 
+TEST(UserDefaults, AfterTheSandboxGoesTheStoreIsMemoryOnly)
+{
+    fs::path sandboxConfig;
+    {
+        testsupport::XdgSandbox xdg;
+        sandboxConfig = xdg.configHome();
+        UserDefaults::standard().setInteger(1, "k");
+    }
+    auto& d = UserDefaults::standard();
+    EXPECT_TRUE(d.filePath().empty());
+    EXPECT_FALSE(d.objectForKey("k"));
+    d.setInteger(2, "k");
+    EXPECT_EQ(d.integerForKey("k"), 2);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(fs::exists(sandboxConfig)); // nothing written after the sandbox went
+}
+
 // Child side of the kill test: rewrites the file for ever with one of two large versions.
 TEST(UserDefaults, ChildWriterForKillTest)
 {
