@@ -77,6 +77,8 @@ private:
         bool operator==(const Signature&) const = default;
     };
 
+    void startWatchLocked();
+    void rewatch();
     void handleEvents(const std::vector<dispatch::FolderWatch::Event>& events);
     void scheduleScan();
     void scanTimerFired();
