@@ -53,6 +53,7 @@ std::string CAExtAudioFileRead::fileUrl() const
 
 int CAExtAudioFileRead::open(const std::wstring& newPath)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (newPath.empty())
         return kOpenCannotOpen;
@@ -85,7 +86,7 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
     readTags();
     totalFrames = std::max<int64_t>(0, fileLength);
     playStart = 0;
-    playEnd = totalFrames;
+    playEnd = totalFrames.load();
 
     AudioFileId file = nullptr;
     uint64_t byteCount = 0;
@@ -93,12 +94,13 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
         audioFileGetAudioDataByteCount(file, &byteCount) != kNoErr)
         return kOpenCannotOpen; // the handle stays held until close, as the platform reader does
     averageBitRate = 0;
-    if (totalFrames >= 1) {
+    if (const int64_t total = totalFrames; total >= 1) {
         const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate = static_cast<uint32_t>(bits / static_cast<uint64_t>(totalFrames));
+        averageBitRate = static_cast<uint32_t>(bits / static_cast<uint64_t>(total));
     }
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
+    publishStream();
     return kOpenOk;
 }
 
@@ -124,6 +126,7 @@ bool CAExtAudioFileRead::setClientFormat()
 
 void CAExtAudioFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (audioFile != nullptr)
         extAudioFileDispose(audioFile);
     audioFile = nullptr;
@@ -134,6 +137,7 @@ void CAExtAudioFileRead::close()
     playEnd = 0;
     artworkSize = 0;
     artworkInId3 = false;
+    publishStream();
 }
 
 const char* CAExtAudioFileRead::getFormatName()
@@ -189,7 +193,7 @@ int64_t CAExtAudioFileRead::getFrameCount()
     return playEnd - playStart;
 }
 
-int64_t CAExtAudioFileRead::getPosition()
+int64_t CAExtAudioFileRead::getStreamPosition()
 {
     int64_t frame = 0;
     if (audioFile == nullptr || extAudioFileTell(audioFile, &frame) != kNoErr)
@@ -197,20 +201,23 @@ int64_t CAExtAudioFileRead::getPosition()
     return frame - playStart;
 }
 
-int64_t CAExtAudioFileRead::seek(int64_t frame)
+void CAExtAudioFileRead::seekStream(int64_t frame)
 {
-    if (audioFile == nullptr || extAudioFileSeek(audioFile, playStart + frame) != kNoErr)
-        return 0;
-    return frame;
+    // A refused seek leaves the decoder where it stands; the position published after the read says where.
+    if (audioFile != nullptr)
+        extAudioFileSeek(audioFile, playStart + frame);
 }
 
 bool CAExtAudioFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
-    const int64_t start = std::clamp<int64_t>(startFrame, 0, totalFrames);
-    const int64_t end = std::min(endFrame, totalFrames);
+    const CScopedCriticalSection guard(streamLock);
+    const int64_t total = totalFrames;
+    const int64_t start = std::clamp<int64_t>(startFrame, 0, total);
+    const int64_t end = std::min(endFrame, total);
     playStart = start;
-    playEnd = end > start ? end : totalFrames;
-    seek(0);
+    playEnd = end > start ? end : total;
+    seekStream(0);
+    publishStream();
     return true;
 }
 
@@ -258,10 +265,11 @@ int64_t CAExtAudioFileRead::readFramesRaw(int32_t* const* planes, int64_t frames
 {
     if (frames <= 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
     // Frames left in the play range, in signed 64-bit arithmetic, never below 0; one platform read takes at
     // most 32 bits of frames.
-    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getPosition(), frames));
+    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
     n = std::min<int64_t>(n, 0x7FFFFFFF / 4);
     if (audioFile != nullptr && n > 0) {
         // A null plane skips its channel: the decoder then drops that channel's samples.
@@ -271,15 +279,15 @@ int64_t CAExtAudioFileRead::readFramesRaw(int32_t* const* planes, int64_t frames
             bufferList.buffers[c].data = planes[c] != nullptr ? planes[c] + offset : nullptr;
         }
         uint32_t count = static_cast<uint32_t>(n);
-        if (extAudioFileRead(audioFile, &count, &bufferList) != kNoErr)
-            count = 0;
-        n = count;
-        if (n == 0) {
+        const Status status = extAudioFileRead(audioFile, &count, &bufferList);
+        n = status == kNoErr ? count : 0;
+        if (status == kNoErr && n == 0) {
             // The decoder ended before the frame count it reported (an estimated length): the data ends
-            // here, so the count is clamped to the frames actually delivered.
+            // here, so the count is clamped to the frames actually delivered. A read that failed proves
+            // nothing about the length and leaves it.
             int64_t at = 0;
             if (extAudioFileTell(audioFile, &at) == kNoErr && at < playEnd) {
-                const int64_t end = std::max(at, playStart);
+                const int64_t end = std::max(at, playStart.load());
                 if (playEnd == totalFrames)
                     totalFrames = end;
                 playEnd = end;
