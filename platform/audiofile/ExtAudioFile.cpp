@@ -208,7 +208,7 @@ public:
 
     StreamDescription fileFormat;
     int64_t lengthFrames = 0;
-    bool exactLength = false;   // deliver no frame beyond lengthFrames
+    bool exactLength = false; // deliver no frame beyond lengthFrames
     // Frames decoded before a seek target after a jump, so that the decoder's state (overlap of the previous
     // frame, bit reservoir) is that of a decode from the start when the target comes out; -1: never jump.
     int64_t jumpPreRoll = -1;
@@ -219,7 +219,7 @@ public:
     std::vector<std::vector<int32_t>> pending; // decoded, not yet delivered
     int64_t pendingStart = 0;
     int64_t pendingCount = 0;
-    int64_t position = 0;                       // frame of the next delivery
+    int64_t position = 0;                        // frame of the next delivery
     int64_t lastFrameTimestamp = AV_NOPTS_VALUE; // the last decoded frame's timestamp, in output frames
 
     AudioFile audioFile;

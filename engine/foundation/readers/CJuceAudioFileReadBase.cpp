@@ -231,8 +231,8 @@ int64_t CJuceAudioFileReadBase::readFramesRaw(int32_t* const* planes, int64_t fr
     int64_t n = 0;
     if (reader != nullptr) {
         // The JUCE reader counts frames in an int.
-        n = std::min({getFrameCount() - getStreamPosition(), frames,
-                      static_cast<int64_t>(std::numeric_limits<int>::max())});
+        n = std::min(
+            {getFrameCount() - getStreamPosition(), frames, static_cast<int64_t>(std::numeric_limits<int>::max())});
         n = std::max<int64_t>(n, 0);
         if (n > 0)
             static_cast<GuardedInputStream*>(inputStream)->startBlock(n);

@@ -115,8 +115,8 @@ TEST_P(ExtAudioFileSeek, LandsWhereAStraightDecodeIs)
 
     std::mt19937 random(7);
     const int64_t total = straight.frames;
-    std::vector<int64_t> targets = {total / 2, total - 1, 12345, total / 3, 3 * total / 4, 0, total - 5000, total / 7,
-                                    total / 2 + total / 5};
+    std::vector<int64_t> targets = {
+        total / 2, total - 1, 12345, total / 3, 3 * total / 4, 0, total - 5000, total / 7, total / 2 + total / 5};
     for (int i = 0; i < 20; ++i)
         targets.push_back(std::uniform_int_distribution<int64_t>(0, total - 1)(random));
     constexpr int64_t kCompare = 3000;

@@ -114,7 +114,8 @@ TEST_P(SystemDecodedCrosscheck, MatchesFfmpeg)
             if (c.exactAfterSeeks)
                 ASSERT_EQ(l[static_cast<size_t>(i)], expected) << "at " << at << "+" << i;
             else
-                ASSERT_LE(std::abs(l[static_cast<size_t>(i)] - expected), kNoiseBandTolerance) << "at " << at << "+" << i;
+                ASSERT_LE(std::abs(l[static_cast<size_t>(i)] - expected), kNoiseBandTolerance)
+                    << "at " << at << "+" << i;
         }
     }
 }
@@ -125,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SystemDecodedCrosscheck,
                                            Case{"Mp3Mono", "c.mp3", "-b 96", 44100, 16, 1, false},
                                            Case{"AacM4a", "d.m4a", "-c:a aac -b:a 128k", 44100, 16, 2, true, false},
                                            Case{"AacMono48k", "e.m4a", "-c:a aac", 48000, 16, 1, true, false},
-                                           Case{"AacNoNoiseBands", "h.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 44100,
-                                                16, 2, true},
+                                           Case{"AacNoNoiseBands", "h.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 44100, 16,
+                                                2, true},
                                            Case{"Alac16", "f.m4a", "-c:a alac", 44100, 16, 2, false},
                                            Case{"Alac24", "g.m4a", "-c:a alac", 96000, 24, 2, false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
