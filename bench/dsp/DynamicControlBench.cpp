@@ -5,8 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -103,4 +108,60 @@ void BM_DynamicControlDsdMuteRamp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_DynamicControlDsdMuteRamp);
+
+// Turns flush-to-zero and denormals-are-zero off for the scope (x86 only), to show what the chain's own zeroing
+// of tiny filter states does on a thread that forgot them.
+class ScopedDenormalsAllowed
+{
+public:
+#if defined(__SSE__) || defined(__x86_64__)
+    ScopedDenormalsAllowed() : saved(_mm_getcsr())
+    {
+        _mm_setcsr(saved & ~0x8040u);
+    }
+    ~ScopedDenormalsAllowed()
+    {
+        _mm_setcsr(saved);
+    }
+
+private:
+    unsigned saved;
+#endif
+};
+
+// Per block: range(0) 0 a loud tone, 1 silence after that tone has stopped for 20 s; range(1) 1 with flush-to-zero
+// (as on the player's threads), 0 without. DC cut, gain and a 32 Hz band make recursive states that decay in
+// silence; silence must cost no more than the tone.
+void BM_DynamicControlSilenceAfterTone(benchmark::State& state)
+{
+    const bool silence = state.range(0) != 0;
+    std::unique_ptr<ScopedDenormalsAllowed> allowed;
+    if (state.range(1) == 0)
+        allowed = std::make_unique<ScopedDenormalsAllowed>();
+    DynamicControlForPlayer c(2);
+    c.setSampleRate(44100);
+    c.setDcCutEnabled(true);
+    c.setGainDb(-1.0f);
+    c.setEqBandGain(0, 6.0f);
+    c.setEqBandGain(3, -4.0f);
+    constexpr uint32_t kBlock = 512;
+    Block tone(kBlock);
+    for (size_t i = 0; i < kBlock; ++i)
+        tone.srcL[i] = tone.srcR[i] = static_cast<float>(0.9 * std::sin(0.0057 * static_cast<double>(i)));
+    Block quiet(kBlock);
+    std::fill(quiet.srcL.begin(), quiet.srcL.end(), 0.0f);
+    std::fill(quiet.srcR.begin(), quiet.srcR.end(), 0.0f);
+    for (int i = 0; i < 400; ++i)
+        c.processCopy(tone.source, tone.planes, kBlock);
+    if (silence)
+        for (uint32_t done = 0; done < 20 * 44100; done += kBlock)
+            c.processCopy(quiet.source, quiet.planes, kBlock);
+    Block& b = silence ? quiet : tone;
+    for (auto _ : state) {
+        c.processCopy(b.source, b.planes, kBlock);
+        benchmark::DoNotOptimize(b.l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_DynamicControlSilenceAfterTone)->ArgNames({"silence", "ftz"})->ArgsProduct({{0, 1}, {1, 0}});
 } // namespace

@@ -140,26 +140,6 @@ bool hasId3v1Trailer(const std::string& path, int64_t size)
     return in.read(tag, 3) && std::memcmp(tag, "TAG", 3) == 0;
 }
 
-uint32_t formatIdForCodec(AVCodecID codec)
-{
-    switch (codec) {
-    case AV_CODEC_ID_MP3:
-        return kFormatMpegLayer3;
-    case AV_CODEC_ID_AAC:
-        return kFormatMpeg4Aac;
-    case AV_CODEC_ID_ALAC:
-        return kFormatAppleLossless;
-    case AV_CODEC_ID_FLAC:
-        return kFormatFlac;
-    default:
-        break;
-    }
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
-    if (descriptor != nullptr && descriptor->name != nullptr && std::strncmp(descriptor->name, "pcm_", 4) == 0)
-        return kFormatLinearPcm;
-    return 0;
-}
-
 } // namespace
 
 class AudioFile
@@ -283,38 +263,7 @@ bool ExtAudioFile::open(const std::string& newPath)
     const AVCodecParameters* par = stream->codecpar;
     const int rate = codec->sample_rate;
 
-    fileFormat = StreamDescription();
-    fileFormat.sampleRate = rate;
-    fileFormat.formatId = formatIdForCodec(par->codec_id);
-    fileFormat.channelsPerFrame = channels;
-    fileFormat.framesPerPacket = static_cast<uint32_t>(std::max(par->frame_size, 0));
-    if (fileFormat.formatId == kFormatAppleLossless) {
-        switch (codec->bits_per_raw_sample) {
-        case 16:
-            fileFormat.formatFlags = kAlacFlag16BitSource;
-            break;
-        case 20:
-            fileFormat.formatFlags = kAlacFlag20BitSource;
-            break;
-        case 24:
-            fileFormat.formatFlags = kAlacFlag24BitSource;
-            break;
-        case 32:
-            fileFormat.formatFlags = kAlacFlag32BitSource;
-            break;
-        default:
-            break;
-        }
-    } else if (fileFormat.formatId == kFormatLinearPcm) {
-        const int bits = par->bits_per_coded_sample;
-        fileFormat.bitsPerChannel = static_cast<uint32_t>(std::max(bits, 0));
-        fileFormat.formatFlags = (par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F64LE ||
-                                  par->codec_id == AV_CODEC_ID_PCM_F32BE || par->codec_id == AV_CODEC_ID_PCM_F64BE)
-                                     ? kFlagIsFloat | kFlagIsPacked
-                                     : kFlagIsSignedInteger | kFlagIsPacked;
-        fileFormat.bytesPerFrame = fileFormat.bytesPerPacket = channels * ((fileFormat.bitsPerChannel + 7) / 8);
-        fileFormat.framesPerPacket = 1;
-    }
+    fileFormat = describeAudioStream(par, rate, channels, codec->bits_per_raw_sample);
 
     // Length: MP4-family streams carry an exact duration (the edit list's start skip already applied by the
     // demuxer); MP3 files with an encoder header give frames x samples per frame minus delay and padding;
@@ -578,6 +527,42 @@ int64_t ExtAudioFile::deliver(int32_t* const* dst, unsigned dstChannels, int64_t
         done += n;
     }
     return done;
+}
+
+const char* compressedFormatName(uint32_t formatId)
+{
+    switch (formatId) {
+    case kFormatMpegLayer3:
+        return "MP3";
+    case kFormatMpeg4Aac:
+        return "AAC";
+    case kFormatAppleLossless:
+        return "ALAC";
+    case kFormatFlac:
+        return "FLAC";
+    default:
+        return nullptr;
+    }
+}
+
+uint32_t sourceBitDepth(const StreamDescription& description)
+{
+    if (description.bitsPerChannel != 0)
+        return description.bitsPerChannel & 0xFFFFu;
+    if (description.formatId == kFormatAppleLossless || description.formatId == kFormatFlac) {
+        switch (description.formatFlags) {
+        case 0:
+        case kAlacFlag16BitSource:
+            return 16;
+        case kAlacFlag20BitSource:
+            return 20;
+        case kAlacFlag24BitSource:
+            return 24;
+        default:
+            return 32;
+        }
+    }
+    return 32;
 }
 
 std::string fileUrlForPath(const std::string& path)

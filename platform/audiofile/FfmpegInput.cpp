@@ -1,12 +1,17 @@
 #include "audiofile/FfmpegInput.h"
 
+#include "mediaplayer/MediaAssetURL.h"
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace audiofile
@@ -32,11 +37,33 @@ void setUpOnce()
     });
 }
 
+uint32_t formatIdForCodec(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_MP3:
+        return kFormatMpegLayer3;
+    case AV_CODEC_ID_AAC:
+        return kFormatMpeg4Aac;
+    case AV_CODEC_ID_ALAC:
+        return kFormatAppleLossless;
+    case AV_CODEC_ID_FLAC:
+        return kFormatFlac;
+    default:
+        break;
+    }
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+    if (descriptor != nullptr && descriptor->name != nullptr && std::strncmp(descriptor->name, "pcm_", 4) == 0)
+        return kFormatLinearPcm;
+    return 0;
+}
+
 } // namespace
 
 bool pathFromFileUrl(const std::string& url, std::string& path)
 {
     static const std::string scheme = "file:";
+    if (mediaplayer::isAssetURL(url))
+        return mediaplayer::resolveAssetURL(url, path);
     if (url.compare(0, scheme.size(), scheme) != 0 || url.size() == scheme.size())
         return false;
     path = url.substr(scheme.size());
@@ -63,6 +90,44 @@ AVFormatContext* openLocalInput(const std::string& path)
         return nullptr;
     }
     return context;
+}
+
+StreamDescription describeAudioStream(const AVCodecParameters* par, int sampleRate, unsigned channels,
+                                      int bitsPerRawSample)
+{
+    StreamDescription description;
+    description.sampleRate = sampleRate;
+    description.formatId = formatIdForCodec(par->codec_id);
+    description.channelsPerFrame = channels;
+    description.framesPerPacket = static_cast<uint32_t>(std::max(par->frame_size, 0));
+    if (description.formatId == kFormatAppleLossless || description.formatId == kFormatFlac) {
+        // The lossless formats name their source depth in the flags, not in the bits per channel.
+        switch (bitsPerRawSample) {
+        case 16:
+            description.formatFlags = kAlacFlag16BitSource;
+            break;
+        case 20:
+            description.formatFlags = kAlacFlag20BitSource;
+            break;
+        case 24:
+            description.formatFlags = kAlacFlag24BitSource;
+            break;
+        case 32:
+            description.formatFlags = kAlacFlag32BitSource;
+            break;
+        default:
+            break;
+        }
+    } else if (description.formatId == kFormatLinearPcm) {
+        const int bits = par->bits_per_coded_sample;
+        description.bitsPerChannel = static_cast<uint32_t>(std::max(bits, 0));
+        const bool isFloat = par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F64LE ||
+                             par->codec_id == AV_CODEC_ID_PCM_F32BE || par->codec_id == AV_CODEC_ID_PCM_F64BE;
+        description.formatFlags = isFloat ? kFlagIsFloat | kFlagIsPacked : kFlagIsSignedInteger | kFlagIsPacked;
+        description.bytesPerFrame = description.bytesPerPacket = channels * ((description.bitsPerChannel + 7) / 8);
+        description.framesPerPacket = 1;
+    }
+    return description;
 }
 
 } // namespace audiofile

@@ -3,10 +3,12 @@
 #include "audiofile/FfmpegInput.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace audiofile
@@ -15,6 +17,9 @@ namespace audiofile
 const char* const kMetadataKeySpaceiTunes = "itsk";
 const char* const kMetadataiTunesKeyDiscCompilation = "cpil";
 const char* const kMetadataiTunesKeyAlbumArtist = "aART";
+const char* const kMetadataKeySpaceID3 = "org.id3";
+const char* const kMediaTypeAudio = "soun";
+const char* const kMediaTypeVideo = "vide";
 
 namespace
 {
@@ -51,6 +56,35 @@ std::vector<MetadataItem> urlAssetMetadata(const std::string& url)
     return items;
 }
 
+std::vector<ArtworkItem> urlAssetArtwork(const std::string& url, size_t maxBytes)
+{
+    std::vector<ArtworkItem> items;
+    std::string path;
+    if (!pathFromFileUrl(url, path))
+        return items;
+    AVFormatContext* context = openLocalInput(path);
+    if (context == nullptr)
+        return items;
+    // The key space follows the container's tag format: ID3 in MP3 and AIFF files, iTunes atoms in MP4 files.
+    const char* name = context->iformat != nullptr ? context->iformat->name : "";
+    std::string keySpace;
+    if (isMp4Family(context))
+        keySpace = kMetadataKeySpaceiTunes;
+    else if (std::strcmp(name, "mp3") == 0 || std::strcmp(name, "aiff") == 0)
+        keySpace = kMetadataKeySpaceID3;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            continue;
+        const AVPacket& picture = stream->attached_pic;
+        if (picture.data == nullptr || picture.size <= 0 || static_cast<size_t>(picture.size) > maxBytes)
+            continue;
+        items.push_back({keySpace, std::vector<uint8_t>(picture.data, picture.data + picture.size)});
+    }
+    avformat_close_input(&context);
+    return items;
+}
+
 std::vector<MetadataItem> metadataItemsFromArray(const std::vector<MetadataItem>& items, const std::string& key,
                                                  const std::string& keySpace)
 {
@@ -58,6 +92,46 @@ std::vector<MetadataItem> metadataItemsFromArray(const std::vector<MetadataItem>
     for (const MetadataItem& item : items)
         if (item.key == key && item.keySpace == keySpace)
             found.push_back(item);
+    return found;
+}
+
+std::vector<AssetTrack> urlAssetTracks(const std::string& url)
+{
+    std::vector<AssetTrack> tracks;
+    std::string path;
+    if (!pathFromFileUrl(url, path))
+        return tracks;
+    AVFormatContext* context = openLocalInput(path);
+    if (context == nullptr)
+        return tracks;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0)
+            continue;
+        AssetTrack track;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            track.mediaType = kMediaTypeAudio;
+            if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0)
+                track.formatDescriptions.push_back(
+                    describeAudioStream(par, par->sample_rate, static_cast<unsigned>(par->ch_layout.nb_channels),
+                                        par->bits_per_raw_sample));
+        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            track.mediaType = kMediaTypeVideo;
+        }
+        track.estimatedDataRate = static_cast<float>(std::max<int64_t>(par->bit_rate, 0));
+        tracks.push_back(std::move(track));
+    }
+    avformat_close_input(&context);
+    return tracks;
+}
+
+std::vector<AssetTrack> tracksWithMediaType(const std::vector<AssetTrack>& tracks, const std::string& mediaType)
+{
+    std::vector<AssetTrack> found;
+    for (const AssetTrack& track : tracks)
+        if (track.mediaType == mediaType)
+            found.push_back(track);
     return found;
 }
 

@@ -1,9 +1,9 @@
 #include "services/InternalErrorReport.h"
 
-#include "services/VRLCloudReporter.h"
-
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -18,6 +18,18 @@ std::array<std::atomic<bool>, internalErrorCount>& reportedFlags()
 {
     static std::array<std::atomic<bool>, internalErrorCount> flags{};
     return flags;
+}
+
+std::mutex& receiverMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const InternalErrorReceiver>& receiverSlot()
+{
+    static std::shared_ptr<const InternalErrorReceiver> slot;
+    return slot;
 }
 
 } // namespace
@@ -36,11 +48,27 @@ void reportInternalErrorOnce(int index)
         return;
     if (reportedFlags()[static_cast<size_t>(index)].exchange(true))
         return;
+    std::shared_ptr<const InternalErrorReceiver> receiver;
+    {
+        std::lock_guard<std::mutex> guard(receiverMutex());
+        receiver = receiverSlot();
+    }
+    if (!receiver)
+        return;
     try {
-        VRLCloudReporter::sharedInstance()->reportInternalError(entry->name, entry->code);
+        (*receiver)(entry->name, entry->code);
     } catch (...) {
         // Reporting never fails visibly.
     }
+}
+
+void setInternalErrorReceiver(InternalErrorReceiver receiver)
+{
+    std::shared_ptr<const InternalErrorReceiver> slot;
+    if (receiver)
+        slot = std::make_shared<const InternalErrorReceiver>(std::move(receiver));
+    std::lock_guard<std::mutex> guard(receiverMutex());
+    receiverSlot() = std::move(slot);
 }
 
 void resetInternalErrorReportsForTesting()

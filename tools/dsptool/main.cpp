@@ -24,6 +24,7 @@
 //   --repeat N       run the conversion N times and report the fastest pass (default 1)
 //   --no-write       measure only
 #include "AudioFileWriters.h"
+#include "realtime/ScopedNoDenormals.h"
 
 #include "converters/CConverter11_2MHz_To_44_1kHz.h"
 #include "converters/CConverter11_2MHz_To_48kHz.h"
@@ -756,6 +757,8 @@ int runDsdRate(const Options& o)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "");
+    // As on the player's threads: decaying filter states flush to zero instead of slowing down as denormals.
+    const ScopedNoDenormals noDenormals;
     const Options o = parseArgs(argc, argv);
     if (o.mode == "list") {
         for (const auto& e : fixedConverters())

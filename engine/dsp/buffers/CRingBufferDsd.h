@@ -23,7 +23,8 @@ public:
     virtual uint64_t getWritableSamples() const;
     /// Same as getReadableSamples.
     virtual uint64_t getAvailableSamples() const;
-    /// Drops all readable data; consumer side only. The planes are not touched.
+    /// Drops all readable data; consumer side only; what the producer publishes after the call survives (pause it for
+    /// an empty ring). The planes are not touched.
     virtual void flush();
 
     bool isValid() const { return index.isValid(); }

@@ -16,7 +16,8 @@ public:
 
     /// Zeroes the planes and empties the ring (neither side running).
     void clear() override;
-    /// Drops all readable samples; consumer side only. The planes are not touched.
+    /// Drops all readable samples; consumer side only; what the producer publishes after the call survives (pause it
+    /// for an empty ring). The planes are not touched.
     void flush();
 
     bool isValid() const { return index.isValid(); }

@@ -22,7 +22,8 @@ public:
     /// Unit mode: free units; byte mode: free bits.
     uint64_t getWritableSamples() const override;
     uint64_t getAvailableSamples() const override;
-    /// Drops all readable data; consumer side only.
+    /// Drops all readable data; consumer side only; what the producer publishes after the call survives (pause it for
+    /// an empty ring).
     void flush() override;
 
     /// Producer side, unit arithmetic: copies up to count 32-bit values of every channel from src[channel]

@@ -6,7 +6,12 @@
 // The size must be a power of two; the ring holds at most size - 2 x step positions. The producer alone moves
 // the write position (produce), the consumer alone moves the read position (consume, flush); each publishes its
 // position with release ordering after the data is copied, and loads the other's with acquire ordering. init
-// and reset are for use while neither side runs.
+// and reset are for use while neither side runs. The two positions live on separate cache lines, so that the
+// producer's and the consumer's stores do not contend for one line.
+//
+// flush drops what the producer has published up to the moment it runs; data published after it survives. An
+// owner that wants the ring empty from a given point on (after a relocation, say) pauses the producer around the
+// flush, as the players do under their input lock.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +32,7 @@ public:
         readIndex.store(0, std::memory_order_relaxed);
         writeIndex.store(step, std::memory_order_release);
     }
-    /// Consumer side: drops all readable data.
+    /// Consumer side: drops all data published so far (see the note above on a running producer).
     void flush(uint64_t step)
     {
         const uint64_t w = writeIndex.load(std::memory_order_acquire);
@@ -98,8 +103,9 @@ public:
 
 private:
     uint64_t mask = 0;
-    std::atomic<uint64_t> readIndex{0};  // position of the element read last
-    std::atomic<uint64_t> writeIndex{1}; // position the next element goes to
+    alignas(64) std::atomic<uint64_t> readIndex{0};  // position of the element read last
+    alignas(64) std::atomic<uint64_t> writeIndex{1}; // position the next element goes to
+    // The class's size is a multiple of its 64-byte alignment, so what follows it starts on a line of its own.
 };
 
 /// True when the plane set is there and has a plane for each of the first `channels` channels.

@@ -22,7 +22,7 @@ CFsConverterDsdDirect::~CFsConverterDsdDirect() = default;
 
 void CFsConverterDsdDirect::reset()
 {
-    dsdFilter->reset();
+    resetRequested.store(true, std::memory_order_release);
 }
 
 int64_t CFsConverterDsdDirect::getDelay() const
@@ -37,9 +37,12 @@ bool CFsConverterDsdDirect::isFiltering() const
 
 uint64_t CFsConverterDsdDirect::process(const uint8_t* const* dsd, float* const* output, uint64_t samples)
 {
-    CScopedCriticalSection scoped(lock);
     const uint64_t bits = samples / 8 * 8;
-    if (filterRequested.load(std::memory_order_relaxed)) {
+    const bool filter = filterRequested.load(std::memory_order_acquire);
+    const bool wasFiltering = filteringActive.load(std::memory_order_relaxed);
+    if (resetRequested.exchange(false, std::memory_order_acquire) || (filter && !wasFiltering))
+        dsdFilter->reset();
+    if (filter) {
         const uint8_t* in[CFirLpfBase::kMaxChannels] = {};
         float* out[CFirLpfBase::kMaxChannels] = {};
         for (uint64_t done = 0; done < bits;) {
@@ -61,11 +64,5 @@ uint64_t CFsConverterDsdDirect::process(const uint8_t* const* dsd, float* const*
 
 void CFsConverterDsdDirect::onGainChanged(float totalGainDb)
 {
-    CScopedCriticalSection scoped(lock);
-    if (totalGainDb > 0.0f) {
-        filterRequested.store(true, std::memory_order_relaxed);
-    } else if (filterRequested.load(std::memory_order_relaxed)) {
-        dsdFilter->reset();
-        filterRequested.store(false, std::memory_order_relaxed);
-    }
+    filterRequested.store(totalGainDb > 0.0f, std::memory_order_release);
 }

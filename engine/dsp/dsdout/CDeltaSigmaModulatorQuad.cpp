@@ -26,6 +26,8 @@ void CDeltaSigmaModulatorQuad::resetLane(int lane)
     s.y[lane] = 0.0f;
     s.peak3[lane] = s.peak2[lane] = s.peak1[lane] = 0.0f;
     s.idleOffset[lane] = 0.0f;
+    overloaded.fetch_and(~(1u << lane), std::memory_order_relaxed);
+    clearRequests.fetch_and(~(1u << lane), std::memory_order_relaxed);
 }
 
 int CDeltaSigmaModulatorQuad::process(const float* const* input, uint8_t* const* output, int count)
@@ -33,23 +35,41 @@ int CDeltaSigmaModulatorQuad::process(const float* const* input, uint8_t* const*
     if (count < 8)
         return 0;
     const int bytes = count / 8;
-    const State& s = *state;
-    if (s.idleOffset[0] == 0.0f && s.idleOffset[1] == 0.0f && s.idleOffset[2] == 0.0f && s.idleOffset[3] == 0.0f)
+    State& s = *state;
+    const uint32_t clear = clearRequests.exchange(0, std::memory_order_acquire);
+    for (int lane = 0; lane < 4; ++lane)
+        if ((clear >> lane) & 1u)
+            s.peak3[lane] = s.peak2[lane] = s.peak1[lane] = 0.0f;
+    if (s.idleOffset[0] == 0.0f && s.idleOffset[1] == 0.0f && s.idleOffset[2] == 0.0f && s.idleOffset[3] == 0.0f) {
         processPlain(input, output, bytes);
-    else
+        publishOverloads();
+    } else {
         processWithOffset(input, output, bytes);
+    }
     return bytes * 8;
+}
+
+void CDeltaSigmaModulatorQuad::publishOverloads()
+{
+    State& s = *state;
+    uint32_t bits = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (s.peak3[lane] >= s.limit3High[lane] || s.peak2[lane] >= s.limit2High[lane] ||
+            s.peak1[lane] >= s.limit1High[lane])
+            bits |= 1u << lane;
+    }
+    if (bits != 0)
+        overloaded.fetch_or(bits, std::memory_order_relaxed);
 }
 
 bool CDeltaSigmaModulatorQuad::checkOverload(int lane)
 {
     if (lane < 0 || lane > 3)
         return false;
-    State& s = *state;
-    const bool over = s.peak3[lane] >= s.limit3High[lane] || s.peak2[lane] >= s.limit2High[lane] ||
-                      s.peak1[lane] >= s.limit1High[lane];
+    const uint32_t bit = 1u << lane;
+    const bool over = (overloaded.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
     if (over)
-        s.peak3[lane] = s.peak2[lane] = s.peak1[lane] = 0.0f;
+        clearRequests.fetch_or(bit, std::memory_order_release);
     return over;
 }
 

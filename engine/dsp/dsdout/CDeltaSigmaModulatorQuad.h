@@ -4,6 +4,7 @@
 #include "dsdout/CQuadChDspBase.h"
 #include "dsdout/DeltaSigmaQuadKernels.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +22,9 @@ public:
     /// Processes count rounded down to a multiple of 8 and writes count / 8 bytes per lane.
     int process(const float* const* input, uint8_t* const* output, int count) override;
 
-    /// True when an integrator of the lane reached its clip limit since the last call; clears the records.
+    /// True when an integrator of the lane reached its clip limit since the last call; clears the record. Safe from
+    /// any thread: each process call reports its clipping records as per-lane flags that this call exchanges, and
+    /// the records themselves are cleared by the next process call.
     bool checkOverload(int lane);
     /// Starts a small input offset that steers the first integrator towards 0 (only when it is away from 0).
     void setIdleOffset(int lane);
@@ -36,6 +39,10 @@ private:
 
     void processPlain(const float* const* input, uint8_t* const* output, int bytes);
     void processWithOffset(const float* const* input, uint8_t* const* output, int bytes);
+    /// Processing side: sets the flag of every lane whose records reached a limit.
+    void publishOverloads();
 
     std::unique_ptr<State> state;
+    std::atomic<uint32_t> overloaded{0};    // bit k: lane k clipped since the last checkOverload(k)
+    std::atomic<uint32_t> clearRequests{0}; // bit k: lane k's records to be cleared before the next block
 };

@@ -38,7 +38,8 @@ float AudioPlayerVolume::setTrimDb(float db)
 {
     if (db != getTrimDb()) {
         trimDb.store(db, std::memory_order_relaxed);
-        publishTarget(Reset);
+        // Glides like the volume: a trim that jumped would click.
+        publishTarget(Glide);
     }
     return getTrimDb();
 }
@@ -81,7 +82,7 @@ void AudioPlayerVolume::applyPending()
 {
     const int kind = pending.exchange(None, std::memory_order_acquire);
     if (kind != None)
-        updateRamp(kind == Reset);
+        updateRamp(false);
 }
 
 void AudioPlayerVolume::process(float* const* planes, int32_t count)

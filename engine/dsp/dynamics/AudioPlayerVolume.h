@@ -1,5 +1,6 @@
 #pragma once
-// Trim plus volume with a linear gain ramp: a change of 1.0 in linear gain takes 50 ms.
+// Trim plus volume with a linear gain ramp: a change of 1.0 in linear gain takes 50 ms, for the trim as for the
+// volume.
 // Setters only publish the target; the audio thread re-plans the ramp at the start of its next block.
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,7 @@ public:
     ~AudioPlayerVolume();
 
     uint64_t setSampleRate(uint64_t rate);
-    /// Takes effect at once (no ramp).
+    /// Glides to the new level like the volume.
     float setTrimDb(float db);
     /// Glides to the new level; at or below -200 dB the target is silence.
     float setVolumeDb(float db);
@@ -40,7 +41,7 @@ private:
         float upper[4];
         int32_t channelCount;
     };
-    enum Pending : int { None = 0, Glide = 1, Reset = 2 };
+    enum Pending : int { None = 0, Glide = 1 };
 
     void publishTarget(int pending);
     void updateRamp(bool reset);

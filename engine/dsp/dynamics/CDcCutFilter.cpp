@@ -1,6 +1,19 @@
 #include "dynamics/CDcCutFilter.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Below -300 dB a history is set to exactly 0: after the music stops the recursion would otherwise decay into
+// denormal numbers and stay there, costing many times the normal work per sample.
+constexpr float kTiny = 1e-15f;
+
+float flushTiny(float v)
+{
+    return std::fabs(v) < kTiny ? 0.0f : v;
+}
+} // namespace
 
 CDcCutFilter::CDcCutFilter(int channels) : block(std::make_unique<Block>())
 {
@@ -71,8 +84,8 @@ uint32_t CDcCutFilter::process(float* const* planes, uint32_t count)
             yp = y;
             s[n] = y;
         }
-        block->prevIn[ch] = xp;
-        block->prevOut[ch] = yp;
+        block->prevIn[ch] = flushTiny(xp);
+        block->prevOut[ch] = flushTiny(yp);
     }
     return count;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// First-order DC blocker: y = (x - x_prev) + R * y_prev, per channel, in place.
+// First-order DC blocker: y = (x - x_prev) + R * y_prev, per channel, in place. Histories below -300 dB become
+// exactly 0 at the end of each block.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -14,56 +14,62 @@ CDsdPlayerDynamicControl::~CDsdPlayerDynamicControl() = default;
 
 void CDsdPlayerDynamicControl::addListener(CDynamicControlListener* listener)
 {
-    CScopedCriticalSection guard(lock);
+    CScopedCriticalSection guard(listenerLock);
     listeners.push_back(listener);
 }
 
 void CDsdPlayerDynamicControl::removeListener(CDynamicControlListener* listener)
 {
-    CScopedCriticalSection guard(lock);
+    CScopedCriticalSection guard(listenerLock);
     for (size_t i = listeners.size(); i-- > 0;) {
         if (listeners[i] == listener)
             listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
+void CDsdPlayerDynamicControl::notify(float totalDb)
+{
+    for (auto* listener : listeners)
+        listener->onGainChanged(totalDb);
+}
+
+// Gain, trim and volume: the listener lock serialises the three setters (so listeners hear the totals in the order
+// the values are applied); the stages pick the new value up at the next block, so the chain lock is not needed.
 float CDsdPlayerDynamicControl::setGainDb(float db)
 {
-    CScopedCriticalSection guard(lock);
+    CScopedCriticalSection guard(listenerLock);
     if (db == getGainDb())
         return db;
-    const float total = getTrimDb() + db + getVolumeDb();
-    for (auto* listener : listeners)
-        listener->onGainChanged(total);
+    notify(getTrimDb() + db + getVolumeDb());
     return DynamicControlForPlayer::setGainDb(db);
 }
 
 float CDsdPlayerDynamicControl::setTrimDb(float db)
 {
-    CScopedCriticalSection guard(lock);
+    CScopedCriticalSection guard(listenerLock);
     if (db == getTrimDb())
         return db;
-    const float total = db + getGainDb() + getVolumeDb();
-    for (auto* listener : listeners)
-        listener->onGainChanged(total);
+    notify(db + getGainDb() + getVolumeDb());
     return DynamicControlForPlayer::setTrimDb(db);
 }
 
 float CDsdPlayerDynamicControl::setVolumeDb(float db)
 {
-    CScopedCriticalSection guard(lock);
+    CScopedCriticalSection guard(listenerLock);
     if (db == getVolumeDb())
         return db;
-    const float total = getTrimDb() + getGainDb() + db;
-    for (auto* listener : listeners)
-        listener->onGainChanged(total);
+    notify(getTrimDb() + getGainDb() + db);
     return DynamicControlForPlayer::setVolumeDb(db);
 }
 
 void CDsdPlayerDynamicControl::setSampleRate(uint64_t rate)
 {
-    CScopedCriticalSection guard(lock);
-    mute->setSampleRate(rate);
+    {
+        CScopedCriticalSection guard(lock);
+        mute->setSampleRate(rate);
+    }
+    // The chain's own stages take a new rate safely at block boundaries; the equaliser's redesign must not hold
+    // up the audio thread behind the chain lock.
     DynamicControlForPlayer::setSampleRate(rate);
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// The DSD-output player's chain: the player chain plus a noiseless mute, gain listeners and a lock
-// that keeps the user interface's changes out of the middle of a block.
+// The DSD-output player's chain: the player chain plus a noiseless mute, gain listeners and a lock that keeps
+// fade, rate and mute changes out of the middle of a block.
+//
+// Threads: setters on control threads, processWithMute on the audio thread. The chain lock is held by
+// processWithMute for a block and by the setters only for a few assignments, never while calling out; gain, trim
+// and volume need no chain lock (their stages take new values at block boundaries). Listeners are called after the
+// chain lock is released, under a separate listener lock that the audio thread never takes; a listener removed by
+// removeListener receives no further call once that returns. Lock order: listener lock, then chain lock.
 #include "dynamics/CDynamicControlListener.h"
 #include "dynamics/DynamicControlForPlayer.h"
 #include "file/CCriticalSection.h"
@@ -15,7 +21,8 @@ public:
     explicit CDsdPlayerDynamicControl(int channels);
     ~CDsdPlayerDynamicControl() override;
 
-    /// Appends a listener (not owned; duplicates allowed).
+    /// Appends a listener (not owned; duplicates allowed). Listeners must not block; they may not call back into
+    /// this control's setters.
     void addListener(CDynamicControlListener* listener);
     /// Removes every occurrence of the listener.
     void removeListener(CDynamicControlListener* listener);
@@ -40,9 +47,13 @@ public:
     int32_t getMuteState() const;
 
 private:
+    /// Under the listener lock: tells every listener the total gain.
+    void notify(float totalDb);
+
     std::unique_ptr<CNoiselessMuteController> mute;
     std::vector<CDynamicControlListener*> listeners;
     mutable CCriticalSection lock;
+    CCriticalSection listenerLock;
     float savedFadeOutSeconds = 0.0f;
     int32_t savedFadeOutType = 0;
 };

@@ -81,6 +81,8 @@ void CDynamicControl::setSampleRate(uint64_t rate)
 {
     dcCut->setSampleRate(rate);
     fade->setSampleRate(rate);
+    gain->setSampleRate(rate);
+    pan->setSampleRate(rate);
     // The equaliser is designed at the rate it runs at, so its bands sit at their labelled frequencies.
     if (rate > 0)
         eq->setSampleRate(static_cast<double>(rate));
@@ -129,8 +131,10 @@ int CDynamicControl::getActivity() const
     default:
         break;
     }
-    // A non-flat equaliser counts too: the DSD player must not pass the stream through and drop it.
-    const bool busy = gain->getGainDb() != 0.0f || pan->getPan() != 0.0f || dcCut->isEnabled() || !eq->isBypassed();
+    // A non-flat equaliser counts too: the DSD player must not pass the stream through and drop it. So does a
+    // stage still gliding back to neutral, whose last stretch would otherwise be cut off.
+    const bool busy = gain->getGainDb() != 0.0f || gain->isRamping() || pan->getPan() != 0.0f || pan->isRamping() ||
+                      dcCut->isEnabled() || !eq->isBypassed() || eq->isRunning();
     return busy ? 1 : 2;
 }
 

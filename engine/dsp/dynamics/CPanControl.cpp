@@ -1,6 +1,6 @@
 #include "dynamics/CPanControl.h"
 
-#include "util/SampleHelpers.h"
+#include "dynamics/GainRamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +41,25 @@ float CPanControl::setPan(float value)
 
 uint32_t CPanControl::process(float* const* planes, uint32_t count)
 {
-    if (isBypassed() || channelCount == 0 || planes == nullptr)
+    if (channelCount != 2 || planes == nullptr)
         return count;
-    for (unsigned ch = 0; ch < 2; ++ch) {
-        float* plane[1] = {planes[ch]};
-        applyGain(plane, plane, count, 1, gains[ch].load(std::memory_order_relaxed));
+    const float target[2] = {gains[0].load(std::memory_order_relaxed), gains[1].load(std::memory_order_relaxed)};
+    if (!primed) {
+        current[0] = target[0];
+        current[1] = target[1];
+        primed = true;
     }
+    const bool settled = current[0] == target[0] && current[1] == target[1];
+    ramping.store(!settled, std::memory_order_relaxed);
+    if (settled && target[0] == 1.0f && target[1] == 1.0f)
+        return count;
+    const float step = gainramp::stepForRate(sampleRate.load(std::memory_order_relaxed));
+    for (unsigned ch = 0; ch < 2; ++ch) {
+        float end = gainramp::skip(count, current[ch], target[ch], step);
+        if (planes[ch] != nullptr)
+            end = gainramp::apply(planes[ch], count, current[ch], target[ch], step);
+        current[ch] = end;
+    }
+    ramping.store(current[0] != target[0] || current[1] != target[1], std::memory_order_relaxed);
     return count;
 }

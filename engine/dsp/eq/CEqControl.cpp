@@ -61,11 +61,16 @@ C10BandEqualizerDoublePrecisionPcm* CEqControl::getEqualizer(unsigned channel) c
 
 uint32_t CEqControl::process(float* const* planes, uint32_t count)
 {
-    if (isBypassed() || channelCount == 0 || planes == nullptr)
+    if (channelCount == 0 || planes == nullptr)
         return count;
+    // Every channel's equaliser sees every block, also while all gains are 0 dB: it then leaves the samples
+    // untouched, but knows that a stream is running, so that the next change glides in instead of jumping.
+    bool any = false;
     for (unsigned ch = 0; ch < channelCount; ++ch) {
         if (planes[ch] != nullptr)
             equalizers[ch]->process(planes[ch], static_cast<int32_t>(count));
+        any = any || equalizers[ch]->isProcessing();
     }
+    running.store(any, std::memory_order_relaxed);
     return count;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The user's ten-band graphic equaliser: one ten-band equaliser per channel and the ten band gains.
-// Bypassed (samples untouched, no delay) while every band gain is 0 dB.
+// Bypassed (samples untouched, no delay) while every band gain is 0 dB and no band is still fading out.
 #include "eq/C10BandEqualizerDoublePrecisionPcm.h"
 
 #include <atomic>
@@ -22,7 +22,10 @@ public:
     float getBandGain(unsigned band) const;
     /// Designs the bands for the rate of the samples that process() receives.
     void setSampleRate(double rate);
+    /// Every band gain is 0 dB.
     bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+    /// Some band of some channel was still filtering in the last block (a flat band fades out over 15 ms).
+    bool isRunning() const { return running.load(std::memory_order_relaxed); }
     uint16_t getChannelCount() const { return channelCount; }
     C10BandEqualizerDoublePrecisionPcm* getEqualizer(unsigned channel) const;
 
@@ -34,4 +37,5 @@ private:
     std::atomic<double> bandGains[kBands];
     uint16_t channelCount;
     std::atomic<bool> bypass{true};
+    std::atomic<bool> running{false};
 };

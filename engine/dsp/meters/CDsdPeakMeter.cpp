@@ -46,7 +46,11 @@ void CDsdPeakMeter::clearRing()
 void CDsdPeakMeter::clearPeak()
 {
     std::lock_guard<std::mutex> guard(mutex);
-    CDsdToPeakValueBase::clearRing();
+    // Only the window that the next read or the detector can reach before new data arrives: the 48 bytes ending at
+    // position 0 (the end of the ring and its first byte). The rest is overwritten before it is read again.
+    uint8_t* ring = params->ring.get();
+    std::memset(ring + (ringSize - (kWindowBytes - 1)), 0x96, kWindowBytes - 1);
+    ring[0] = 0x96;
     position = 0;
     peakPosition = 0;
     peak = -1.0f;
@@ -57,7 +61,9 @@ void CDsdPeakMeter::processDsd(const uint8_t* bytes, uint64_t bits)
 {
     if (isSuspended() || bits < 8 || bytes == nullptr)
         return;
-    std::lock_guard<std::mutex> guard(mutex);
+    std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
     uint8_t* ring = params->ring.get();
     const uint64_t mask = params->mask;
     const uint64_t count = bits / 8;
@@ -78,12 +84,18 @@ float CDsdPeakMeter::getPeakDb()
 {
     if (isSuspended())
         return kSilentDb;
-    float value;
+    // Copy the window under the lock and filter it outside, so the audio thread is kept out only for the copy.
+    uint8_t window[kWindowBytes];
     {
         std::lock_guard<std::mutex> guard(mutex);
-        value = computeValue(peakPosition);
+        const uint8_t* ring = params->ring.get();
+        const uint64_t mask = params->mask;
+        for (int i = 0; i < kWindowBytes; ++i)
+            window[i] =
+                ring[(peakPosition - static_cast<uint64_t>(kWindowBytes - 1) + static_cast<uint64_t>(i)) & mask];
         peak = -1.0f;
     }
+    const float value = computeWindowValue(window);
     const double magnitude = std::fabs(static_cast<double>(value));
     if (magnitude > 0.0)
         return static_cast<float>(20.0 * std::log10(magnitude));

@@ -1,6 +1,10 @@
 #pragma once
 // Peak meter of one DSD channel: a 48-bit moving sum finds the largest excursion cheaply per byte, and the
 // accurate filter is evaluated only at that position when the meter is read.
+//
+// Threads: processDsd runs on the audio thread, the reads and switches on a control thread. The control side holds
+// the meter's lock only to copy or clear the 48-byte window; the audio thread only tries the lock and, when a reader
+// holds it, leaves that block unmetered rather than wait.
 #include "meters/CDsdToPeakValueBase.h"
 #include "meters/CPeakMeterBase.h"
 
@@ -24,7 +28,7 @@ public:
     void clearPeak() override;
 
 private:
-    // Guards the ring and the detector between the audio thread and a reader; held per block or per read.
+    // Guards the ring and the detector between the audio thread and a reader.
     std::mutex mutex;
     uint64_t position = 0;
     uint64_t peakPosition = 0;

@@ -73,17 +73,25 @@ void CDsdToPeakValueBase::clearRing()
 
 float CDsdToPeakValueBase::computeValue(uint64_t p) const
 {
-    // The 384 bits of bytes p - 47 .. p as +1/-1, earliest (most significant) first.
-    float bits[kTaps];
+    uint8_t window[kWindowBytes];
     const uint8_t* ring = params->ring.get();
     const uint64_t mask = params->mask;
+    for (int i = 0; i < kWindowBytes; ++i)
+        window[i] = ring[(p - (kWindowBytes - 1) + static_cast<uint64_t>(i)) & mask];
+    return computeWindowValue(window);
+}
+
+float CDsdToPeakValueBase::computeWindowValue(const uint8_t* window)
+{
+    // The 384 bits of the window as +1/-1, earliest (most significant) first.
+    float bits[kTaps];
     for (int i = 0; i < kWindowBytes; ++i) {
-        const uint8_t b = ring[(p - (kWindowBytes - 1) + static_cast<uint64_t>(i)) & mask];
+        const uint8_t b = window[i];
         for (int j = 0; j < 8; ++j)
             bits[8 * i + j] = (b >> (7 - j)) & 1 ? 1.0f : -1.0f;
     }
     // Symmetric filter: each stored coefficient serves bit k and bit 383 - k.
-    const float* t = params->table;
+    const float* t = coefficientTable();
     float value = 0.0f;
     for (int k = 0; k < kTaps / 2; ++k)
         value = std::fma(t[k], bits[k] + bits[kTaps - 1 - k], value);

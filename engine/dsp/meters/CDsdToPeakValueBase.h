@@ -23,6 +23,8 @@ public:
 
     /// Filter output over the 48 bytes ending at ring position p.
     float computeValue(uint64_t p) const;
+    /// Filter output over 48 bytes of stream, earliest first.
+    static float computeWindowValue(const uint8_t* window);
     uint64_t getRingSize() const { return ringSize; }
     /// The first half of the symmetric filter (192 coefficients).
     static const float* coefficientTable();

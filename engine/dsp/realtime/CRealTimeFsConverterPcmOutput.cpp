@@ -3,6 +3,8 @@
 #include "fir/CDecimationFilter.h"
 #include "stages/CFsCwInterpolation.h"
 
+#include <memory>
+
 namespace
 {
 // Every DSD rate comes down to 176400 Hz. DSD content peaks at half modulation, hence the 6 dB gain.
@@ -12,32 +14,25 @@ constexpr double kDecimationAttenuation = 82.0;
 constexpr double kInterpolationAttenuation = 85.0;
 } // namespace
 
-CRealTimeFsConverterPcmOutput::CRealTimeFsConverterPcmOutput(uint32_t channels_)
-    : CRealTimeFsConverterPcmOutputBase(channels_)
+/// One complete design for one pair of rates, built on the control thread and never changed afterwards except for
+/// the stages' histories, which only the processing side touches.
+struct CRealTimeFsConverterPcmOutput::Stages {
+    std::unique_ptr<CDecimationFilter> decimator;
+    std::unique_ptr<CFsCwInterpolation> interpolator;
+    bool decimatorActive = false;
+    bool interpolatorActive = false;
+    bool converting = false;
+    double latency = 0.0;
+
+    Stages(uint32_t channels, uint64_t inputRate, uint64_t outputRate);
+};
+
+CRealTimeFsConverterPcmOutput::Stages::Stages(uint32_t channels, uint64_t inputRate, uint64_t outputRate)
+    : decimator(std::make_unique<CDecimationFilter>(channels)),
+      interpolator(std::make_unique<CFsCwInterpolation>(channels)), converting(inputRate != outputRate)
 {
-    decimator = new CDecimationFilter(channels);
-    interpolator = new CFsCwInterpolation(channels);
     interpolator->setAttenuation(kInterpolationAttenuation);
-    CRealTimeFsConverterPcmOutput::reconfigure();
-}
-
-CRealTimeFsConverterPcmOutput::~CRealTimeFsConverterPcmOutput()
-{
-    delete interpolator;
-    delete decimator;
-}
-
-void CRealTimeFsConverterPcmOutput::reset()
-{
-    interpolator->reset();
-    decimator->reset();
-}
-
-void CRealTimeFsConverterPcmOutput::reconfigure()
-{
-    interpolatorActive = false;
-    decimatorActive = false;
-    if (inputRate == outputRate)
+    if (!converting)
         return;
 
     uint64_t r = inputRate;
@@ -53,11 +48,16 @@ void CRealTimeFsConverterPcmOutput::reconfigure()
         taps = 73;
         factor = 16;
     }
+    int32_t latencyRate = static_cast<int32_t>(inputRate);
     if (factor != 0) {
         decimator->setAttenuation(kDecimationAttenuation);
         decimator->setupDecimation(taps, static_cast<int32_t>(r), kDecimationCutoff, factor, kDecimationGainDb);
         r /= static_cast<uint64_t>(factor);
         decimatorActive = true;
+        if (latencyRate > 0) {
+            latency = static_cast<double>(decimator->getDelay()) / latencyRate;
+            latencyRate /= static_cast<int32_t>(decimator->getDownFactor());
+        }
     }
     if (r == outputRate)
         return;
@@ -83,34 +83,71 @@ void CRealTimeFsConverterPcmOutput::reconfigure()
         }
     }
     interpolator->setup(interpolationTaps, static_cast<int32_t>(r), cutoff, phases, static_cast<float>(o), 0.0);
+    if (latencyRate > 0)
+        latency += static_cast<double>(interpolator->getDelay()) / latencyRate;
+}
+
+CRealTimeFsConverterPcmOutput::CRealTimeFsConverterPcmOutput(uint32_t channels_)
+    : CRealTimeFsConverterPcmOutputBase(channels_),
+      stages(std::make_unique<Stages>(channels_, getInputRate(), getOutputRate()))
+{
+}
+
+CRealTimeFsConverterPcmOutput::~CRealTimeFsConverterPcmOutput() = default;
+
+void CRealTimeFsConverterPcmOutput::reset()
+{
+    requestReset();
+}
+
+void CRealTimeFsConverterPcmOutput::reconfigure()
+{
+    stages.publish(std::make_unique<Stages>(channels, getInputRate(), getOutputRate()));
 }
 
 int64_t CRealTimeFsConverterPcmOutput::process(float* const* input, float* const* output, int32_t frames)
 {
-    if (!isConverting())
+    Stages& s = *stages.acquire();
+    if (takeResetRequest()) {
+        s.interpolator->reset();
+        s.decimator->reset();
+    }
+    if (!s.converting)
         return copyThrough(input, output, frames);
     if (frames <= 0)
         return 0;
-    if (decimatorActive && interpolatorActive) {
-        const int32_t decimated = decimator->process(input, input, frames);
-        return interpolator->process(input, output, decimated);
+    if (s.decimatorActive && s.interpolatorActive) {
+        const int32_t decimated = s.decimator->process(input, input, frames);
+        return s.interpolator->process(input, output, decimated);
     }
-    if (decimatorActive)
-        return decimator->process(input, output, frames);
-    if (interpolatorActive)
-        return interpolator->process(input, output, frames);
+    if (s.decimatorActive)
+        return s.decimator->process(input, output, frames);
+    if (s.interpolatorActive)
+        return s.interpolator->process(input, output, frames);
     return 0;
 }
 
 double CRealTimeFsConverterPcmOutput::getLatencySeconds() const
 {
-    int32_t rate = static_cast<int32_t>(inputRate);
-    double latency = 0.0;
-    if (decimatorActive && rate > 0) {
-        latency = static_cast<double>(decimator->getDelay()) / rate;
-        rate /= static_cast<int32_t>(decimator->getDownFactor());
-    }
-    if (interpolatorActive && rate > 0)
-        latency += static_cast<double>(interpolator->getDelay()) / rate;
-    return latency;
+    return stages.latest()->latency;
+}
+
+bool CRealTimeFsConverterPcmOutput::isInterpolatorActive() const
+{
+    return stages.latest()->interpolatorActive;
+}
+
+bool CRealTimeFsConverterPcmOutput::isDecimatorActive() const
+{
+    return stages.latest()->decimatorActive;
+}
+
+const CFsCwInterpolation* CRealTimeFsConverterPcmOutput::getInterpolator() const
+{
+    return stages.latest()->interpolator.get();
+}
+
+const CDecimationFilter* CRealTimeFsConverterPcmOutput::getDecimator() const
+{
+    return stages.latest()->decimator.get();
 }

@@ -2,6 +2,7 @@
 // "Light Load" real-time converter for any pair of rates: an optional decimator that brings a DSD-rate input
 // down to 176400 Hz, then an arbitrary-ratio interpolator when the rate still differs.
 #include "realtime/CRealTimeFsConverterPcmOutputBase.h"
+#include "realtime/CRealTimeHandover.h"
 
 class CDecimationFilter;
 class CFsCwInterpolation;
@@ -18,14 +19,13 @@ public:
     double getLatencySeconds() const override;
     void reconfigure() override;
 
-    bool isInterpolatorActive() const { return interpolatorActive; }
-    bool isDecimatorActive() const { return decimatorActive; }
-    const CFsCwInterpolation* getInterpolator() const { return interpolator; }
-    const CDecimationFilter* getDecimator() const { return decimator; }
+    // Control side: the stages built for the stored pair (their designs only; the processing side runs them).
+    bool isInterpolatorActive() const;
+    bool isDecimatorActive() const;
+    const CFsCwInterpolation* getInterpolator() const;
+    const CDecimationFilter* getDecimator() const;
 
 private:
-    CFsCwInterpolation* interpolator = nullptr; // owned
-    CDecimationFilter* decimator = nullptr;     // owned
-    bool interpolatorActive = false;
-    bool decimatorActive = false;
+    struct Stages;
+    CRealTimeHandover<Stages> stages;
 };

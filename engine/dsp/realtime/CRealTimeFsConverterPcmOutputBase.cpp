@@ -8,17 +8,17 @@ CRealTimeFsConverterPcmOutputBase::~CRealTimeFsConverterPcmOutputBase() = defaul
 
 bool CRealTimeFsConverterPcmOutputBase::setRates(uint64_t inputRate_, uint64_t outputRate_)
 {
-    if (inputRate_ == inputRate && outputRate_ == outputRate)
+    if (inputRate_ == getInputRate() && outputRate_ == getOutputRate())
         return false;
-    inputRate = inputRate_;
-    outputRate = outputRate_;
+    inputRate.store(inputRate_, std::memory_order_relaxed);
+    outputRate.store(outputRate_, std::memory_order_relaxed);
     reconfigure();
     return true;
 }
 
 bool CRealTimeFsConverterPcmOutputBase::isConverting() const
 {
-    return inputRate != outputRate;
+    return getInputRate() != getOutputRate();
 }
 
 int64_t CRealTimeFsConverterPcmOutputBase::copyThrough(float* const* input, float* const* output, int32_t frames) const

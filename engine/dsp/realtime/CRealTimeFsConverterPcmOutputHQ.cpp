@@ -30,6 +30,8 @@
 #include "converters/CConverter96kHz_To_44_1kHz.h"
 #include "realtime/CRealTimeFsConverterPcmOutput.h"
 
+#include <memory>
+
 namespace
 {
 
@@ -91,19 +93,21 @@ constexpr Kind kTable[54] = {
 
 } // namespace
 
+/// One complete design for one pair of rates: the table's converter, or the light path for a pair outside the
+/// table, or nothing for equal rates. Built on the control thread; the processing side only runs it.
+struct CRealTimeFsConverterPcmOutputHQ::Stages {
+    std::unique_ptr<CConverterPcmOutputDspBase> converter;
+    std::unique_ptr<CRealTimeFsConverterPcmOutput> fallback;
+    bool converting = false;
+    double latency = 0.0;
+};
+
 CRealTimeFsConverterPcmOutputHQ::CRealTimeFsConverterPcmOutputHQ(uint32_t channels_)
-    : CRealTimeFsConverterPcmOutputBase(channels_)
+    : CRealTimeFsConverterPcmOutputBase(channels_), rollOffSelector(0), stages(std::make_unique<Stages>())
 {
-    converter = nullptr;
-    rollOffSelector = 0;
-    CRealTimeFsConverterPcmOutputHQ::reconfigure();
 }
 
-CRealTimeFsConverterPcmOutputHQ::~CRealTimeFsConverterPcmOutputHQ()
-{
-    delete converter;
-    delete fallback;
-}
+CRealTimeFsConverterPcmOutputHQ::~CRealTimeFsConverterPcmOutputHQ() = default;
 
 int CRealTimeFsConverterPcmOutputHQ::tableIndex(uint64_t in, uint64_t out)
 {
@@ -197,52 +201,68 @@ CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createConverter(int
 
 void CRealTimeFsConverterPcmOutputHQ::reconfigure()
 {
-    fallbackActive = false;
-    delete converter;
-    converter = nullptr;
-    if (inputRate == outputRate)
-        return;
-
-    const int index = tableIndex(inputRate, outputRate);
-    if (index >= 0)
-        converter = createConverter(index);
-    if (converter != nullptr)
-        return;
-
-    // A pair outside the table: convert it on the light path rather than report a conversion without a stage.
-    if (fallback == nullptr)
-        fallback = new CRealTimeFsConverterPcmOutput(channels);
-    if (!fallback->setRates(inputRate, outputRate))
-        fallback->reset();
-    fallbackActive = true;
+    auto next = std::make_unique<Stages>();
+    const uint64_t in = getInputRate();
+    const uint64_t out = getOutputRate();
+    next->converting = in != out;
+    if (next->converting) {
+        const int index = tableIndex(in, out);
+        if (index >= 0)
+            next->converter.reset(createConverter(index));
+        if (next->converter != nullptr) {
+            next->latency = static_cast<double>(next->converter->getLatency()) / static_cast<double>(in);
+        } else {
+            // A pair outside the table: convert it on the light path rather than report a conversion without a
+            // stage.
+            next->fallback = std::make_unique<CRealTimeFsConverterPcmOutput>(channels);
+            next->fallback->setRates(in, out);
+            next->latency = next->fallback->getLatencySeconds();
+        }
+    }
+    stages.publish(std::move(next));
 }
 
 void CRealTimeFsConverterPcmOutputHQ::reset()
 {
-    if (converter != nullptr)
-        converter->reset();
-    if (fallbackActive)
-        fallback->reset();
+    requestReset();
 }
 
 int64_t CRealTimeFsConverterPcmOutputHQ::process(float* const* input, float* const* output, int32_t frames)
 {
-    if (!isConverting())
+    Stages& s = *stages.acquire();
+    if (takeResetRequest()) {
+        if (s.converter != nullptr)
+            s.converter->reset();
+        if (s.fallback != nullptr)
+            s.fallback->reset();
+    }
+    if (!s.converting)
         return copyThrough(input, output, frames);
     if (frames <= 0)
         return 0;
-    if (converter != nullptr)
-        return converter->process(input, output, frames);
-    if (fallbackActive)
-        return fallback->process(input, output, frames);
+    if (s.converter != nullptr)
+        return s.converter->process(input, output, frames);
+    if (s.fallback != nullptr)
+        return s.fallback->process(input, output, frames);
     return 0;
 }
 
 double CRealTimeFsConverterPcmOutputHQ::getLatencySeconds() const
 {
-    if (converter != nullptr)
-        return static_cast<double>(converter->getLatency()) / static_cast<double>(inputRate);
-    if (fallbackActive)
-        return fallback->getLatencySeconds();
-    return 0.0;
+    return stages.latest()->latency;
+}
+
+const CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::getConverter() const
+{
+    return stages.latest()->converter.get();
+}
+
+bool CRealTimeFsConverterPcmOutputHQ::isUsingFallback() const
+{
+    return stages.latest()->fallback != nullptr;
+}
+
+const CRealTimeFsConverterPcmOutput* CRealTimeFsConverterPcmOutputHQ::getFallback() const
+{
+    return stages.latest()->fallback.get();
 }

@@ -3,6 +3,7 @@
 // rates. A class serves its own pair and the pairs at twice and four times both rates. Pairs outside the table
 // are converted by the "Light Load" path, so that a converting pair always has a stage.
 #include "realtime/CRealTimeFsConverterPcmOutputBase.h"
+#include "realtime/CRealTimeHandover.h"
 
 class CConverterPcmOutputDspBase;
 class CRealTimeFsConverterPcmOutput;
@@ -19,19 +20,20 @@ public:
     double getLatencySeconds() const override;
     void reconfigure() override;
 
-    /// The installed fixed-ratio converter, null when none.
-    const CConverterPcmOutputDspBase* getConverter() const { return converter; }
+    // Control side: what was built for the stored pair.
+    /// The fixed-ratio converter, null when none.
+    const CConverterPcmOutputDspBase* getConverter() const;
     /// True when the stored pair lies outside the table and the "Light Load" path converts it.
-    bool isUsingFallback() const { return fallbackActive; }
-    const CRealTimeFsConverterPcmOutput* getFallback() const { return fallbackActive ? fallback : nullptr; }
+    bool isUsingFallback() const;
+    const CRealTimeFsConverterPcmOutput* getFallback() const;
 
 private:
+    struct Stages;
+
     /// Index into the table (row + column), or -1 for a rate outside it.
     static int tableIndex(uint64_t inputRate, uint64_t outputRate);
     CConverterPcmOutputDspBase* createConverter(int index) const;
 
-    CConverterPcmOutputDspBase* converter = nullptr; // owned, null when no stage is installed
     int32_t rollOffSelector = 0;
-    CRealTimeFsConverterPcmOutput* fallback = nullptr; // owned, created when first needed
-    bool fallbackActive = false;
+    CRealTimeHandover<Stages> stages;
 };

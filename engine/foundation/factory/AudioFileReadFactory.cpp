@@ -8,6 +8,7 @@
 #include "readers/CDsdiffFileRead.h"
 #include "readers/CDsfFileRead.h"
 #include "readers/CFlacFileRead.h"
+#include "readers/CIOSMediaFileRead.h"
 #include "readers/CWavFileRead.h"
 #include "readers/CWsdFileRead.h"
 
@@ -26,6 +27,7 @@ const ReaderRow kReaderRows[] = {
     {&makeReader<CWsdFileRead>, {L"wsd"}, true},
     {&makeReader<CDsdiffFileRead>, {L"dff"}, true},
     {&makeReader<CAExtAudioFileRead>, {L"mp3", L"m4a", L"mp4", L"aac"}, true},
+    {&makeReader<CIOSMediaFileRead>, kMediaItemExtensions, false, true},
     {&makeReader<CFlacFileRead>, {L"flac", L"fla"}, true},
 };
 

@@ -6,6 +6,7 @@
 #include "readers/CAiffFileRead.h"
 #include "readers/CDsfFileRead.h"
 #include "readers/CFlacFileRead.h"
+#include "readers/CIOSMediaFileRead.h"
 
 #include <iterator>
 
@@ -19,6 +20,7 @@ const ReaderRow kPictureSourceRows[] = {
     {&makeReader<CAifcSowtFileRead>, {L"aif", L"aiff"}, true},
     {&makeReader<CDsfFileRead>, {L"dsf"}, true},
     {&makeReader<CAExtAudioFileRead>, {L"mp3", L"m4a", L"mp4", L"aac"}, true},
+    {&makeReader<CIOSMediaFileRead>, kMediaItemExtensions, false, true},
     {&makeReader<CFlacFileRead>, {L"flac", L"fla"}, true},
 };
 

@@ -16,7 +16,7 @@ bool rowMatches(const ReaderRow& row, const wchar_t* extension)
     if (extension[0] == 0)
         return row.triedForEmptyExtension;
     for (const wchar_t* e : row.extensions)
-        if (std::wcscmp(e, extension) == 0)
+        if (row.matchesContained ? std::wcsstr(extension, e) != nullptr : std::wcscmp(e, extension) == 0)
             return true;
     return false;
 }

@@ -9,9 +9,14 @@ class CAudioFileReadBase;
 
 struct ReaderRow {
     CAudioFileReadBase* (*create)();
-    std::initializer_list<const wchar_t*> extensions; // matched exactly
+    std::initializer_list<const wchar_t*> extensions; // matched exactly, or contained (below)
     bool triedForEmptyExtension;
+    bool matchesContained = false; // an extension containing one of the texts matches (asset URLs)
 };
+
+/// What an asset URL's extension (followed by its query) contains for the media-library item reader.
+inline constexpr std::initializer_list<const wchar_t*> kMediaItemExtensions = {
+    L"mp3", L"m4a", L"mp4", L"aac", L"wav", L"bwf", L"aif", L"aiff", L"flac", L"fla"};
 
 template <class Reader> CAudioFileReadBase* makeReader()
 {

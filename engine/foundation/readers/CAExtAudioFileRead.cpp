@@ -1,9 +1,9 @@
 #include "readers/CAExtAudioFileRead.h"
 
 #include "audiofile/UrlAsset.h"
+#include "readers/ExtAudioFileTags.h"
 #include "tags/CID3v1FileRead.h"
 #include "tags/CID3v2Read.h"
-#include "tags/CID3v2_3Read.h"
 #include "util/SampleHelpers.h"
 #include "util/TextHelpers.h"
 
@@ -13,28 +13,7 @@
 #include <vector>
 
 using namespace audiofile;
-
-namespace
-{
-
-constexpr size_t kTagBufferSize = 1024;
-
-std::wstring wideFromUtf8(const std::string& text)
-{
-    std::vector<wchar_t> wide(text.size() + 1);
-    utf8ToWide(text.c_str(), wide.data(), wide.size());
-    return std::wstring(wide.data());
-}
-
-bool isBlankDate(const std::wstring& date)
-{
-    std::wstring trimmed = date;
-    while (!trimmed.empty() && trimmed.back() == L' ')
-        trimmed.pop_back();
-    return trimmed.empty() || trimmed == L"    -  -";
-}
-
-} // namespace
+using namespace extaudiotags;
 
 CAExtAudioFileRead::CAExtAudioFileRead() = default;
 
@@ -77,7 +56,7 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
         close();
         return kOpenBadFormat;
     }
-    if (!setClientFormat()) {
+    if (!setInt32ClientFormat(audioFile, fileFormat, bufferList)) {
         close();
         return kOpenCannotOpen;
     }
@@ -102,26 +81,6 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
         setDefaultDateTime();
     publishStream();
     return kOpenOk;
-}
-
-bool CAExtAudioFileRead::setClientFormat()
-{
-    StreamDescription client;
-    client.sampleRate = fileFormat.sampleRate;
-    client.formatId = kFormatLinearPcm;
-    client.formatFlags = kFlagIsSignedInteger | kFlagIsPacked | kFlagIsNonInterleaved; // 44
-    client.bytesPerPacket = 4;
-    client.framesPerPacket = 1;
-    client.bytesPerFrame = 4;
-    client.channelsPerFrame = fileFormat.channelsPerFrame;
-    client.bitsPerChannel = 32;
-    if (extAudioFileSetClientDataFormat(audioFile, client) != kNoErr)
-        return false;
-    bufferList = AudioBufferList();
-    bufferList.count = fileFormat.channelsPerFrame;
-    for (uint32_t c = 0; c < bufferList.count; ++c)
-        bufferList.buffers[c] = AudioBuffer{1, 0, nullptr};
-    return true;
 }
 
 void CAExtAudioFileRead::close()
@@ -267,35 +226,9 @@ int64_t CAExtAudioFileRead::readFramesRaw(int32_t* const* planes, int64_t frames
         return 0;
     const StreamRead access(*this);
     const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
-    // Frames left in the play range, in signed 64-bit arithmetic, never below 0; one platform read takes at
-    // most 32 bits of frames.
+    // Frames left in the play range, in signed 64-bit arithmetic, never below 0.
     int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
-    n = std::min<int64_t>(n, 0x7FFFFFFF / 4);
-    if (audioFile != nullptr && n > 0) {
-        // A null plane skips its channel: the decoder then drops that channel's samples.
-        for (unsigned c = 0; c < bufferList.count && c < channels; ++c) {
-            bufferList.buffers[c].numberChannels = 1;
-            bufferList.buffers[c].dataByteSize = static_cast<uint32_t>(n * 4);
-            bufferList.buffers[c].data = planes[c] != nullptr ? planes[c] + offset : nullptr;
-        }
-        uint32_t count = static_cast<uint32_t>(n);
-        const Status status = extAudioFileRead(audioFile, &count, &bufferList);
-        n = status == kNoErr ? count : 0;
-        if (status == kNoErr && n == 0) {
-            // The decoder ended before the frame count it reported (an estimated length): the data ends
-            // here, so the count is clamped to the frames actually delivered. A read that failed proves
-            // nothing about the length and leaves it.
-            int64_t at = 0;
-            if (extAudioFileTell(audioFile, &at) == kNoErr && at < playEnd) {
-                const int64_t end = std::max(at, playStart.load());
-                if (playEnd == totalFrames)
-                    totalFrames = end;
-                playEnd = end;
-            }
-        }
-    } else {
-        n = 0;
-    }
+    n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
     if (n < frames)
         clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));
     return n;
@@ -311,11 +244,6 @@ int64_t CAExtAudioFileRead::readFramesFloat(float* const* planes, int64_t frames
     return n;
 }
 
-bool CAExtAudioFileRead::holdsNoDate() const
-{
-    return isBlankDate(metadataTag.getField(kMetaDate));
-}
-
 void CAExtAudioFileRead::readTags()
 {
     metadataTag.clear();
@@ -323,20 +251,7 @@ void CAExtAudioFileRead::readTags()
     InfoDictionary info;
     if (extAudioFileGetAudioFile(audioFile, &file) != kNoErr || audioFileGetInfoDictionary(file, &info) != kNoErr)
         return;
-    auto value = [&](const char* key) -> std::string {
-        const auto it = info.find(key);
-        return it != info.end() ? it->second : std::string();
-    };
-    metadataTag.setField(kMetaTitle, wideFromUtf8(value("title")), true);
-    metadataTag.setField(kMetaArtist, wideFromUtf8(value("artist")), true);
-    metadataTag.setField(kMetaAlbum, wideFromUtf8(value("album")), true);
-    metadataTag.setField(kMetaComment, wideFromUtf8(value("encoding application")), true);
-    metadataTag.setField(kMetaGenre, wideFromUtf8(value("genre")), true);
-    const std::pair<const char*, int> optional[] = {
-        {"composer", kMetaComposer}, {"year", kMetaYear}, {"track number", kMetaTrack}};
-    for (const auto& [key, field] : optional)
-        if (const std::string text = value(key); !text.empty())
-            metadataTag.setField(field, wideFromUtf8(text), true);
+    importInfoDictionary(metadataTag, info);
 
     const std::vector<MetadataItem> items = urlAssetMetadata(fileUrl());
     for (const MetadataItem& item :
@@ -350,7 +265,7 @@ void CAExtAudioFileRead::readTags()
 
     std::unique_ptr<CID3v2Read> id3v2(createId3v2Read(getPath(), 0));
     if (id3v2 != nullptr) {
-        importId3v2Tag(*id3v2);
+        importId3v2Tag(metadataTag, *id3v2);
         metadataTag.setFieldFromTagReader(id3v2.get());
         const int64_t pictureSize = id3v2->getAttachedPicture(nullptr, 0);
         if (pictureSize != 0) {
@@ -361,12 +276,10 @@ void CAExtAudioFileRead::readTags()
     } else {
         CID3v1FileRead id3v1;
         if (id3v1.read(getPath()) == 0)
-            importId3v1Tag(id3v1);
+            importId3v1Tag(metadataTag, id3v1);
     }
 
-    if (holdsNoDate())
-        if (const std::string recorded = value("recorded date"); !recorded.empty())
-            metadataTag.setField(kMetaDate, wideFromUtf8(recorded), true);
+    importRecordedDate(metadataTag, info);
 
     if (metadataTag.getField(kMetaArtworkPath).empty()) {
         const int64_t length = readAlbumArtwork(nullptr, 0);
@@ -374,71 +287,6 @@ void CAExtAudioFileRead::readTags()
             metadataTag.setField(kMetaArtworkPath, getPath(), false);
             artworkSize = length;
         }
-    }
-}
-
-void CAExtAudioFileRead::importId3v2Tag(CID3v2Read& tag)
-{
-    std::vector<wchar_t> buffer(kTagBufferSize);
-    using Getter = size_t (CID3v2Read::*)(wchar_t*, size_t);
-    auto fetch = [&](Getter getter) -> size_t { return (tag.*getter)(buffer.data(), buffer.size()); };
-    auto setIfEmpty = [&](int field, Getter getter) {
-        if (metadataTag.getField(field).empty() && fetch(getter) > 0)
-            metadataTag.setField(field, std::wstring(buffer.data()), true);
-    };
-    auto setIfPresent = [&](int field, Getter getter) {
-        if (fetch(getter) > 0)
-            metadataTag.setField(field, std::wstring(buffer.data()), true);
-    };
-    setIfEmpty(kMetaAlbum, &CID3v2Read::getAlbum);
-    setIfEmpty(kMetaTitle, &CID3v2Read::getTitle);
-    setIfEmpty(kMetaAlbumArtist, &CID3v2Read::getAlbumArtist);
-    setIfEmpty(kMetaGenre, &CID3v2Read::getGenre);
-    setIfEmpty(kMetaCompilation, &CID3v2Read::getCompilation);
-    setIfEmpty(kMetaArtist, &CID3v2Read::getArtist);
-    setIfEmpty(kMetaComment, &CID3v2Read::getEncoder);
-    setIfEmpty(kMetaTrack, &CID3v2Read::getTrack);
-    setIfEmpty(kMetaComposer, &CID3v2Read::getComposer);
-    setIfEmpty(kMetaSortComposer, &CID3v2Read::getSortComposer);
-    fetch(&CID3v2Read::getDate);
-    metadataTag.setField(kMetaDate, std::wstring(buffer.data()), true);
-    fetch(&CID3v2Read::getTime);
-    metadataTag.setField(kMetaTime, std::wstring(buffer.data()), true);
-    setIfPresent(kMetaDisc, &CID3v2Read::getDisc);
-    setIfPresent(kMetaSortAlbum, &CID3v2Read::getSortAlbum);
-    setIfPresent(kMetaSortTitle, &CID3v2Read::getSortTitle);
-    setIfPresent(kMetaSortAlbumArtist, &CID3v2Read::getSortAlbumArtist);
-    setIfPresent(kMetaSortArtist, &CID3v2Read::getSortArtist);
-    setIfPresent(kMetaTrackGain, &CID3v2Read::getTrackGain);
-    setIfPresent(kMetaTrackPeak, &CID3v2Read::getTrackPeak);
-    setIfPresent(kMetaAlbumGain, &CID3v2Read::getAlbumGain);
-    setIfPresent(kMetaAlbumPeak, &CID3v2Read::getAlbumPeak);
-    if (auto* v23 = dynamic_cast<CID3v2_3Read*>(&tag)) {
-        if (v23->getIsrc(buffer.data(), buffer.size()) > 0)
-            metadataTag.setField(kMetaIsrc, std::wstring(buffer.data()), true);
-        if (v23->getPublisher(buffer.data(), buffer.size()) > 0)
-            metadataTag.setField(kMetaPublisher, std::wstring(buffer.data()), true);
-    }
-}
-
-void CAExtAudioFileRead::importId3v1Tag(CID3v1FileRead& tag)
-{
-    char buffer[32];
-    using Getter = size_t (CID3v1::*)(char*, size_t) const;
-    const std::pair<int, Getter> fields[] = {{kMetaTitle, &CID3v1::getTitle},
-                                             {kMetaArtist, &CID3v1::getArtist},
-                                             {kMetaAlbum, &CID3v1::getAlbum},
-                                             {kMetaGenre, &CID3v1::getGenre},
-                                             {kMetaTrack, &CID3v1::getTrack}};
-    for (const auto& [field, getter] : fields) {
-        if (!metadataTag.getField(field).empty())
-            continue;
-        (tag.*getter)(buffer, sizeof buffer);
-        metadataTag.setFieldFromText(field, buffer, true);
-    }
-    if (holdsNoDate()) {
-        tag.getDate(buffer, sizeof buffer);
-        metadataTag.setFieldFromText(kMetaDate, buffer, true);
     }
 }
 

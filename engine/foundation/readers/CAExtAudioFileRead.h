@@ -12,9 +12,6 @@
 #include <cstdint>
 #include <string>
 
-class CID3v2Read;
-class CID3v1FileRead;
-
 class CAExtAudioFileRead : public CPcmFileReadBase
 {
 public:
@@ -48,12 +45,8 @@ protected:
     void seekStream(int64_t frame) override;
 
 private:
-    bool setClientFormat();
     void readTags();
-    void importId3v2Tag(CID3v2Read& tag);
-    void importId3v1Tag(CID3v1FileRead& tag);
     int64_t readAlbumArtwork(void* buffer, int64_t size);
-    bool holdsNoDate() const;
     std::string fileUrl() const;
 
     audiofile::ExtAudioFileRef audioFile = nullptr;

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"alac16", "b.m4a", "-c:a alac", kFormatAppleLossless, kAlacFlag16BitSource, 0},
                       DescriptionCase{"wav", "c.wav", "-c:a pcm_s16le", kFormatLinearPcm,
                                       kFlagIsSignedInteger | kFlagIsPacked, 16},
-                      DescriptionCase{"flac", "d.flac", "-c:a flac", kFormatFlac, 0, 0}),
+                      DescriptionCase{"flac", "d.flac", "-c:a flac", kFormatFlac, kAlacFlag16BitSource, 0}),
     [](const ::testing::TestParamInfo<DescriptionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExtAudioFileTest, ClientFormatAndBufferRules)

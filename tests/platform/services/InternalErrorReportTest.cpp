@@ -1,5 +1,4 @@
 #include "services/InternalErrorReport.h"
-#include "services/VRLCloudReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,11 @@
 namespace
 {
 
-class RecordingReporter : public VRLCloudReporter
+// Collects what reaches the receiver; callable from several threads.
+class RecordingReceiver
 {
 public:
-    void reportInternalError(const std::string& name, int32_t code) override
+    void operator()(const std::string& name, int32_t code)
     {
         std::lock_guard<std::mutex> guard(mutex);
         reports.emplace_back(name, code);
@@ -26,16 +26,14 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return reports;
     }
+    InternalErrorReceiver function()
+    {
+        return [this](const std::string& name, int32_t code) { (*this)(name, code); };
+    }
 
 private:
     std::mutex mutex;
     std::vector<std::pair<std::string, int32_t>> reports;
-};
-
-class ThrowingReporter : public VRLCloudReporter
-{
-public:
-    void reportInternalError(const std::string&, int32_t) override { throw std::runtime_error("offline"); }
 };
 
 // Installs a recording reporter and forgets earlier reports for the length of a test.
@@ -45,14 +43,14 @@ protected:
     void SetUp() override
     {
         resetInternalErrorReportsForTesting();
-        VRLCloudReporter::setSharedInstance(recorder);
+        setInternalErrorReceiver(recorder.function());
     }
     void TearDown() override
     {
-        VRLCloudReporter::setSharedInstance(nullptr);
+        setInternalErrorReceiver(nullptr);
         resetInternalErrorReportsForTesting();
     }
-    std::shared_ptr<RecordingReporter> recorder = std::make_shared<RecordingReporter>();
+    RecordingReceiver recorder;
 };
 
 } // namespace
@@ -85,7 +83,7 @@ TEST_F(InternalErrorReport, CacheParseIsReportedOncePerRun)
 {
     reportInternalErrorOnce(4);
     reportInternalErrorOnce(4);
-    const auto reports = recorder->taken();
+    const auto reports = recorder.taken();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, "cache.parse");
     EXPECT_EQ(reports[0].second, 1390420465);
@@ -95,7 +93,7 @@ TEST_F(InternalErrorReport, EachIndexOnceAndOutOfRangeIgnored)
 {
     for (int i : {-1, 0, 1, 2, 3, 4, 5, 100, 3, 0})
         reportInternalErrorOnce(i);
-    const auto reports = recorder->taken();
+    const auto reports = recorder.taken();
     ASSERT_EQ(reports.size(), 5u);
     EXPECT_EQ(reports[0].first, "test.test");
     EXPECT_EQ(reports[2].second, -1597692948);
@@ -104,28 +102,31 @@ TEST_F(InternalErrorReport, EachIndexOnceAndOutOfRangeIgnored)
 
 TEST_F(InternalErrorReport, ADroppedReportStillCountsAsReported)
 {
-    // A reporter that fails (no network) drops the report; the index is not retried in this run.
-    VRLCloudReporter::setSharedInstance(std::make_shared<ThrowingReporter>());
+    // A receiver that fails (no network) drops the report; the index is not retried in this run.
+    setInternalErrorReceiver([](const std::string&, int32_t) { throw std::runtime_error("offline"); });
     EXPECT_NO_THROW(reportInternalErrorOnce(3));
-    VRLCloudReporter::setSharedInstance(recorder);
+    setInternalErrorReceiver(recorder.function());
     reportInternalErrorOnce(3);
-    EXPECT_TRUE(recorder->taken().empty());
+    EXPECT_TRUE(recorder.taken().empty());
 }
 
-TEST_F(InternalErrorReport, DefaultReporterDropsSilently)
+TEST_F(InternalErrorReport, WithoutReceiverTheReportIsDroppedAndCounted)
 {
-    VRLCloudReporter::setSharedInstance(nullptr);
-    auto reporter = VRLCloudReporter::sharedInstance();
-    ASSERT_NE(reporter, nullptr);
-    EXPECT_EQ(reporter, VRLCloudReporter::sharedInstance());
+    setInternalErrorReceiver(nullptr);
     EXPECT_NO_THROW(reportInternalErrorOnce(1));
+    setInternalErrorReceiver(recorder.function());
+    reportInternalErrorOnce(1);
+    reportInternalErrorOnce(2);
+    const auto reports = recorder.taken();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, "device.au_create_failed");
 }
 
 TEST(InternalErrorReportThreads, ConcurrentCallersReportEachIndexOnce)
 {
     resetInternalErrorReportsForTesting();
-    auto recorder = std::make_shared<RecordingReporter>();
-    VRLCloudReporter::setSharedInstance(recorder);
+    RecordingReceiver recorder;
+    setInternalErrorReceiver(recorder.function());
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t] {
@@ -135,7 +136,7 @@ TEST(InternalErrorReportThreads, ConcurrentCallersReportEachIndexOnce)
     }
     for (auto& th : threads)
         th.join();
-    auto reports = recorder->taken();
+    auto reports = recorder.taken();
     EXPECT_EQ(reports.size(), static_cast<size_t>(internalErrorCount));
     std::vector<int> counts(internalErrorCount, 0);
     for (const auto& r : reports)
@@ -144,6 +145,6 @@ TEST(InternalErrorReportThreads, ConcurrentCallersReportEachIndexOnce)
                 ++counts[static_cast<size_t>(i)];
     for (int c : counts)
         EXPECT_EQ(c, 1);
-    VRLCloudReporter::setSharedInstance(nullptr);
+    setInternalErrorReceiver(nullptr);
     resetInternalErrorReportsForTesting();
 }

@@ -1,0 +1,80 @@
+#include "VRLDeploymentSettings.h"
+
+#include "foundation/AppFolders.h"
+#include "foundation/PropertyValue.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace
+{
+
+constexpr std::uintmax_t maxFileSize = 64 * 1024;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isLetter(char c)
+{
+    return isCapital(c) || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+bool VRLDeploymentSettings::isBackendKey(const std::string& text)
+{
+    return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) { return isLetter(c) || isDigit(c); });
+}
+
+bool VRLDeploymentSettings::isAnalyticsKey(const std::string& text)
+{
+    return text.size() == 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return isCapital(c) || isDigit(c); });
+}
+
+std::filesystem::path VRLDeploymentSettings::defaultPath()
+{
+    return platform::AppFolders::config(false) / "deployment.json";
+}
+
+VRLDeploymentSettings VRLDeploymentSettings::loadDefault()
+{
+    return load(defaultPath());
+}
+
+VRLDeploymentSettings VRLDeploymentSettings::load(const std::filesystem::path& file)
+{
+    VRLDeploymentSettings settings;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return settings;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > maxFileSize)
+        return settings;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
+    const auto parsed = platform::PropertyValue::fromJson(text);
+    if (!parsed || parsed->dictionaryIf() == nullptr)
+        return settings;
+    const auto textOf = [&](const char* key) -> std::string {
+        const platform::PropertyValue* value = parsed->find(key);
+        return value != nullptr && value->stringIf() != nullptr ? *value->stringIf() : std::string();
+    };
+    if (const std::string id = textOf("backendApplicationId"); isBackendKey(id))
+        settings.backendApplicationId = id;
+    if (const std::string key = textOf("backendClientKey"); isBackendKey(key))
+        settings.backendClientKey = key;
+    if (const std::string key = textOf("analyticsApiKey"); isAnalyticsKey(key))
+        settings.analyticsApiKey = key;
+    return settings;
+}

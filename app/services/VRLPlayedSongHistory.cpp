@@ -1,0 +1,27 @@
+#include "VRLPlayedSongHistory.h"
+
+#include <algorithm>
+
+std::string VRLPlayedSongHistory::entryFor(const std::string& title, const std::string& albumTitle,
+                                           const std::string& albumArtist, bool isiPodLibrary)
+{
+    return title + "/" + albumTitle + "/" + albumArtist + "/" + (isiPodLibrary ? "iPod" : "HiRes");
+}
+
+VRLPlayedSongHistory::Result VRLPlayedSongHistory::recordPlayedSong(platform::UserDefaults& defaults,
+                                                                    const std::string& entry)
+{
+    Result result;
+    platform::PropertyValue::Array list =
+        defaults.arrayForKey(userDefaultsKey).value_or(platform::PropertyValue::Array{});
+    const platform::PropertyValue value(entry);
+    if (std::find(list.begin(), list.end(), value) != list.end())
+        return result;
+    result.isNew = true;
+    result.isSignificantEvent = list.size() > significantEventThreshold;
+    list.push_back(value);
+    if (list.size() > maxEntries)
+        list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(maxEntries));
+    defaults.setObject(platform::PropertyValue(std::move(list)), userDefaultsKey);
+    return result;
+}

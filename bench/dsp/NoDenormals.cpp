@@ -1,0 +1,8 @@
+// The benchmarks run on the main thread with flush-to-zero and denormals-are-zero on, as the player's threads do.
+// Set before main, for the whole run.
+#include "realtime/ScopedNoDenormals.h"
+
+namespace
+{
+const ScopedNoDenormals kMainThreadNoDenormals;
+} // namespace

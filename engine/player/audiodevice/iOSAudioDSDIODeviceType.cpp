@@ -1,0 +1,23 @@
+#include "audiodevice/iOSAudioDSDIODeviceType.h"
+
+#include "audiodevice/iOSAudioDSDIODevice.h"
+
+namespace juce
+{
+
+int iOSAudioDSDIODeviceType::getDefaultDeviceIndex(bool forInput) const
+{
+    return forInput ? 0 : -1;
+}
+
+AudioIODevice* iOSAudioDSDIODeviceType::createDevice()
+{
+    return new iOSAudioDSDIODevice();
+}
+
+AudioIODeviceType* createAudioIODeviceType_iOSAudioDSD()
+{
+    return new iOSAudioDSDIODeviceType();
+}
+
+} // namespace juce

@@ -1,0 +1,370 @@
+#include "audiounit/AudioOutputUnit.h"
+
+#include "session/AudioSession.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+namespace audiounit
+{
+
+namespace
+{
+
+// Recoveries in a row without a frame written before the PCM counts as failed for good.
+constexpr int kMaxRecoveriesInRow = 8;
+// How long the render thread waits for room in a clocked PCM before it looks at the stop request again.
+constexpr int kWaitMilliseconds = 100;
+// Paced output that falls this far behind (a stalled client, a suspended process) restarts its clock instead of
+// catching up in one burst; shorter delays are caught up, so the long-run pace stays exact.
+constexpr int64_t kMaxNanosecondsBehind = 500000000;
+
+int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void sleepUntil(int64_t nanoseconds)
+{
+    timespec when{};
+    when.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+    when.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+    }
+}
+
+double threadCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
+// SCHED_FIFO where RLIMIT_RTPRIO grants a priority; otherwise the thread stays as it is.
+void raiseToRealTime()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0)
+        return;
+    sched_param param{};
+    const int highest = sched_get_priority_max(SCHED_FIFO);
+    param.sched_priority = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(highest)));
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+template <typename T> T roundClamped(float value, float scale, T low, T high)
+{
+    if (!(value == value))
+        return 0; // NaN
+    const float scaled = value * scale;
+    if (scaled >= static_cast<float>(high))
+        return high;
+    if (scaled <= static_cast<float>(low))
+        return low;
+    return static_cast<T>(std::lrintf(scaled));
+}
+
+} // namespace
+
+void convertFloatToPcm(const float* in, uint8_t* out, size_t samples, snd_pcm_format_t format)
+{
+    switch (format) {
+    case SND_PCM_FORMAT_S32_LE:
+        for (size_t i = 0; i < samples; ++i) {
+            // 2^31 does not fit a float's integers below it: clip at +1.0 explicitly.
+            const float v = in[i];
+            const int32_t s = v >= 1.0f ? INT32_MAX : roundClamped<int32_t>(v, 2147483648.0f, INT32_MIN, INT32_MAX);
+            const uint32_t u = static_cast<uint32_t>(s);
+            out[4 * i] = static_cast<uint8_t>(u);
+            out[4 * i + 1] = static_cast<uint8_t>(u >> 8);
+            out[4 * i + 2] = static_cast<uint8_t>(u >> 16);
+            out[4 * i + 3] = static_cast<uint8_t>(u >> 24);
+        }
+        break;
+    case SND_PCM_FORMAT_S24_3LE:
+        for (size_t i = 0; i < samples; ++i) {
+            const uint32_t u = static_cast<uint32_t>(roundClamped<int32_t>(in[i], 8388608.0f, -8388608, 8388607));
+            out[3 * i] = static_cast<uint8_t>(u);
+            out[3 * i + 1] = static_cast<uint8_t>(u >> 8);
+            out[3 * i + 2] = static_cast<uint8_t>(u >> 16);
+        }
+        break;
+    case SND_PCM_FORMAT_S16_LE:
+        for (size_t i = 0; i < samples; ++i) {
+            const uint16_t u = static_cast<uint16_t>(roundClamped<int16_t>(in[i], 32768.0f, -32768, 32767));
+            out[2 * i] = static_cast<uint8_t>(u);
+            out[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+        }
+        break;
+    default:
+        std::memset(out, 0, samples * static_cast<size_t>(std::max(0, snd_pcm_format_physical_width(format) / 8)));
+        break;
+    }
+}
+
+std::unique_ptr<AudioOutputUnit> AudioOutputUnit::create()
+{
+    return std::unique_ptr<AudioOutputUnit>(new AudioOutputUnit());
+}
+
+AudioOutputUnit::~AudioOutputUnit()
+{
+    uninitialize();
+}
+
+OSStatus AudioOutputUnit::enableInput(bool enable)
+{
+    return enable ? kAudioUnitErr_InvalidProperty : noErr;
+}
+
+OSStatus AudioOutputUnit::setRenderCallback(const AURenderCallbackStruct& newCallback)
+{
+    if (running.load(std::memory_order_acquire))
+        return kAudioUnitErr_CannotDoInCurrentContext;
+    callback = newCallback;
+    return noErr;
+}
+
+OSStatus AudioOutputUnit::setStreamFormat(const AudioStreamBasicDescription& streamFormat)
+{
+    const bool supported =
+        streamFormat.mFormatID == kAudioFormatLinearPCM && (streamFormat.mFormatFlags & kAudioFormatFlagIsFloat) &&
+        !(streamFormat.mFormatFlags & kAudioFormatFlagIsNonInterleaved) && streamFormat.mChannelsPerFrame == 2 &&
+        streamFormat.mBitsPerChannel == 32 && streamFormat.mBytesPerFrame == 8 && streamFormat.mFramesPerPacket == 1;
+    if (!supported)
+        return kAudioUnitErr_FormatNotSupported;
+    if (pcm != nullptr && streamFormat.mSampleRate != 0.0 && streamFormat.mSampleRate != rate)
+        return kAudioUnitErr_CannotDoInCurrentContext;
+    return noErr;
+}
+
+OSStatus AudioOutputUnit::initialize()
+{
+    if (pcm != nullptr)
+        return noErr;
+    session::AudioSession& audioSession = session::AudioSession::sharedInstance();
+    session::OutputPcm opened;
+    if (audioSession.openRoutePcm(opened, true) < 0 || opened.pcm == nullptr)
+        return kAudioUnitErr_NoConnection;
+    snd_pcm_nonblock(opened.pcm, 1);
+    const auto route = audioSession.currentRoute();
+    pcmName = route.outputs.empty() ? std::string() : route.outputs.front().UID;
+    clockless = opened.clockless;
+    speed = audioSession.pacingSpeed();
+    const double wantedRate = audioSession.sampleRate();
+    const double duration = audioSession.IOBufferDuration();
+
+    snd_pcm_t* handle = opened.pcm;
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_hw_params_malloc(&hw);
+    snd_pcm_sw_params_malloc(&sw);
+    auto fail = [&](OSStatus status) {
+        snd_pcm_hw_params_free(hw);
+        snd_pcm_sw_params_free(sw);
+        snd_pcm_close(handle);
+        return status;
+    };
+    if (hw == nullptr || sw == nullptr)
+        return fail(kAudioUnitErr_NoConnection);
+
+    const unsigned wholeRate = static_cast<unsigned>(std::lround(wantedRate));
+    snd_pcm_format_t chosen = SND_PCM_FORMAT_UNKNOWN;
+    if (snd_pcm_hw_params_any(handle, hw) < 0 || snd_pcm_hw_params_set_rate_resample(handle, hw, 0) < 0 ||
+        snd_pcm_hw_params_set_access(handle, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_channels(handle, hw, 2) < 0)
+        return fail(kAudioUnitErr_FormatNotSupported);
+    for (snd_pcm_format_t candidate : session::kOutputFormats) {
+        if (snd_pcm_hw_params_test_format(handle, hw, candidate) == 0) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (chosen == SND_PCM_FORMAT_UNKNOWN || snd_pcm_hw_params_set_format(handle, hw, chosen) < 0 ||
+        snd_pcm_hw_params_set_rate(handle, hw, wholeRate, 0) < 0)
+        return fail(kAudioUnitErr_FormatNotSupported);
+    snd_pcm_uframes_t period = static_cast<snd_pcm_uframes_t>(std::max(1.0, std::floor(duration * wholeRate + 0.5)));
+    int dir = 0;
+    snd_pcm_hw_params_set_period_size_near(handle, hw, &period, &dir);
+    snd_pcm_uframes_t buffer = period * 4;
+    snd_pcm_hw_params_set_buffer_size_near(handle, hw, &buffer);
+    if (snd_pcm_hw_params(handle, hw) < 0)
+        return fail(kAudioUnitErr_FormatNotSupported);
+    snd_pcm_hw_params_get_period_size(hw, &period, &dir);
+    snd_pcm_hw_params_get_buffer_size(hw, &buffer);
+    if (period == 0 || buffer == 0)
+        return fail(kAudioUnitErr_FormatNotSupported);
+
+    // The stream starts once the buffer is full and wakes us when a period is free.
+    if (snd_pcm_sw_params_current(handle, sw) < 0 || snd_pcm_sw_params_set_start_threshold(handle, sw, buffer) < 0 ||
+        snd_pcm_sw_params_set_avail_min(handle, sw, period) < 0 || snd_pcm_sw_params(handle, sw) < 0)
+        return fail(kAudioUnitErr_NoConnection);
+    snd_pcm_hw_params_free(hw);
+    snd_pcm_sw_params_free(sw);
+
+    pcm = handle;
+    format = chosen;
+    rate = static_cast<double>(wholeRate);
+    periodFrames = period;
+    bufferFrames = buffer;
+    bytesPerFrame = static_cast<size_t>(snd_pcm_format_physical_width(chosen) / 8) * 2;
+    floatBuffer.assign(period * 2, 0.0f);
+    pcmBuffer.assign(period * bytesPerFrame, 0);
+    sampleTime = 0.0;
+    lost.store(false, std::memory_order_release);
+    audioSession.outputConfigured(rate, periodFrames, bufferFrames);
+    return noErr;
+}
+
+OSStatus AudioOutputUnit::uninitialize()
+{
+    if (onRenderThread())
+        return kAudioUnitErr_CannotDoInCurrentContext;
+    stop();
+    if (pcm == nullptr)
+        return noErr;
+    snd_pcm_close(pcm);
+    pcm = nullptr;
+    session::AudioSession::sharedInstance().outputReleased();
+    return noErr;
+}
+
+OSStatus AudioOutputUnit::start()
+{
+    if (pcm == nullptr)
+        return kAudioUnitErr_Uninitialized;
+    if (onRenderThread())
+        return kAudioUnitErr_CannotDoInCurrentContext;
+    if (running.load(std::memory_order_acquire))
+        return noErr;
+    joinRenderThread(); // a run that ended by itself
+    if (lost.load(std::memory_order_acquire))
+        return kAudioUnitErr_NoConnection;
+    snd_pcm_drop(pcm);
+    if (snd_pcm_prepare(pcm) < 0)
+        return kAudioUnitErr_NoConnection;
+    stopRequested.store(false, std::memory_order_release);
+    running.store(true, std::memory_order_release);
+    renderThread = std::thread(&AudioOutputUnit::renderLoop, this);
+    return noErr;
+}
+
+OSStatus AudioOutputUnit::stop()
+{
+    stopRequested.store(true, std::memory_order_release);
+    if (onRenderThread()) {
+        // Called from the render callback: the render thread finishes after it returns; someone else joins.
+        running.store(false, std::memory_order_release);
+        return noErr;
+    }
+    joinRenderThread();
+    running.store(false, std::memory_order_release);
+    return noErr;
+}
+
+bool AudioOutputUnit::onRenderThread() const
+{
+    return renderThreadId.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void AudioOutputUnit::joinRenderThread()
+{
+    if (renderThread.joinable())
+        renderThread.join();
+    renderThreadId.store(std::thread::id(), std::memory_order_release);
+}
+
+void AudioOutputUnit::renderLoop()
+{
+    renderThreadId.store(std::this_thread::get_id(), std::memory_order_release);
+    raiseToRealTime();
+    const double periodNanoseconds = static_cast<double>(periodFrames) * 1e9 / (rate * speed);
+    int64_t clockStart = monotonicNanoseconds();
+    uint64_t periods = 0;
+    bool failed = false;
+    AudioBufferList list;
+    list.mNumberBuffers = 1;
+    while (!stopRequested.load(std::memory_order_acquire)) {
+        list.mBuffers[0].mNumberChannels = 2;
+        list.mBuffers[0].mDataByteSize = static_cast<uint32_t>(periodFrames * 2 * sizeof(float));
+        list.mBuffers[0].mData = floatBuffer.data();
+        AudioTimeStamp stamp;
+        stamp.mSampleTime = sampleTime;
+        stamp.mHostTime = static_cast<uint64_t>(monotonicNanoseconds());
+        AudioUnitRenderActionFlags flags = 0;
+        if (callback.inputProc != nullptr)
+            callback.inputProc(callback.inputProcRefCon, &flags, &stamp, 0, static_cast<uint32_t>(periodFrames), &list);
+        else
+            std::fill(floatBuffer.begin(), floatBuffer.end(), 0.0f);
+        // A rendered block is always written: the client's state (positions, DoP markers) has moved past it.
+        convertFloatToPcm(floatBuffer.data(), pcmBuffer.data(), periodFrames * 2, format);
+        if (clockless && !stopRequested.load(std::memory_order_acquire)) {
+            // Our own clock: period k goes out at start + k periods (divided by the speed factor).
+            const int64_t now = monotonicNanoseconds();
+            int64_t due = clockStart + static_cast<int64_t>(static_cast<double>(periods) * periodNanoseconds);
+            if (now - due > kMaxNanosecondsBehind) {
+                clockStart = now - static_cast<int64_t>(static_cast<double>(periods) * periodNanoseconds);
+                due = now;
+            }
+            if (due > now)
+                sleepUntil(due);
+            ++periods;
+        }
+        if (!writePeriod()) {
+            failed = true;
+            break;
+        }
+        sampleTime += static_cast<double>(periodFrames);
+    }
+    snd_pcm_drop(pcm);
+    cpuSeconds.store(threadCpuSeconds(), std::memory_order_release);
+    running.store(false, std::memory_order_release);
+    if (failed) {
+        lost.store(true, std::memory_order_release);
+        session::AudioSession::sharedInstance().outputLost(pcmName);
+    }
+}
+
+bool AudioOutputUnit::writePeriod()
+{
+    const uint8_t* data = pcmBuffer.data();
+    snd_pcm_uframes_t left = periodFrames;
+    int recoveries = 0;
+    while (left > 0) {
+        snd_pcm_sframes_t result = snd_pcm_writei(pcm, data, left);
+        if (result > 0) {
+            data += static_cast<size_t>(result) * bytesPerFrame;
+            left -= static_cast<snd_pcm_uframes_t>(result);
+            written.fetch_add(static_cast<uint64_t>(result), std::memory_order_acq_rel);
+            recoveries = 0;
+            continue;
+        }
+        if (result == 0 || result == -EAGAIN) {
+            if (stopRequested.load(std::memory_order_acquire))
+                return true; // a clocked PCM is full: the rest of the block is dropped
+            const int ready = snd_pcm_wait(pcm, kWaitMilliseconds);
+            if (ready >= 0)
+                continue;
+            result = ready;
+        }
+        if (result == -EPIPE || result == -ESTRPIPE || result == -EINTR) {
+            if (result == -EPIPE)
+                underruns.fetch_add(1, std::memory_order_acq_rel);
+            if (++recoveries > kMaxRecoveriesInRow || snd_pcm_recover(pcm, static_cast<int>(result), 1) < 0)
+                return false;
+            continue;
+        }
+        return false; // -ENODEV (unplugged), -EBADFD, -EIO: gone for good
+    }
+    return true;
+}
+
+} // namespace audiounit

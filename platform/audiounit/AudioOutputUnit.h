@@ -1,0 +1,153 @@
+#pragma once
+// The output audio unit on ALSA. It opens the audio session's route (session/AudioSession.h) when it is
+// initialised, and while it runs, a render thread of its own asks the render callback for one period of
+// interleaved stereo floats at a time and writes it to the PCM: S32_LE where the PCM takes it (else S24_3LE,
+// else S16_LE), so 24-bit PCM and DSD-over-PCM words reach the card bit for bit. A PCM without a clock (the null
+// sink, a `file` PCM over `null`) is paced at real time times the session's pacing speed.
+//
+// Underruns are recovered (snd_pcm_recover) and counted. A PCM that fails for good (a card unplugged, a PCM
+// that keeps failing after recovery) stops the unit, which tells the session (the route changes).
+//
+// Every buffer is sized in initialize(); the render thread allocates nothing. The control operations run on
+// control threads; stop() may also be called from inside the render callback, where it only asks the render
+// thread to finish, and the thread is joined by the next start(), stop(), uninitialize() or the destructor.
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audiounit
+{
+
+using OSStatus = int32_t;
+constexpr OSStatus noErr = 0;
+constexpr OSStatus kAudioUnitErr_InvalidProperty = -10879;
+constexpr OSStatus kAudioUnitErr_CannotDoInCurrentContext = -10863;
+constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10868;
+constexpr OSStatus kAudioUnitErr_Uninitialized = -10867;
+constexpr OSStatus kAudioUnitErr_NoConnection = -10876; ///< the route's PCM cannot be opened or configured
+
+constexpr uint32_t kAudioFormatLinearPCM = 0x6c70636d; // 'lpcm'
+constexpr uint32_t kAudioFormatFlagIsFloat = 1u << 0;
+constexpr uint32_t kAudioFormatFlagIsPacked = 1u << 3;
+constexpr uint32_t kAudioFormatFlagIsNonInterleaved = 1u << 5;
+
+struct AudioStreamBasicDescription {
+    double mSampleRate = 0.0; ///< 0: the hardware's (the session's) rate
+    uint32_t mFormatID = 0;
+    uint32_t mFormatFlags = 0;
+    uint32_t mBytesPerPacket = 0;
+    uint32_t mFramesPerPacket = 0;
+    uint32_t mBytesPerFrame = 0;
+    uint32_t mChannelsPerFrame = 0;
+    uint32_t mBitsPerChannel = 0;
+    uint32_t mReserved = 0;
+};
+
+struct AudioBuffer {
+    uint32_t mNumberChannels = 0;
+    uint32_t mDataByteSize = 0;
+    void* mData = nullptr;
+};
+
+struct AudioBufferList {
+    uint32_t mNumberBuffers = 0;
+    AudioBuffer mBuffers[1];
+};
+
+struct AudioTimeStamp {
+    double mSampleTime = 0.0; ///< frames rendered before this block
+    uint64_t mHostTime = 0;   ///< CLOCK_MONOTONIC, nanoseconds
+};
+
+using AudioUnitRenderActionFlags = uint32_t;
+using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
+                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
+                                      AudioBufferList* ioData);
+
+struct AURenderCallbackStruct {
+    AURenderCallback inputProc = nullptr;
+    void* inputProcRefCon = nullptr;
+};
+
+class AudioOutputUnit
+{
+public:
+    /// A new output unit for the session's route (the null sink stands in when there is no card).
+    static std::unique_ptr<AudioOutputUnit> create();
+    ~AudioOutputUnit();
+    AudioOutputUnit(const AudioOutputUnit&) = delete;
+    AudioOutputUnit& operator=(const AudioOutputUnit&) = delete;
+
+    /// Output only: enabling input fails with kAudioUnitErr_InvalidProperty.
+    OSStatus enableInput(bool enable);
+    /// The unit's channel layout is always stereo.
+    OSStatus setStereoChannelLayout() { return noErr; }
+    OSStatus setRenderCallback(const AURenderCallbackStruct& callback);
+    /// Packed interleaved 2-channel 32-bit float only; the rate must be 0 or the session's.
+    OSStatus setStreamFormat(const AudioStreamBasicDescription& format);
+
+    /// Opens and configures the route's PCM at the session's rate and buffer duration; sizes every buffer.
+    OSStatus initialize();
+    OSStatus uninitialize();
+    bool isInitialized() const { return pcm != nullptr; }
+
+    OSStatus start();
+    OSStatus stop();
+    bool isRunning() const { return running.load(std::memory_order_acquire); }
+
+    /// Frames per render call (the PCM's period); 0 before initialize().
+    uint32_t maximumFramesPerSlice() const { return static_cast<uint32_t>(periodFrames); }
+    double sampleRate() const { return rate; }
+    snd_pcm_format_t pcmFormat() const { return format; }
+    bool isPaced() const { return clockless; }
+
+    // Statistics, readable from any thread.
+    uint64_t framesWritten() const { return written.load(std::memory_order_acquire); }
+    uint32_t underrunCount() const { return underruns.load(std::memory_order_acquire); }
+    /// True once the PCM failed for good; the unit stopped.
+    bool deviceLost() const { return lost.load(std::memory_order_acquire); }
+    /// CPU time the render thread used in its last run (set when that run ends).
+    double renderThreadCpuSeconds() const { return cpuSeconds.load(std::memory_order_acquire); }
+
+private:
+    AudioOutputUnit() = default;
+
+    void renderLoop();
+    /// Writes one converted period; false when the PCM failed for good.
+    bool writePeriod();
+    void joinRenderThread();
+    bool onRenderThread() const;
+
+    AURenderCallbackStruct callback;
+    snd_pcm_t* pcm = nullptr;
+    std::string pcmName;
+    bool clockless = false;
+    double speed = 1.0;
+    double rate = 0.0;
+    snd_pcm_format_t format = SND_PCM_FORMAT_UNKNOWN;
+    size_t bytesPerFrame = 0;
+    unsigned long periodFrames = 0;
+    unsigned long bufferFrames = 0;
+    std::vector<float> floatBuffer;
+    std::vector<uint8_t> pcmBuffer;
+
+    std::thread renderThread;
+    std::atomic<std::thread::id> renderThreadId{};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> lost{false};
+    std::atomic<uint64_t> written{0};
+    std::atomic<uint32_t> underruns{0};
+    std::atomic<double> cpuSeconds{0.0};
+    double sampleTime = 0.0;
+};
+
+/// Converts interleaved floats (full scale 1.0) to a PCM format, rounding to nearest and clipping.
+void convertFloatToPcm(const float* in, uint8_t* out, size_t samples, snd_pcm_format_t format);
+
+} // namespace audiounit

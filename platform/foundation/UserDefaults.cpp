@@ -1,0 +1,309 @@
+#include "foundation/UserDefaults.h"
+
+#include "foundation/AppFolders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads a whole regular file. nullopt when it does not exist; `failed` when it exists but cannot be read.
+std::optional<std::string> readWholeFile(const fs::path& file, bool& failed)
+{
+    failed = false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failed = errno != ENOENT;
+        return std::nullopt;
+    }
+    struct stat st = {};
+    std::string bytes;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        failed = true;
+        return std::nullopt;
+    }
+    // Sized by the file; reading stops at its end even if it grows meanwhile.
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string timeStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+std::unique_ptr<UserDefaults>& standardSlot()
+{
+    static std::unique_ptr<UserDefaults> slot;
+    return slot;
+}
+
+std::mutex& standardMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+bool writeFileAtomically(const fs::path& file, const std::string& bytes)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const fs::path temp =
+        folder / (file.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+UserDefaults::UserDefaults(fs::path file) : path(std::move(file))
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    loadLocked();
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    std::lock_guard<std::mutex> lock(standardMutex());
+    auto& slot = standardSlot();
+    if (!slot)
+        slot = std::make_unique<UserDefaults>(AppFolders::config(false) / "defaults.json");
+    return *slot;
+}
+
+void UserDefaults::resetStandardForTesting()
+{
+    std::lock_guard<std::mutex> lock(standardMutex());
+    auto& slot = standardSlot();
+    if (!slot) {
+        slot = std::make_unique<UserDefaults>(AppFolders::config(false) / "defaults.json");
+        return;
+    }
+    // The object stays (callers may hold references); it moves to the current file.
+    std::lock_guard<std::mutex> inner(slot->mutex);
+    slot->path = AppFolders::config(false) / "defaults.json";
+    slot->values.clear();
+    slot->registered.clear();
+    slot->dirty = false;
+    slot->loadLocked();
+}
+
+void UserDefaults::loadLocked()
+{
+    values.clear();
+    bool failed = false;
+    const auto text = readWholeFile(path, failed);
+    if (!text) {
+        if (failed)
+            std::fprintf(stderr, "virelo: cannot read %s; using defaults\n", path.c_str());
+        return;
+    }
+    std::string error;
+    auto parsed = PropertyValue::fromJson(*text, &error);
+    if (parsed && parsed->dictionaryIf() != nullptr) {
+        values = std::move(*parsed->dictionaryIf());
+        return;
+    }
+    // Damaged: keep it for inspection and start from the defaults.
+    fs::path aside = path;
+    aside += ".damaged-" + timeStamp();
+    for (int n = 1; fs::exists(aside) && n < 1000; ++n) {
+        aside = path;
+        aside += ".damaged-" + timeStamp() + "-" + std::to_string(n);
+    }
+    const bool kept = ::rename(path.c_str(), aside.c_str()) == 0;
+    std::fprintf(stderr, "virelo: %s is damaged (%s); %s, using defaults\n", path.c_str(),
+                 error.empty() ? "not a dictionary" : error.c_str(),
+                 kept ? ("kept as " + aside.filename().string()).c_str() : "could not keep it aside");
+}
+
+bool UserDefaults::writeLocked()
+{
+    if (path.has_parent_path())
+        AppFolders::ensurePrivateDirectory(path.parent_path());
+    const std::string text = PropertyValue(values).toJson(true) + "\n";
+    dirty = !writeFileAtomically(path, text);
+    return !dirty;
+}
+
+std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = values.find(key); it != values.end())
+        return it->second;
+    if (auto it = registered.find(key); it != registered.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(PropertyValue value, const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (value.isNull())
+        values.erase(key);
+    else
+        values[key] = std::move(value);
+    writeLocked();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (values.erase(key) > 0 || dirty)
+        writeLocked();
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    return v ? v->toBool().value_or(false) : false;
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    return v ? v->toInteger().value_or(0) : 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    return v ? v->toDouble().value_or(0.0) : 0.0;
+}
+
+float UserDefaults::floatForKey(const std::string& key) const
+{
+    return static_cast<float>(doubleForKey(key));
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    return v ? v->toString() : std::nullopt;
+}
+
+std::optional<PropertyValue::Data> UserDefaults::dataForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    if (v && v->dataIf() != nullptr)
+        return *v->dataIf();
+    return std::nullopt;
+}
+
+std::optional<PropertyValue::Array> UserDefaults::arrayForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    if (v && v->arrayIf() != nullptr)
+        return *v->arrayIf();
+    return std::nullopt;
+}
+
+std::optional<PropertyValue::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const
+{
+    const auto v = objectForKey(key);
+    if (v && v->dictionaryIf() != nullptr)
+        return *v->dictionaryIf();
+    return std::nullopt;
+}
+
+void UserDefaults::setBool(bool value, const std::string& key)
+{
+    setObject(PropertyValue(value), key);
+}
+
+void UserDefaults::setInteger(int64_t value, const std::string& key)
+{
+    setObject(PropertyValue(value), key);
+}
+
+void UserDefaults::setDouble(double value, const std::string& key)
+{
+    setObject(PropertyValue(value), key);
+}
+
+void UserDefaults::setFloat(float value, const std::string& key)
+{
+    setObject(PropertyValue(static_cast<double>(value)), key);
+}
+
+void UserDefaults::registerDefaults(const PropertyValue::Dictionary& defaults)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [key, value] : defaults)
+        registered[key] = value;
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return dirty ? writeLocked() : true;
+}
+
+PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    PropertyValue::Dictionary out = registered;
+    for (const auto& [key, value] : values)
+        out[key] = value;
+    return out;
+}
+
+} // namespace platform

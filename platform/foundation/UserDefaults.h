@@ -1,0 +1,78 @@
+#pragma once
+// The user defaults: a typed key-value store kept as JSON in $XDG_CONFIG_HOME/virelo/defaults.json. Every change
+// is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process leaves
+// either the old or the new file. A damaged file is kept aside as defaults.json.damaged-<time> and the store
+// starts empty, with one line on stderr. Missing keys read as the registered defaults, then as false, 0, 0.0
+// or nullopt. Thread-safe.
+#include "foundation/PropertyValue.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform
+{
+
+class UserDefaults
+{
+public:
+    /// A store on the given file, read at once (tests and tools; the application uses standard()).
+    explicit UserDefaults(std::filesystem::path file);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    /// The application's store, on $XDG_CONFIG_HOME/virelo/defaults.json, read on first use.
+    static UserDefaults& standard();
+    /// Reads the standard store again from the file under the current XDG_CONFIG_HOME, forgetting registered
+    /// defaults (tests).
+    static void resetStandardForTesting();
+
+    /// The stored value, else the registered default, else nullopt.
+    std::optional<PropertyValue> objectForKey(const std::string& key) const;
+    /// Stores a value (a null value removes the key) and writes the file.
+    void setObject(PropertyValue value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    bool boolForKey(const std::string& key) const;
+    int64_t integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    /// A string as stored, a number as text; nullopt for other types.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<PropertyValue::Data> dataForKey(const std::string& key) const;
+    std::optional<PropertyValue::Array> arrayForKey(const std::string& key) const;
+    std::optional<PropertyValue::Dictionary> dictionaryForKey(const std::string& key) const;
+
+    void setBool(bool value, const std::string& key);
+    void setInteger(int64_t value, const std::string& key);
+    void setDouble(double value, const std::string& key);
+    void setFloat(float value, const std::string& key);
+
+    /// Values read for keys that are not stored; never written to the file. Later registrations win.
+    void registerDefaults(const PropertyValue::Dictionary& defaults);
+
+    /// Writes the file when a previous write failed; true when the file holds every value.
+    bool synchronize();
+
+    /// Every stored value merged over the registered defaults.
+    PropertyValue::Dictionary dictionaryRepresentation() const;
+
+    const std::filesystem::path& filePath() const { return path; }
+
+private:
+    void loadLocked();
+    bool writeLocked();
+
+    std::filesystem::path path;
+    mutable std::mutex mutex;
+    PropertyValue::Dictionary values;
+    PropertyValue::Dictionary registered;
+    bool dirty = false;
+};
+
+/// Writes bytes to a file atomically: a temporary file beside it (mode 0600), fsync, rename over the file, fsync
+/// of the folder. Returns false (removing the temporary file) on any failure.
+bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#include "mediaplayer/MPMediaLibrary.h"
+
+#include "dispatch/Dispatch.h"
+#include "foundation/AppFolders.h"
+#include "foundation/NotificationCenter.h"
+#include "mediaplayer/MediaLibraryContents.h"
+
+#include <algorithm>
+
+namespace
+{
+
+std::mutex defaultMutex;
+std::shared_ptr<MPMediaLibrary> defaultLibrary;
+
+} // namespace
+
+std::shared_ptr<MPMediaLibrary> MPMediaLibrary::defaultMediaLibrary()
+{
+    std::lock_guard<std::mutex> lock(defaultMutex);
+    if (defaultLibrary == nullptr) {
+        defaultLibrary = std::make_shared<MPMediaLibrary>(platform::AppFolders::music(),
+                                                          platform::AppFolders::caches() / "media-library.sqlite");
+        std::weak_ptr<MPMediaLibrary> weak = defaultLibrary;
+        dispatch::globalQueue().async([weak] {
+            if (auto library = weak.lock())
+                library->synchronize();
+        });
+        defaultLibrary->startWatching();
+    }
+    return defaultLibrary;
+}
+
+void MPMediaLibrary::setDefaultMediaLibrary(std::shared_ptr<MPMediaLibrary> library)
+{
+    std::lock_guard<std::mutex> lock(defaultMutex);
+    defaultLibrary = std::move(library);
+}
+
+MPMediaLibrary::MPMediaLibrary(std::filesystem::path musicFolder, std::filesystem::path indexFile)
+    : folder(musicFolder), index(std::move(musicFolder), std::move(indexFile)), current(index.load())
+{
+}
+
+MPMediaLibrary::~MPMediaLibrary()
+{
+    stopWatching();
+}
+
+bool MPMediaLibrary::startWatching(double settleSeconds)
+{
+    std::lock_guard<std::mutex> lock(watchMutex);
+    if (watch != nullptr && watch->isRunning())
+        return true;
+    settle = std::max(settleSeconds, 0.0);
+    if (eventQueue == nullptr)
+        eventQueue = dispatch::createSerialQueue("MPMediaLibrary.events", &dispatch::globalQueue());
+    std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+    watch = std::make_unique<dispatch::FolderWatch>(folder, *eventQueue,
+                                                    [weak](const std::vector<dispatch::FolderWatch::Event>&) {
+                                                        if (auto library = weak.lock())
+                                                            library->folderChanged();
+                                                    });
+    return watch->start();
+}
+
+void MPMediaLibrary::stopWatching()
+{
+    dispatch::FolderWatch* running = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        running = watch.get();
+    }
+    // Joined outside the lock: a handler in progress may take it.
+    if (running != nullptr)
+        running->stop();
+}
+
+// One synchronisation a settle delay after the last change: the timer is set once per burst and, when it fires
+// while changes still come, set again for the rest of the delay.
+void MPMediaLibrary::folderChanged()
+{
+    double delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        lastChange = std::chrono::steady_clock::now();
+        if (syncScheduled)
+            return;
+        syncScheduled = true;
+        delay = settle;
+    }
+    std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+    dispatch::globalQueue().after(delay, [weak] {
+        if (auto library = weak.lock())
+            library->settleTimerFired();
+    });
+}
+
+void MPMediaLibrary::settleTimerFired()
+{
+    double remaining = 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        const std::chrono::duration<double> quiet = std::chrono::steady_clock::now() - lastChange;
+        remaining = settle - quiet.count();
+        if (remaining <= 0)
+            syncScheduled = false;
+    }
+    if (remaining > 0) {
+        std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+        dispatch::globalQueue().after(remaining, [weak] {
+            if (auto library = weak.lock())
+                library->settleTimerFired();
+        });
+        return;
+    }
+    synchronize();
+}
+
+void MPMediaLibrary::beginGeneratingLibraryChangeNotifications()
+{
+    ++notificationClients;
+}
+
+void MPMediaLibrary::endGeneratingLibraryChangeNotifications()
+{
+    int clients = notificationClients.load();
+    while (clients > 0 && !notificationClients.compare_exchange_weak(clients, clients - 1)) {
+    }
+}
+
+MediaLibraryIndex::Report MPMediaLibrary::synchronize()
+{
+    MediaLibraryIndex::Report report;
+    {
+        std::lock_guard<std::mutex> lock(syncMutex);
+        report = index.synchronize();
+        if (!report.changed)
+            return report;
+        std::shared_ptr<const MediaLibraryContents> fresh = index.load();
+        std::lock_guard<std::mutex> contentsLock(contentsMutex);
+        current = std::move(fresh);
+    }
+    postChangeNotification();
+    return report;
+}
+
+void MPMediaLibrary::postChangeNotification()
+{
+    if (notificationClients.load() <= 0)
+        return;
+    dispatch::mainQueue().async(
+        [] { platform::NotificationCenter::defaultCenter().post(MPMediaLibraryDidChangeNotification); });
+}
+
+std::shared_ptr<const MediaLibraryContents> MPMediaLibrary::contents() const
+{
+    std::lock_guard<std::mutex> lock(contentsMutex);
+    return current;
+}
+
+bool MPMediaLibrary::fileForPersistentID(uint64_t persistentID, const std::string& extension, std::string& path) const
+{
+    const std::shared_ptr<const MediaLibraryContents> snapshot = contents();
+    const MediaItemRecord* record = snapshot->findItem(persistentID);
+    return record != nullptr && record->extension == extension && snapshot->fileOf(*record, path);
+}

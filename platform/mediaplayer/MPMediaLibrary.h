@@ -1,0 +1,80 @@
+#pragma once
+// The media library: the audio files and .m3u/.m3u8 playlists of the user's Music folder, indexed with
+// FFmpeg into an SQLite file in the caches folder. Queries (MPMediaQuery) read the default library's current
+// snapshot; synchronisation replaces the snapshot and, while change notifications are generated, posts
+// MPMediaLibraryDidChangeNotification on the main queue.
+//
+// The default library is made on first use over platform::AppFolders::music(), with its index at
+// caches/media-library.sqlite. It answers at once from the index of the last run, brings the index in step
+// with the folder on a global queue, and watches the folder: 2 seconds after the last change of a burst it
+// synchronises again. Every method may be called from any thread.
+#include "mediaplayer/MediaLibraryIndex.h"
+
+#include "dispatch/FolderWatch.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct MediaLibraryContents;
+
+class MPMediaLibrary : public std::enable_shared_from_this<MPMediaLibrary>
+{
+public:
+    /// The library of the user's Music folder, made on first use (see above).
+    static std::shared_ptr<MPMediaLibrary> defaultMediaLibrary();
+    /// Replaces the default library (tests and tools); null drops it, so that the next use makes it again from
+    /// the user's folders.
+    static void setDefaultMediaLibrary(std::shared_ptr<MPMediaLibrary> library);
+
+    /// A library of `musicFolder` indexed in `indexFile`, answering from what the index holds; nothing is read
+    /// from the folder until synchronize().
+    MPMediaLibrary(std::filesystem::path musicFolder, std::filesystem::path indexFile);
+    ~MPMediaLibrary();
+    MPMediaLibrary(const MPMediaLibrary&) = delete;
+    MPMediaLibrary& operator=(const MPMediaLibrary&) = delete;
+
+    /// Counted: notifications are posted while more begins than ends were called.
+    void beginGeneratingLibraryChangeNotifications();
+    void endGeneratingLibraryChangeNotifications();
+
+    /// Brings the index in step with the folder on the calling thread (one synchronisation at a time); when
+    /// anything changed, queries see the new contents and the change notification is posted.
+    MediaLibraryIndex::Report synchronize();
+
+    /// Watches the Music folder and its sub-folders: `settleSeconds` after the last change of a burst the
+    /// library synchronises on a global queue. False when the folder cannot be watched.
+    bool startWatching(double settleSeconds = 2.0);
+    /// Stops watching; a synchronisation already scheduled still runs.
+    void stopWatching();
+
+    /// The current snapshot.
+    std::shared_ptr<const MediaLibraryContents> contents() const;
+    /// The file of the item with that persistent ID when the library knows it, its extension is `extension`,
+    /// and the file lies inside the Music folder.
+    bool fileForPersistentID(uint64_t persistentID, const std::string& extension, std::string& path) const;
+    const std::filesystem::path& musicFolder() const { return folder; }
+
+private:
+    void folderChanged();
+    void settleTimerFired();
+    void postChangeNotification();
+
+    const std::filesystem::path folder;
+    std::mutex syncMutex; // guards index
+    MediaLibraryIndex index;
+    mutable std::mutex contentsMutex; // guards current
+    std::shared_ptr<const MediaLibraryContents> current;
+    std::atomic<int> notificationClients{0};
+
+    std::mutex watchMutex; // guards the members below
+    std::unique_ptr<dispatch::FolderWatch> watch;
+    std::shared_ptr<dispatch::Queue> eventQueue;
+    double settle = 2.0;
+    bool syncScheduled = false;
+    std::chrono::steady_clock::time_point lastChange;
+};

@@ -1,0 +1,149 @@
+#pragma once
+// Shared by the output-device and device-manager tests: routes the audio session into ALSA's `file` plugin over
+// `null` (or an in-process test PCM), paced fast, and a client that renders known PCM or DSD patterns.
+#include "audiodevice/AudioIODeviceCallback.h"
+#include "audiodevice/iOSAudioDSDIODevice.h"
+#include "session/AudioSession.h"
+
+#include "support/AlsaTestPcm.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace devicetest
+{
+
+/// 24-bit test value per frame and channel.
+inline int32_t pcmValue(uint64_t frame, int channel)
+{
+    const uint32_t mixed = static_cast<uint32_t>(frame * 2654435761u + static_cast<uint64_t>(channel) * 40503u);
+    return static_cast<int32_t>(mixed << 8) >> 8;
+}
+
+/// DSD test byte per hardware frame, channel and half (0: the earlier byte).
+inline uint8_t dsdByte(uint64_t frame, int channel, int half)
+{
+    return static_cast<uint8_t>(frame * 7u + static_cast<uint64_t>(channel) * 101u + static_cast<uint64_t>(half) * 53u);
+}
+
+template <typename Predicate> bool waitFor(Predicate done, double seconds = 5.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/// Renders the patterns above: PCM floats, or in 1-bit mode two DSD bytes per frame.
+class PatternClient : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallback(const float**, int, float** outputs, int numOutputs, int numSamples) override
+    {
+        const bool dsd = bitDepth == 1;
+        const int frames = dsd ? numSamples / 16 : numSamples;
+        for (int ch = 0; ch < numOutputs; ++ch) {
+            if (dsd) {
+                auto* bytes = reinterpret_cast<uint8_t*>(outputs[ch]);
+                for (int i = 0; i < frames; ++i) {
+                    bytes[2 * i] = dsdByte(frame + static_cast<uint64_t>(i), ch, 0);
+                    bytes[2 * i + 1] = dsdByte(frame + static_cast<uint64_t>(i), ch, 1);
+                }
+            } else {
+                for (int i = 0; i < frames; ++i)
+                    outputs[ch][i] = static_cast<float>(pcmValue(frame + static_cast<uint64_t>(i), ch)) / 8388608.0f;
+            }
+        }
+        frame += static_cast<uint64_t>(frames);
+        lastNumSamples.store(numSamples);
+        lastNumOutputs.store(numOutputs);
+        const int call = ++calls;
+        if (call == stopOutputAtCall && device != nullptr)
+            device->stopOutputUnit();
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice* startingDevice) override
+    {
+        ++aboutToStart;
+        bitDepth = startingDevice->getCurrentBitDepth();
+        device = startingDevice;
+    }
+    void audioDeviceStopped() override { ++stopped; }
+
+    uint64_t frame = 0; // render thread
+    int bitDepth = 32;
+    juce::AudioIODevice* device = nullptr;
+    int stopOutputAtCall = 0;
+    std::atomic<int> calls{0};
+    std::atomic<int> lastNumSamples{-1};
+    std::atomic<int> lastNumOutputs{-1};
+    std::atomic<int> aboutToStart{0};
+    std::atomic<int> stopped{0};
+};
+
+/// Points the audio session at a capture file (or a test PCM) for one test, and restores it afterwards.
+class SessionRoute
+{
+public:
+    explicit SessionRoute(double speed = 32.0) { session::AudioSession::sharedInstance().setPacingSpeed(speed); }
+    ~SessionRoute()
+    {
+        session::AudioSession& s = session::AudioSession::sharedInstance();
+        s.setOutputPcmFactory(nullptr, "");
+        s.setAlsaConfiguration("");
+        s.setOutputDeviceName("");
+        s.setPacingSpeed(1.0);
+        s.setPreferredSampleRate(0.0);
+        s.setPreferredIOBufferDuration(0.0);
+    }
+    SessionRoute(const SessionRoute&) = delete;
+    SessionRoute& operator=(const SessionRoute&) = delete;
+
+    /// ALSA's file plugin over null, writing to captureFile().
+    void capture()
+    {
+        session::AudioSession& s = session::AudioSession::sharedInstance();
+        ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(captureFile())));
+        s.setOutputDeviceName(testsupport::kCapturePcm);
+    }
+    /// An in-process PCM governed by the returned state, under the given port name.
+    std::shared_ptr<testsupport::TestPcmState> testPcm(const std::string& portName = "Test PCM")
+    {
+        auto state = std::make_shared<testsupport::TestPcmState>();
+        session::AudioSession::sharedInstance().setOutputPcmFactory(
+            [state](session::OutputPcm& out) {
+                out.clockless = true;
+                return testsupport::openTestPcm(state, &out.pcm);
+            },
+            portName);
+        return state;
+    }
+    std::filesystem::path captureFile() const { return temp.file("capture.raw"); }
+    std::vector<uint8_t> captured() const { return testsupport::readBytes(captureFile()); }
+
+private:
+    testsupport::TempDir temp;
+};
+
+inline juce::BigInteger channels(std::initializer_list<int> list)
+{
+    juce::BigInteger bits;
+    for (int channel : list)
+        bits.setBit(channel);
+    return bits;
+}
+
+/// Frames the device's unit has written so far (0 without a unit).
+inline uint64_t framesWritten(juce::iOSAudioDSDIODevice& device)
+{
+    const audiounit::AudioOutputUnit* unit = device.getOutputUnit();
+    return unit != nullptr ? unit->framesWritten() : 0;
+}
+
+} // namespace devicetest

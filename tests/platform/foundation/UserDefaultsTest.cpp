@@ -1,0 +1,258 @@
+// User defaults on a temporary XDG tree: typed values, registered defaults, damaged files, atomic writes.
+#include "foundation/UserDefaults.h"
+
+#include "support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::PropertyValue;
+using platform::UserDefaults;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace
+{
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<fs::path> damagedCopies(const fs::path& folder)
+{
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("defaults.json.damaged-", 0) == 0)
+            out.push_back(e.path());
+    return out;
+}
+
+TEST(UserDefaults, EveryTypeSurvivesARestart)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    d.setBool(true, "bool");
+    d.setInteger(-9007199254740993LL, "integer");
+    d.setDouble(44100.0, "real whole");
+    d.setDouble(0.1, "real");
+    d.setFloat(-6.5f, "float");
+    d.setObject("text \xe2\x99\xaa", "string");
+    d.setObject(PropertyValue::Data{0, 1, 0x80, 0xff}, "data");
+    d.setObject(PropertyValue::Array{1, 2.0, "three"}, "array");
+    d.setObject(PropertyValue::Dictionary{{"SongList Type,", 2}, {"Volume", 0.5}}, "Virelo Settings");
+
+    const fs::path file = xdg.configHome() / "virelo" / "defaults.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(d.filePath(), file);
+
+    UserDefaults::resetStandardForTesting(); // read again from the file
+    auto& r = UserDefaults::standard();
+    EXPECT_TRUE(r.boolForKey("bool"));
+    EXPECT_EQ(r.integerForKey("integer"), -9007199254740993LL);
+    ASSERT_TRUE(r.objectForKey("real whole"));
+    EXPECT_EQ(r.objectForKey("real whole")->type(), PropertyValue::Type::Real);
+    EXPECT_EQ(r.doubleForKey("real whole"), 44100.0);
+    EXPECT_EQ(r.doubleForKey("real"), 0.1);
+    EXPECT_EQ(r.floatForKey("float"), -6.5f);
+    EXPECT_EQ(r.stringForKey("string"), "text \xe2\x99\xaa");
+    EXPECT_EQ(r.dataForKey("data"), (PropertyValue::Data{0, 1, 0x80, 0xff}));
+    EXPECT_EQ(r.arrayForKey("array"), (PropertyValue::Array{1, 2.0, "three"}));
+    const auto settings = r.dictionaryForKey("Virelo Settings");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->at("SongList Type,"), PropertyValue(2));
+    EXPECT_EQ(settings->at("Volume"), PropertyValue(0.5));
+}
+
+TEST(UserDefaults, MissingKeysGiveThePlatformDefaultsAndRegisteredValues)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    EXPECT_FALSE(d.boolForKey("none"));
+    EXPECT_EQ(d.integerForKey("none"), 0);
+    EXPECT_EQ(d.doubleForKey("none"), 0.0);
+    EXPECT_EQ(d.floatForKey("none"), 0.0f);
+    EXPECT_FALSE(d.stringForKey("none"));
+    EXPECT_FALSE(d.dataForKey("none"));
+    EXPECT_FALSE(d.arrayForKey("none"));
+    EXPECT_FALSE(d.dictionaryForKey("none"));
+    EXPECT_FALSE(d.objectForKey("none"));
+
+    d.registerDefaults({{"enable_analytics", true}, {"count", 3}});
+    EXPECT_TRUE(d.boolForKey("enable_analytics"));
+    d.setBool(false, "enable_analytics");
+    EXPECT_FALSE(d.boolForKey("enable_analytics"));
+    d.removeObjectForKey("enable_analytics");
+    EXPECT_TRUE(d.boolForKey("enable_analytics"));
+    // Registered values are not written to the file.
+    EXPECT_EQ(readText(d.filePath()).find("count"), std::string::npos);
+    // Type mismatches read as missing, numbers convert, strings are not arrays.
+    d.setObject("12", "string number");
+    EXPECT_EQ(d.integerForKey("string number"), 12);
+    EXPECT_FALSE(d.arrayForKey("string number"));
+    EXPECT_EQ(d.stringForKey("count"), "3");
+    // A null value removes the key.
+    d.setObject(PropertyValue(), "string number");
+    EXPECT_FALSE(d.objectForKey("string number"));
+    EXPECT_TRUE(d.synchronize());
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UserDefaultsDamaged : public ::testing::TestWithParam<DamagedCase>
+{
+};
+
+TEST_P(UserDefaultsDamaged, FileIsKeptAsideAndDefaultsAreUsed)
+{
+    testsupport::XdgSandbox xdg;
+    const fs::path folder = xdg.configHome() / "virelo";
+    writeText(folder / "defaults.json", GetParam().text);
+
+    testing::internal::CaptureStderr();
+    UserDefaults::resetStandardForTesting();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    auto& d = UserDefaults::standard();
+    EXPECT_FALSE(d.objectForKey("a"));
+    EXPECT_TRUE(d.dictionaryRepresentation().empty());
+    const auto copies = damagedCopies(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readText(copies[0]), GetParam().text);
+    EXPECT_FALSE(fs::exists(folder / "defaults.json"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("defaults.json"), std::string::npos);
+
+    // The store works again: a new file is written.
+    d.setInteger(5, "a");
+    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(UserDefaults::standard().integerForKey("a"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsDamaged,
+                         ::testing::Values(DamagedCase{"Truncated", "{\n  \"a\": [1, 2,"},
+                                           DamagedCase{"NotJson", "\x01\x02 binary garbage"},
+                                           DamagedCase{"NotADictionary", "[1, 2, 3]"}, DamagedCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDefaults, WritesLeaveNoTemporaryFilesAndArePrivate)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    for (int i = 0; i < 5; ++i)
+        d.setInteger(i, "k");
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(d.filePath().parent_path())) {
+        ++files;
+        EXPECT_EQ(e.path().filename(), "defaults.json");
+    }
+    EXPECT_EQ(files, 1u);
+    struct stat st = {};
+    ASSERT_EQ(stat(d.filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    d.setInteger(1, "k");
+    // A folder where the file should be: the rename fails, also for root.
+    fs::remove(d.filePath());
+    fs::create_directories(d.filePath() / "blocker");
+    d.setInteger(2, "k");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(d.integerForKey("k"), 2); // kept in memory
+    fs::remove_all(d.filePath());
+    EXPECT_TRUE(d.synchronize());
+    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(UserDefaults::standard().integerForKey("k"), 2);
+    for (const auto& e : fs::directory_iterator(d.filePath().parent_path()))
+        EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
+}
+
+// Child side of the kill test: rewrites the file for ever with one of two large versions.
+TEST(UserDefaults, ChildWriterForKillTest)
+{
+    const char* file = std::getenv("VIRELO_DEFAULTS_WRITER");
+    if (file == nullptr)
+        GTEST_SKIP() << "runs only as the kill test's child";
+    UserDefaults d{fs::path(file)};
+    const std::string big(100000, 'x');
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); // in case nobody kills it
+    for (int64_t i = 0; std::chrono::steady_clock::now() < end; ++i)
+        d.setObject(PropertyValue::Dictionary{{"generation", i % 2}, {"payload", big}}, "state");
+}
+
+TEST(UserDefaults, KillDuringAWriteLeavesTheOldOrTheNewFile)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (int round = 0; round < 6; ++round) {
+        fs::remove(file);
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e)
+            envStrings.emplace_back(*e);
+        envStrings.push_back("VIRELO_DEFAULTS_WRITER=" + file.string());
+        std::vector<char*> envp;
+        for (auto& s : envStrings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=UserDefaults.ChildWriterForKillTest";
+        char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(spawned, 0);
+        // Let it get going, then kill it at a varying moment.
+        for (int i = 0; i < 5000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + round * 3100));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        ASSERT_TRUE(fs::exists(file)) << "round " << round;
+        UserDefaults d{file};
+        const auto state = d.dictionaryForKey("state");
+        ASSERT_TRUE(state) << "round " << round << ": damaged file after a kill";
+        EXPECT_EQ(state->at("payload").stringIf()->size(), 100000u);
+        // Temporary files of the killed writer may remain; they never replace the file.
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path() != file)
+                fs::remove(e.path());
+    }
+}
+
+} // namespace

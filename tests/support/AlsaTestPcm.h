@@ -1,0 +1,165 @@
+#pragma once
+// ALSA playback PCMs for tests, with no sound card: a private configuration holding ALSA's own `file` plugin
+// over `null` (the exact bytes written land in a file), and in-process PCMs built on ALSA's external-plugin
+// interface (ioplug) that take only some formats and rates or fail their writes on purpose. Header-only: the
+// test programs that use it link ALSA through the platform library.
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+/// Name of the capturing PCM in captureConfiguration().
+inline constexpr const char* kCapturePcm = "virelo_capture";
+
+/// An ALSA configuration with one PCM: the `file` plugin writing raw frames to `path`, over `null`.
+inline std::string captureConfiguration(const std::filesystem::path& path)
+{
+    return std::string("pcm.") + kCapturePcm + " {\n  type file\n  slave.pcm { type null }\n  file \"" + path.string() +
+           "\"\n  format raw\n}\n";
+}
+
+inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A little-endian signed 32-bit word at a byte offset.
+inline int32_t wordAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
+                                (static_cast<uint32_t>(bytes[offset + 2]) << 16) |
+                                (static_cast<uint32_t>(bytes[offset + 3]) << 24));
+}
+
+/// What an in-process test PCM accepts and how it fails. Counters are updated on the writing thread.
+struct TestPcmState {
+    std::vector<unsigned> formats{SND_PCM_FORMAT_S32_LE};
+    unsigned minRate = 8000;
+    unsigned maxRate = 768000;
+    std::vector<unsigned> rates; ///< when not empty, only these rates
+    int failFromTransfer = 0;    ///< 1-based transfer number of the first failure; 0: never fails
+    int failCount = 0;           ///< how many transfers fail from there on; < 0: every later one
+    int failError = -EPIPE;
+    std::atomic<int> transfers{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> prepares{0};
+    std::atomic<uint64_t> frames{0};
+    std::vector<uint8_t> captured; ///< bytes of successful transfers (interleaved frames)
+    bool capture = false;
+};
+
+namespace detail
+{
+
+struct TestPcm {
+    snd_pcm_ioplug_t io{};
+    std::shared_ptr<TestPcmState> state;
+    snd_pcm_uframes_t hwPointer = 0;
+};
+
+inline int testPcmStart(snd_pcm_ioplug_t*)
+{
+    return 0;
+}
+inline int testPcmStop(snd_pcm_ioplug_t*)
+{
+    return 0;
+}
+inline snd_pcm_sframes_t testPcmPointer(snd_pcm_ioplug_t* io)
+{
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    return static_cast<snd_pcm_sframes_t>(self->hwPointer % io->buffer_size);
+}
+inline snd_pcm_sframes_t testPcmTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
+                                         snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
+{
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    TestPcmState& state = *self->state;
+    const int number = ++state.transfers;
+    if (state.failFromTransfer > 0 && number >= state.failFromTransfer &&
+        (state.failCount < 0 || number < state.failFromTransfer + state.failCount)) {
+        ++state.failures;
+        return state.failError;
+    }
+    if (state.capture) {
+        const size_t frameBytes = static_cast<size_t>(snd_pcm_format_physical_width(io->format) / 8) * io->channels;
+        const auto* base = static_cast<const uint8_t*>(areas[0].addr) + (areas[0].first / 8) + offset * frameBytes;
+        state.captured.insert(state.captured.end(), base, base + size * frameBytes);
+    }
+    self->hwPointer += size;
+    state.frames += size;
+    return static_cast<snd_pcm_sframes_t>(size);
+}
+inline int testPcmPrepare(snd_pcm_ioplug_t* io)
+{
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    self->hwPointer = 0;
+    ++self->state->prepares;
+    return 0;
+}
+inline int testPcmClose(snd_pcm_ioplug_t* io)
+{
+    delete static_cast<TestPcm*>(io->private_data);
+    return 0;
+}
+
+inline const snd_pcm_ioplug_callback_t* testPcmCallbacks()
+{
+    static const snd_pcm_ioplug_callback_t callbacks = [] {
+        snd_pcm_ioplug_callback_t c{};
+        c.start = testPcmStart;
+        c.stop = testPcmStop;
+        c.pointer = testPcmPointer;
+        c.transfer = testPcmTransfer;
+        c.prepare = testPcmPrepare;
+        c.close = testPcmClose;
+        return c;
+    }();
+    return &callbacks;
+}
+
+} // namespace detail
+
+/// Opens an in-process playback PCM governed by `state`; 0 or a negative ALSA error code.
+inline int openTestPcm(const std::shared_ptr<TestPcmState>& state, snd_pcm_t** pcm)
+{
+    auto* self = new detail::TestPcm();
+    self->state = state;
+    self->io.version = SND_PCM_IOPLUG_VERSION;
+    self->io.name = "virelo test PCM";
+    self->io.callback = detail::testPcmCallbacks();
+    self->io.private_data = self;
+    const int err = snd_pcm_ioplug_create(&self->io, "virelo_test", SND_PCM_STREAM_PLAYBACK, 0);
+    if (err < 0) {
+        delete self;
+        return err;
+    }
+    static const unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+    snd_pcm_ioplug_set_param_list(&self->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access);
+    snd_pcm_ioplug_set_param_list(&self->io, SND_PCM_IOPLUG_HW_FORMAT, static_cast<unsigned>(state->formats.size()),
+                                  state->formats.data());
+    snd_pcm_ioplug_set_param_minmax(&self->io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2);
+    if (state->rates.empty())
+        snd_pcm_ioplug_set_param_minmax(&self->io, SND_PCM_IOPLUG_HW_RATE, state->minRate, state->maxRate);
+    else
+        snd_pcm_ioplug_set_param_list(&self->io, SND_PCM_IOPLUG_HW_RATE, static_cast<unsigned>(state->rates.size()),
+                                      state->rates.data());
+    snd_pcm_ioplug_set_param_minmax(&self->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, 1u << 22);
+    snd_pcm_ioplug_set_param_minmax(&self->io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64);
+    *pcm = self->io.pcm;
+    return 0;
+}
+
+} // namespace testsupport
