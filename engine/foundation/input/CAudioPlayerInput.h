@@ -6,20 +6,20 @@
 //
 // Threads. An input is read by one thread (a player thread) while others control and watch it:
 // - Stream operations may come from any thread: the reads, seek, seekPercent, seekSeconds, seekTrack,
-//   seekTrackPercent, seekTrackSeconds, setCurrentTrack and nextTrack. Each takes the
-//   input's stream lock, so they run one at a time and no read sees its position, file or section change
-//   under it. A file reader's seek does not wait for a read in progress: it records the frame, which the
-//   position reports at once, and the next read applies it on the reading thread. A song reader's seeks and
-//   track changes wait for a read in progress (at most one call) and then only record seeks in its file
-//   readers, so the decoding and file reading a seek needs happen on the reading thread.
+//   seekTrackPercent, seekTrackSeconds, setCurrentTrack and nextTrack. Each takes the input's stream lock, so
+//   they run one at a time and no read sees its position, file or section change under it. A file reader's
+//   seek does not wait for a read in progress: it records the frame, which the position reports at once, and
+//   the next read applies it on the reading thread. The seeks and track changes of the song, channel-group and
+//   track readers wait for a read in progress (at most one call), then only record seeks in their file
+//   readers; the decoding and file reading a seek needs happen on the reading thread.
 // - Queries may come from any thread and never wait for a read: format, lengths, positions (values published
 //   after each read and each seek), current track, track count, end of data, markers and tags.
 // - Side reads (artwork) use their own file handle and never move the stream.
-// - open, close, reopen, setPlayRange, setOutputChannelCount, prepare, openSongs, updateFromSongRead and
-//   destruction belong to the input's owner and run while no other thread uses the input (a player detaches
-//   its input first). They take the stream lock too, so one that meets a read in progress waits for it.
-// The render thread must not call the stream operations of a song reader (they may wait for a file read);
-// it hands them to the player thread.
+// - open, close, reopen, setPlayRange, setOutputChannelCount, openSongs, updateFromSongRead and destruction
+//   belong to the input's owner and run while no other thread uses the input (a player detaches its input
+//   first); they take the stream lock as well, so one that meets a read in progress waits for it.
+// The render thread may call a file reader's seek and the queries, but not the other stream operations of a
+// composed input (they may wait for a file read): it hands them to the player thread.
 #include "file/CCriticalSection.h"
 #include "input/MetadataTag.h"
 
