@@ -56,6 +56,12 @@ void CAudioFilePlayerBase::refreshInputSnapshot(CAudioPlayerInput* in)
     snapshotEndOfData.store(in->isEndOfData(), std::memory_order_release);
 }
 
+bool CAudioFilePlayerBase::hasWholeInputUnit() const
+{
+    const int64_t unit = sourceRate.load(std::memory_order_relaxed) >= kLowestDsdRate ? 8 : 1;
+    return getRemainingInputFrames() >= unit;
+}
+
 double CAudioFilePlayerBase::trackStart(int track) const
 {
     const uint64_t rate = sourceRate.load(std::memory_order_relaxed);

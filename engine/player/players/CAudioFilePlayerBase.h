@@ -38,6 +38,8 @@ public:
     static constexpr int kStopTimeoutMs = 5000;
     /// How long the player thread waits when it has nothing to do, and so how soon it sees a request.
     static constexpr int kIdleWaitMs = 10;
+    /// The lowest DSD rate: inputs at or above it are 1-bit.
+    static constexpr uint64_t kLowestDsdRate = 2822400;
 
     /// channels: 0 and 1 stay, anything larger becomes 2.
     CAudioFilePlayerBase(int channels, VRLPlayerListener* playerListener);
@@ -125,6 +127,9 @@ protected:
     void takeInputLayout(CAudioPlayerInput* in);
     void clearInputLayout();
     int64_t getRemainingInputFrames() const { return snapshotRemaining.load(std::memory_order_acquire); }
+    /// The input has at least one more readable unit: a frame, or for a DSD source a whole byte (fewer than 8
+    /// bits left can never be read, and count as nothing left, or the song would neither end nor prefill).
+    bool hasWholeInputUnit() const;
     bool isInputEndOfData() const { return snapshotEndOfData.load(std::memory_order_acquire); }
 
     /// True (and asserted in debug builds) when called on the player's own thread, where the operations that

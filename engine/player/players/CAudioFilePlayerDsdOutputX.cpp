@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr uint64_t kLowestDsdRate = 2822400;
 constexpr int kMutedSettleMs = 70;
 
 uint8_t** bytePlanes(float** outputs)
@@ -141,7 +140,7 @@ void CAudioFilePlayerDsdOutputX::run()
     const double lookAhead = 262144.0f / outputRate.load(std::memory_order_relaxed);
     while (!threadShouldExit()) {
         serviceRenderRequests();
-        hasInputData.store(getRemainingInputFrames() > 0 && !isInputEndOfData(), std::memory_order_release);
+        hasInputData.store(hasWholeInputUnit() && !isInputEndOfData(), std::memory_order_release);
         if (isInputExhausted()) {
             // The chain fades the song out and then reports silence, which mutes every channel.
             if (getState() == kFastForward || allChannelsMutedDirect())
@@ -216,8 +215,7 @@ void CAudioFilePlayerDsdOutputX::produceBlock()
         } else {
             if (scanning)
                 scanFillCounter.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
-            if (ring->getReadableBytes() >= prefillBytes.load(std::memory_order_relaxed) ||
-                getRemainingInputFrames() < 1)
+            if (ring->getReadableBytes() >= prefillBytes.load(std::memory_order_relaxed) || !hasWholeInputUnit())
                 prefilling.store(false, std::memory_order_release);
         }
     }
@@ -522,7 +520,7 @@ bool CAudioFilePlayerDsdOutputX::isInputExhausted()
     if (!hasInput() || ring->getAvailableSamples() > 0)
         return false;
     const int32_t s = getState();
-    return (s == kPlaying || s == kFastForward) && getRemainingInputFrames() < 1;
+    return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
 }
 
 bool CAudioFilePlayerDsdOutputX::isChannelOverloaded(int channel)

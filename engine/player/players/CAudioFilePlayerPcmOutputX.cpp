@@ -151,7 +151,7 @@ bool CAudioFilePlayerPcmOutputX::isInputExhausted()
     if (!hasInput() || ring->getReadableSamples() > 0)
         return false;
     const int32_t s = getState();
-    return (s == kPlaying || s == kFastForward) && getRemainingInputFrames() < 1;
+    return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
 }
 
 double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
@@ -209,7 +209,7 @@ void CAudioFilePlayerPcmOutputX::run()
             break;
         }
         if (ring->getFreeSamples() > kMinFreeFrames) {
-            if (getRemainingInputFrames() >= 1) {
+            if (hasWholeInputUnit()) {
                 if (!fill())
                     sleep(kIdleWaitMs);
             } else {
@@ -296,7 +296,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
     // state would otherwise make the first step come at once.
     if (s == kRewind || s == kFastForward)
         scanFillCounter.fetch_add(produced, std::memory_order_relaxed);
-    if (ring->getReadableSamples() >= prefillFrames.load(std::memory_order_relaxed) || getRemainingInputFrames() < 1)
+    if (ring->getReadableSamples() >= prefillFrames.load(std::memory_order_relaxed) || !hasWholeInputUnit())
         prefilling.store(false, std::memory_order_release);
     return true;
 }
