@@ -437,6 +437,42 @@ int64_t ExtAudioFile::deliver(int32_t* const* dst, unsigned dstChannels, int64_t
     return done;
 }
 
+const char* compressedFormatName(uint32_t formatId)
+{
+    switch (formatId) {
+    case kFormatMpegLayer3:
+        return "MP3";
+    case kFormatMpeg4Aac:
+        return "AAC";
+    case kFormatAppleLossless:
+        return "ALAC";
+    case kFormatFlac:
+        return "FLAC";
+    default:
+        return nullptr;
+    }
+}
+
+uint32_t sourceBitDepth(const StreamDescription& description)
+{
+    if (description.bitsPerChannel != 0)
+        return description.bitsPerChannel & 0xFFFFu;
+    if (description.formatId == kFormatAppleLossless || description.formatId == kFormatFlac) {
+        switch (description.formatFlags) {
+        case 0:
+        case kAlacFlag16BitSource:
+            return 16;
+        case kAlacFlag20BitSource:
+            return 20;
+        case kAlacFlag24BitSource:
+            return 24;
+        default:
+            return 32;
+        }
+    }
+    return 32;
+}
+
 std::string fileUrlForPath(const std::string& path)
 {
     std::string expanded = path;

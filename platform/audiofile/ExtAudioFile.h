@@ -84,6 +84,13 @@ using AudioFileId = AudioFile*;
 /// application", "genre", "composer", "year", "track number", "recorded date" where the file has them.
 using InfoDictionary = std::map<std::string, std::string>;
 
+/// The name of a compressed format: "MP3", "AAC", "ALAC" or "FLAC"; null for any other format ID.
+const char* compressedFormatName(uint32_t formatId);
+
+/// Bits per sample of a stream: its bits per channel when not 0 (low 16 bits); for Apple Lossless and FLAC the
+/// source depth in the flags (0 and 1 give 16, 2 gives 20, 3 gives 24, others 32); 32 otherwise.
+uint32_t sourceBitDepth(const StreamDescription& description);
+
 /// The file URL of a local path (UTF-8): "file:" followed by the path, a leading "~" replaced by $HOME.
 std::string fileUrlForPath(const std::string& path);
 

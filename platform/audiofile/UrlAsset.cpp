@@ -17,6 +17,7 @@ namespace audiofile
 const char* const kMetadataKeySpaceiTunes = "itsk";
 const char* const kMetadataiTunesKeyDiscCompilation = "cpil";
 const char* const kMetadataiTunesKeyAlbumArtist = "aART";
+const char* const kMetadataKeySpaceID3 = "org.id3";
 const char* const kMediaTypeAudio = "soun";
 const char* const kMediaTypeVideo = "vide";
 
@@ -55,6 +56,35 @@ std::vector<MetadataItem> urlAssetMetadata(const std::string& url)
     return items;
 }
 
+std::vector<ArtworkItem> urlAssetArtwork(const std::string& url, size_t maxBytes)
+{
+    std::vector<ArtworkItem> items;
+    std::string path;
+    if (!pathFromFileUrl(url, path))
+        return items;
+    AVFormatContext* context = openLocalInput(path);
+    if (context == nullptr)
+        return items;
+    // The key space follows the container's tag format: ID3 in MP3 and AIFF files, iTunes atoms in MP4 files.
+    const char* name = context->iformat != nullptr ? context->iformat->name : "";
+    std::string keySpace;
+    if (isMp4Family(context))
+        keySpace = kMetadataKeySpaceiTunes;
+    else if (std::strcmp(name, "mp3") == 0 || std::strcmp(name, "aiff") == 0)
+        keySpace = kMetadataKeySpaceID3;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            continue;
+        const AVPacket& picture = stream->attached_pic;
+        if (picture.data == nullptr || picture.size <= 0 || static_cast<size_t>(picture.size) > maxBytes)
+            continue;
+        items.push_back({keySpace, std::vector<uint8_t>(picture.data, picture.data + picture.size)});
+    }
+    avformat_close_input(&context);
+    return items;
+}
+
 std::vector<MetadataItem> metadataItemsFromArray(const std::vector<MetadataItem>& items, const std::string& key,
                                                  const std::string& keySpace)
 {
@@ -83,8 +113,9 @@ std::vector<AssetTrack> urlAssetTracks(const std::string& url)
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             track.mediaType = kMediaTypeAudio;
             if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0)
-                track.formatDescriptions.push_back(describeAudioStream(
-                    par, par->sample_rate, static_cast<unsigned>(par->ch_layout.nb_channels), par->bits_per_raw_sample));
+                track.formatDescriptions.push_back(
+                    describeAudioStream(par, par->sample_rate, static_cast<unsigned>(par->ch_layout.nb_channels),
+                                        par->bits_per_raw_sample));
         } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             track.mediaType = kMediaTypeVideo;
         }

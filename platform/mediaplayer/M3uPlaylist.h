@@ -11,7 +11,7 @@ namespace mediaplayer
 {
 
 struct M3uPlaylist {
-    std::optional<std::string> name; ///< from "#PLAYLIST:", when given
+    std::optional<std::string> name;  ///< from "#PLAYLIST:", when given
     std::vector<std::string> entries; ///< the entry lines, trimmed, in order
 };
 

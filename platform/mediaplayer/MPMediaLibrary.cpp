@@ -5,6 +5,8 @@
 #include "foundation/NotificationCenter.h"
 #include "mediaplayer/MediaLibraryContents.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -17,13 +19,14 @@ std::shared_ptr<MPMediaLibrary> MPMediaLibrary::defaultMediaLibrary()
 {
     std::lock_guard<std::mutex> lock(defaultMutex);
     if (defaultLibrary == nullptr) {
-        defaultLibrary = std::make_shared<MPMediaLibrary>(
-            platform::AppFolders::music(), platform::AppFolders::caches() / "media-library.sqlite");
+        defaultLibrary = std::make_shared<MPMediaLibrary>(platform::AppFolders::music(),
+                                                          platform::AppFolders::caches() / "media-library.sqlite");
         std::weak_ptr<MPMediaLibrary> weak = defaultLibrary;
         dispatch::globalQueue().async([weak] {
             if (auto library = weak.lock())
                 library->synchronize();
         });
+        defaultLibrary->startWatching();
     }
     return defaultLibrary;
 }
@@ -39,7 +42,80 @@ MPMediaLibrary::MPMediaLibrary(std::filesystem::path musicFolder, std::filesyste
 {
 }
 
-MPMediaLibrary::~MPMediaLibrary() = default;
+MPMediaLibrary::~MPMediaLibrary()
+{
+    stopWatching();
+}
+
+bool MPMediaLibrary::startWatching(double settleSeconds)
+{
+    std::lock_guard<std::mutex> lock(watchMutex);
+    if (watch != nullptr && watch->isRunning())
+        return true;
+    settle = std::max(settleSeconds, 0.0);
+    if (eventQueue == nullptr)
+        eventQueue = dispatch::createSerialQueue("MPMediaLibrary.events", &dispatch::globalQueue());
+    std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+    watch = std::make_unique<dispatch::FolderWatch>(folder, *eventQueue,
+                                                    [weak](const std::vector<dispatch::FolderWatch::Event>&) {
+                                                        if (auto library = weak.lock())
+                                                            library->folderChanged();
+                                                    });
+    return watch->start();
+}
+
+void MPMediaLibrary::stopWatching()
+{
+    dispatch::FolderWatch* running = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        running = watch.get();
+    }
+    // Joined outside the lock: a handler in progress may take it.
+    if (running != nullptr)
+        running->stop();
+}
+
+// One synchronisation a settle delay after the last change: the timer is set once per burst and, when it fires
+// while changes still come, set again for the rest of the delay.
+void MPMediaLibrary::folderChanged()
+{
+    double delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        lastChange = std::chrono::steady_clock::now();
+        if (syncScheduled)
+            return;
+        syncScheduled = true;
+        delay = settle;
+    }
+    std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+    dispatch::globalQueue().after(delay, [weak] {
+        if (auto library = weak.lock())
+            library->settleTimerFired();
+    });
+}
+
+void MPMediaLibrary::settleTimerFired()
+{
+    double remaining = 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        const std::chrono::duration<double> quiet = std::chrono::steady_clock::now() - lastChange;
+        remaining = settle - quiet.count();
+        if (remaining <= 0)
+            syncScheduled = false;
+    }
+    if (remaining > 0) {
+        std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+        dispatch::globalQueue().after(remaining, [weak] {
+            if (auto library = weak.lock())
+                library->settleTimerFired();
+        });
+        return;
+    }
+    synchronize();
+}
 
 void MPMediaLibrary::beginGeneratingLibraryChangeNotifications()
 {

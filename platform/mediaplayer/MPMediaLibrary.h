@@ -5,11 +5,15 @@
 // MPMediaLibraryDidChangeNotification on the main queue.
 //
 // The default library is made on first use over platform::AppFolders::music(), with its index at
-// caches/media-library.sqlite. It answers at once from the index of the last run and brings the index in step
-// with the folder on a global queue. Every method may be called from any thread.
+// caches/media-library.sqlite. It answers at once from the index of the last run, brings the index in step
+// with the folder on a global queue, and watches the folder: 2 seconds after the last change of a burst it
+// synchronises again. Every method may be called from any thread.
 #include "mediaplayer/MediaLibraryIndex.h"
 
+#include "dispatch/FolderWatch.h"
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,6 +46,12 @@ public:
     /// anything changed, queries see the new contents and the change notification is posted.
     MediaLibraryIndex::Report synchronize();
 
+    /// Watches the Music folder and its sub-folders: `settleSeconds` after the last change of a burst the
+    /// library synchronises on a global queue. False when the folder cannot be watched.
+    bool startWatching(double settleSeconds = 2.0);
+    /// Stops watching; a synchronisation already scheduled still runs.
+    void stopWatching();
+
     /// The current snapshot.
     std::shared_ptr<const MediaLibraryContents> contents() const;
     /// The file of the item with that persistent ID when the library knows it, its extension is `extension`,
@@ -50,6 +60,8 @@ public:
     const std::filesystem::path& musicFolder() const { return folder; }
 
 private:
+    void folderChanged();
+    void settleTimerFired();
     void postChangeNotification();
 
     const std::filesystem::path folder;
@@ -58,4 +70,11 @@ private:
     mutable std::mutex contentsMutex; // guards current
     std::shared_ptr<const MediaLibraryContents> current;
     std::atomic<int> notificationClients{0};
+
+    std::mutex watchMutex; // guards the members below
+    std::unique_ptr<dispatch::FolderWatch> watch;
+    std::shared_ptr<dispatch::Queue> eventQueue;
+    double settle = 2.0;
+    bool syncScheduled = false;
+    std::chrono::steady_clock::time_point lastChange;
 };

@@ -1,6 +1,7 @@
 #include "mediaplayer/MPMediaPlaylist.h"
 
-MPMediaPlaylist::MPMediaPlaylist(uint64_t persistentID, std::string name, std::vector<std::shared_ptr<MPMediaItem>> items)
+MPMediaPlaylist::MPMediaPlaylist(uint64_t persistentID, std::string name,
+                                 std::vector<std::shared_ptr<MPMediaItem>> items)
     : MPMediaItemCollection(std::move(items)), playlistID(persistentID), playlistName(std::move(name))
 {
 }

@@ -63,8 +63,8 @@ bool isValidUtf8(const std::string& s)
 std::optional<std::string> tag(const AVFormatContext* format, const AVStream* stream,
                                std::initializer_list<const char*> keys)
 {
-    for (const AVDictionary* dict : {static_cast<const AVDictionary*>(format->metadata),
-                                     static_cast<const AVDictionary*>(stream->metadata)})
+    for (const AVDictionary* dict :
+         {static_cast<const AVDictionary*>(format->metadata), static_cast<const AVDictionary*>(stream->metadata)})
         for (const char* key : keys)
             if (const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0); e != nullptr && e->value[0] != 0)
                 return validUtf8(e->value);
@@ -130,16 +130,14 @@ bool probeMediaFile(const std::filesystem::path& file, MediaItemRecord& record)
         avformat_close_input(&format);
         return false;
     }
-    const audiofile::StreamDescription description =
-        audiofile::describeAudioStream(par, par->sample_rate, static_cast<unsigned>(channels), par->bits_per_raw_sample);
+    const audiofile::StreamDescription description = audiofile::describeAudioStream(
+        par, par->sample_rate, static_cast<unsigned>(channels), par->bits_per_raw_sample);
     record.formatId = description.formatId;
     record.sampleRate = static_cast<uint32_t>(par->sample_rate);
     record.channels = static_cast<uint32_t>(channels);
     record.bitsPerSample = static_cast<uint32_t>(
-        std::max({par->bits_per_raw_sample, description.formatId == audiofile::kFormatLinearPcm
-                                                ? par->bits_per_coded_sample
-                                                : 0,
-                  0}));
+        std::max({par->bits_per_raw_sample,
+                  description.formatId == audiofile::kFormatLinearPcm ? par->bits_per_coded_sample : 0, 0}));
 
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         record.playbackDuration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);

@@ -96,7 +96,8 @@ public:
             length = collator->getSortKey(text, buffer.data(), length);
         }
         // The key ends with a zero byte, which the string leaves out.
-        return std::string(reinterpret_cast<const char*>(buffer.data()), length > 0 ? static_cast<size_t>(length - 1) : 0);
+        return std::string(reinterpret_cast<const char*>(buffer.data()),
+                           length > 0 ? static_cast<size_t>(length - 1) : 0);
     }
 
 private:
@@ -109,12 +110,6 @@ std::string sortText(const std::optional<std::string>& sort, const std::optional
 }
 
 } // namespace
-
-std::string collationKey(const std::string& utf8)
-{
-    Collation collation;
-    return collation.key(utf8);
-}
 
 } // namespace mediaplayer
 

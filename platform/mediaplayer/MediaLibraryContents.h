@@ -19,13 +19,13 @@ struct MediaItemRecord {
     std::string extension;          ///< lower case, without the dot
     std::optional<std::string> title, artist, albumArtist, albumTitle, composer, genre;
     std::optional<std::string> sortTitle, sortArtist, sortAlbumTitle, sortAlbumArtist, sortComposer;
-    MPMediaPropertyValue year;      ///< int64_t, a text, or absent
+    MPMediaPropertyValue year; ///< int64_t, a text, or absent
     uint64_t albumTrackNumber = 0;
     uint64_t discNumber = 0;
     double playbackDuration = 0.0;
     bool compilation = false;
     uint64_t mediaType = MPMediaTypeMusic;
-    int64_t artworkBytes = 0;       ///< 0: no attached picture
+    int64_t artworkBytes = 0; ///< 0: no attached picture
     int artworkWidth = 0, artworkHeight = 0;
     // The stream as the index found it.
     uint32_t formatId = 0, sampleRate = 0, bitsPerSample = 0, channels = 0;
@@ -71,7 +71,5 @@ uint64_t playlistPersistentIDForPath(const std::string& relativePath);
 uint64_t albumPersistentIDFor(const MediaItemRecord& record);
 /// True when `path` names a regular file whose real location lies inside `folder`'s real location.
 bool isFileInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
-/// A byte string that orders texts as people expect (case and accents second, numbers by value).
-std::string collationKey(const std::string& utf8);
 
 } // namespace mediaplayer

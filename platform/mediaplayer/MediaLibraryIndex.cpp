@@ -21,7 +21,7 @@ constexpr size_t kProbesPerTransaction = 256;
 // Playlists are text; anything larger is not read.
 constexpr uintmax_t kMaxPlaylistBytes = 16u << 20;
 
-const std::array<const char*, 11> kAudioExtensions = {"mp3", "m4a", "mp4", "aac", "wav", "bwf",
+const std::array<const char*, 11> kAudioExtensions = {"mp3", "m4a",  "mp4",  "aac",  "wav", "bwf",
                                                       "aif", "aiff", "aifc", "flac", "fla"};
 const std::array<const char*, 2> kPlaylistExtensions = {"m3u", "m3u8"};
 
@@ -70,7 +70,10 @@ public:
     bool ok() const { return stmt != nullptr; }
     void bind(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
     void bind(int i, double v) { sqlite3_bind_double(stmt, i, v); }
-    void bind(int i, const std::string& v) { sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void bind(int i, const std::string& v)
+    {
+        sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void bind(int i, const std::optional<std::string>& v)
     {
         if (v)
@@ -97,8 +100,9 @@ public:
     std::string text(int i) const
     {
         const unsigned char* t = sqlite3_column_text(stmt, i);
-        return t != nullptr ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
-                            : std::string();
+        return t != nullptr
+                   ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
+                   : std::string();
     }
     std::optional<std::string> optionalText(int i) const
     {
@@ -125,7 +129,8 @@ std::string lowerExtension(const std::filesystem::path& p)
     std::string ext = p.extension().string();
     if (!ext.empty())
         ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -373,8 +378,9 @@ MediaLibraryIndex::Report MediaLibraryIndex::synchronize()
             }
             const mediaplayer::M3uPlaylist playlist = mediaplayer::parseM3u(data);
             const std::filesystem::path relative(path);
-            const std::string name =
-                playlist.name && !playlist.name->empty() ? *playlist.name : mediaplayer::validUtf8(relative.stem().string());
+            const std::string name = playlist.name && !playlist.name->empty()
+                                         ? *playlist.name
+                                         : mediaplayer::validUtf8(relative.stem().string());
             putList.bind(1, path);
             putList.bind(2, stamp.size);
             putList.bind(3, stamp.mtime);

@@ -64,23 +64,11 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
         close();
         return kOpenBadFormat;
     }
-    switch (fileFormat.formatId) {
-    case kFormatMpegLayer3:
-        formatName = "MP3";
-        break;
-    case kFormatMpeg4Aac:
-        formatName = "AAC";
-        break;
-    case kFormatAppleLossless:
-        formatName = "ALAC";
-        break;
-    case kFormatFlac:
-        formatName = "FLAC";
-        break;
-    case kFormatLinearPcm:
+    if (const char* name = compressedFormatName(fileFormat.formatId)) {
+        formatName = name;
+    } else if (fileFormat.formatId == kFormatLinearPcm) {
         formatName = linearPcmName(newPath);
-        break;
-    default:
+    } else {
         close();
         return kOpenBadFormat;
     }
@@ -98,13 +86,15 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
 
     AudioFileId audio = nullptr;
     uint64_t byteCount = 0;
-    if (extAudioFileGetAudioFile(audioFile, &audio) != kNoErr || audioFileGetBitRate(audio, &nominalBitRate) != kNoErr ||
+    if (extAudioFileGetAudioFile(audioFile, &audio) != kNoErr ||
+        audioFileGetBitRate(audio, &nominalBitRate) != kNoErr ||
         audioFileGetAudioDataByteCount(audio, &byteCount) != kNoErr)
         return kOpenCannotOpen; // the caller deletes the reader
     averageBitRate = 0;
     if (totalFrames >= 1) {
         const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate = static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(totalFrames), UINT32_MAX));
+        averageBitRate =
+            static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(totalFrames), UINT32_MAX));
     }
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
@@ -142,22 +132,7 @@ uint32_t CIOSMediaFileRead::getSampleRate()
 
 uint32_t CIOSMediaFileRead::getBitsPerSample()
 {
-    if (fileFormat.bitsPerChannel != 0)
-        return fileFormat.bitsPerChannel & 0xFFFFu;
-    if (fileFormat.formatId == kFormatAppleLossless || fileFormat.formatId == kFormatFlac) {
-        switch (fileFormat.formatFlags) {
-        case 0:
-        case kAlacFlag16BitSource:
-            return 16;
-        case kAlacFlag20BitSource:
-            return 20;
-        case kAlacFlag24BitSource:
-            return 24;
-        default:
-            return 32;
-        }
-    }
-    return 32;
+    return sourceBitDepth(fileFormat);
 }
 
 uint32_t CIOSMediaFileRead::getChannelCount()

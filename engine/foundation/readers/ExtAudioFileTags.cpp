@@ -157,7 +157,8 @@ int64_t copyAlbumArtwork(ExtAudioFileRef file, void* buffer, int64_t size)
         audioFileGetAlbumArtwork(audio, &data) != kNoErr)
         return 0;
     if (buffer != nullptr && size > 0)
-        std::memcpy(buffer, data.data(), static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(data.size()))));
+        std::memcpy(buffer, data.data(),
+                    static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(data.size()))));
     return static_cast<int64_t>(data.size());
 }
 

@@ -42,8 +42,8 @@ int64_t copyAlbumArtwork(audiofile::ExtAudioFileRef file, void* buffer, int64_t 
 /// skips its channel). When the platform delivers nothing before the range end it reported, the data ends
 /// there: `playEnd` (and `totalFrames` when the range reached the end) moves to the frame reached. Returns the
 /// frames delivered.
-int64_t readPlatformFrames(audiofile::ExtAudioFileRef file, audiofile::AudioBufferList& buffers,
-                           int32_t* const* planes, unsigned channels, int64_t frames, int64_t offset,
-                           int64_t playStart, int64_t& playEnd, int64_t& totalFrames);
+int64_t readPlatformFrames(audiofile::ExtAudioFileRef file, audiofile::AudioBufferList& buffers, int32_t* const* planes,
+                           unsigned channels, int64_t frames, int64_t offset, int64_t playStart, int64_t& playEnd,
+                           int64_t& totalFrames);
 
 } // namespace extaudiotags

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers shared by the library cache tests: a reporter that records internal errors, and file helpers.
-#include "services/InternalErrorReport.h"
-
+// Helpers shared by the library cache tests: a receiver that records internal errors, and file helpers.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>

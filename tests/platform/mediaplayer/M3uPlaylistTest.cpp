@@ -50,25 +50,24 @@ TEST_P(M3uEntryPath, MapsInsideTheMusicFolderOnly)
     EXPECT_EQ(playlistEntryPath(music, GetParam().playlistFolder, entry), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, M3uEntryPath,
-    ::testing::Values(EntryCase{"relative", "Lists", "../Album/a.mp3", "Album/a.mp3"},
-                      EntryCase{"sameFolder", "Lists", "a.mp3", "Lists/a.mp3"},
-                      EntryCase{"topLevelList", "", "Album/./a.mp3", "Album/a.mp3"},
-                      EntryCase{"absoluteInside", "Lists", "@/Album/a.mp3", "Album/a.mp3"},
-                      EntryCase{"fileUrl", "Lists", "file://@/My%20Album/a.mp3", "My Album/a.mp3"},
-                      EntryCase{"fileUrlLocalhost", "Lists", "file://localhost@/b.flac", "b.flac"},
-                      EntryCase{"escapesByDots", "Lists", "../../outside.mp3", std::nullopt},
-                      EntryCase{"theFolderItself", "Lists", "..", std::nullopt},
-                      EntryCase{"absoluteOutside", "Lists", "/etc/passwd", std::nullopt},
-                      EntryCase{"absoluteDotsOut", "", "@/../Music2/a.mp3", std::nullopt},
-                      EntryCase{"fileUrlOtherHost", "", "file://server/share/a.mp3", std::nullopt},
-                      EntryCase{"fileUrlBadEscape", "", "file://@/a%2", std::nullopt},
-                      EntryCase{"fileUrlNul", "", "file://@/a%00.mp3", std::nullopt},
-                      EntryCase{"http", "", "http://example.invalid/a.mp3", std::nullopt},
-                      EntryCase{"concat", "", "concat:a.mp3|b.mp3", std::nullopt},
-                      EntryCase{"windowsDrive", "", "C:\\Music\\a.mp3", std::nullopt},
-                      EntryCase{"empty", "", "", std::nullopt}),
-    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, M3uEntryPath,
+                         ::testing::Values(EntryCase{"relative", "Lists", "../Album/a.mp3", "Album/a.mp3"},
+                                           EntryCase{"sameFolder", "Lists", "a.mp3", "Lists/a.mp3"},
+                                           EntryCase{"topLevelList", "", "Album/./a.mp3", "Album/a.mp3"},
+                                           EntryCase{"absoluteInside", "Lists", "@/Album/a.mp3", "Album/a.mp3"},
+                                           EntryCase{"fileUrl", "Lists", "file://@/My%20Album/a.mp3", "My Album/a.mp3"},
+                                           EntryCase{"fileUrlLocalhost", "Lists", "file://localhost@/b.flac", "b.flac"},
+                                           EntryCase{"escapesByDots", "Lists", "../../outside.mp3", std::nullopt},
+                                           EntryCase{"theFolderItself", "Lists", "..", std::nullopt},
+                                           EntryCase{"absoluteOutside", "Lists", "/etc/passwd", std::nullopt},
+                                           EntryCase{"absoluteDotsOut", "", "@/../Music2/a.mp3", std::nullopt},
+                                           EntryCase{"fileUrlOtherHost", "", "file://server/share/a.mp3", std::nullopt},
+                                           EntryCase{"fileUrlBadEscape", "", "file://@/a%2", std::nullopt},
+                                           EntryCase{"fileUrlNul", "", "file://@/a%00.mp3", std::nullopt},
+                                           EntryCase{"http", "", "http://example.invalid/a.mp3", std::nullopt},
+                                           EntryCase{"concat", "", "concat:a.mp3|b.mp3", std::nullopt},
+                                           EntryCase{"windowsDrive", "", "C:\\Music\\a.mp3", std::nullopt},
+                                           EntryCase{"empty", "", "", std::nullopt}),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

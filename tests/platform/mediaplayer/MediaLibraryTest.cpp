@@ -226,7 +226,8 @@ TEST_F(MediaLibraryTest, PredicatesSelectByIdentityAndFlags)
         MPMediaPropertyPredicate::predicateWithValue(std::string(""), MPMediaItemPropertyGenre));
     EXPECT_TRUE(genreless.items().empty());
     MPMediaQuery unknown = MPMediaQuery::songsQuery();
-    unknown.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(uint64_t(12345), MPMediaItemPropertyPersistentID));
+    unknown.addFilterPredicate(
+        MPMediaPropertyPredicate::predicateWithValue(uint64_t(12345), MPMediaItemPropertyPersistentID));
     EXPECT_TRUE(unknown.items().empty());
 }
 
@@ -274,8 +275,8 @@ TEST_F(MediaLibraryTest, SynchronisationFollowsAddedChangedAndRemovedFiles)
     ASSERT_TRUE(makeToneWav(copy / "Loose/new.wav", 44100, 16, 2, 0.2));
     std::filesystem::remove(copy / "Various/Comp/02 Beta.m4a");
     // A changed file (other size) is read again.
-    ASSERT_EQ(runCommand("ffmpeg -v error -y -i " + shellQuoted(copy / "Loose/new.wav") +
-                         " -metadata title=Renamed " + shellQuoted(copy / "Loose/untagged.wav")),
+    ASSERT_EQ(runCommand("ffmpeg -v error -y -i " + shellQuoted(copy / "Loose/new.wav") + " -metadata title=Renamed " +
+                         shellQuoted(copy / "Loose/untagged.wav")),
               0);
     const auto report = lib->synchronize();
     EXPECT_TRUE(report.changed);

@@ -46,8 +46,8 @@ std::shared_ptr<MPMediaLibrary> openLibrary(const std::filesystem::path& music, 
 std::string urlOf(const std::string& relative)
 {
     MPMediaQuery query;
-    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(
-        mediaplayer::persistentIDForPath(relative), MPMediaItemPropertyPersistentID));
+    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(mediaplayer::persistentIDForPath(relative),
+                                                                          MPMediaItemPropertyPersistentID));
     const auto items = query.items();
     return items.size() == 1 ? items[0]->assetURL().value_or("") : std::string();
 }
@@ -130,21 +130,21 @@ TEST_P(MediaFileReadSamples, SameSamplesAsTheFileReader)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MediaFileReadSamples,
-    ::testing::Values(
-        SameSamplesCase{"wav", "Loose/untagged.wav", [] { return std::unique_ptr<CAudioFileReadBase>(new CWavFileRead); },
-                        "WAV", 48000, 24, 1, true, false},
-        SameSamplesCase{"flac", "Artist A/Album One/01 First.flac",
-                        [] { return std::unique_ptr<CAudioFileReadBase>(new CFlacFileRead); }, "FLAC", 44100, 16, 2,
-                        true, true},
-        SameSamplesCase{"mp3", "Artist A/Album One/02 Second.mp3",
-                        [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "MP3", 44100, 32,
-                        2, false, true},
-        SameSamplesCase{"alac", "Various/Comp/01 Alpha.m4a",
-                        [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "ALAC", 48000, 24,
-                        2, true, true},
-        SameSamplesCase{"aac", "Various/Comp/02 Beta.m4a",
-                        [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "AAC", 44100, 32, 2,
-                        false, true}),
+    ::testing::Values(SameSamplesCase{"wav", "Loose/untagged.wav",
+                                      [] { return std::unique_ptr<CAudioFileReadBase>(new CWavFileRead); }, "WAV",
+                                      48000, 24, 1, true, false},
+                      SameSamplesCase{"flac", "Artist A/Album One/01 First.flac",
+                                      [] { return std::unique_ptr<CAudioFileReadBase>(new CFlacFileRead); }, "FLAC",
+                                      44100, 16, 2, true, true},
+                      SameSamplesCase{"mp3", "Artist A/Album One/02 Second.mp3",
+                                      [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "MP3",
+                                      44100, 32, 2, false, true},
+                      SameSamplesCase{"alac", "Various/Comp/01 Alpha.m4a",
+                                      [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); },
+                                      "ALAC", 48000, 24, 2, true, true},
+                      SameSamplesCase{"aac", "Various/Comp/02 Beta.m4a",
+                                      [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "AAC",
+                                      44100, 32, 2, false, true}),
     [](const ::testing::TestParamInfo<SameSamplesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MediaFileRead, BitRates)
