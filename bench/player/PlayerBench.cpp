@@ -112,74 +112,52 @@ double processCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-/// Plays `seconds` of audio per iteration; reports the process CPU time per second of audio in percent of
-/// one core.
+/// Plays one second of audio per iteration through a player's render entry in blocks of `block` samples (the
+/// planes sized for floats, read as bytes by the DSD player); reports the process CPU time per second of audio
+/// in percent of one core.
+void runPlayer(benchmark::State& state, CAudioFilePlayerBase& player, CAudioPlayerInput& input, float outputRate,
+               bool highQuality, int64_t block)
+{
+    player.setOutputSampleRate(outputRate);
+    if (highQuality)
+        player.setHighQuality(true);
+    player.attachInput(&input);
+    player.play();
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    float* out[2] = {left.data(), right.data()};
+    const auto perIteration = static_cast<int64_t>(outputRate);
+    double cpu = 0.0;
+    int64_t rendered = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        for (int64_t done = 0; done < perIteration;) {
+            const int64_t got = player.renderOutput(nullptr, out, block);
+            if (got == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // waiting for the player thread
+            done += got;
+            rendered += got;
+        }
+        cpu += processCpuSeconds() - before;
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double audioSeconds = static_cast<double>(rendered) / outputRate;
+    state.counters["cpu_percent_of_core"] = audioSeconds > 0.0 ? 100.0 * cpu / audioSeconds : 0.0;
+    player.detachInput();
+}
+
 void runPcm(benchmark::State& state, uint32_t sourceRate, float outputRate, bool highQuality)
 {
     NoListener listener;
     ToneInput input(sourceRate);
     CAudioFilePlayerPcmOutputX player(2, &listener);
-    player.setOutputSampleRate(outputRate);
-    if (highQuality)
-        player.setHighQuality(true);
-    player.attachInput(&input);
-    player.play();
-    constexpr int64_t kBlock = 512;
-    std::vector<float> left(kBlock), right(kBlock);
-    float* out[2] = {left.data(), right.data()};
-    const auto perIteration = static_cast<int64_t>(outputRate); // one second of audio
-    double cpu = 0.0;
-    int64_t audioFrames = 0;
-    for (auto _ : state) {
-        const double before = processCpuSeconds();
-        int64_t rendered = 0;
-        while (rendered < perIteration) {
-            const int64_t got = player.renderOutput(nullptr, out, kBlock);
-            if (got == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200)); // waiting for the player thread
-            rendered += got;
-        }
-        cpu += processCpuSeconds() - before;
-        audioFrames += rendered;
-        benchmark::DoNotOptimize(left.data());
-    }
-    const double audioSeconds = static_cast<double>(audioFrames) / outputRate;
-    state.counters["cpu_percent_of_core"] = audioSeconds > 0.0 ? 100.0 * cpu / audioSeconds : 0.0;
-    player.detachInput();
+    runPlayer(state, player, input, outputRate, highQuality, 512);
 }
 
-/// The DSD-output player: one-bit samples per second of audio at the output's DSD rate.
 void runDsd(benchmark::State& state, CAudioPlayerInput& input, float outputRate, bool highQuality)
 {
     NoListener listener;
     CAudioFilePlayerDsdOutputX player(2, &listener);
-    player.setOutputSampleRate(outputRate);
-    if (highQuality)
-        player.setHighQuality(true);
-    player.attachInput(&input);
-    player.play();
-    constexpr int64_t kBlock = 8192; // one-bit samples: 512 DoP frames
-    std::vector<uint8_t> left(kBlock / 8), right(kBlock / 8);
-    float* out[2] = {reinterpret_cast<float*>(left.data()), reinterpret_cast<float*>(right.data())};
-    const auto perIteration = static_cast<int64_t>(outputRate); // one second of audio
-    double cpu = 0.0;
-    int64_t audioSamples = 0;
-    for (auto _ : state) {
-        const double before = processCpuSeconds();
-        int64_t rendered = 0;
-        while (rendered < perIteration) {
-            const int64_t got = player.renderOutput(nullptr, out, kBlock);
-            if (got == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            rendered += got;
-        }
-        cpu += processCpuSeconds() - before;
-        audioSamples += rendered;
-        benchmark::DoNotOptimize(left.data());
-    }
-    const double audioSeconds = static_cast<double>(audioSamples) / outputRate;
-    state.counters["cpu_percent_of_core"] = audioSeconds > 0.0 ? 100.0 * cpu / audioSeconds : 0.0;
-    player.detachInput();
+    runPlayer(state, player, input, outputRate, highQuality, 8192); // one-bit samples: 512 DoP frames
 }
 
 void BM_DopDirectDsd64(benchmark::State& state)

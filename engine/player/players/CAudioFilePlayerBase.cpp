@@ -124,8 +124,18 @@ void CAudioFilePlayerBase::detachInput()
     std::lock_guard<std::recursive_mutex> render(renderLock);
     input.store(nullptr, std::memory_order_release);
     clearInputLayout();
+    clearRenderRequests();
+}
+
+void CAudioFilePlayerBase::clearRenderRequests()
+{
     auditionForwardEnds.store(0, std::memory_order_relaxed);
     auditionBackwardEnds.store(0, std::memory_order_relaxed);
+}
+
+void CAudioFilePlayerBase::applyOutputRate(float rate)
+{
+    dynamicControl->setSampleRate(static_cast<uint64_t>(rate));
 }
 
 float CAudioFilePlayerBase::setOutputSampleRate(float rate)
@@ -136,7 +146,7 @@ float CAudioFilePlayerBase::setOutputSampleRate(float rate)
         outputRate.store(rate, std::memory_order_relaxed);
         {
             std::lock_guard<std::recursive_mutex> render(renderLock);
-            dynamicControl->setSampleRate(static_cast<uint64_t>(rate));
+            applyOutputRate(rate);
         }
         configureConversion(highQuality.load(std::memory_order_relaxed));
         locate(0.0);
@@ -541,6 +551,31 @@ void CAudioFilePlayerBase::serviceRenderRequests()
         for (uint32_t i = 0; i < backwardEnds; ++i)
             notifyTransportStopped();
     }
+}
+
+void CAudioFilePlayerBase::waitWhileInputPrepares()
+{
+    while (!threadShouldExit()) {
+        bool preparing = false;
+        {
+            CScopedCriticalSection in(inputLock);
+            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
+            preparing = current != nullptr && current->isPreparing();
+        }
+        if (!preparing)
+            return;
+        sleep(kIdleWaitMs);
+    }
+}
+
+void CAudioFilePlayerBase::dropInputAtEndOfData()
+{
+    setState(kStopped);
+    {
+        CScopedCriticalSection in(inputLock);
+        input.store(nullptr, std::memory_order_release);
+    }
+    notifyEndOfInputReached();
 }
 
 bool CAudioFilePlayerBase::isNextTrackApproaching(double lookAheadSeconds)

@@ -137,6 +137,14 @@ protected:
     bool isOnOwnThread() const;
     /// Player thread: carries out the work the render thread posted (the end of an audition).
     virtual void serviceRenderRequests();
+    /// With the thread stopped and the render side excluded: forgets the work the render thread posted.
+    virtual void clearRenderRequests();
+    /// Under renderLock with the thread stopped: what a new output rate changes on the render side.
+    virtual void applyOutputRate(float rate);
+    /// Player thread, at the start of its body: waits while the input prepares (or until asked to stop).
+    void waitWhileInputPrepares();
+    /// Player thread: the input ran out of data and everything was played: drop it and tell the listeners.
+    void dropInputAtEndOfData();
     /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of
     /// the current one while playing or fast-forwarding).
     bool isNextTrackApproaching(double lookAheadSeconds);

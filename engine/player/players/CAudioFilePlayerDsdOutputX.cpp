@@ -126,17 +126,7 @@ void CAudioFilePlayerDsdOutputX::startThread(int priority)
 void CAudioFilePlayerDsdOutputX::run()
 {
     const ScopedNoDenormals noDenormals;
-    while (!threadShouldExit()) {
-        bool preparing = false;
-        {
-            CScopedCriticalSection in(inputLock);
-            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
-            preparing = current != nullptr && current->isPreparing();
-        }
-        if (!preparing)
-            break;
-        sleep(kIdleWaitMs);
-    }
+    waitWhileInputPrepares();
     const double lookAhead = 262144.0f / outputRate.load(std::memory_order_relaxed);
     while (!threadShouldExit()) {
         serviceRenderRequests();
@@ -168,12 +158,7 @@ void CAudioFilePlayerDsdOutputX::run()
                 sleep(kIdleWaitMs);
                 continue;
             }
-            setState(kStopped);
-            {
-                CScopedCriticalSection in(inputLock);
-                input.store(nullptr, std::memory_order_release);
-            }
-            notifyEndOfInputReached();
+            dropInputAtEndOfData();
             break;
         }
         if (ring->getFreeBytes() > kMinFreeBytes) {
@@ -423,30 +408,23 @@ void CAudioFilePlayerDsdOutputX::detachInput()
     switchedOutput->resetAll();
     std::lock_guard<std::recursive_mutex> lock(poolLock);
     resetPool(false);
-    auditionForwardEnds.store(0, std::memory_order_relaxed);
-    auditionBackwardEnds.store(0, std::memory_order_relaxed);
-    playerDidStopRequests.store(0, std::memory_order_relaxed);
-    transportStoppedRequests.store(0, std::memory_order_relaxed);
+    clearRenderRequests();
 }
 
-float CAudioFilePlayerDsdOutputX::setOutputSampleRate(float rate)
+void CAudioFilePlayerDsdOutputX::applyOutputRate(float rate)
 {
-    if (rate != outputRate.load(std::memory_order_relaxed) && !isOnOwnThread()) {
-        setState(kStopped);
-        stopThread(kStopTimeoutMs);
-        outputRate.store(rate, std::memory_order_relaxed);
-        settleLength.store(static_cast<uint64_t>(rate) * 70 / 1000, std::memory_order_relaxed);
-        {
-            std::lock_guard<std::recursive_mutex> render(renderLock);
-            if (strategy)
-                strategy->reset();
-            ring->clear();
-        }
-        configureConversion(highQuality.load(std::memory_order_relaxed));
-        locate(0.0);
-        startThread(getThreadPriority());
-    }
-    return outputRate.load(std::memory_order_relaxed);
+    // The chain takes the rate in configureConversion; the seek to the start is queued by the base's locate.
+    settleLength.store(static_cast<uint64_t>(rate) * 70 / 1000, std::memory_order_relaxed);
+    if (strategy)
+        strategy->reset();
+    ring->clear();
+}
+
+void CAudioFilePlayerDsdOutputX::clearRenderRequests()
+{
+    CAudioFilePlayerBase::clearRenderRequests();
+    playerDidStopRequests.store(0, std::memory_order_relaxed);
+    transportStoppedRequests.store(0, std::memory_order_relaxed);
 }
 
 void CAudioFilePlayerDsdOutputX::configureConversion(bool hq)

@@ -47,7 +47,6 @@ public:
     void run() override;
     void startThread(int priority) override;
     void detachInput() override;
-    float setOutputSampleRate(float rate) override;
     void play() override;
     void stop() override;
     void stopAndRewind() override;
@@ -96,6 +95,8 @@ protected:
     void drainStatusPool(int64_t n);
     /// Player thread: the seek, the events and the pool changes that the render thread posted.
     void serviceRenderRequests() override;
+    void clearRenderRequests() override;
+    void applyOutputRate(float rate) override;
     /// Under poolLock: the pool changes the render thread posted (audition ends), done before any other
     /// request so that a request made meanwhile goes after them.
     void applyPostedPoolWork();

@@ -164,17 +164,7 @@ double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
 void CAudioFilePlayerPcmOutputX::run()
 {
     const ScopedNoDenormals noDenormals; // the converter's filters decay into denormals after the music stops
-    while (!threadShouldExit()) {
-        bool preparing = false;
-        {
-            CScopedCriticalSection in(inputLock);
-            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
-            preparing = current != nullptr && current->isPreparing();
-        }
-        if (!preparing)
-            break;
-        sleep(kIdleWaitMs);
-    }
+    waitWhileInputPrepares();
     const double lookAhead = 4096.0f / outputRate.load(std::memory_order_relaxed);
     while (!threadShouldExit()) {
         serviceRenderRequests();
@@ -200,12 +190,7 @@ void CAudioFilePlayerPcmOutputX::run()
                 sleep(kIdleWaitMs);
                 continue;
             }
-            setState(kStopped);
-            {
-                CScopedCriticalSection in(inputLock);
-                input.store(nullptr, std::memory_order_release);
-            }
-            notifyEndOfInputReached();
+            dropInputAtEndOfData();
             break;
         }
         if (ring->getFreeSamples() > kMinFreeFrames) {

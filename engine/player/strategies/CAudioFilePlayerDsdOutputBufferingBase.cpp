@@ -32,6 +32,20 @@ float CAudioFilePlayerDsdOutputBufferingBase::setOutputRate(float rate)
     return outputRate;
 }
 
+int64_t CAudioFilePlayerDsdOutputBufferingBase::readForRing(float** planes, uint64_t maxUnits, int64_t maxFrames,
+                                                            double ratio)
+{
+    if (input == nullptr)
+        return 0;
+    const uint64_t units = std::min<uint64_t>(ring->getWritableSamples(), maxUnits);
+    if (units <= kReadMargin)
+        return 0;
+    const auto n = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(units - kReadMargin) * ratio), maxFrames);
+    if (n <= 0)
+        return 0;
+    return std::max<int64_t>(input->readFloat(planes, n, 0), 0);
+}
+
 float** CAudioFilePlayerDsdOutputBufferingBase::quantumBufferPlanes() const
 {
     return quantumBuffer->getChannelBuffers();

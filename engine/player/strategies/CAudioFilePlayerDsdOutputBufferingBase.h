@@ -21,6 +21,9 @@ class CAudioFilePlayerDsdOutputBufferingBase
 public:
     /// Largest count a render call is asked for at once (the player's work buffer).
     static constexpr int64_t kMaxRenderCount = 4096;
+    /// Ring units kept free of each read: a rate stage followed by an oversampler by F may give up to F outputs
+    /// more than the ratio promises.
+    static constexpr uint64_t kReadMargin = 16;
     /// Largest quantum of any strategy (a 1-bit byte at 8 times the rate, or the interpolator's factor).
     static constexpr int64_t kMaxQuantum = 64;
 
@@ -60,6 +63,10 @@ protected:
     /// kMaxRenderCount + kMaxQuantum, make returning the samples it made), keeping the rest of the last quantum
     /// for the next call. The planes' tail beyond what was delivered is zeroed.
     template <class Make> int64_t renderInQuanta(float** planes, int64_t count, int64_t quantum, Make&& make);
+    /// Player thread: reads as many input frames as make at most `maxUnits` ring units (fewer by a margin, as
+    /// a rate stage may round its output up), `ratio` input frames per unit, at most maxFrames; returns the
+    /// frames read (0 when there is no room or nothing came).
+    int64_t readForRing(float** planes, uint64_t maxUnits, int64_t maxFrames, double ratio);
     /// Forgets what a block left over.
     void clearCarry() { carryCount = 0; }
     /// Zeroes each plane from `from` to count.

@@ -13,15 +13,13 @@ namespace
 {
 constexpr double kAttenuation = 85.0;
 constexpr double kGainDb = -6.0;
-// Units kept free of each read: a rate stage may give one output more than the ratio promises.
-constexpr uint64_t kMargin = 16;
 } // namespace
 
 CAudioFilePlayerDsdOutputPcmBuffering::CAudioFilePlayerDsdOutputPcmBuffering(CRingBufferUnit* r)
     : CAudioFilePlayerDsdOutputBufferingBase(r),
       renderBuffer(std::make_unique<CSimpleBufferPcm>(kRenderSamples, channelCount)),
       readBuffer(std::make_unique<CSimpleBufferPcm>(kReadSamples, channelCount)),
-      upBuffer(std::make_unique<CSimpleBufferPcm>(kUpSamples + kMargin, channelCount)),
+      upBuffer(std::make_unique<CSimpleBufferPcm>(kUpSamples + kReadMargin, channelCount)),
       interpolator(std::make_unique<CLinearInterpolation>(channelCount)),
       cwInterpolator(std::make_unique<CFsCwInterpolation>(channelCount)),
       inputRatio(static_cast<double>(static_cast<float>(sourceRate) * (1.0f / 176400.0f)))
@@ -60,18 +58,9 @@ double CAudioFilePlayerDsdOutputPcmBuffering::getDelaySeconds()
 
 int64_t CAudioFilePlayerDsdOutputPcmBuffering::produce()
 {
-    if (input == nullptr)
-        return 0;
-    const uint64_t units = std::min<uint64_t>(ring->getWritableSamples(), kUpSamples);
-    if (units <= kMargin)
-        return 0;
-    const auto n = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(units - kMargin) * inputRatio),
-                                     static_cast<int64_t>(kReadSamples));
-    if (n <= 0)
-        return 0;
     float** read = readBuffer->getChannelBuffers();
     float** up = upBuffer->getChannelBuffers();
-    const int64_t got = input->readFloat(read, n, 0);
+    const int64_t got = readForRing(read, kUpSamples, static_cast<int64_t>(kReadSamples), inputRatio);
     if (got <= 0)
         return 0;
     int64_t m = got;

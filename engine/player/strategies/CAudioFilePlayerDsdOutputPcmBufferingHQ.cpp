@@ -17,9 +17,6 @@ namespace
 {
 constexpr double kAttenuation = 120.0;
 constexpr double kStage1GainDb = -6.020599913279624;
-// Units kept free of each read: a rational stage followed by an oversampler by F may give up to F outputs more
-// than the ratio promises.
-constexpr uint64_t kMargin = 16;
 
 using Row = CAudioFilePlayerDsdOutputPcmBufferingHQ::Row;
 using Stage = CAudioFilePlayerDsdOutputPcmBufferingHQ::Stage;
@@ -84,8 +81,8 @@ CAudioFilePlayerDsdOutputPcmBufferingHQ::CAudioFilePlayerDsdOutputPcmBufferingHQ
     : CAudioFilePlayerDsdOutputBufferingBase(r),
       renderBuffer(std::make_unique<CSimpleBufferPcm>(kRenderSamples, channelCount)),
       interpolatedBuffer(std::make_unique<CSimpleBufferPcm>(kRenderSamples, channelCount)),
-      readBuffer(std::make_unique<CSimpleBufferPcm>(kReadSamples + kMargin, channelCount)),
-      stageBuffer(std::make_unique<CSimpleBufferPcm>(kReadSamples + kMargin, channelCount)),
+      readBuffer(std::make_unique<CSimpleBufferPcm>(kReadSamples + kReadMargin, channelCount)),
+      stageBuffer(std::make_unique<CSimpleBufferPcm>(kReadSamples + kReadMargin, channelCount)),
       dsdRateRing(std::make_unique<CRingBufferPcm>(kDsdRateRingSamples, channelCount)),
       interpolator(std::make_unique<CLinearInterpolation>(channelCount))
 {
@@ -132,18 +129,11 @@ double CAudioFilePlayerDsdOutputPcmBufferingHQ::getDelaySeconds()
 
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produce()
 {
-    if (input == nullptr || !stage1)
-        return 0;
-    const uint64_t units = std::min<uint64_t>(ring->getWritableSamples(), kReadSamples);
-    if (units <= kMargin)
-        return 0;
-    const auto n = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(units - kMargin) * inputRatio),
-                                     static_cast<int64_t>(kReadSamples));
-    if (n <= 0)
+    if (!stage1)
         return 0;
     float** read = readBuffer->getChannelBuffers();
     float** stage = stageBuffer->getChannelBuffers();
-    const int64_t got = input->readFloat(read, n, 0);
+    const int64_t got = readForRing(read, kReadSamples, static_cast<int64_t>(kReadSamples), inputRatio);
     if (got <= 0)
         return 0;
     int32_t m = stage1->process(read, stage, static_cast<int32_t>(got));

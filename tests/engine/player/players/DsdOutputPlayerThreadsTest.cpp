@@ -125,52 +125,7 @@ TEST(DsdPlayerThreads, TransportOperationsWhileRendering)
     player.attachInput(&input);
     RenderThread render(player, 2, 4096, kDsd64, 2.0);
     render.start();
-    std::mt19937 random(3);
-    const auto end = Clock::now() + std::chrono::milliseconds(1500);
-    while (Clock::now() < end) {
-        switch (random() % 12) {
-        case 0:
-        case 1:
-            player.play();
-            break;
-        case 2:
-            player.stop();
-            break;
-        case 3:
-            player.locate(std::uniform_real_distribution<double>(0.0, 4.0)(random));
-            break;
-        case 4:
-            player.fastForward();
-            break;
-        case 5:
-            player.rewind();
-            break;
-        case 6:
-            player.auditionForward();
-            break;
-        case 7:
-            player.auditionBackward();
-            break;
-        case 8:
-            player.stopAndRewind();
-            break;
-        case 9:
-            player.getDynamicControl()->setGainDb(std::uniform_real_distribution<float>(-3.0f, 3.0f)(random));
-            break;
-        case 10:
-            player.setCurrentTrack(static_cast<int>(random() % 2));
-            break;
-        default: {
-            float levels[2];
-            player.getPeakLevels(levels);
-            (void)player.getPosition();
-            (void)player.isChannelOverloaded(0);
-            (void)player.getBufferFillPercent();
-            break;
-        }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
-    }
+    EXPECT_GT(randomTransportOperations(player, std::chrono::milliseconds(1500), 3), 100);
     // Whatever happened, a stop takes effect and the player comes to rest.
     player.stop();
     const bool rest = waitFor([&] { return player.getState() == 0 && player.getPendingRequestCount() == 0; });

@@ -70,19 +70,7 @@ TEST(DsdPlayerDeviceCrosscheck, APcmSongComesOutAsDopOfItsToneAtHalfModulation)
     {
         CAudioFilePlayerDsdOutputX player(2, &listener);
         player.addListener(&listener);
-        player.setOutputSampleRate(2822400.0f);
-        player.attachInput(reader.get());
-        PlayerClient client(player);
-        juce::iOSAudioDSDIODevice device;
-        ASSERT_EQ(device.open({}, devicetest::channels({0, 1}), 2822400.0, 512), "");
-        device.start(&client);
-        player.play();
-        device.startOutputUnit();
-        ASSERT_TRUE(devicetest::waitFor([&] { return listener.stopped.load() > 0; }, 20.0));
-        device.stopOutputUnit();
-        device.stop();
-        device.close();
-        player.detachInput();
+        ASSERT_TRUE(playThroughDevice(player, reader.get(), 2822400.0, [&] { return listener.stopped.load() > 0; }));
     }
     const DopStream out = unpackDop(route.captured());
     EXPECT_TRUE(out.markersAlternate);

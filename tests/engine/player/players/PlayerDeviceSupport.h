@@ -3,11 +3,13 @@
 // device's render callback calls the player's render entry; what reached ALSA is read back and, in 1-bit mode,
 // unpacked from its DSD-over-PCM words.
 #include "audiodevice/AudioIODeviceCallback.h"
+#include "players/CAudioFilePlayerBase.h"
 #include "transport/CAudioFileTransport.h"
 
 #include "engine/player/audiodevice/DeviceTestSupport.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace playertest
@@ -29,6 +31,28 @@ public:
 private:
     CAudioFileTransport& player;
 };
+
+/// Plays the input through the output device opened at `rate` (a DSD rate opens it in 1-bit mode) until the
+/// player stops by itself, then stops and closes the device and detaches the input. False on a failure.
+inline bool playThroughDevice(CAudioFilePlayerBase& player, CAudioPlayerInput* input, double rate,
+                              const std::function<bool()>& stopped)
+{
+    player.setOutputSampleRate(static_cast<float>(rate));
+    player.attachInput(input);
+    PlayerClient client(player);
+    juce::iOSAudioDSDIODevice device;
+    if (!device.open({}, devicetest::channels({0, 1}), rate, 512).empty())
+        return false;
+    device.start(&client);
+    player.play();
+    device.startOutputUnit();
+    const bool ended = devicetest::waitFor(stopped, 20.0);
+    device.stopOutputUnit();
+    device.stop();
+    device.close();
+    player.detachInput();
+    return ended;
+}
 
 /// The DSD bytes of both channels carried by captured DoP frames (stereo, 32-bit little-endian words: zero,
 /// later byte, earlier byte, marker), and whether every marker was 0x05 or 0xFA, alternating.

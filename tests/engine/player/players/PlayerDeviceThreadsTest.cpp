@@ -66,20 +66,7 @@ TEST_P(DsdPlayerDopThreads, DopWordsCarryTheFilesBytesExactly)
     {
         CAudioFilePlayerDsdOutputX player(2, &listener);
         player.addListener(&listener);
-        player.setOutputSampleRate(static_cast<float>(c.rate));
-        player.attachInput(reader.get());
-        PlayerClient client(player);
-        juce::iOSAudioDSDIODevice device;
-        ASSERT_EQ(device.open({}, devicetest::channels({0, 1}), c.rate, 512), "");
-        ASSERT_EQ(device.getCurrentBitDepth(), 1);
-        device.start(&client);
-        player.play();
-        device.startOutputUnit();
-        ASSERT_TRUE(devicetest::waitFor([&] { return listener.stopped.load() > 0; }, 20.0));
-        device.stopOutputUnit();
-        device.stop();
-        device.close();
-        player.detachInput();
+        ASSERT_TRUE(playThroughDevice(player, reader.get(), c.rate, [&] { return listener.stopped.load() > 0; }));
     }
 
     const DopStream out = unpackDop(route.captured());
@@ -136,19 +123,7 @@ TEST(PcmPlayerDeviceThreads, ADsfSongComesOutAsPcmAtTheRightLevel)
         CAudioFilePlayerPcmOutputX player(2, &listener);
         player.addListener(&listener);
         player.setHighQuality(true);
-        player.attachInput(reader.get());
-        PlayerClient client(player);
-        juce::iOSAudioDSDIODevice device;
-        ASSERT_EQ(device.open({}, devicetest::channels({0, 1}), 44100.0, 512), "");
-        ASSERT_EQ(device.getCurrentBitDepth(), 32);
-        device.start(&client);
-        player.play();
-        device.startOutputUnit();
-        ASSERT_TRUE(devicetest::waitFor([&] { return listener.stopped.load() > 0; }, 20.0));
-        device.stopOutputUnit();
-        device.stop();
-        device.close();
-        player.detachInput();
+        ASSERT_TRUE(playThroughDevice(player, reader.get(), 44100.0, [&] { return listener.stopped.load() > 0; }));
     }
     const std::vector<uint8_t> bytes = route.captured();
     std::vector<float> left;

@@ -1,11 +1,80 @@
 #include "engine/player/support/PlayerTestHarness.h"
 
+#include "dynamics/CDynamicControl.h"
 #include "realtime/ScopedNoDenormals.h"
 
 #include <algorithm>
+#include <random>
 
 namespace playertest
 {
+
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const double length = std::max(player.trackLength(player.getCurrentTrack()), 0.1);
+    const auto end = std::chrono::steady_clock::now() + duration;
+    int operations = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        switch (random() % 15) {
+        case 0:
+        case 1:
+            player.play();
+            break;
+        case 2:
+            player.stop();
+            break;
+        case 3:
+            player.locate(std::uniform_real_distribution<double>(0.0, length)(random));
+            break;
+        case 4:
+            player.fastForward();
+            break;
+        case 5:
+            player.rewind();
+            break;
+        case 6:
+            player.stop();
+            player.auditionForward();
+            break;
+        case 7:
+            player.stop();
+            player.auditionBackward();
+            break;
+        case 8:
+            player.stopAndRewind();
+            break;
+        case 9:
+            player.setPositionPercent(std::uniform_real_distribution<double>(0.0, 100.0)(random));
+            break;
+        case 10:
+            player.previousTrack();
+            break;
+        case 11:
+            player.nextTrack();
+            break;
+        case 12:
+            player.setCurrentTrack(static_cast<int>(random() % 3));
+            break;
+        case 13:
+            player.getDynamicControl()->setGainDb(std::uniform_real_distribution<float>(-3.0f, 3.0f)(random));
+            break;
+        default: {
+            float levels[2];
+            player.getPeakLevels(levels);
+            (void)player.getPosition();
+            (void)player.isBuffering();
+            (void)player.getCurrentMarkerIndex();
+            (void)player.isChannelOverloaded(0);
+            (void)player.getBufferFillPercent();
+            break;
+        }
+        }
+        ++operations;
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 4));
+    }
+    return operations;
+}
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {

@@ -2,6 +2,7 @@
 // Drives a player the way the output device and the host will: render blocks of a fixed size on the test's
 // own thread or on a render thread of its own (as fast as possible or paced), and a listener that records the
 // transport events with the thread each arrived on.
+#include "players/CAudioFilePlayerBase.h"
 #include "transport/CAudioFileTransport.h"
 #include "transport/CAudioFileTransportListener.h"
 #include "transport/VRLPlayerListener.h"
@@ -62,6 +63,10 @@ private:
     mutable std::mutex mutex;
     std::vector<std::thread::id> eventThreads;
 };
+
+/// The host's side of the threaded scenarios: every transport operation (and gain changes and queries) in a
+/// random order with short pauses, for `duration`. Returns the operations made.
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed);
 
 /// Polls a condition every millisecond until it holds or the timeout passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
