@@ -143,6 +143,14 @@ protected:
     virtual void applyOutputRate(float rate);
     /// Player thread, at the start of its body: waits while the input prepares (or until asked to stop).
     void waitWhileInputPrepares();
+    /// Player thread, under inputLock, before a fill: in a scan, moves the input 3 s on (fast-forward) or back
+    /// (rewind) once half a second of output was produced since the last step. Returns the state it saw.
+    int32_t stepScanInput(CAudioPlayerInput* current);
+    /// Render thread: plays what is left of an audition in this block (whole granules of samples) and silence
+    /// after it; `result` is what processBlock reported. True when the audition ended in this block.
+    bool playAuditionPart(float** outputs, int64_t count, int64_t granule, int64_t& result);
+    /// Player thread, when its body ends: drops what the ring holds.
+    virtual void flushRing() = 0;
     /// Player thread: the input ran out of data and everything was played: drop it and tell the listeners.
     void dropInputAtEndOfData();
     /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of

@@ -172,6 +172,11 @@ void CAudioFilePlayerDsdOutputX::run()
             sleep(kIdleWaitMs);
         }
     }
+    flushRing();
+}
+
+void CAudioFilePlayerDsdOutputX::flushRing()
+{
     CScopedCriticalSection in(inputLock);
     std::lock_guard<std::recursive_mutex> render(renderLock);
     ring->flush();
@@ -185,14 +190,8 @@ void CAudioFilePlayerDsdOutputX::produceBlock()
         CAudioPlayerInput* current = input.load(std::memory_order_acquire);
         if (current == nullptr || !strategy)
             return;
-        const int32_t s = getState();
+        const int32_t s = stepScanInput(current);
         const bool scanning = s == kRewind || s == kFastForward;
-        const float rate = outputRate.load(std::memory_order_relaxed);
-        if (scanning && static_cast<double>(scanFillCounter.load(std::memory_order_relaxed)) > rate * 0.5) {
-            const double target = current->getPositionSeconds() + (s == kFastForward ? 3.0 : -3.0);
-            current->seekSeconds(std::max(target, 0.0));
-            scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
-        }
         const int64_t n = strategy->produce();
         refreshInputSnapshot(current);
         if (n < 1) {
@@ -736,17 +735,8 @@ int64_t CAudioFilePlayerDsdOutputX::renderAuditionForward(float** outputs, int64
 
 int64_t CAudioFilePlayerDsdOutputX::renderAuditionBackward(float** outputs, int64_t count)
 {
-    const uint64_t remaining = auditionRemaining.load(std::memory_order_relaxed);
-    if (static_cast<uint64_t>(count) < remaining) {
-        const int64_t r = processBlock(outputs, count);
-        auditionRemaining.fetch_sub(static_cast<uint64_t>(count), std::memory_order_relaxed);
-        return r;
-    }
-    const auto played = static_cast<int64_t>(remaining / 8 * 8);
-    const int64_t r = played > 0 ? processBlock(outputs, played) : 0;
-    renderSilence(outputs, count - played, played);
-    auditionRemaining.store(0, std::memory_order_relaxed);
-    if (exchangeState(kAuditionBackward, kStopped)) {
+    int64_t r = 0;
+    if (playAuditionPart(outputs, count, 8, r) && exchangeState(kAuditionBackward, kStopped)) {
         dsdControl->setMuteNow(true);
         switchedOutput->resetAll();
         holdMeters(true);

@@ -205,6 +205,11 @@ void CAudioFilePlayerPcmOutputX::run()
             sleep(kIdleWaitMs);
         }
     }
+    flushRing();
+}
+
+void CAudioFilePlayerPcmOutputX::flushRing()
+{
     CScopedCriticalSection in(inputLock);
     std::lock_guard<std::recursive_mutex> render(renderLock);
     ring->flush();
@@ -231,14 +236,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
     for (unsigned ch = current->getChannelCount(); ch < channelCount; ++ch)
         readBuffer->clearChannel(ch); // a mono input plays on the first channel only
 
-    const int32_t s = getState();
-    const float rate = outputRate.load(std::memory_order_relaxed);
-    if ((s == kRewind || s == kFastForward) &&
-        static_cast<double>(scanFillCounter.load(std::memory_order_relaxed)) > rate * 0.5) {
-        const double target = current->getPositionSeconds() + (s == kFastForward ? 3.0 : -3.0);
-        current->seekSeconds(std::max(target, 0.0));
-        scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
-    }
+    const int32_t s = stepScanInput(current);
 
     if (!writePending())
         return true; // the ring is full again; nothing is read until the rest is written
