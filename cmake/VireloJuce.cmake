@@ -11,7 +11,7 @@ add_library(virelo_juce STATIC)
 target_link_libraries(virelo_juce
     PRIVATE
         juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
-        juce::juce_gui_basics juce::juce_audio_basics juce::juce_audio_formats
+        juce::juce_gui_basics juce::juce_audio_basics juce::juce_audio_formats juce::juce_cryptography
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::VIRELO_FLAC PkgConfig::VIRELO_PNG PkgConfig::VIRELO_JPEG PkgConfig::VIRELO_ZLIB)

@@ -1,4 +1,6 @@
 // Test entry point: JUCE's message manager and GUI statics exist for every test.
+#include "dispatch/Dispatch.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -6,5 +8,8 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Queued and delayed tasks must not reach JUCE's message queue while it is torn down.
+    dispatch::shutdown();
+    return result;
 }

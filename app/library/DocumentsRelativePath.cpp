@@ -1,5 +1,6 @@
 #include "DocumentsRelativePath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -155,6 +157,65 @@ bool DocumentsRelativePath::existsAsFile(const std::string& documents, std::stri
     const std::string target = realPathOf(joined);
     return !root.empty() && target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
            target[root.size()] == '/';
+}
+
+std::vector<bool> DocumentsRelativePath::existAsFiles(const std::string& documents,
+                                                      const std::vector<std::string_view>& relatives)
+{
+    std::vector<bool> result(relatives.size(), false);
+    if (documents.empty())
+        return result;
+    const Fd root(::open(documents.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return result;
+    // Each folder is resolved beneath Documents (links allowed while they stay inside) and listed once; a
+    // song is then a look-up in its folder's listing. Links, and entries whose type the listing does not
+    // give, are tested one by one.
+    struct Listing {
+        bool valid = false;
+        std::unordered_map<std::string, unsigned char> types;
+    };
+    std::unordered_map<std::string, Listing> folders;
+    for (size_t i = 0; i < relatives.size(); ++i) {
+        const std::string_view relative = relatives[i];
+        if (!isAcceptable(relative))
+            continue;
+        const size_t slash = relative.find_last_of('/');
+        const std::string folder(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash));
+        auto it = folders.find(folder);
+        if (it == folders.end()) {
+            Listing listing;
+            const int fd = folder.empty() ? ::openat(root.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                          : openBeneath(root.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                                        RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+            if (fd >= 0) {
+                if (DIR* dir = ::fdopendir(fd)) {
+                    listing.valid = true;
+                    while (const dirent* entry = ::readdir(dir))
+                        listing.types.emplace(entry->d_name, entry->d_type);
+                    ::closedir(dir);
+                } else {
+                    ::close(fd);
+                }
+            }
+            it = folders.emplace(folder, std::move(listing)).first;
+        }
+        const Listing& listing = it->second;
+        if (!listing.valid) {
+            // Not resolvable beneath Documents, or no openat2: the one-by-one test decides.
+            result[i] = existsAsFile(documents, relative);
+            continue;
+        }
+        const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+        const auto entry = listing.types.find(name);
+        if (entry == listing.types.end())
+            continue;
+        if (entry->second == DT_REG)
+            result[i] = true;
+        else if (entry->second != DT_DIR)
+            result[i] = existsAsFile(documents, relative);
+    }
+    return result;
 }
 
 bool DocumentsRelativePath::isDeletableFile(const std::string& documents, std::string_view relative)

@@ -5,6 +5,7 @@
 // on the way and removes a single file (or a link, never its target), never a folder.
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DocumentsRelativePath
 {
@@ -18,6 +19,9 @@ public:
     /// True when the path names an existing item beneath documents (symbolic links allowed while they stay
     /// inside) that is not a directory.
     static bool existsAsFile(const std::string& documents, std::string_view relative);
+
+    /// existsAsFile for many paths at once (the regroup's test of every song): each folder is resolved once.
+    static std::vector<bool> existAsFiles(const std::string& documents, const std::vector<std::string_view>& relatives);
 
     /// True when removeFile would be allowed to remove the item: it is reached without following any symbolic
     /// link, is not a directory, and its folder lets this user remove it.

@@ -4,6 +4,7 @@
 #include "SongLibraryHelper.h"
 #include "StringArticle.h"
 #include "VRLApplicationPaths.h"
+#include "VRLArtworkRetriever.h"
 #include "VRLDocumentsFileMonitor.h"
 
 #include "dispatch/CallGate.h"
@@ -16,6 +17,7 @@
 #include "util/FormatHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -146,10 +148,22 @@ struct HighResolutionSongLibrary::Groups {
     AlbumArray albums;
 };
 
+namespace
+{
+std::atomic<HighResolutionSongLibrary*> sharedOverride{nullptr};
+}
+
 HighResolutionSongLibrary& HighResolutionSongLibrary::sharedInstance()
 {
+    if (HighResolutionSongLibrary* library = sharedOverride.load())
+        return *library;
     static HighResolutionSongLibrary* instance = new HighResolutionSongLibrary(); // never released
     return *instance;
+}
+
+void HighResolutionSongLibrary::setSharedInstanceForTesting(HighResolutionSongLibrary* library)
+{
+    sharedOverride.store(library);
 }
 
 HighResolutionSongLibrary::HighResolutionSongLibrary()
@@ -263,20 +277,28 @@ void HighResolutionSongLibrary::regroup()
     const SongArray snapshot = songsSnapshot();
     const std::string documents = VRLApplicationPaths::documentsDirectory();
 
+    // Only songs whose files exist take part.
+    std::vector<std::string_view> paths;
+    paths.reserve(snapshot.size());
+    for (const SongPropertyPtr& song : snapshot)
+        paths.emplace_back(song->filePath().has_value() ? std::string_view(*song->filePath()) : std::string_view());
+    const std::vector<bool> exists = DocumentsRelativePath::existAsFiles(documents, paths);
+
     std::vector<Group> artistGroups;
     std::unordered_map<std::string, size_t> artistIndex;
     std::vector<Group> albumGroups;
     std::unordered_map<std::string, size_t> albumIndex;
-    for (const SongPropertyPtr& song : snapshot) {
-        // Only songs whose files exist take part.
-        if (!song->filePath().has_value() || !DocumentsRelativePath::existsAsFile(documents, *song->filePath()))
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (!exists[i])
             continue;
+        const SongPropertyPtr& song = snapshot[i];
         const std::string artistKey = song->validatedAlbumArtist();
         if (!artistKey.empty()) {
             auto [it, inserted] = artistIndex.emplace(artistKey, artistGroups.size());
             if (inserted)
-                artistGroups.push_back(Group{{}, platformtext::localizedStandardSortKey(trimArticle(
-                                                     platformtext::uppercaseString(trimArticle(artistKey)))),
+                artistGroups.push_back(Group{{},
+                                             platformtext::localizedStandardSortKey(
+                                                 trimArticle(platformtext::uppercaseString(trimArticle(artistKey)))),
                                              {}});
             artistGroups[it->second].songs.push_back(song);
         }
@@ -288,9 +310,8 @@ void HighResolutionSongLibrary::regroup()
                               trimArticle(song->albumArtist()) + "):" + song->format() + "/" +
                               formatSampleRate(static_cast<double>(song->sampleRate()), true).toStdString() + "/" +
                               std::to_string(song->bitDepth()) + "bit";
-            albumGroups.push_back(Group{{},
-                                        platformtext::localizedStandardSortKey(trimmedTitle),
-                                        platformtext::localizedStandardSortKey(tie)});
+            albumGroups.push_back(Group{
+                {}, platformtext::localizedStandardSortKey(trimmedTitle), platformtext::localizedStandardSortKey(tie)});
         }
         albumGroups[it->second].songs.push_back(song);
     }
@@ -315,11 +336,12 @@ void HighResolutionSongLibrary::regroup()
     }
     groups.albums.reserve(albumGroups.size());
     for (Group& group : albumGroups) {
-        std::stable_sort(group.songs.begin(), group.songs.end(), [](const SongPropertyPtr& a, const SongPropertyPtr& b) {
-            if (a->discNumber() != b->discNumber())
-                return a->discNumber() < b->discNumber();
-            return a->trackNumber() < b->trackNumber();
-        });
+        std::stable_sort(group.songs.begin(), group.songs.end(),
+                         [](const SongPropertyPtr& a, const SongPropertyPtr& b) {
+                             if (a->discNumber() != b->discNumber())
+                                 return a->discNumber() < b->discNumber();
+                             return a->trackNumber() < b->trackNumber();
+                         });
         const SongProperty& first = *group.songs.front();
         auto album = std::make_shared<AlbumProperty>();
         album->setAlbumTitle(first.validatedAlbumTitle());
@@ -459,6 +481,21 @@ bool HighResolutionSongLibrary::isDeletableSong(uint64_t identifier)
         return false;
     const SongPropertyPtr song = songWithIdentifierLocked(identifier);
     return DocumentsRelativePath::isDeletableFile(VRLApplicationPaths::documentsDirectory(), *song->filePath());
+}
+
+juce::Image HighResolutionSongLibrary::retrieveSongArtwork(uint64_t identifier, ArtworkSize)
+{
+    // The record is looked up under the lock; the files are read without it.
+    const SongPropertyPtr song = queryOneSong(SongQuery::initWithIdentifier(identifier));
+    if (song == nullptr)
+        return {};
+    juce::Image image = VRLArtworkRetriever::retrieveWithFilePath(song->artworkPath().value_or(std::string()));
+    if (image.isValid())
+        return image;
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
+    if (!song->filePath().has_value() || !DocumentsRelativePath::existsAsFile(documents, *song->filePath()))
+        return {};
+    return VRLArtworkRetriever::retrieveWithFilePath(DocumentsRelativePath::join(documents, *song->filePath()));
 }
 
 bool HighResolutionSongLibrary::existAlbum(uint64_t albumIdentifier)

@@ -31,6 +31,9 @@ public:
 
     /// The one library, made on first use (with the shared Documents monitor) and never released.
     static HighResolutionSongLibrary& sharedInstance();
+    /// Makes sharedInstance() answer with another library until called with null (tests). The library must
+    /// outlive its use as the shared one.
+    static void setSharedInstanceForTesting(HighResolutionSongLibrary* library);
 
     /// A library on the shared Documents monitor.
     HighResolutionSongLibrary();
@@ -72,6 +75,9 @@ public:
     /// Removes the song's file (never a folder, never through a symbolic link). The record stays.
     bool deleteSong(uint64_t identifier) override;
     bool isDeletableSong(uint64_t identifier) override;
+    /// The song's artwork: from its artwork path, else from its file in Documents (the size is not used).
+    /// Reads files: call it off the main thread.
+    juce::Image retrieveSongArtwork(uint64_t identifier, ArtworkSize preferredSize) override;
     bool existAlbum(uint64_t albumIdentifier) override;
     /// Deletes every song file of the album; when one went, regroups and announces on the global queue.
     bool deleteAlbum(uint64_t albumIdentifier) override;

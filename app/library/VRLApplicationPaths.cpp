@@ -18,8 +18,7 @@ void VRLApplicationPaths::ensureDirectory(const std::string& path)
 {
     if (path.empty())
         return;
-    struct stat st {
-    };
+    struct stat st = {};
     if (lstat(path.c_str(), &st) == 0)
         return; // something is there already, whatever it is
     std::error_code ec;

@@ -203,8 +203,7 @@ void VRLDocumentsFileMonitor::loadAudioFiles()
         if (!supportsFile(relative))
             continue;
         const std::string absolute = documents + "/" + relative;
-        struct stat st {
-        };
+        struct stat st = {};
         if (::lstat(absolute.c_str(), &st) != 0)
             continue;
         if (S_ISLNK(st.st_mode)) {

@@ -17,6 +17,7 @@ namespace audiofile
 const char* const kMetadataKeySpaceiTunes = "itsk";
 const char* const kMetadataiTunesKeyDiscCompilation = "cpil";
 const char* const kMetadataiTunesKeyAlbumArtist = "aART";
+const char* const kMetadataKeySpaceID3 = "org.id3";
 const char* const kMediaTypeAudio = "soun";
 const char* const kMediaTypeVideo = "vide";
 
@@ -50,6 +51,35 @@ std::vector<MetadataItem> urlAssetMetadata(const std::string& url)
             else if (key == "album_artist" || key == "aART")
                 items.push_back({kMetadataKeySpaceiTunes, kMetadataiTunesKeyAlbumArtist, std::string(entry->value)});
         }
+    }
+    avformat_close_input(&context);
+    return items;
+}
+
+std::vector<ArtworkItem> urlAssetArtwork(const std::string& url, size_t maxBytes)
+{
+    std::vector<ArtworkItem> items;
+    std::string path;
+    if (!pathFromFileUrl(url, path))
+        return items;
+    AVFormatContext* context = openLocalInput(path);
+    if (context == nullptr)
+        return items;
+    // The key space follows the container's tag format: ID3 in MP3 and AIFF files, iTunes atoms in MP4 files.
+    const char* name = context->iformat != nullptr ? context->iformat->name : "";
+    std::string keySpace;
+    if (isMp4Family(context))
+        keySpace = kMetadataKeySpaceiTunes;
+    else if (std::strcmp(name, "mp3") == 0 || std::strcmp(name, "aiff") == 0)
+        keySpace = kMetadataKeySpaceID3;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            continue;
+        const AVPacket& picture = stream->attached_pic;
+        if (picture.data == nullptr || picture.size <= 0 || static_cast<size_t>(picture.size) > maxBytes)
+            continue;
+        items.push_back({keySpace, std::vector<uint8_t>(picture.data, picture.data + picture.size)});
     }
     avformat_close_input(&context);
     return items;

@@ -4,6 +4,8 @@
 // asset's tracks: media type, format descriptions and estimated data rate.
 #include "audiofile/ExtAudioFile.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,18 @@ std::vector<MetadataItem> urlAssetMetadata(const std::string& url);
 /// The items with this key in this key space, in order.
 std::vector<MetadataItem> metadataItemsFromArray(const std::vector<MetadataItem>& items, const std::string& key,
                                                  const std::string& keySpace);
+
+extern const char* const kMetadataKeySpaceID3; ///< "org.id3"
+
+/// A picture of the asset's common metadata under the artwork key.
+struct ArtworkItem {
+    std::string keySpace;      ///< kMetadataKeySpaceID3 (MP3, AIFF), kMetadataKeySpaceiTunes (MP4 family), else empty
+    std::vector<uint8_t> data; ///< the picture's bytes as stored
+};
+
+/// The attached pictures of the file at a "file:" or media-library URL, in stream order. A picture of more than
+/// maxBytes bytes is left out without being copied. Empty when the file cannot be opened.
+std::vector<ArtworkItem> urlAssetArtwork(const std::string& url, size_t maxBytes);
 
 extern const char* const kMediaTypeAudio; ///< "soun"
 extern const char* const kMediaTypeVideo; ///< "vide"

@@ -1,26 +1,23 @@
 #include "device/HardwareModel.h"
 
-#include <mutex>
+#include "foundation/UserDefaults.h"
 
 namespace platformdevice
 {
 
-namespace
-{
-std::mutex modelMutex;
-std::string model;
-} // namespace
-
 std::string hardwareModel()
 {
-    std::lock_guard<std::mutex> lock(modelMutex);
-    return model;
+    const auto value = platform::UserDefaults::standard().objectForKey(kHardwareModelKey);
+    const std::string* text = value ? value->stringIf() : nullptr;
+    return text != nullptr ? *text : std::string();
 }
 
 void setHardwareModel(const std::string& identifier)
 {
-    std::lock_guard<std::mutex> lock(modelMutex);
-    model = identifier;
+    if (identifier.empty())
+        platform::UserDefaults::standard().removeObjectForKey(kHardwareModelKey);
+    else
+        platform::UserDefaults::standard().setObject(identifier, kHardwareModelKey);
 }
 
 } // namespace platformdevice

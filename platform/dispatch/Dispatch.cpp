@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace dispatch
@@ -41,6 +42,14 @@ struct Runtime {
         runtimeGone = true;
     }
 };
+
+// Held shared while a task is handed to JUCE's queue; shutdown() takes it exclusively, so that once it returns
+// no hand-over is in progress and JUCE's message manager may go. Never destroyed.
+std::shared_mutex& mainPostLock()
+{
+    static auto* lock = new std::shared_mutex;
+    return *lock;
+}
 
 Runtime& runtime()
 {
@@ -87,6 +96,7 @@ class MainQueue final : public Queue
 public:
     void async(Task task) override
     {
+        std::shared_lock<std::shared_mutex> lock(mainPostLock());
         if (shuttingDown || !task)
             return;
         // Checked again when it runs: tasks already in JUCE's queue when shutdown begins are dropped too.
@@ -298,7 +308,10 @@ bool runMainQueueUntil(const std::function<bool()>& done, double timeoutSeconds)
 
 void shutdown()
 {
-    shuttingDown = true;
+    {
+        std::unique_lock<std::shared_mutex> lock(mainPostLock());
+        shuttingDown = true;
+    }
     if (runtimeGone)
         return;
     auto& rt = runtime();

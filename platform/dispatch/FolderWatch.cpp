@@ -240,8 +240,7 @@ void FolderWatch::addTree(const std::string& relative, std::vector<Event>* creat
             continue;
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
-            struct stat st {
-            };
+            struct stat st = {};
             isDir = ::fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         entries.emplace_back(e->d_name, isDir);

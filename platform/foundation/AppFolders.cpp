@@ -72,8 +72,7 @@ bool AppFolders::ensurePrivateDirectory(const fs::path& path)
 {
     if (path.empty())
         return false;
-    struct stat st {
-    };
+    struct stat st = {};
     if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     if (path.has_parent_path() && path.parent_path() != path)
@@ -117,8 +116,7 @@ fs::path AppFolders::runtime(bool create)
     const fs::path base = "/tmp/virelo-runtime-" + std::to_string(getuid());
     if (create)
         mkdir(base.c_str(), 0700);
-    struct stat st {
-    };
+    struct stat st = {};
     if (lstat(base.c_str(), &st) != 0)
         return create ? fs::path() : base / appFolderName;
     if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0)

@@ -39,6 +39,20 @@ FileManager::FileType typeOf(mode_t mode)
     return FileManager::FileType::Other;
 }
 
+// The source exists and the destination is named (and, when asked, free).
+bool canPlace(const std::string& source, const std::string& destination, bool destinationMustBeFree,
+              std::error_code* error)
+{
+    struct stat st = {};
+    if (source.empty() || ::lstat(source.c_str(), &st) != 0)
+        return failErrno(error);
+    if (destination.empty())
+        return fail(error, std::make_error_code(std::errc::invalid_argument));
+    if (destinationMustBeFree && ::lstat(destination.c_str(), &st) == 0)
+        return fail(error, std::make_error_code(std::errc::file_exists));
+    return true;
+}
+
 } // namespace
 
 FileManager& FileManager::defaultManager()
@@ -49,8 +63,7 @@ FileManager& FileManager::defaultManager()
 
 bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const
 {
-    struct stat st {
-    };
+    struct stat st = {};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
     if (isDirectory != nullptr)
         *isDirectory = exists && S_ISDIR(st.st_mode);
@@ -60,8 +73,7 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
 std::optional<FileManager::ItemAttributes> FileManager::attributesOfItemAtPath(const std::string& path,
                                                                                std::error_code* error) const
 {
-    struct stat st {
-    };
+    struct stat st = {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
         failErrno(error);
         return std::nullopt;
@@ -150,8 +162,7 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
 
 bool FileManager::removeItemAtPath(const std::string& path, std::error_code* error) const
 {
-    struct stat st {
-    };
+    struct stat st = {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return failErrno(error);
     std::error_code ec;
@@ -162,12 +173,9 @@ bool FileManager::removeItemAtPath(const std::string& path, std::error_code* err
 bool FileManager::moveItemAtPath(const std::string& source, const std::string& destination,
                                  std::error_code* error) const
 {
-    struct stat st {
-    };
-    if (source.empty() || ::lstat(source.c_str(), &st) != 0)
-        return failErrno(error);
-    if (destination.empty())
-        return fail(error, std::make_error_code(std::errc::invalid_argument));
+    if (!canPlace(source, destination, false, error))
+        return false;
+    struct stat st = {};
     // Never replaces an existing item; file systems without the no-replace flag get a test, then a rename.
     int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -187,14 +195,8 @@ bool FileManager::moveItemAtPath(const std::string& source, const std::string& d
 bool FileManager::copyItemAtPath(const std::string& source, const std::string& destination,
                                  std::error_code* error) const
 {
-    struct stat st {
-    };
-    if (source.empty() || ::lstat(source.c_str(), &st) != 0)
-        return failErrno(error);
-    if (destination.empty())
-        return fail(error, std::make_error_code(std::errc::invalid_argument));
-    if (::lstat(destination.c_str(), &st) == 0)
-        return fail(error, std::make_error_code(std::errc::file_exists));
+    if (!canPlace(source, destination, true, error))
+        return false;
     std::error_code ec;
     fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
@@ -207,15 +209,13 @@ bool FileManager::copyItemAtPath(const std::string& source, const std::string& d
 
 bool FileManager::isDeletableFileAtPath(const std::string& path) const
 {
-    struct stat st {
-    };
+    struct stat st = {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return false;
     fs::path parent = fs::path(path).parent_path();
     if (parent.empty())
         parent = ".";
-    struct stat dir {
-    };
+    struct stat dir = {};
     if (::stat(parent.c_str(), &dir) != 0 || ::access(parent.c_str(), W_OK | X_OK) != 0)
         return false;
     // In a sticky folder (like /tmp) only the owner of the item or of the folder may remove it.

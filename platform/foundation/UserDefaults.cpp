@@ -43,8 +43,7 @@ std::optional<std::string> readWholeFile(const fs::path& file, bool& failed)
         failed = errno != ENOENT;
         return std::nullopt;
     }
-    struct stat st {
-    };
+    struct stat st = {};
     std::string bytes;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

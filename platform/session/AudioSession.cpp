@@ -1,5 +1,8 @@
 #include "session/AudioSession.h"
 
+#include "dispatch/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -361,7 +364,15 @@ void AudioSession::outputLost(const std::string& pcmName)
     postRouteChange(AVAudioSessionRouteChangeReasonOldDeviceUnavailable);
 }
 
-void AudioSession::postRouteChange(int) {}
+void AudioSession::postRouteChange(int reason)
+{
+    // Posted from a worker: the caller may be the output unit's render thread as it finishes.
+    dispatch::globalQueue().async([reason] {
+        platform::NotificationCenter::defaultCenter().post(
+            AVAudioSessionRouteChangeNotification, nullptr,
+            {{AVAudioSessionRouteChangeReasonKey, std::to_string(reason)}});
+    });
+}
 
 const std::vector<unsigned>& AudioSession::candidateRates()
 {

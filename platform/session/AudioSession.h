@@ -28,7 +28,8 @@ inline constexpr const char* AVAudioSessionPortUSBAudio = "USBAudio";
 inline constexpr const char* AVAudioSessionPortHDMI = "HDMI";
 inline constexpr const char* AVAudioSessionPortLineOut = "LineOut";
 
-// Route-change notification (posted on the default notification centre with the reason under the key).
+// Route-change notification: posted on the default notification centre, no object, the reason as decimal text
+// under the key in the user information.
 inline constexpr const char* AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 inline constexpr const char* AVAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
 inline constexpr int AVAudioSessionRouteChangeReasonUnknown = 0;
@@ -127,7 +128,8 @@ public:
     /// Candidate rates tried by the probe.
     static const std::vector<unsigned>& candidateRates();
 
-    /// Posts the route-change notification with the given reason (hook: filled in by the platform core).
+    /// Posts the route-change notification on the default notification centre, from the default global queue,
+    /// with the reason (decimal text) under AVAudioSessionRouteChangeReasonKey.
     static void postRouteChange(int reason);
 
 private:

@@ -34,6 +34,20 @@ bool writeFile(const std::filesystem::path& path, const void* data, size_t size)
     return static_cast<bool>(out);
 }
 
+std::string commandOutput(const std::string& commandLine)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(commandLine.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 int runCommand(const std::string& commandLine)
 {
     const int status = std::system(commandLine.c_str());

@@ -24,6 +24,9 @@ private:
 bool writeFile(const std::filesystem::path& path, const void* data, size_t size);
 /// Runs a shell command line (tests only, fixed arguments), returns its exit status.
 int runCommand(const std::string& commandLine);
+/// Runs a shell command line (tests only, fixed arguments) and returns its standard output without the trailing
+/// line break.
+std::string commandOutput(const std::string& commandLine);
 /// True when a program is on PATH.
 bool haveProgram(const std::string& name);
 

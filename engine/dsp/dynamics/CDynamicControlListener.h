@@ -6,6 +6,7 @@ class CDynamicControlListener
 public:
     virtual ~CDynamicControlListener() = default;
 
-    /// Called with the new total gain in dB, while the control's lock is held.
+    /// Called with the new total gain in dB on the thread that changes it, never while the audio thread could be
+    /// waiting for the caller; an implementation must not block for long.
     virtual void onGainChanged(float totalGainDb) = 0;
 };

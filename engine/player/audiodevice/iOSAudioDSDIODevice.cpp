@@ -85,6 +85,8 @@ std::vector<int> iOSAudioDSDIODevice::getAvailableBufferSizes()
 std::string iOSAudioDSDIODevice::open(const BigInteger& inputChannels, const BigInteger& outputChannels,
                                       double sampleRate, int bufferSizeSamples)
 {
+    // The render thread of a running unit reads the mode and the channel layout: stop it before they change.
+    disposeAudioUnit();
     dsdMode = sampleRate >= kLowestDsdRate;
     const int blockFrames = dsdMode ? kDsdBlockFrames : std::clamp(bufferSizeSamples, kMinBlockFrames, kMaxBlockFrames);
 

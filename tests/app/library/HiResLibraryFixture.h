@@ -42,9 +42,11 @@ protected:
         refreshedObserver.reset();
     }
 
-    /// One scan of the folder and one parse, on this thread.
+    /// A scan of the folder and one parse, on this thread. The monitor lists a file written after its first
+    /// scan once two looks found it unchanged (no folder watch runs here), so the folder is looked at twice.
     void scanAndParse()
     {
+        monitor->loadAudioFiles();
         monitor->loadAudioFiles();
         library->parse();
     }

@@ -33,8 +33,8 @@ std::string outputOf(const std::string& command)
 
 double ffprobeDuration(const std::filesystem::path& file)
 {
-    return std::stod(outputOf("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
-                              shellQuoted(file)));
+    return std::stod(
+        outputOf("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + shellQuoted(file)));
 }
 
 class HiResLibraryCrosscheck : public librarytest::HiResLibraryFixture

@@ -20,11 +20,21 @@ using librarytest::writeTaggedWav;
 
 using HiResLibrary = HiResLibraryFixture;
 
-const librarytest::Id3Frames kFullTags = {
-    {"TIT2", "Blue in Green"}, {"TPE1", "Miles Davis"},  {"TALB", "Kind of Blue"}, {"TPE2", "Miles Davis Sextet"},
-    {"TSOT", "Blue in Green"}, {"TSOP", "Davis, Miles"}, {"TSOA", "Kind of Blue"}, {"TSO2", "Davis Sextet"},
-    {"TCMP", "1"},             {"TPOS", "2/3"},          {"TRCK", "5/12"},         {"TYER", "1959"},
-    {"TCON", "Jazz"},          {"TCOM", "Bill Evans"},   {"TSOC", "Evans, Bill"}};
+const librarytest::Id3Frames kFullTags = {{"TIT2", "Blue in Green"},
+                                          {"TPE1", "Miles Davis"},
+                                          {"TALB", "Kind of Blue"},
+                                          {"TPE2", "Miles Davis Sextet"},
+                                          {"TSOT", "Blue in Green"},
+                                          {"TSOP", "Davis, Miles"},
+                                          {"TSOA", "Kind of Blue"},
+                                          {"TSO2", "Davis Sextet"},
+                                          {"TCMP", "1"},
+                                          {"TPOS", "2/3"},
+                                          {"TRCK", "5/12"},
+                                          {"TYER", "1959"},
+                                          {"TCON", "Jazz"},
+                                          {"TCOM", "Bill Evans"},
+                                          {"TSOC", "Evans, Bill"}};
 
 TEST_F(HiResLibrary, ParseFillsRecordsFromTheTags)
 {
@@ -328,7 +338,8 @@ TEST_F(HiResLibrary, DeleteAlbumRemovesItsFilesThenRegroupsAndAnnounces)
     EXPECT_FALSE(std::filesystem::exists(documents / "Alb" / "1.wav"));
     EXPECT_FALSE(std::filesystem::exists(documents / "Alb" / "2.wav"));
     EXPECT_TRUE(std::filesystem::exists(documents / "Other" / "3.wav"));
-    ASSERT_TRUE(librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) == 1; }));
+    ASSERT_TRUE(
+        librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) == 1; }));
     EXPECT_EQ(library->albumNumber(), 1u);
     EXPECT_EQ(library->songNumber(), 3u);
     // Everything already gone: NO, nothing posted.
@@ -387,12 +398,12 @@ TEST_F(HiResLibrary, StartUpFromACacheWhoseFolderChangedMeanwhile)
     EXPECT_EQ(song("new.wav")->title(), "New");
 
     // A full rebuild reads everything again.
-    ASSERT_TRUE(librarytest::waitFor(
-        [&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) >= 1; }));
+    ASSERT_TRUE(
+        librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) >= 1; }));
     clearPosts();
     library->refreshAllSongs();
-    ASSERT_TRUE(librarytest::waitFor(
-        [&] { return postCount(HighResolutionSongLibrary::allSongsRefreshedNotification) == 1; }));
+    ASSERT_TRUE(
+        librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::allSongsRefreshedNotification) == 1; }));
     EXPECT_EQ(posted(), (std::vector<std::string>{HighResolutionSongLibrary::songsUpdatedNotification,
                                                   HighResolutionSongLibrary::allSongsRefreshedNotification}));
     EXPECT_EQ(library->songNumber(), 3u);
@@ -406,8 +417,8 @@ TEST_F(HiResLibrary, DocumentsChangedNotificationLeadsToAParse)
     writeTaggedWav(documents / "a.wav", {});
     monitor->fetch();
     ASSERT_TRUE(librarytest::waitFor([&] { return library->songNumber() == 1u; }));
-    ASSERT_TRUE(librarytest::waitFor(
-        [&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) == 1; }));
+    ASSERT_TRUE(
+        librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::songsUpdatedNotification) == 1; }));
 }
 
 // Paths a damaged or hostile cache may hold. Nothing outside Documents may change; nothing but the one
@@ -428,8 +439,8 @@ class HostileCachePaths : public HiResLibraryFixture, public ::testing::WithPara
 std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root)
 {
     std::map<std::string, std::string> tree;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const auto rel = it->path().lexically_relative(root).string();
         if (it->is_symlink())
             tree[rel] = "link:" + std::filesystem::read_symlink(it->path()).string();
@@ -486,21 +497,19 @@ const std::string kDocs = "data/virelo/Documents/";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileCachePaths,
-    ::testing::Values(HostileCase{"ParentOfDocuments", "../x", false, false, ""},
-                      HostileCase{"AbsolutePath", "/ABSOLUTE", false, false, ""},
-                      HostileCase{"DotDotInTheMiddle", "folder.flac/../../x", false, false, ""},
-                      HostileCase{"SymlinkToFolderOutside", "linkdir/victim.wav", false, false, ""},
-                      HostileCase{"SymlinkToFileOutside", "linkfile.wav", false, false, ""},
-                      HostileCase{"AFolder", "folder.flac", false, false, ""},
-                      HostileCase{"EmptyPath", "", false, false, ""},
-                      HostileCase{"DoubleSlash", "folder.flac//sub/keep.wav", false, false, ""},
-                      HostileCase{"DotComponent", "./ok.wav", false, false, ""},
-                      HostileCase{"SymlinkedFolderInside", "indirlink/sub/keep.wav", true, false, ""},
-                      HostileCase{"SymlinkToFileInsideRemovesOnlyTheLink", "inlink.wav", true, true,
-                                  kDocs + "inlink.wav"},
-                      HostileCase{"PlainFile", "ok.wav", true, true, kDocs + "ok.wav"},
-                      HostileCase{"FileInFolder", "folder.flac/sub/keep.wav", true, true,
-                                  kDocs + "folder.flac/sub/keep.wav"}),
+    ::testing::Values(
+        HostileCase{"ParentOfDocuments", "../x", false, false, ""},
+        HostileCase{"AbsolutePath", "/ABSOLUTE", false, false, ""},
+        HostileCase{"DotDotInTheMiddle", "folder.flac/../../x", false, false, ""},
+        HostileCase{"SymlinkToFolderOutside", "linkdir/victim.wav", false, false, ""},
+        HostileCase{"SymlinkToFileOutside", "linkfile.wav", false, false, ""},
+        HostileCase{"AFolder", "folder.flac", false, false, ""}, HostileCase{"EmptyPath", "", false, false, ""},
+        HostileCase{"DoubleSlash", "folder.flac//sub/keep.wav", false, false, ""},
+        HostileCase{"DotComponent", "./ok.wav", false, false, ""},
+        HostileCase{"SymlinkedFolderInside", "indirlink/sub/keep.wav", true, false, ""},
+        HostileCase{"SymlinkToFileInsideRemovesOnlyTheLink", "inlink.wav", true, true, kDocs + "inlink.wav"},
+        HostileCase{"PlainFile", "ok.wav", true, true, kDocs + "ok.wav"},
+        HostileCase{"FileInFolder", "folder.flac/sub/keep.wav", true, true, kDocs + "folder.flac/sub/keep.wav"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

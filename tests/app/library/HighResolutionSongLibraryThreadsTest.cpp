@@ -18,9 +18,9 @@ protected:
     void writeFiles(int count)
     {
         for (int i = 0; i < count; ++i)
-            librarytest::writeTaggedWav(documents / ("Album " + std::to_string(i % 7)) / (std::to_string(i) + ".wav"),
-                                        {{"INAM", "Song " + std::to_string(i)}, {"IART", "Artist " + std::to_string(i % 3)}},
-                                        44100, 0.01);
+            librarytest::writeTaggedWav(
+                documents / ("Album " + std::to_string(i % 7)) / (std::to_string(i) + ".wav"),
+                {{"INAM", "Song " + std::to_string(i)}, {"IART", "Artist " + std::to_string(i % 3)}}, 44100, 0.01);
     }
 };
 
@@ -103,8 +103,8 @@ TEST_F(HighResolutionSongLibraryThreads, DeletionAndRebuildWhileScreensRead)
     EXPECT_TRUE(library->deleteAlbum(albums.front()->albumIdentifier()));
     monitor->loadAudioFiles();
     library->refreshAllSongs();
-    ASSERT_TRUE(librarytest::waitFor(
-        [&] { return postCount(HighResolutionSongLibrary::allSongsRefreshedNotification) == 1; }));
+    ASSERT_TRUE(
+        librarytest::waitFor([&] { return postCount(HighResolutionSongLibrary::allSongsRefreshedNotification) == 1; }));
     done.store(true);
     reader.join();
     EXPECT_LT(library->songNumber(), 40u);

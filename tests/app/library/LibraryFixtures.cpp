@@ -1,10 +1,11 @@
 #include "LibraryFixtures.h"
 
+#include "support/AiffWriter.h"
 #include "support/DsfWriter.h"
 #include "support/Id3Writer.h"
 #include "support/WavWriter.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <thread>
@@ -51,13 +52,38 @@ void writeTaggedWav(const std::filesystem::path& path, const InfoItems& items, u
     const auto frames = static_cast<size_t>(std::lround(sampleRate * seconds));
     std::vector<int32_t> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<int32_t>(8000.0 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / sampleRate));
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(
+            8000.0 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / sampleRate));
     testsupport::RiffWriter writer;
     writer.chunk("fmt ", testsupport::makeFmtChunkData(fmt));
     if (!items.empty())
         writer.chunk("LIST", testsupport::makeInfoListData(items));
     writer.chunk("data", testsupport::packPcmLE(samples, 16));
+    writer.write(path);
+}
+
+std::vector<uint8_t> pngPicture(int width, int height, uint32_t argb)
+{
+    juce::Image image(juce::Image::RGB, width, height, true);
+    image.clear(image.getBounds(), juce::Colour(argb));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    const auto* data = static_cast<const uint8_t*>(out.getData());
+    return std::vector<uint8_t>(data, data + out.getDataSize());
+}
+
+void writeAiffWithPicture(const std::filesystem::path& path, const std::vector<uint8_t>& picture)
+{
+    std::filesystem::create_directories(path.parent_path());
+    testsupport::AiffComm comm;
+    comm.frames = 441;
+    std::vector<int32_t> samples(comm.frames * 2, 0);
+    testsupport::IffWriter writer("AIFF");
+    writer.chunk("COMM", testsupport::makeCommChunkData(comm));
+    writer.chunk("SSND", testsupport::makeSsndChunkData(testsupport::packPcmBE(samples, 16)));
+    if (!picture.empty())
+        writer.chunk("ID3 ",
+                     testsupport::Id3v23Builder().text("TIT2", "pictured").picture("image/png", 3, picture).bytes());
     writer.write(path);
 }
 

@@ -27,6 +27,12 @@ using InfoItems = std::vector<std::pair<std::string, std::string>>;
 void writeTaggedWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate = 44100,
                     double seconds = 0.05);
 
+/// A PNG picture of one colour made with JUCE's encoder.
+std::vector<uint8_t> pngPicture(int width, int height, uint32_t argb);
+
+/// A short AIFF file whose "ID3 " chunk holds an APIC picture (none when picture is empty).
+void writeAiffWithPicture(const std::filesystem::path& path, const std::vector<uint8_t>& picture);
+
 /// Polls until done() or the timeout; returns done().
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -99,6 +99,11 @@ struct SupportsCase {
     bool supported;
 };
 
+void PrintTo(const SupportsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VRLDocumentsFileMonitorSupports : public ::testing::TestWithParam<SupportsCase>
 {
 };
@@ -253,65 +258,64 @@ TEST_F(VRLDocumentsFileMonitorThreads, AFolderNamedLikeAnAudioFileIsNotListed)
     EXPECT_FALSE(contains(monitor.retrieve(), "a.flac"));
 }
 
-TEST_F(VRLDocumentsFileMonitorThreads, AFileWrittenSlowlyAppearsOnlyWhenComplete)
+struct SlowWriterCase {
+    const char* name;
+    const char* file;
+    int chunks;
+    double pauseInSettleDelays; // between chunks, with the file held open
+    int minimumPostsWhileWriting;
+};
+
+void PrintTo(const SlowWriterCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class VRLDocumentsFileMonitorSlowWriterThreads : public MonitorFixture,
+                                                 public ::testing::WithParamInterface<SlowWriterCase>
+{
+};
+
+// While its writer holds it open and keeps adding to it, a file is never listed; it appears once closed. With
+// pauses shorter than the settle delay the burst rule holds the scans back; with longer ones the file is looked
+// at, and left out, while it grows.
+TEST_P(VRLDocumentsFileMonitorSlowWriterThreads, AppearsOnlyWhenComplete)
+{
+    const SlowWriterCase& c = GetParam();
     std::atomic<bool> complete{false};
     std::atomic<bool> listedEarly{false};
+    std::atomic<int> postsWhileWriting{0};
     changed.check = [&](const std::vector<std::string>& list) {
-        if (contains(list, "slow.dsf") && !complete)
+        if (complete)
+            return;
+        ++postsWhileWriting;
+        if (contains(list, c.file))
             listedEarly = true;
     };
-    // Chunks with pauses shorter than the settle delay, through one descriptor held open, for several delays.
     std::thread writer([&] {
-        const int fd = ::open((docs / "slow.dsf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open((docs / c.file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         const std::string chunk(4096, 'd');
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < c.chunks; ++i) {
             ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.pauseInSettleDelays * settle));
         }
         complete = true; // set before the close that lets the file count
         ::close(fd);
     });
     const bool appeared = changed.waitForPost(
-        firstPosts, [](const auto& l) { return contains(l, "slow.dsf"); }, 10.0);
+        firstPosts, [&](const auto& l) { return contains(l, c.file); }, 10.0);
     writer.join();
     EXPECT_TRUE(appeared);
     EXPECT_FALSE(listedEarly);
-    EXPECT_EQ(fs::file_size(docs / "slow.dsf"), 20u * 4096u);
+    EXPECT_GE(postsWhileWriting.load(), c.minimumPostsWhileWriting);
+    EXPECT_EQ(fs::file_size(docs / c.file), static_cast<uintmax_t>(c.chunks) * 4096u);
 }
 
-// A writer that stalls for longer than the settle delay between chunks: each look sees a new size, so the file
-// waits for its writer to close it.
-TEST_F(VRLDocumentsFileMonitorThreads, AFileWrittenWithPausesWaitsForItsWriter)
-{
-    std::atomic<bool> complete{false};
-    std::atomic<bool> listedEarly{false};
-    std::atomic<int> postsWhileWriting{0};
-    changed.check = [&](const std::vector<std::string>& list) {
-        if (!complete)
-            ++postsWhileWriting;
-        if (contains(list, "paused.wsd") && !complete)
-            listedEarly = true;
-    };
-    std::thread writer([&] {
-        const int fd = ::open((docs / "paused.wsd").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string chunk(4096, 'w');
-        for (int i = 0; i < 5; ++i) {
-            ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-            std::this_thread::sleep_for(std::chrono::duration<double>(1.5 * settle));
-        }
-        complete = true;
-        ::close(fd);
-    });
-    const bool appeared = changed.waitForPost(
-        firstPosts, [](const auto& l) { return contains(l, "paused.wsd"); }, 10.0);
-    writer.join();
-    EXPECT_TRUE(appeared);
-    EXPECT_FALSE(listedEarly);
-    EXPECT_GE(postsWhileWriting.load(), 2); // the file was looked at, and left out, while it grew
-}
+INSTANTIATE_TEST_SUITE_P(Writers, VRLDocumentsFileMonitorSlowWriterThreads,
+                         ::testing::Values(SlowWriterCase{"Steady", "slow.dsf", 20, 0.24, 0},
+                                           SlowWriterCase{"Stalling", "paused.wsd", 5, 1.5, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VRLDocumentsFileMonitorThreads, ALaterChangeOfAListedFileIsAnnounced)
 {

@@ -1,4 +1,5 @@
 #include "audiounit/AudioOutputUnit.h"
+#include "foundation/NotificationCenter.h"
 #include "session/AudioSession.h"
 
 #include "support/AlsaTestPcm.h"
@@ -30,12 +31,15 @@ struct PatternSource {
     int calls = 0;
     int stopAtCall = 0; // > 0: the callback stops the unit at this call
     AudioOutputUnit* unit = nullptr;
+    std::vector<AudioTimeStamp> stamps; // filled up to its capacity
 };
 
-OSStatus renderPattern(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t, uint32_t frames,
-                       AudioBufferList* data)
+OSStatus renderPattern(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp* stamp, uint32_t,
+                       uint32_t frames, AudioBufferList* data)
 {
     auto* source = static_cast<PatternSource*>(refCon);
+    if (source->stamps.size() < source->stamps.capacity())
+        source->stamps.push_back(*stamp);
     float* out = static_cast<float*>(data->mBuffers[0].mData);
     for (uint32_t i = 0; i < frames; ++i) {
         out[2 * i] = static_cast<float>(patternValue(source->frame + i, 0)) / 8388608.0f;
@@ -179,17 +183,33 @@ TEST_P(AudioOutputUnitPacing, ClocklessPcmIsPacedAtTheAskedSpeed)
     auto state = useTestPcm();
     PatternSource source;
     auto unit = makeUnit(source);
+    source.stamps.reserve(100000);
     ASSERT_EQ(unit->initialize(), noErr);
     ASSERT_EQ(unit->start(), noErr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const uint64_t frames0 = unit->framesWritten();
-    const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const uint64_t frames1 = unit->framesWritten();
-    const auto t1 = Clock::now();
     unit->stop();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    const double measured = static_cast<double>(frames1 - frames0) / c.rate / seconds;
+    // A block the scheduler delays on a loaded machine comes late, never early. So the pace is taken between the
+    // most punctual block of the first quarter and that of the last quarter, punctuality measured against the
+    // asked schedule: a wrong pace shows as a drift between the two.
+    const std::vector<AudioTimeStamp>& stamps = source.stamps;
+    ASSERT_GT(stamps.size(), 100u);
+    auto seconds = [&](const AudioTimeStamp& st) {
+        return static_cast<double>(st.mHostTime - stamps.front().mHostTime) * 1e-9;
+    };
+    auto mostPunctual = [&](size_t from, size_t to) {
+        size_t best = from;
+        for (size_t i = from; i < to; ++i) {
+            const double offset = seconds(stamps[i]) - stamps[i].mSampleTime / (c.rate * c.speed);
+            if (offset < seconds(stamps[best]) - stamps[best].mSampleTime / (c.rate * c.speed))
+                best = i;
+        }
+        return best;
+    };
+    const size_t quarter = stamps.size() / 4;
+    const size_t a = mostPunctual(1, quarter);
+    const size_t b = mostPunctual(stamps.size() - quarter, stamps.size());
+    const double measured =
+        (stamps[b].mSampleTime - stamps[a].mSampleTime) / (seconds(stamps[b]) - seconds(stamps[a])) / c.rate;
     EXPECT_NEAR(measured / c.speed, 1.0, 0.02) << "measured speed " << measured;
 }
 
@@ -233,12 +253,25 @@ TEST_P(AudioOutputUnitFailureThreads, PcmThatKeepsFailingStopsTheUnit)
     state->failFromTransfer = 4;
     state->failCount = -1;
     state->failError = GetParam().error;
+    std::atomic<int> routeChanges{0};
+    std::string reason;
+    platform::ScopedObserver observer(
+        platform::NotificationCenter::defaultCenter(),
+        platform::NotificationCenter::defaultCenter().addObserver(
+            session::AVAudioSessionRouteChangeNotification,
+            [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                auto found = info.find(session::AVAudioSessionRouteChangeReasonKey);
+                reason = found != info.end() ? found->second : std::string();
+                ++routeChanges;
+            }));
     PatternSource source;
     auto unit = makeUnit(source);
     ASSERT_EQ(unit->initialize(), noErr);
     ASSERT_EQ(unit->start(), noErr);
     ASSERT_TRUE(waitFor([&] { return !unit->isRunning(); })) << "the unit must stop instead of spinning";
     EXPECT_TRUE(unit->deviceLost());
+    ASSERT_TRUE(waitFor([&] { return routeChanges.load() == 1; })) << "the lost route is reported once";
+    EXPECT_EQ(reason, "2");
     const int failures = state->failures.load();
     EXPECT_LE(failures, 10);
     EXPECT_NE(unit->start(), noErr) << "a lost PCM does not start again";

@@ -163,6 +163,11 @@ struct AfterCase {
     int queueKind; // 0 main, 1 global, 2 serial
 };
 
+void PrintTo(const AfterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DispatchAfterThreads : public ::testing::TestWithParam<AfterCase>
 {
 };
@@ -170,23 +175,30 @@ class DispatchAfterThreads : public ::testing::TestWithParam<AfterCase>
 TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
 {
     auto serial = dispatch::createSerialQueue("test.after");
-    dispatch::Queue& queue = GetParam().queueKind == 0   ? dispatch::mainQueue()
-                             : GetParam().queueKind == 1 ? dispatch::globalQueue()
-                                                         : *serial;
+    const int kind = GetParam().queueKind;
+    dispatch::Queue& queue = kind == 0 ? dispatch::mainQueue() : kind == 1 ? dispatch::globalQueue() : *serial;
     const auto start = steady_clock::now();
     std::atomic<int64_t> firstAt{0}, secondAt{0};
+    std::atomic<int> sequence{0}, firstRank{0}, secondRank{0};
     std::atomic<bool> mainOk{true};
-    queue.after(0.12, [&] { secondAt = duration_cast<milliseconds>(steady_clock::now() - start).count(); });
+    queue.after(0.3, [&] { // submitted first, due last
+        secondRank = ++sequence;
+        secondAt = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    });
     queue.after(0.05, [&] {
+        firstRank = ++sequence;
         firstAt = duration_cast<milliseconds>(steady_clock::now() - start).count();
-        if (GetParam().queueKind == 0 && !dispatch::isMainThread())
+        if (kind == 0 && !dispatch::isMainThread())
             mainOk = false;
     });
-    ASSERT_TRUE(waitFor([&] { return secondAt != 0; }));
+    ASSERT_TRUE(waitFor([&] { return sequence == 2; }));
     EXPECT_GE(firstAt.load(), 50);
-    EXPECT_GE(secondAt.load(), 120);
-    EXPECT_LT(firstAt.load(), secondAt.load());
-    EXPECT_LT(secondAt.load(), 1000); // generous: loaded CI machines
+    EXPECT_GE(secondAt.load(), 300);
+    EXPECT_LT(secondAt.load(), 1500); // generous: loaded CI machines and sanitizers
+    // A concurrent queue may start two due tasks in either order.
+    if (kind != 1) {
+        EXPECT_LT(firstRank.load(), secondRank.load());
+    }
     EXPECT_TRUE(mainOk);
 }
 

@@ -17,8 +17,7 @@ namespace
 
 mode_t modeOf(const fs::path& p)
 {
-    struct stat st {
-    };
+    struct stat st = {};
     return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 

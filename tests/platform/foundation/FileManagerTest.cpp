@@ -42,8 +42,7 @@ TEST(FileManager, ExistenceAndAttributes)
     ASSERT_TRUE(a);
     EXPECT_EQ(a->type, FileManager::FileType::Regular);
     EXPECT_EQ(a->size, 5u);
-    struct stat st {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat(dir.file("a.wav").c_str(), &st), 0);
     EXPECT_EQ(a->systemFileNumber, st.st_ino);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::nanoseconds>(a->modificationDate.time_since_epoch()).count(),

@@ -16,6 +16,11 @@ struct RoundTripCase {
     PropertyValue value;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PropertyValueRoundTrip : public ::testing::TestWithParam<RoundTripCase>
 {
 };
@@ -90,6 +95,11 @@ struct BadJsonCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const BadJsonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PropertyValueBadJson : public ::testing::TestWithParam<BadJsonCase>
 {

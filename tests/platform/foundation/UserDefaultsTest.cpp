@@ -120,6 +120,11 @@ struct DamagedCase {
     const char* text;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UserDefaultsDamaged : public ::testing::TestWithParam<DamagedCase>
 {
 };
@@ -168,8 +173,7 @@ TEST(UserDefaults, WritesLeaveNoTemporaryFilesAndArePrivate)
         EXPECT_EQ(e.path().filename(), "defaults.json");
     }
     EXPECT_EQ(files, 1u);
-    struct stat st {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat(d.filePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

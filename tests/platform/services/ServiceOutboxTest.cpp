@@ -16,21 +16,6 @@
 namespace
 {
 
-// Runs a command and returns what it printed (tests only).
-std::string commandOutput(const std::string& commandLine)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(commandLine.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 const OutboxValue* findField(const OutboxRecord& record, const std::string& key)
 {
     for (const auto& field : record.fields)
@@ -87,8 +72,8 @@ TEST(ServiceOutbox, TheDatabaseIsPrivateAndInWalMode)
     if (!testsupport::haveProgram("sqlite3"))
         GTEST_SKIP() << "sqlite3 is not installed";
     // The real SQLite shell reads what we stored.
-    EXPECT_EQ(commandOutput("sqlite3 '" + path.string() + "' 'PRAGMA journal_mode;'"), "wal");
-    EXPECT_EQ(commandOutput("sqlite3 '" + path.string() + "' 'SELECT name FROM \"Event\";'"), "Player FF");
+    EXPECT_EQ(testsupport::commandOutput("sqlite3 '" + path.string() + "' 'PRAGMA journal_mode;'"), "wal");
+    EXPECT_EQ(testsupport::commandOutput("sqlite3 '" + path.string() + "' 'SELECT name FROM \"Event\";'"), "Player FF");
 }
 
 TEST(ServiceOutbox, RefusesNamesThatAreNotPlainIdentifiers)

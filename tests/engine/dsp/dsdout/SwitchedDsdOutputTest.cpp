@@ -299,3 +299,36 @@ TEST(SwitchedDsdOutput, EightChannelsThroughProcessQuad)
         for (size_t j = kDelayBytes; j < 2000; ++j)
             ASSERT_EQ(out[c][j], srcs[c][j - kDelayBytes]) << c << " " << j;
 }
+
+// Mode requests and resets take effect at the start of the next block, never inside one; a pending reset already
+// reads as direct and muted and drops the mode requests posted before it.
+TEST(SwitchedDsdOutput, RequestsTakeEffectAtTheNextBlock)
+{
+    const auto src = sourceBits(3000, 0.25, 0.0);
+    const std::vector<float> in = expand(src);
+    CSwitchedDsdOutputMultiCh stage(1);
+    std::vector<uint8_t> out(512);
+    const float* ip[1] = {in.data()};
+    uint8_t* op[1] = {out.data()};
+    stage.setChannelMode(1, 0);
+    EXPECT_TRUE(stage.isChannelDirectMuted(0)) << "nothing changes before the next block";
+    ASSERT_EQ(stage.process(ip, op, 4096), 4096);
+    EXPECT_TRUE(stage.isChannelDirect(0));
+    stage.setChannelMode(2, 0);
+    stage.setChannelMode(1, 0); // the last request between two blocks counts: the lane stays direct
+    ip[0] = in.data() + 4096;
+    ASSERT_EQ(stage.process(ip, op, 4096), 4096);
+    EXPECT_TRUE(stage.isChannelDirect(0));
+    stage.setChannelMode(2, 0);
+    stage.resetAll();
+    EXPECT_TRUE(stage.isChannelDirectMuted(0));
+    EXPECT_FALSE(stage.isChannelDirect(0));
+    ip[0] = in.data() + 8192;
+    ASSERT_EQ(stage.process(ip, op, 4096), 4096);
+    EXPECT_TRUE(stage.isChannelDirectMuted(0)) << "the reset dropped the earlier request for mode 2";
+    for (uint8_t b : out)
+        ASSERT_EQ(b, 0x96);
+    stage.setChannelMode(7, 0); // not a mode: ignored
+    ASSERT_EQ(stage.process(ip, op, 4096), 4096);
+    EXPECT_TRUE(stage.isChannelDirectMuted(0));
+}

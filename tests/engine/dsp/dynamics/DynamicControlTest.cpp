@@ -175,6 +175,37 @@ TEST(DynamicGain, GainScalesEverySample)
     EXPECT_EQ(c.getActivity(), 2);
 }
 
+// Once the chain runs, gain and pan changes glide at the volume's rate (1.0 of linear gain per 50 ms); the
+// activity stays "something to do" until a gain gliding back to 0 dB has arrived.
+TEST(DynamicGain, GainAndPanChangesGlideOnceStreaming)
+{
+    CDynamicControl c(2);
+    c.setSampleRate(44100);
+    runDc(c, 1024, 512);
+    c.setGainDb(-6.0f);
+    std::vector<float> g = runDc(c, 2048, 512);
+    const double target = std::pow(10.0, -0.3);
+    EXPECT_NEAR(g[0], 1.0, 1e-6);
+    for (size_t n = 1; n < g.size(); ++n)
+        ASSERT_LE(std::abs(g[n] - g[n - 1]), 20.0 / 44100 + 1e-6) << n;
+    EXPECT_NEAR(g[600], 1.0 - 600 * 20.0 / 44100, 1e-4);
+    EXPECT_NEAR(g.back(), target, 1e-6);
+    c.setGainDb(0.0f);
+    runDc(c, 512, 512);
+    EXPECT_EQ(c.getActivity(), 1) << "still gliding back";
+    runDc(c, 2048, 512);
+    EXPECT_EQ(c.getActivity(), 2);
+
+    c.setPan(1.0f);
+    Planes p(2, 4096, 1.0f);
+    c.process(p.get(), 4096);
+    EXPECT_NEAR(p.data[0][0], 1.0, 1e-6);
+    EXPECT_NEAR(p.data[0][1000], 1.0 - 1000 * 20.0 / 44100, 1e-4);
+    EXPECT_NEAR(p.data[1][500], 1.0 + 500 * 20.0 / 44100, 1e-4);
+    EXPECT_EQ(p.data[0][4095], 0.0f);
+    EXPECT_NEAR(p.data[1][4095], std::sqrt(2.0), 1e-6);
+}
+
 TEST(DynamicPan, PanLaw)
 {
     CPanControl p(2);

@@ -181,6 +181,40 @@ TEST(DynamicDsdControl, DirectConverterFollowsTheTotalGain)
     EXPECT_GT(converter.getDelay(), 0);
 }
 
+// A listener that takes its time (or waits for something) must not hold up the audio thread: listeners are called
+// after the chain lock is released, so blocks go on while one is being told.
+TEST(DynamicDsdControlThreads, SlowListenerDoesNotHoldUpTheBlocks)
+{
+    struct WaitingListener : CDynamicControlListener {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> release{false};
+        void onGainChanged(float) override
+        {
+            inside = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!release.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    CDsdPlayerDynamicControl c(2);
+    settle(c, 44100);
+    WaitingListener listener;
+    c.addListener(&listener);
+    std::thread control([&] { c.setVolumeDb(-6.0f); });
+    while (!listener.inside.load())
+        std::this_thread::yield();
+    // The control thread is inside the listener call: blocks still run, and promptly.
+    const auto start = std::chrono::steady_clock::now();
+    runDc(c, 4410, 441);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(listener.release.load());
+    listener.release = true;
+    control.join();
+    EXPECT_LT(std::chrono::duration<double>(took).count(), 2.0);
+    EXPECT_EQ(c.getVolumeDb(), -6.0f);
+    c.removeListener(&listener);
+}
+
 TEST(DynamicDsdControl, RemoveListenerRemovesEveryEntry)
 {
     CDsdPlayerDynamicControl c(2);

@@ -13,6 +13,7 @@
 #include <complex>
 #include <numbers>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -43,6 +44,13 @@ CEqualizerCoefficient makeBand(int type, int side, double hz, double db, double 
     d.setQ(1.0);
     d.setGain(db);
     return d;
+}
+
+EqBiquadCoefficients designOf(int type, int side, double hz, double db, double rate)
+{
+    EqBiquadCoefficients c;
+    makeBand(type, side, hz, db, rate).getCoefficients(c);
+    return c;
 }
 
 // Reference direct-form-I biquad in double, independent of the stage code.
@@ -282,11 +290,8 @@ TEST(EqStage, BlockNotMultipleOfFourStopsAtItsEnd)
 
 TEST(EqStage, OddBlocksGiveTheSameOutputAsOneBlock)
 {
-    const CEqualizerCoefficient a = makeBand(0, 0, 1000.0, 6.0, 44100.0);
-    const CEqualizerCoefficient b = makeBand(1, 1, 16000.0, -4.0, 44100.0);
-    EqBiquadCoefficients ca, cb;
-    a.getCoefficients(ca);
-    b.getCoefficients(cb);
+    const EqBiquadCoefficients ca = designOf(0, 0, 1000.0, 6.0, 44100.0);
+    const EqBiquadCoefficients cb = designOf(1, 1, 16000.0, -4.0, 44100.0);
     C2BandEqualizerDoublePrecision whole, pieces;
     for (auto* s : {&whole, &pieces}) {
         s->setCoefficients(ca, 0);
@@ -453,6 +458,94 @@ TEST(EqTenBand, BandMovesAndRateChangesDoNotClick)
     // At most +12 dB of boost around 1 kHz: 0.25 x 4 = 1.0.
     EXPECT_LT(peak, 1.0f);
     EXPECT_GT(peak, 0.25f);
+}
+
+// Changes while a stream runs glide instead of jumping, but must end exactly at the new design: the measured tone
+// levels after each change are those of the designs, and a flat equaliser leaves the chain again.
+TEST(EqTenBand, ChangesWhileStreamingEndAtTheNewDesign)
+{
+    const double rate = 48000.0;
+    CEqControl eq(1);
+    eq.setSampleRate(rate);
+    size_t t = 0;
+    // Runs 0.2 s of a 1 kHz and a 250 Hz tone and returns both levels in dB over its last 0.1 s.
+    auto play = [&]() {
+        std::vector<float> s(static_cast<size_t>(0.2 * rate));
+        for (size_t i = 0; i < s.size(); ++i, ++t)
+            s[i] = static_cast<float>(0.1 * std::sin(2.0 * kPi * 1000.0 * t / rate) +
+                                      0.1 * std::sin(2.0 * kPi * 250.0 * t / rate));
+        for (size_t at = 0; at < s.size(); at += 480) {
+            float* p[1] = {s.data() + at};
+            eq.process(p, 480);
+        }
+        const size_t from = s.size() / 2;
+        return std::pair{20.0 * std::log10(toneAmplitude(s, from, 1000.0, rate) / 0.1),
+                         20.0 * std::log10(toneAmplitude(s, from, 250.0, rate) / 0.1)};
+    };
+    auto designDb = [&](unsigned band, double hz) {
+        return responseDb(*eq.getEqualizer(0)->getDesigner(static_cast<int>(band)), hz, rate);
+    };
+    auto [a, b] = play();
+    EXPECT_NEAR(a, 0.0, 1e-3);
+    eq.setBandGain(5, 6.0);
+    std::tie(a, b) = play();
+    EXPECT_NEAR(a, designDb(5, 1000.0), 0.01);
+    eq.setBandGain(5, -6.0);
+    eq.setBandGain(3, 4.0);
+    eq.setBandGain(7, 5.0);
+    std::tie(a, b) = play();
+    EXPECT_NEAR(a, designDb(5, 1000.0) + designDb(3, 1000.0) + designDb(7, 1000.0), 0.01);
+    EXPECT_NEAR(b, designDb(5, 250.0) + designDb(3, 250.0) + designDb(7, 250.0), 0.01);
+    // Band 5 (slot 0) goes flat: band 7 moves from slot 2 into its slot, and the second stage leaves the chain.
+    ASSERT_EQ(eq.getEqualizer(0)->getSlotOfBand(7), 2);
+    eq.setBandGain(5, 0.0);
+    EXPECT_EQ(eq.getEqualizer(0)->getSlotOfBand(7), 0);
+    EXPECT_FALSE(eq.getEqualizer(0)->isStageActive(1));
+    std::tie(a, b) = play();
+    EXPECT_NEAR(a, designDb(3, 1000.0) + designDb(7, 1000.0), 0.01);
+    EXPECT_NEAR(b, designDb(3, 250.0) + designDb(7, 250.0), 0.01);
+    eq.setBandGain(3, 0.0);
+    eq.setBandGain(7, 0.0);
+    std::tie(a, b) = play();
+    EXPECT_NEAR(a, 0.0, 1e-3);
+    EXPECT_NEAR(b, 0.0, 1e-3);
+    EXPECT_FALSE(eq.isRunning()) << "the faded-out stage has left the chain";
+    EXPECT_FALSE(eq.getEqualizer(0)->isProcessing());
+}
+
+// A glide runs for its length and ends exactly at the new design; fades mix a biquad, or the stage, with its input.
+TEST(EqStage, CoefficientGlideAndFades)
+{
+    const EqBiquadCoefficients ca = designOf(0, 0, 1000.0, 12.0, 44100.0);
+    const EqBiquadCoefficients cb = designOf(0, 0, 1000.0, -12.0, 44100.0);
+    C2BandEqualizerDoublePrecision stage;
+    stage.setCoefficients(ca, 0);
+    std::vector<float> warm = sine(1000.0, 44100.0, 4410);
+    stage.process(warm.data(), 4410);
+    stage.rampCoefficients(cb, 0, 441);
+    EXPECT_TRUE(stage.isGliding());
+    stage.rampCoefficients(cb, 0, 441); // the same target: the glide goes on unchanged
+    std::vector<float> s(441, 0.0f);
+    stage.process(s.data(), 220);
+    EXPECT_TRUE(stage.isGliding());
+    stage.process(s.data() + 220, 221);
+    EXPECT_FALSE(stage.isGliding());
+    const EqBiquadCoefficients end = stage.getTargetCoefficients(0);
+    EXPECT_EQ(end.b0, cb.b0);
+    EXPECT_EQ(end.a1, cb.a1);
+    // Mix fades: at 0 the biquad passes its input on unchanged (still two samples late for the stage).
+    stage.fadeBiquadMix(0, 0.0, 100);
+    std::vector<float> x = sine(700.0, 44100.0, 400);
+    std::vector<float> y = x;
+    stage.process(y.data(), 400);
+    EXPECT_EQ(stage.getBiquadMix(0), 0.0);
+    for (size_t i = 200; i < 400; ++i)
+        ASSERT_NEAR(y[i], x[i - 2], 1e-6) << i;
+    // The stage's own mix: at 0 the input passes undelayed.
+    stage.setWet(0.0);
+    y = x;
+    stage.process(y.data(), 400);
+    EXPECT_EQ(y, x);
 }
 
 TEST(EqTenBand, InvalidBandChangesNothing)

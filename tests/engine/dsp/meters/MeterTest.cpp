@@ -196,6 +196,35 @@ TEST(MeterMultiTrack, OneMeterPerChannel)
     EXPECT_EQ(meters.getMeter(0), second);
 }
 
+// A meter removed while the audio thread may still walk the previous list stays alive until that list has been
+// handed back; it is deleted at a later change (or with the container), never under the audio thread.
+TEST(MeterMultiTrack, RemovedMeterOutlivesTheListTheAudioThreadHolds)
+{
+    struct CountedMeter : CDsdPeakMeter {
+        int* deletions;
+        explicit CountedMeter(int* d) : CDsdPeakMeter(65536), deletions(d) { setEnabled(true); }
+        ~CountedMeter() override { ++*deletions; }
+    };
+    int deletions = 0;
+    {
+        CMultiTrackPeakMeter meters;
+        meters.addMeter(new CountedMeter(&deletions));
+        meters.addMeter(new CountedMeter(&deletions));
+        std::vector<uint8_t> full(512, 0xFF);
+        const uint8_t* planes[2] = {full.data(), full.data()};
+        meters.process(planes, 512 * 8); // the audio thread now holds the two-meter list
+        meters.removeMeter(0);
+        EXPECT_EQ(meters.getCount(), 1u);
+        EXPECT_EQ(deletions, 0) << "the audio thread's list still refers to it";
+        meters.process(planes, 512 * 8); // takes the new list, hands the old one back
+        EXPECT_EQ(deletions, 0);
+        meters.addMeter(new CountedMeter(&deletions)); // the next change collects the old list
+        EXPECT_EQ(deletions, 1);
+        EXPECT_EQ(meters.getCount(), 2u);
+    }
+    EXPECT_EQ(deletions, 3);
+}
+
 TEST(MeterThreads, ReadAndHoldWhileProcessing)
 {
     std::unique_ptr<CDsdPeakMeter> m(enabledMeter());

@@ -1,6 +1,9 @@
 #include "audiodevice/DeviceModel.h"
 
 #include "device/HardwareModel.h"
+#include "foundation/UserDefaults.h"
+
+#include "support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviceModelTest, IdentifierIsTheSettingAndUnsetMeansGenerationZero)
 {
-    platformdevice::setHardwareModel("");
+    testsupport::XdgSandbox sandbox;
     EXPECT_EQ(deviceModelIdentifier(), "");
     EXPECT_EQ(deviceGeneration(), 0);
     platformdevice::setHardwareModel("iPad5,1");
     EXPECT_EQ(deviceModelIdentifier(), "iPad5,1");
     EXPECT_EQ(deviceGeneration(), 5);
+    // Kept in the user defaults: a new process reads it back.
+    platform::UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(deviceGeneration(), 5);
+    platform::UserDefaults::standard().setObject(7, platformdevice::kHardwareModelKey);
+    EXPECT_EQ(deviceModelIdentifier(), "") << "a value that is no text counts as unset";
     platformdevice::setHardwareModel("");
+    EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(platformdevice::kHardwareModelKey));
 }
 
 } // namespace

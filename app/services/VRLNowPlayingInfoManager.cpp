@@ -1,0 +1,47 @@
+#include "VRLNowPlayingInfoManager.h"
+
+#include <cstdio>
+
+VRLNowPlayingInfoManager* VRLNowPlayingInfoManager::sharedManager()
+{
+    // Lives until the process ends.
+    static VRLNowPlayingInfoManager* manager =
+        new VRLNowPlayingInfoManager([] { return platform::NowPlayingInfoCenter::defaultCenter(); });
+    return manager;
+}
+
+VRLNowPlayingInfoManager::VRLNowPlayingInfoManager(std::function<platform::NowPlayingInfoCenter*()> source)
+    : centerSource(std::move(source))
+{
+}
+
+platform::NowPlayingInfo VRLNowPlayingInfoManager::nowPlayingInfo() const
+{
+    platform::NowPlayingInfo info;
+    // Empty texts are left out, so the desktop shows nothing rather than an empty line.
+    if (!titleText.empty())
+        info.title = titleText;
+    if (!artistText.empty())
+        info.artist = artistText;
+    if (!albumText.empty())
+        info.albumTitle = albumText;
+    info.elapsedPlaybackTime = elapsed;
+    info.playbackDuration = duration;
+    info.playbackRate = playbackRate;
+    if (artworkImage.isValid())
+        info.artwork = artworkImage;
+    return info;
+}
+
+void VRLNowPlayingInfoManager::updateNowPlayingInfo()
+{
+    platform::NowPlayingInfoCenter* center = centerSource ? centerSource() : nullptr;
+    if (center == nullptr) {
+        if (!reportedMissingCenter) {
+            reportedMissingCenter = true;
+            std::fprintf(stderr, "virelo: no session bus; now-playing information is not published\n");
+        }
+        return;
+    }
+    center->setNowPlayingInfo(nowPlayingInfo());
+}

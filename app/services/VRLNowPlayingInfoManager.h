@@ -1,0 +1,53 @@
+#pragma once
+// The fields that the desktop's media widgets show for the current song, handed to the now-playing centre on
+// request. The host sets them on the main thread and then asks for an update.
+#include "mediaplayer/NowPlayingInfoCenter.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <string>
+
+class VRLNowPlayingInfoManager
+{
+public:
+    /// The shared manager, created on first call; it publishes to the application's now-playing centre.
+    static VRLNowPlayingInfoManager* sharedManager();
+
+    /// A manager that publishes to the centre the source returns when asked (null: nothing to publish to).
+    explicit VRLNowPlayingInfoManager(std::function<platform::NowPlayingInfoCenter*()> centerSource);
+
+    const std::string& title() const { return titleText; }
+    void setTitle(std::string title) { titleText = std::move(title); }
+    const std::string& artist() const { return artistText; }
+    void setArtist(std::string artist) { artistText = std::move(artist); }
+    const std::string& album() const { return albumText; }
+    void setAlbum(std::string album) { albumText = std::move(album); }
+    double currentTime() const { return elapsed; }
+    void setCurrentTime(double seconds) { elapsed = seconds; }
+    double totalTime() const { return duration; }
+    void setTotalTime(double seconds) { duration = seconds; }
+    double rate() const { return playbackRate; }
+    void setRate(double rate) { playbackRate = rate; }
+    const juce::Image& artwork() const { return artworkImage; }
+    /// A null image clears the artwork.
+    void setArtwork(juce::Image artwork) { artworkImage = std::move(artwork); }
+
+    /// Builds the now-playing information from the fields and replaces what the centre shows. Without a centre
+    /// (no session bus) it does nothing, and says so once on the standard error stream.
+    void updateNowPlayingInfo();
+
+    /// The information as updateNowPlayingInfo hands it over.
+    platform::NowPlayingInfo nowPlayingInfo() const;
+
+private:
+    std::function<platform::NowPlayingInfoCenter*()> centerSource;
+    bool reportedMissingCenter = false;
+    std::string titleText;
+    std::string artistText;
+    std::string albumText;
+    double elapsed = 0.0;
+    double duration = 0.0;
+    double playbackRate = 0.0;
+    juce::Image artworkImage;
+};

@@ -1,0 +1,97 @@
+#pragma once
+// Engine-side access to the stored settings: converts between the engine's types (standard strings, maps and
+// vectors of song identifiers) and the stored values, and drives the whole save and restore (load, save).
+// A process-wide singleton with explicit create and delete; main thread.
+#include "VRLSongIdentifier.h"
+
+#include "foundation/PropertyValue.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+/// The host's state save and restore that load and save drive (the playback host implements them and
+/// registers itself with VRLSettingController::setHostState).
+class VRLSettingHostState
+{
+public:
+    virtual ~VRLSettingHostState() = default;
+    /// Modes, volume, current song, position and song orders into the settings (in memory).
+    virtual void saveState() = 0;
+    /// The same back from the settings; returns whether the application's own volume is in use.
+    virtual bool restoreState() = 0;
+};
+
+class VRLSettingController
+{
+public:
+    /// Size of a stored song record.
+    static constexpr size_t kSongRecordSize = 40;
+    using SongRecord = std::array<uint8_t, kSongRecordSize>;
+
+    /// Creates the singleton when there is none (and the shared data manager); returns it.
+    static VRLSettingController* createInstance();
+    /// The singleton, null before createInstance.
+    static VRLSettingController* getInstance();
+    static void deleteInstance();
+
+    /// The host whose state load and save restore and save (null: none).
+    static void setHostState(VRLSettingHostState* host);
+
+    virtual ~VRLSettingController() = default;
+
+    /// Reads the stored dictionary again, then restores the audio device manager (which opens the device) and
+    /// the host, in that order.
+    void load();
+    /// Saves the host's state and the audio device manager's choices into the dictionary, then writes it to the
+    /// user defaults.
+    void save();
+
+    void setSampleRates(const std::map<std::string, unsigned>& rates);
+    /// Entries whose value is no rate are left out.
+    std::map<std::string, unsigned> getSampleRates() const;
+    void setSynchronizeSampleRate(bool on);
+    bool getSynchronizeSampleRate() const;
+    void setBufferSize(unsigned frames);
+    unsigned getBufferSize() const;
+    void setChannels(unsigned pair);
+    unsigned getChannels() const;
+    void setRealTimeConversion(unsigned mode);
+    unsigned getRealTimeConversion() const;
+    void setResumePlayback(bool on);
+    bool getResumePlayback() const;
+    void setPlayerMode(unsigned mode);
+    unsigned getPlayerMode() const;
+    void setRepeat(unsigned repeat);
+    unsigned getRepeat() const;
+    void setMasterVolume(float db);
+    float getMasterVolume() const;
+    void setMasterVolumeEnabled(bool on);
+    bool getMasterVolumeEnabled() const;
+    void setSongListType(int64_t type);
+    int64_t getSongListType() const;
+    void setSongListSortType(int64_t type);
+    int64_t getSongListSortType() const;
+    /// Song identifiers are stored without their isEmpty flag and file path, which the host rebuilds; a read
+    /// record has isEmpty true and an empty path.
+    void setCurrentSongInfo(const VRLSongIdentifier& song);
+    /// The default record (songID 0, playlist empty) when none is stored or the stored data is not one record.
+    VRLSongIdentifier getCurrentSongInfo() const;
+    void setCurrentTimeBarPosition(float fraction);
+    float getCurrentTimeBarPosition() const;
+    void setSongOrder(const std::vector<VRLSongIdentifier>& songs);
+    /// One identifier per stored item; an item that is not one record reads as the default record.
+    std::vector<VRLSongIdentifier> getSongOrder() const;
+    void setShuffledSongOrder(const std::vector<VRLSongIdentifier>& songs);
+    std::vector<VRLSongIdentifier> getShuffledSongOrder() const;
+
+    /// The 40-byte little-endian record of a song identifier.
+    static SongRecord encodeSongRecord(const VRLSongIdentifier& song);
+    /// Decodes a record; data of any other size than 40 bytes gives the default record.
+    static VRLSongIdentifier decodeSongRecord(const platform::PropertyValue::Data& data);
+
+private:
+    VRLSettingController() = default;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The stored playback settings: one dictionary of 19 keys, kept in the user defaults under "Virelo Settings".
+// The record holds the dictionary in memory, knows the keys by index, builds the defaults and reads and writes
+// the user defaults. It belongs to the main thread.
+#include "foundation/PropertyValue.h"
+
+#include <array>
+#include <optional>
+
+class VRLSettingRecord
+{
+public:
+    /// The user-defaults key of the dictionary.
+    static constexpr const char* kSettingsKey = "Virelo Settings";
+    static constexpr int kNumKeys = 19;
+    /// The keys by index (two of them end in a comma; the comma is part of the key).
+    static const std::array<const char*, kNumKeys>& keys();
+
+    /// setupRecords.
+    VRLSettingRecord();
+
+    /// The dictionary becomes a copy of the stored one; when none is stored, the defaults, written at once.
+    void setupRecords();
+    /// A new dictionary holding the defaults (no current song, no song orders).
+    static platform::PropertyValue::Dictionary createDefaultSetting();
+    /// Replaces the dictionary by the defaults (not saved).
+    void resetAllRecords();
+    /// Entries in the dictionary (0 without one).
+    int numOfSettings() const;
+
+    /// Stores a value under the key of that index; a null value removes the entry. Without a dictionary, or for
+    /// an index outside 0..18, nothing happens.
+    void setSettingInformationWithKeyIndex(int index, platform::PropertyValue value);
+    /// The value under the key of that index, or null (also without a dictionary or for a bad index).
+    const platform::PropertyValue* getSettingInformationWithKeyIndex(int index) const;
+
+    /// Writes the dictionary to the user defaults and synchronises them; true when that succeeded.
+    bool saveData();
+    /// The dictionary becomes a copy of the stored one (none when nothing usable is stored); true when one was
+    /// found.
+    bool loadData();
+
+    const std::optional<platform::PropertyValue::Dictionary>& dictionarySetting() const { return dictionary; }
+    void setDictionarySetting(std::optional<platform::PropertyValue::Dictionary> value)
+    {
+        dictionary = std::move(value);
+    }
+
+private:
+    std::optional<platform::PropertyValue::Dictionary> dictionary;
+};

@@ -1,0 +1,179 @@
+#pragma once
+// The common core of the two output players: a player thread (CThread), a transport (CAudioFileTransport) and
+// an attached input (not owned). It keeps the input's rates, the transport state machine, the position in
+// seconds, tracks and markers, continuous play, the scan stepping on the render side, the auditions, the
+// dispatch of each render block by state, peak levels and the master volume. The derived players supply the
+// ring, the conversion, the thread body and the render of one block.
+//
+// Threads. The control thread (the host on the main thread) runs the transport operations; the player thread
+// fills the ring and raises the transport events; the render thread runs renderOutput. Shared fields are atomic
+// words. inputLock guards the input (every read, seek and track change) and the conversion on the input side;
+// renderLock guards the ring's consumer side and the render chain against relocation. inputLock is always taken
+// before renderLock. The render thread never takes inputLock and only tries renderLock (a block that finds it
+// taken is silent), so it never waits for a file read; work it must trigger (the end of an audition) is posted
+// to the player thread, which carries it out within one pass of its loop.
+//
+// Positions of tracks are kept in frames and converted to seconds exactly, so later tracks of a group are not
+// moved by rounding. Track layout, current track, remaining frames and the end-of-data flag are copied from the
+// input whenever the input side changes them, so that other threads read them without touching the input.
+#include "transport/CAudioFileTransport.h"
+#include "transport/CThread.h"
+#include "transport/VRLPlayerListener.h"
+
+#include "file/CCriticalSection.h"
+#include "input/CMarker.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CAudioPlayerInput;
+class DynamicControlForPlayer;
+
+class CAudioFilePlayerBase : public CThread, public CAudioFileTransport
+{
+public:
+    static constexpr int kStopTimeoutMs = 5000;
+    /// How long the player thread waits when it has nothing to do, and so how soon it sees a request.
+    static constexpr int kIdleWaitMs = 10;
+
+    /// channels: 0 and 1 stay, anything larger becomes 2.
+    CAudioFilePlayerBase(int channels, VRLPlayerListener* playerListener);
+    ~CAudioFilePlayerBase() override;
+
+    /// Detaches the current input, then (for a non-null input) keeps it, prepares it, reads its rate, builds
+    /// the conversion, relocates to 0 and starts the thread. The transport state is left as it is.
+    virtual void attachInput(CAudioPlayerInput* newInput);
+    /// Stops the thread and drops the input (state 0, no event); the trim goes back to 0 dB. Refused on the
+    /// player's own thread, as are setOutputSampleRate and setHighQuality.
+    virtual void detachInput();
+    /// A new device rate: state 0, thread restarted, position 0. Returns the rate in use.
+    virtual float setOutputSampleRate(float rate);
+
+    void play() override;
+    void stop() override;
+    void stopAndRewind() override;
+    void fastForward() override;
+    void rewind() override;
+    void auditionForward() override;
+    void auditionBackward() override;
+    double locate(double seconds) override = 0;
+    double setPositionPercent(double percent) override;
+    bool setContinuousPlay(bool on) override;
+    int setCurrentTrack(int track) override;
+    int getCurrentTrack() override;
+    /// Moves the input to its next track (never past the last); the position starts again at that track.
+    virtual int nextInputTrack();
+    CDynamicControl* getDynamicControl() override;
+    double getPosition() override;
+    double getPositionPercent() override;
+    void getPeakLevels(float* levelsDb) override;
+    double getBufferFillPercent() override = 0;
+    bool isContinuousPlay() override;
+    bool isContinuousEndReached() override;
+    bool isContinuousRewindAtStart() override;
+    virtual bool isBuffering();
+    CMarker* getMarker() override;
+    bool locateTrack(int track) override;
+    bool nextTrack() override;
+    bool previousTrack() override;
+    int getCurrentMarkerIndex() override;
+    int64_t renderOutput(const float** inputs, float** outputs, int64_t numSamples) override;
+
+    /// Render thread, renderLock held: count frames from the ring through the render chain.
+    virtual int64_t processBlock(float** outputs, int64_t count) = 0;
+    virtual int64_t renderAuditionForward(float** outputs, int64_t count);
+    virtual int64_t renderAuditionBackward(float** outputs, int64_t count);
+    /// Builds or keeps the conversion for sourceRate, outputRate and the quality flag.
+    virtual void configureConversion(bool highQuality) = 0;
+    /// Silence for count frames from offset.
+    virtual int64_t renderSilence(float** outputs, int64_t count, int64_t offset) = 0;
+    virtual int getThreadPriority() = 0;
+    /// Playing (or fast-forwarding) and everything of the input has been played out.
+    virtual bool isInputExhausted() = 0;
+
+    /// Rebuilds the conversion at the given quality: state 0, thread restarted, the position kept.
+    void setHighQuality(bool flag);
+    bool isHighQuality() const { return highQuality.load(std::memory_order_relaxed); }
+    void setMasterVolume(float dB);
+    float getMasterVolume();
+    /// Forgets the marker target of the last locateTrack; returns the position.
+    double resetLocateTarget();
+
+    /// The attached input (null when none); the input itself is only used under inputLock.
+    bool hasInput() const { return input.load(std::memory_order_acquire) != nullptr; }
+    float getOutputSampleRate() const { return outputRate.load(std::memory_order_relaxed); }
+    uint64_t getSourceSampleRate() const { return sourceRate.load(std::memory_order_relaxed); }
+    bool isPrefilling() const { return prefilling.load(std::memory_order_acquire); }
+    uint16_t getChannelCount() const { return channelCount; }
+    /// Input time in seconds (earlier tracks counted) at which track k starts.
+    double trackStart(int track) const;
+    /// Length of track k in seconds (0 outside the input).
+    double trackLength(int track) const;
+
+protected:
+    /// Render thread, renderLock held: the scan blocks shared by both players.
+    int64_t renderFastForwardBlock(float** outputs, int64_t count);
+    int64_t renderRewindBlock(float** outputs, int64_t count);
+    int64_t renderScanBlock(float** outputs, int64_t count, bool forward);
+
+    /// Under inputLock: copies the input's current track, remaining frames and end-of-data flag.
+    void refreshInputSnapshot(CAudioPlayerInput* in);
+    /// Under inputLock and renderLock with the thread stopped: the track layout and markers of a new input.
+    void takeInputLayout(CAudioPlayerInput* in);
+    void clearInputLayout();
+    int64_t getRemainingInputFrames() const { return snapshotRemaining.load(std::memory_order_acquire); }
+    bool isInputEndOfData() const { return snapshotEndOfData.load(std::memory_order_acquire); }
+
+    /// True (and asserted in debug builds) when called on the player's own thread, where the operations that
+    /// stop the thread are refused: a listener called there must defer them.
+    bool isOnOwnThread() const;
+    /// Player thread: carries out the work the render thread posted (the end of an audition).
+    virtual void serviceRenderRequests();
+    /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of
+    /// the current one while playing or fast-forwarding).
+    bool isNextTrackApproaching(double lookAheadSeconds);
+    void notifyTransportStopped();
+    void notifyEndOfInputReached();
+    void notifyNextTrackApproaching();
+    void notifyPlayerDidStop();
+    /// The position without the track clamp: positionBase + renderedFrames / outputRate.
+    double getRawPosition() const;
+    /// Seconds to hand to the input's seek so that a time that names frame k (k / rate, give or take the last
+    /// bit) lands on frame k: the input truncates seconds x rate, which can fall just below k.
+    static double seekSeconds(double seconds, uint64_t rate);
+
+    std::atomic<CAudioPlayerInput*> input{nullptr};
+    std::unique_ptr<DynamicControlForPlayer> dynamicControl; // made by the derived player
+    uint16_t channelCount;
+    std::atomic<uint64_t> sourceRate{2822400};
+    std::atomic<float> outputRate{44100.0f};
+    std::atomic<uint64_t> scanRenderCounter{0};
+    std::atomic<uint64_t> scanFillCounter{0};
+    std::atomic<double> positionBase{0.0};
+    std::atomic<int64_t> renderedFrames{0};
+    std::atomic<bool> prefilling{true};
+    std::atomic<bool> continuousPlay{false};
+    std::atomic<uint64_t> auditionRemaining{0};
+    std::atomic<double> auditionStart{0.0};
+    std::atomic<double> locateTarget{-1.0};
+    std::atomic<bool> highQuality{false};
+    CMarker marker; // control thread only
+    VRLPlayerListener* playerListener;
+
+    CCriticalSection inputLock;
+    std::recursive_mutex renderLock;
+
+    // Render -> player thread: audition ends waiting to be carried out (counts, so none is lost).
+    std::atomic<uint32_t> auditionForwardEnds{0};
+    std::atomic<uint32_t> auditionBackwardEnds{0};
+
+private:
+    // Track layout of the attached input, written only with the thread stopped under both locks.
+    std::vector<int64_t> trackFrameStarts; // first frame of each track, plus the end
+    std::atomic<int> snapshotTrack{0};
+    std::atomic<int64_t> snapshotRemaining{0};
+    std::atomic<bool> snapshotEndOfData{false};
+};

@@ -1,0 +1,302 @@
+#include "players/CAudioFilePlayerPcmOutputX.h"
+
+#include "buffers/CRingBufferPcm.h"
+#include "buffers/CSimpleBufferPcm.h"
+#include "dynamics/DynamicControlForPlayer.h"
+#include "input/CAudioPlayerInput.h"
+#include "realtime/CRealTimeFsConverterPcmOutput.h"
+#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "realtime/ScopedNoDenormals.h"
+#include "util/SampleHelpers.h"
+
+#include <algorithm>
+
+namespace
+{
+// Room in the convert buffer beyond the largest fill, for a converter that rounds one block's output up.
+constexpr uint64_t kConvertMargin = 32;
+// The ring must have more than this many free frames before the thread fills it.
+constexpr uint64_t kMinFreeFrames = 128;
+
+/// Plane pointers advanced by offset samples.
+struct OffsetPlanes {
+    float* planes[CSimpleBufferPcm::kMaxChannels] = {};
+    OffsetPlanes(float* const* source, unsigned channels, uint64_t offset)
+    {
+        for (unsigned ch = 0; ch < channels && ch < CSimpleBufferPcm::kMaxChannels; ++ch)
+            planes[ch] = source[ch] != nullptr ? source[ch] + offset : nullptr;
+    }
+};
+} // namespace
+
+CAudioFilePlayerPcmOutputX::CAudioFilePlayerPcmOutputX(int channels, VRLPlayerListener* listener)
+    : CAudioFilePlayerBase(channels, listener)
+{
+    dynamicControl = std::make_unique<DynamicControlForPlayer>(channels);
+    ring = std::make_unique<CRingBufferPcm>(kRingFrames, channelCount);
+    readBuffer = std::make_unique<CSimpleBufferPcm>(kReadFrames, channelCount);
+    convertBuffer = std::make_unique<CSimpleBufferPcm>(kConvertFrames + kConvertMargin, channelCount);
+    converter = std::make_unique<CRealTimeFsConverterPcmOutput>(channelCount);
+    configureConversion(false);
+}
+
+CAudioFilePlayerPcmOutputX::~CAudioFilePlayerPcmOutputX()
+{
+    stopThread(kStopTimeoutMs);
+}
+
+void CAudioFilePlayerPcmOutputX::startThread(int priority)
+{
+    if (!hasInput() || isThreadRunning())
+        return;
+    prefilling.store(true, std::memory_order_release);
+    {
+        CScopedCriticalSection in(inputLock);
+        {
+            std::lock_guard<std::recursive_mutex> render(renderLock);
+            ring->flush();
+        }
+        converter->reset();
+        pendingFrames = 0;
+        fadePosition = 0;
+        CAudioPlayerInput* current = input.load(std::memory_order_acquire);
+        prefillFrames.store(current != nullptr && current->isOnOpticalDisc() ? kOpticalPrefillFrames : kPrefillFrames,
+                            std::memory_order_relaxed);
+    }
+    scanRenderCounter.store(0, std::memory_order_relaxed);
+    scanFillCounter.store(0, std::memory_order_relaxed);
+    CThread::startThread(priority);
+}
+
+double CAudioFilePlayerPcmOutputX::locate(double seconds)
+{
+    if (hasInput()) {
+        CScopedCriticalSection in(inputLock);
+        if (CAudioPlayerInput* current = input.load(std::memory_order_acquire)) {
+            const int cur = current->getCurrentTrack();
+            const double pos =
+                current->seekTrackSeconds(cur, seekSeconds(seconds, sourceRate.load(std::memory_order_relaxed)));
+            const double base = pos + trackStart(cur);
+            positionBase.store(base, std::memory_order_relaxed);
+            converter->reset();
+            pendingFrames = 0;
+            scanFillCounter.store(0, std::memory_order_relaxed);
+            {
+                std::lock_guard<std::recursive_mutex> render(renderLock);
+                prefilling.store(true, std::memory_order_release);
+                ring->flush();
+                renderedFrames.store(0, std::memory_order_relaxed);
+                scanRenderCounter.store(0, std::memory_order_relaxed);
+                dynamicControl->setFadePosition(base);
+            }
+            fadePosition = 0;
+            refreshInputSnapshot(current);
+        }
+    }
+    locateTarget.store(-1.0, std::memory_order_relaxed);
+    return getPosition();
+}
+
+void CAudioFilePlayerPcmOutputX::configureConversion(bool hq)
+{
+    CScopedCriticalSection in(inputLock);
+    const bool isHq = dynamic_cast<CRealTimeFsConverterPcmOutputHQ*>(converter.get()) != nullptr;
+    if (isHq != hq) {
+        if (hq)
+            converter = std::make_unique<CRealTimeFsConverterPcmOutputHQ>(channelCount);
+        else
+            converter = std::make_unique<CRealTimeFsConverterPcmOutput>(channelCount);
+        pendingFrames = 0;
+    }
+    const uint64_t source = sourceRate.load(std::memory_order_relaxed);
+    const auto output = static_cast<uint64_t>(outputRate.load(std::memory_order_relaxed));
+    converter->setRates(source, output);
+    // The ratio always follows the pair (a new converter of the other class reports no change for a pair equal
+    // to its initial one).
+    conversionRatio.store(output > 0 ? static_cast<double>(source) / static_cast<double>(output) : 1.0,
+                          std::memory_order_relaxed);
+    std::lock_guard<std::recursive_mutex> render(renderLock);
+    dynamicControl->setFadeStartOffset(converter->getLatencySeconds());
+}
+
+// ---- Render side ----
+
+int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const uint64_t got = ring->read(outputs, static_cast<uint64_t>(count));
+    dynamicControl->process(outputs, static_cast<uint32_t>(got));
+    renderedFrames.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
+    scanRenderCounter.fetch_add(got, std::memory_order_relaxed);
+    if (got < static_cast<uint64_t>(count))
+        prefilling.store(true, std::memory_order_release); // an underrun starts a new prefill
+    clampSamples(outputs, outputs, got, channelCount, -1.0f, 1.0f);
+    return static_cast<int64_t>(got);
+}
+
+int64_t CAudioFilePlayerPcmOutputX::renderSilence(float** outputs, int64_t count, int64_t offset)
+{
+    if (count <= 0)
+        return 0;
+    clearFloatSamples(outputs, static_cast<uint64_t>(count), channelCount, static_cast<uint64_t>(offset));
+    OffsetPlanes at(outputs, channelCount, static_cast<uint64_t>(offset));
+    dynamicControl->process(at.planes, static_cast<uint32_t>(count));
+    return count;
+}
+
+bool CAudioFilePlayerPcmOutputX::isInputExhausted()
+{
+    // Exhausted only once the ring is empty, so the last frame is played too.
+    if (!hasInput() || ring->getReadableSamples() > 0)
+        return false;
+    const int32_t s = getState();
+    return (s == kPlaying || s == kFastForward) && getRemainingInputFrames() < 1;
+}
+
+double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
+{
+    return ring->getFillPercent();
+}
+
+// ---- Player thread ----
+
+void CAudioFilePlayerPcmOutputX::run()
+{
+    const ScopedNoDenormals noDenormals; // the converter's filters decay into denormals after the music stops
+    while (!threadShouldExit()) {
+        bool preparing = false;
+        {
+            CScopedCriticalSection in(inputLock);
+            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
+            preparing = current != nullptr && current->isPreparing();
+        }
+        if (!preparing)
+            break;
+        sleep(kIdleWaitMs);
+    }
+    const double lookAhead = 4096.0f / outputRate.load(std::memory_order_relaxed);
+    while (!threadShouldExit()) {
+        serviceRenderRequests();
+        if (isInputExhausted()) {
+            if (isContinuousPlay()) {
+                sleep(kIdleWaitMs);
+                continue;
+            }
+            stopAndRewind();
+            notifyTransportStopped();
+            continue;
+        }
+        if (isNextTrackApproaching(lookAhead)) {
+            // The listener moves the input on or stops the player; until then it is told again on each pass.
+            notifyNextTrackApproaching();
+            sleep(kIdleWaitMs);
+            continue;
+        }
+        if (isInputEndOfData()) {
+            // The input ended early (a short read): play out what is buffered, then report the end.
+            if (ring->getReadableSamples() > 0) {
+                prefilling.store(false, std::memory_order_release);
+                sleep(kIdleWaitMs);
+                continue;
+            }
+            setState(kStopped);
+            {
+                CScopedCriticalSection in(inputLock);
+                input.store(nullptr, std::memory_order_release);
+            }
+            notifyEndOfInputReached();
+            break;
+        }
+        if (ring->getFreeSamples() > kMinFreeFrames) {
+            if (getRemainingInputFrames() >= 1) {
+                if (!fill())
+                    sleep(kIdleWaitMs);
+            } else {
+                prefilling.store(false, std::memory_order_release); // nothing more will come: play out the rest
+                sleep(kIdleWaitMs);
+            }
+        } else {
+            sleep(kIdleWaitMs);
+        }
+    }
+    CScopedCriticalSection in(inputLock);
+    std::lock_guard<std::recursive_mutex> render(renderLock);
+    ring->flush();
+}
+
+bool CAudioFilePlayerPcmOutputX::writePending()
+{
+    if (pendingFrames == 0)
+        return true;
+    OffsetPlanes from(convertBuffer->getChannelBuffers(), channelCount, pendingOffset);
+    const uint64_t written = ring->write(from.planes, pendingFrames);
+    pendingFrames -= written;
+    pendingOffset += written;
+    return pendingFrames == 0;
+}
+
+bool CAudioFilePlayerPcmOutputX::fill()
+{
+    CScopedCriticalSection in(inputLock);
+    CAudioPlayerInput* current = input.load(std::memory_order_acquire);
+    if (current == nullptr)
+        return false;
+    float* const* readPlanes = readBuffer->getChannelBuffers();
+    for (unsigned ch = current->getChannelCount(); ch < channelCount; ++ch)
+        readBuffer->clearChannel(ch); // a mono input plays on the first channel only
+
+    const int32_t s = getState();
+    const float rate = outputRate.load(std::memory_order_relaxed);
+    if ((s == kRewind || s == kFastForward) &&
+        static_cast<double>(scanFillCounter.load(std::memory_order_relaxed)) > rate * 0.5) {
+        const double target = current->getPositionSeconds() + (s == kFastForward ? 3.0 : -3.0);
+        current->seekSeconds(std::max(target, 0.0));
+        scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
+    }
+
+    if (!writePending())
+        return true; // the ring is full again; nothing is read until the rest is written
+
+    const uint64_t freeFrames = std::min<uint64_t>(ring->getFreeSamples(), kMaxFillFrames);
+    const auto wanted = std::min<int64_t>(
+        static_cast<int64_t>(static_cast<double>(freeFrames) * conversionRatio.load(std::memory_order_relaxed)),
+        static_cast<int64_t>(kReadFrames));
+    if (wanted <= 0)
+        return true;
+    const int64_t got = current->readFloat(readPlanes, wanted, 0);
+    refreshInputSnapshot(current);
+    if (got <= 0)
+        return false;
+
+    if (current->getBitsPerSample() == 1) {
+        // A DSD input fades in over the first 512 frames since the last relocation and out over its last 512.
+        if (kDsdFadeFrames - fadePosition > 0)
+            applyFadeIn(readPlanes, readPlanes, static_cast<uint64_t>(std::min(kDsdFadeFrames - fadePosition, got)),
+                        channelCount, kDsdFadeFrames, fadePosition, 0);
+        const int64_t remaining = getRemainingInputFrames();
+        if (kDsdFadeFrames - remaining > 0)
+            applyFadeOut(readPlanes, readPlanes, static_cast<uint64_t>(got), channelCount, kDsdFadeFrames,
+                         (kDsdFadeFrames - remaining) - got, 0);
+    }
+    fadePosition += got;
+
+    uint64_t produced = static_cast<uint64_t>(got);
+    if (converter->isConverting()) {
+        produced = static_cast<uint64_t>(
+            converter->process(readPlanes, convertBuffer->getChannelBuffers(), static_cast<int32_t>(got)));
+        pendingFrames = produced;
+        pendingOffset = 0;
+        writePending();
+    } else {
+        // At equal rates the read was sized by the free space, so it fits.
+        produced = ring->write(readPlanes, produced);
+    }
+    // Only scanned audio counts towards the next scan step: fills made between a relocation and the change of
+    // state would otherwise make the first step come at once.
+    if (s == kRewind || s == kFastForward)
+        scanFillCounter.fetch_add(produced, std::memory_order_relaxed);
+    if (ring->getReadableSamples() >= prefillFrames.load(std::memory_order_relaxed) || getRemainingInputFrames() < 1)
+        prefilling.store(false, std::memory_order_release);
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The file player of a device in PCM mode. The player thread reads the input as float planes, converts its
+// rate to the device rate and writes a lock-free ring; the render thread reads the ring, runs the player chain
+// (gain, equaliser, fades, volume, peaks) and clamps to -1.0 .. 1.0. A DSD input is read as floats at its 1-bit
+// rate and decimated by the same converter, with 512-frame fades at its start and end.
+#include "players/CAudioFilePlayerBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CRealTimeFsConverterPcmOutputBase;
+class CRingBufferPcm;
+class CSimpleBufferPcm;
+
+class CAudioFilePlayerPcmOutputX : public CAudioFilePlayerBase
+{
+public:
+    static constexpr uint64_t kRingFrames = 1048576;
+    static constexpr uint64_t kReadFrames = 65536;
+    static constexpr uint64_t kConvertFrames = 4096;
+    /// Most output frames asked of one fill.
+    static constexpr uint64_t kMaxFillFrames = kConvertFrames - 1;
+    static constexpr uint64_t kPrefillFrames = 0x40000;
+    static constexpr uint64_t kOpticalPrefillFrames = 0xC0000;
+    static constexpr int64_t kDsdFadeFrames = 512;
+
+    CAudioFilePlayerPcmOutputX(int channels, VRLPlayerListener* playerListener);
+    ~CAudioFilePlayerPcmOutputX() override;
+
+    void run() override;
+    void startThread(int priority) override;
+    double locate(double seconds) override;
+    void configureConversion(bool highQuality) override;
+    int64_t processBlock(float** outputs, int64_t count) override;
+    int64_t renderSilence(float** outputs, int64_t count, int64_t offset) override;
+    int getThreadPriority() override { return 3; }
+    bool isInputExhausted() override;
+    double getBufferFillPercent() override;
+
+    /// The converter in use (its class tells the quality); for tests and tools.
+    const CRealTimeFsConverterPcmOutputBase* getConverter() const { return converter.get(); }
+    uint64_t getPrefillFrames() const { return prefillFrames.load(std::memory_order_relaxed); }
+    double getConversionRatio() const { return conversionRatio.load(std::memory_order_relaxed); }
+
+protected:
+    /// Player thread: one read, conversion and ring write. Returns false when the input delivered nothing.
+    bool fill();
+    /// Under inputLock: writes converted frames still waiting from the last fill; true when none is left.
+    bool writePending();
+
+    std::atomic<double> conversionRatio{1.0};
+    int64_t fadePosition = 0; // inputLock
+    std::atomic<uint64_t> prefillFrames{kPrefillFrames};
+    std::unique_ptr<CRingBufferPcm> ring;
+    std::unique_ptr<CSimpleBufferPcm> readBuffer;
+    std::unique_ptr<CSimpleBufferPcm> convertBuffer;
+    std::unique_ptr<CRealTimeFsConverterPcmOutputBase> converter; // inputLock
+    // Converted frames that did not fit the ring in the last fill: written first by the next one (inputLock).
+    uint64_t pendingFrames = 0;
+    uint64_t pendingOffset = 0;
+};

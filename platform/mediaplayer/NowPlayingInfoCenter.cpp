@@ -1,0 +1,81 @@
+#include "mediaplayer/NowPlayingInfoCenter.h"
+
+#include "mediaplayer/NowPlayingMprisService.h"
+
+namespace platform
+{
+
+namespace
+{
+
+struct DefaultCenter {
+    std::mutex mutex;
+    std::unique_ptr<NowPlayingInfoCenter> center;
+    bool tried = false;
+};
+
+DefaultCenter& defaultSlot()
+{
+    static DefaultCenter slot;
+    return slot;
+}
+
+} // namespace
+
+NowPlayingInfoCenter* NowPlayingInfoCenter::defaultCenter()
+{
+    auto& slot = defaultSlot();
+    std::lock_guard<std::mutex> guard(slot.mutex);
+    if (!slot.tried) {
+        slot.tried = true;
+        slot.center = connect();
+    }
+    return slot.center.get();
+}
+
+void NowPlayingInfoCenter::resetDefaultCenterForTesting()
+{
+    auto& slot = defaultSlot();
+    std::lock_guard<std::mutex> guard(slot.mutex);
+    slot.center.reset();
+    slot.tried = false;
+}
+
+std::unique_ptr<NowPlayingInfoCenter> NowPlayingInfoCenter::connect(const std::string& busName)
+{
+    auto service = NowPlayingMprisService::start(busName);
+    if (!service)
+        return nullptr;
+    return std::unique_ptr<NowPlayingInfoCenter>(new NowPlayingInfoCenter(std::move(service)));
+}
+
+NowPlayingInfoCenter::NowPlayingInfoCenter(std::unique_ptr<NowPlayingMprisService> mpris) : service(std::move(mpris)) {}
+
+NowPlayingInfoCenter::~NowPlayingInfoCenter() = default;
+
+void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> value)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        info = value;
+    }
+    service->publish(std::move(value));
+}
+
+std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return info;
+}
+
+void NowPlayingInfoCenter::waitUntilPublished()
+{
+    service->flush();
+}
+
+const std::string& NowPlayingInfoCenter::busName() const
+{
+    return service->busName();
+}
+
+} // namespace platform

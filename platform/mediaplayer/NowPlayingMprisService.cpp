@@ -1,0 +1,373 @@
+#include "mediaplayer/NowPlayingMprisService.h"
+
+#include "foundation/AppFolders.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <system_error>
+
+namespace platform
+{
+
+namespace
+{
+
+constexpr double microsecondsPerSecond = 1.0e6;
+
+int64_t toMicroseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0.0)
+        return 0;
+    return static_cast<int64_t>(std::min(seconds, 1.0e9) * microsecondsPerSecond);
+}
+
+bool sameTrack(const std::optional<NowPlayingInfo>& a, const std::optional<NowPlayingInfo>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->title == b->title && a->artist == b->artist && a->albumTitle == b->albumTitle &&
+           a->playbackDuration == b->playbackDuration;
+}
+
+} // namespace
+
+std::unique_ptr<NowPlayingMprisService> NowPlayingMprisService::start(const std::string& busName)
+{
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::string owned = busName;
+    try {
+        connection = sdbus::createSessionBusConnection(busName);
+    } catch (const sdbus::Error&) {
+        // Another instance may own the name; MPRIS players then add an instance suffix.
+        owned = busName + ".instance" + std::to_string(::getpid());
+        try {
+            connection = sdbus::createSessionBusConnection(owned);
+        } catch (const sdbus::Error&) {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<NowPlayingMprisService> service(new NowPlayingMprisService(std::move(connection), owned));
+    try {
+        service->registerObject();
+    } catch (const sdbus::Error&) {
+        return nullptr;
+    }
+    service->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (service->wakeFd < 0)
+        return nullptr;
+    service->thread = std::thread([raw = service.get()] { raw->run(); });
+    return service;
+}
+
+NowPlayingMprisService::NowPlayingMprisService(std::unique_ptr<sdbus::IConnection> bus, std::string busName)
+    : connection(std::move(bus)), name(std::move(busName)),
+      eventSink([](const RemoteControlEvent& event) { RemoteCommandCenter::shared().post(event); })
+{
+}
+
+NowPlayingMprisService::~NowPlayingMprisService()
+{
+    if (thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(taskMutex);
+            stopping = true;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+        thread.join();
+    }
+    object.reset();
+    connection.reset();
+    removeArtworkFile();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void NowPlayingMprisService::setEventSink(std::function<void(const RemoteControlEvent&)> sink)
+{
+    std::lock_guard<std::mutex> guard(taskMutex);
+    eventSink = std::move(sink);
+}
+
+void NowPlayingMprisService::send(RemoteControlEvent event)
+{
+    std::function<void(const RemoteControlEvent&)> sink;
+    {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        sink = eventSink;
+    }
+    if (sink)
+        sink(event);
+}
+
+void NowPlayingMprisService::registerObject()
+{
+    object = sdbus::createObject(*connection, objectPath);
+    auto& o = *object;
+
+    o.registerMethod("Raise").onInterface(rootInterface).implementedAs([] {});
+    o.registerMethod("Quit").onInterface(rootInterface).implementedAs([] {});
+    o.registerProperty("CanQuit").onInterface(rootInterface).withGetter([] { return false; });
+    o.registerProperty("CanRaise").onInterface(rootInterface).withGetter([] { return false; });
+    o.registerProperty("HasTrackList").onInterface(rootInterface).withGetter([] { return false; });
+    o.registerProperty("Identity").onInterface(rootInterface).withGetter([] { return std::string("Virelo"); });
+    o.registerProperty("SupportedUriSchemes").onInterface(rootInterface).withGetter([] {
+        return std::vector<std::string>{};
+    });
+    o.registerProperty("SupportedMimeTypes").onInterface(rootInterface).withGetter([] {
+        return std::vector<std::string>{};
+    });
+
+    const auto event = [](RemoteControlSubtype subtype, double position = 0.0) {
+        return RemoteControlEvent{RemoteControlEventType::RemoteControl, subtype, position};
+    };
+    // Play and Pause have no effect when the player already is in that state, as MPRIS asks.
+    o.registerMethod("Play").onInterface(playerInterface).implementedAs([this, event] {
+        if (playbackStatus() != "Playing")
+            send(event(RemoteControlSubtype::Play));
+    });
+    o.registerMethod("Pause").onInterface(playerInterface).implementedAs([this, event] {
+        if (playbackStatus() == "Playing")
+            send(event(RemoteControlSubtype::Pause));
+    });
+    o.registerMethod("PlayPause").onInterface(playerInterface).implementedAs([this, event] {
+        send(event(RemoteControlSubtype::TogglePlayPause));
+    });
+    o.registerMethod("Stop").onInterface(playerInterface).implementedAs([this, event] {
+        send(event(RemoteControlSubtype::Stop));
+    });
+    o.registerMethod("Next").onInterface(playerInterface).implementedAs([this, event] {
+        send(event(RemoteControlSubtype::NextTrack));
+    });
+    o.registerMethod("Previous").onInterface(playerInterface).implementedAs([this, event] {
+        send(event(RemoteControlSubtype::PreviousTrack));
+    });
+    o.registerMethod("Seek")
+        .onInterface(playerInterface)
+        .withInputParamNames("Offset")
+        .implementedAs([this, event](int64_t offset) {
+            if (!current)
+                return;
+            const int64_t target = positionMicroseconds() + offset;
+            if (target > lengthMicroseconds()) {
+                send(event(RemoteControlSubtype::NextTrack)); // past the end: the next track
+                return;
+            }
+            send(event(RemoteControlSubtype::ChangePlaybackPosition,
+                       static_cast<double>(std::max<int64_t>(target, 0)) / microsecondsPerSecond));
+        });
+    o.registerMethod("SetPosition")
+        .onInterface(playerInterface)
+        .withInputParamNames("TrackId", "Position")
+        .implementedAs([this, event](const sdbus::ObjectPath& track, int64_t position) {
+            // A stale track id or a position outside the track is ignored.
+            if (!current || track != trackId() || position < 0 || position > lengthMicroseconds())
+                return;
+            send(event(RemoteControlSubtype::ChangePlaybackPosition,
+                       static_cast<double>(position) / microsecondsPerSecond));
+        });
+    o.registerMethod("OpenUri")
+        .onInterface(playerInterface)
+        .withInputParamNames("Uri")
+        .implementedAs([](const std::string&) {
+            throw sdbus::Error("org.freedesktop.DBus.Error.NotSupported", "Opening URIs is not supported");
+        });
+    o.registerSignal("Seeked").onInterface(playerInterface).withParameters<int64_t>("Position");
+
+    o.registerProperty("PlaybackStatus").onInterface(playerInterface).withGetter([this] { return playbackStatus(); });
+    o.registerProperty("Rate").onInterface(playerInterface).withGetter([this] {
+        // The shown rate while playing; a paused song keeps 1.0 here and says "Paused" in its status.
+        const double rate = current ? current->playbackRate.value_or(0.0) : 0.0;
+        return rate > 0.0 && std::isfinite(rate) ? rate : 1.0;
+    });
+    o.registerProperty("MinimumRate").onInterface(playerInterface).withGetter([] { return 1.0; });
+    o.registerProperty("MaximumRate").onInterface(playerInterface).withGetter([] { return 1.0; });
+    o.registerProperty("Volume").onInterface(playerInterface).withGetter([] { return 1.0; });
+    o.registerProperty("Position").onInterface(playerInterface).withGetter([this] { return positionMicroseconds(); });
+    o.registerProperty("Metadata").onInterface(playerInterface).withGetter([this] {
+        std::map<std::string, sdbus::Variant> values;
+        values["mpris:trackid"] = sdbus::Variant(sdbus::ObjectPath(trackId()));
+        if (!current)
+            return values;
+        if (current->title)
+            values["xesam:title"] = sdbus::Variant(*current->title);
+        if (current->artist)
+            values["xesam:artist"] = sdbus::Variant(std::vector<std::string>{*current->artist});
+        if (current->albumTitle)
+            values["xesam:album"] = sdbus::Variant(*current->albumTitle);
+        if (current->playbackDuration)
+            values["mpris:length"] = sdbus::Variant(lengthMicroseconds());
+        if (!artworkPath.empty())
+            values["mpris:artUrl"] = sdbus::Variant(juce::URL(juce::File(artworkPath)).toString(false).toStdString());
+        return values;
+    });
+    for (const char* capability : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
+        o.registerProperty(capability).onInterface(playerInterface).withGetter([] { return true; });
+    o.finishRegistration();
+}
+
+std::string NowPlayingMprisService::playbackStatus() const
+{
+    if (!current)
+        return "Stopped";
+    return current->playbackRate.value_or(0.0) > 0.0 ? "Playing" : "Paused";
+}
+
+int64_t NowPlayingMprisService::lengthMicroseconds() const
+{
+    return current && current->playbackDuration ? toMicroseconds(*current->playbackDuration) : 0;
+}
+
+int64_t NowPlayingMprisService::positionMicroseconds() const
+{
+    if (!current)
+        return 0;
+    // The shown position advances from the published elapsed time at the published rate.
+    double seconds = current->elapsedPlaybackTime.value_or(0.0);
+    const double rate = current->playbackRate.value_or(0.0);
+    if (rate > 0.0 && std::isfinite(rate))
+        seconds += rate * std::chrono::duration<double>(std::chrono::steady_clock::now() - publishedAt).count();
+    int64_t position = toMicroseconds(seconds);
+    if (current->playbackDuration)
+        position = std::min(position, lengthMicroseconds());
+    return position;
+}
+
+std::string NowPlayingMprisService::trackId() const
+{
+    if (!current)
+        return noTrack;
+    return "/org/virelo/track/" + std::to_string(trackNumber);
+}
+
+void NowPlayingMprisService::publish(std::optional<NowPlayingInfo> info)
+{
+    {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        if (stopping)
+            return;
+        tasks.emplace_back([this, info = std::move(info)]() mutable { apply(std::move(info)); });
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+}
+
+void NowPlayingMprisService::flush()
+{
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        if (stopping)
+            return;
+        tasks.emplace_back([&] {
+            std::lock_guard<std::mutex> inner(doneMutex);
+            done = true;
+            doneSignal.notify_all();
+        });
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+    std::unique_lock<std::mutex> lock(doneMutex);
+    doneSignal.wait_for(lock, std::chrono::seconds(5), [&] { return done; });
+}
+
+void NowPlayingMprisService::apply(std::optional<NowPlayingInfo> info)
+{
+    const int64_t expected = positionMicroseconds();
+    const bool newTrack = !sameTrack(current, info);
+    if (newTrack && info)
+        ++trackNumber;
+    current = std::move(info);
+    publishedAt = std::chrono::steady_clock::now();
+    if (!current || current->artwork.isNull()) {
+        removeArtworkFile();
+        artworkImage = juce::Image();
+    } else if (current->artwork != artworkImage) {
+        writeArtwork(current->artwork);
+    }
+    object->emitPropertiesChangedSignal(playerInterface, {"PlaybackStatus", "Rate", "Metadata"});
+    // A jump of the position that playing at the shown rate does not explain is announced.
+    const int64_t now = positionMicroseconds();
+    if (current && !newTrack && std::llabs(now - expected) > 1'000'000)
+        object->emitSignal("Seeked").onInterface(playerInterface).withArguments(now);
+}
+
+void NowPlayingMprisService::writeArtwork(const juce::Image& image)
+{
+    removeArtworkFile();
+    artworkImage = image;
+    // The desktop reads the artwork from a file: a new name for each picture, so that it never shows a cached one.
+    const std::filesystem::path folder = AppFolders::runtime();
+    if (folder.empty())
+        return;
+    const std::filesystem::path file =
+        folder / ("nowplaying-" + std::to_string(::getpid()) + "-" + std::to_string(++artworkNumber) + ".png");
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (!format.writeImageToStream(image, png))
+        return;
+    juce::File target(file.string());
+    if (target.replaceWithData(png.getData(), png.getDataSize()))
+        artworkPath = file.string();
+}
+
+void NowPlayingMprisService::removeArtworkFile()
+{
+    if (artworkPath.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(artworkPath, ec);
+    artworkPath.clear();
+}
+
+void NowPlayingMprisService::runTasks()
+{
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        batch.swap(tasks);
+    }
+    for (auto& task : batch)
+        task();
+}
+
+void NowPlayingMprisService::run()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(taskMutex);
+            if (stopping)
+                break;
+        }
+        try {
+            runTasks();
+            while (connection->processPendingRequest()) {
+            }
+            const auto pollData = connection->getEventLoopPollData();
+            int timeoutMs = -1;
+            if (const auto relative = pollData.getRelativeTimeout())
+                timeoutMs = static_cast<int>(std::min<int64_t>((relative->count() + 999) / 1000, 60'000));
+            pollfd fds[2] = {{pollData.fd, pollData.events, 0}, {wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
+                break;
+            if (fds[1].revents & POLLIN) {
+                uint64_t count = 0;
+                [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
+            }
+        } catch (const sdbus::Error&) {
+            // The bus went away: nothing more can be shown.
+            break;
+        }
+    }
+}
+
+} // namespace platform

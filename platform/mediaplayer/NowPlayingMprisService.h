@@ -1,0 +1,87 @@
+#pragma once
+// The MPRIS2 player object on the session bus. One bus thread owns the connection: it answers the desktop's
+// property reads and method calls, and applies what other threads publish (handed over through a queue and an
+// eventfd), so the connection is never used from two threads. Method calls become remote-control events.
+#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "mediaplayer/RemoteCommandCenter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace sdbus
+{
+class IConnection;
+class IObject;
+} // namespace sdbus
+
+namespace platform
+{
+
+class NowPlayingMprisService
+{
+public:
+    static constexpr const char* objectPath = "/org/mpris/MediaPlayer2";
+    static constexpr const char* rootInterface = "org.mpris.MediaPlayer2";
+    static constexpr const char* playerInterface = "org.mpris.MediaPlayer2.Player";
+    static constexpr const char* noTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+    /// Connects and starts the bus thread; null without a session bus.
+    static std::unique_ptr<NowPlayingMprisService> start(const std::string& busName);
+    ~NowPlayingMprisService();
+    NowPlayingMprisService(const NowPlayingMprisService&) = delete;
+    NowPlayingMprisService& operator=(const NowPlayingMprisService&) = delete;
+
+    /// Hands new information to the bus thread. Any thread.
+    void publish(std::optional<NowPlayingInfo> info);
+    /// Waits until the bus thread has applied everything handed over so far.
+    void flush();
+
+    const std::string& busName() const { return name; }
+
+    /// Where remote-control events go (tests may replace it before publishing anything).
+    void setEventSink(std::function<void(const RemoteControlEvent&)> sink);
+
+private:
+    NowPlayingMprisService(std::unique_ptr<sdbus::IConnection> connection, std::string name);
+    void registerObject();
+    void run();
+    void runTasks();
+    void apply(std::optional<NowPlayingInfo> info);
+    void writeArtwork(const juce::Image& image);
+    void removeArtworkFile();
+    void send(RemoteControlEvent event);
+
+    // Read by the bus thread only.
+    std::string playbackStatus() const;
+    int64_t positionMicroseconds() const;
+    int64_t lengthMicroseconds() const;
+    std::string trackId() const;
+
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<sdbus::IObject> object;
+    std::string name;
+    int wakeFd = -1;
+    std::thread thread;
+
+    std::mutex taskMutex;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+    std::function<void(const RemoteControlEvent&)> eventSink;
+
+    // Owned by the bus thread.
+    std::optional<NowPlayingInfo> current;
+    std::chrono::steady_clock::time_point publishedAt;
+    uint64_t trackNumber = 0;
+    juce::Image artworkImage;
+    std::string artworkPath;
+    uint64_t artworkNumber = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,546 @@
+// The PCM-output player against a synthetic input whose samples name their frame: exact play-through, tracks,
+// seeks, scans, auditions, markers, the end of the input (normal, continuous, early) and the prefill rules.
+#include "players/CAudioFilePlayerPcmOutputX.h"
+
+#include "engine/player/support/PlayerTestHarness.h"
+#include "engine/player/support/PlayerTestInput.h"
+#include "util/SampleHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+
+using namespace playertest;
+
+namespace
+{
+
+constexpr int64_t kRampPeriod = 1 << 20;
+
+class PcmPlayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        player = std::make_unique<CAudioFilePlayerPcmOutputX>(2, &listener);
+        player->addListener(&listener);
+    }
+    void TearDown() override { player.reset(); }
+
+    PlayerTestInput& attach(PlayerTestInput::Spec spec)
+    {
+        auto next = std::make_unique<PlayerTestInput>(std::move(spec));
+        player->attachInput(next.get()); // detaches the old input before it goes
+        input = std::move(next);
+        settleChain();
+        return *input;
+    }
+    // A new player's volume stage rises from silence over its first 50 ms of rendering, as a device would run
+    // it through silence before playing; after that the chain is exact at 0 dB.
+    void settleChain()
+    {
+        PcmRenderer r(*player, 2, 1024);
+        const int blocks = static_cast<int>(player->getOutputSampleRate() * 0.06 / 1024) + 1;
+        for (int i = 0; i < blocks; ++i)
+            r.renderBlock();
+    }
+    // Waits until the ring is prefilled (the render side then plays at once).
+    void waitPrefilled()
+    {
+        ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }));
+    }
+
+    /// Frames of channel 0 that do not name source frame first + i (mod the ramp period), and channel 1 that is
+    /// not channel 0 negated.
+    static int64_t rampErrors(PcmRenderer& r, int64_t begin, int64_t count, int64_t firstFrame)
+    {
+        int64_t errors = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            const float expected = PlayerTestInput::rampSample((firstFrame + i) % kRampPeriod, 0);
+            const bool bad = r.channel(0)[begin + i] != expected || r.channel(1)[begin + i] != -expected;
+            if (bad && errors < 5)
+                ADD_FAILURE() << "frame " << i << ": " << r.channel(0)[begin + i] << " " << r.channel(1)[begin + i]
+                              << " expected " << expected;
+            errors += bad;
+        }
+        return errors;
+    }
+
+    /// The places where the output's frames do not follow one another, with the step (mod the ramp period).
+    /// Every run between two jumps must last at least half a second of output (the scan step) and at most one
+    /// fill more.
+    static std::vector<std::pair<int64_t, int64_t>> scanJumps(PcmRenderer& r)
+    {
+        std::vector<std::pair<int64_t, int64_t>> jumps;
+        int64_t frame = PlayerTestInput::rampFrame(r.channel(0)[0]);
+        int64_t runStart = 0;
+        for (int64_t i = 1; i < r.keptFrames(); ++i) {
+            const int64_t f = PlayerTestInput::rampFrame(r.channel(0)[i]);
+            const int64_t step = ((f - frame) % kRampPeriod + kRampPeriod) % kRampPeriod;
+            if (step != 1) {
+                EXPECT_GE(i - runStart, 22050);
+                // A fill that ran between the relocation and the change of state is not counted.
+                EXPECT_LE(i - runStart, 22050 + 2 * 4095);
+                jumps.emplace_back(i, step);
+                runStart = i;
+            }
+            frame = f;
+        }
+        return jumps;
+    }
+
+    RecordingListener listener;
+    std::unique_ptr<CAudioFilePlayerPcmOutputX> player;
+    std::unique_ptr<PlayerTestInput> input;
+};
+
+TEST_F(PcmPlayer, ConstructedStoppedWithoutInputOrThread)
+{
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_FALSE(player->hasInput());
+    EXPECT_FALSE(player->isThreadRunning());
+    EXPECT_TRUE(player->isPrefilling());
+    EXPECT_EQ(player->getThreadPriority(), 3);
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+    player->play();
+    EXPECT_EQ(player->getState(), 0); // nothing to play
+    PcmRenderer r(*player, 2, 256);
+    EXPECT_EQ(r.renderBlock(true), 0);
+    EXPECT_EQ(r.channel(0)[0], 0.0f);
+}
+
+TEST_F(PcmPlayer, PlaysEveryFrameOfAGaplessGroupExactly)
+{
+    listener.onNextTrack = [&](CAudioFileTransport*) { player->nextInputTrack(); };
+    auto& in = attach(PlayerTestInput::Spec().withTracks({30011, 20000, 25107}));
+    EXPECT_EQ(in.getPrepareCount(), 1);
+    EXPECT_TRUE(player->isThreadRunning());
+    EXPECT_EQ(player->getState(), 0); // attaching does not start playing
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), 75118);
+    EXPECT_EQ(rampErrors(r, 0, 75118, 0), 0);
+    // The end of the input: rewound, the player listener told, then the transport listeners.
+    EXPECT_EQ(listener.didStop.load(), 1);
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_TRUE(player->isThreadRunning()); // the thread stays and fills again from the start of the track
+    const double lastTrackPercent = 25107.0 / 1048576.0 * 100.0;
+    EXPECT_TRUE(waitFor([&] { return player->getBufferFillPercent() > lastTrackPercent - 0.01; }));
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+    for (auto id : listener.threads())
+        EXPECT_NE(id, std::this_thread::get_id()); // raised on the player thread, not the render thread
+}
+
+TEST_F(PcmPlayer, NextTrackApproachingWithinTheLookAheadAndNeverForTheLastTrack)
+{
+    std::vector<double> remaining;
+    listener.onNextTrack = [&](CAudioFileTransport*) {
+        const int cur = player->getCurrentTrack();
+        remaining.push_back(player->trackLength(cur) - player->getPosition());
+        player->nextInputTrack();
+    };
+    attach(PlayerTestInput::Spec().withTracks({22050, 22050, 22050}));
+    player->play();
+    PcmRenderer r(*player, 2, 64);
+    r.setPace(44100.0, 2.0); // the player thread looks every 10 ms: 93 ms of look-ahead last 46 ms here
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(remaining.size(), 2u);
+    for (double left : remaining) {
+        EXPECT_LE(left, 4096.0 / 44100.0 + 1e-9);
+        EXPECT_GT(left, 0.0); // told before the track ended (the thread looks every 10 ms)
+    }
+}
+
+TEST_F(PcmPlayer, MonoInputPlaysOnTheFirstChannelOnly)
+{
+    attach(PlayerTestInput::Spec().withChannels(1).withTracks({20000}));
+    player->play();
+    PcmRenderer r(*player, 2, 500);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), 20000);
+    int64_t errors = 0;
+    for (int64_t i = 0; i < 20000; ++i)
+        errors += r.channel(0)[i] != PlayerTestInput::rampSample(i, 0) || r.channel(1)[i] != 0.0f;
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(PcmPlayer, LocateBeforeAndDuringPlayContinuesAtTheExactFrame)
+{
+    attach(PlayerTestInput::Spec().withTracks({441000}));
+    EXPECT_NEAR(player->locate(0.5), 0.5, 1e-9);
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    r.renderFrames(1024);
+    EXPECT_EQ(rampErrors(r, 0, 1024, 22050), 0);
+    EXPECT_NEAR(player->locate(7.25), 7.25, 1e-9);
+    r.renderFrames(2048);
+    ASSERT_GE(r.keptFrames(), 3072);
+    EXPECT_EQ(rampErrors(r, 1024, 2048, 319725), 0);
+}
+
+TEST_F(PcmPlayer, StopKeepsThePositionAndPlayResumesWithoutLosingOrRepeatingAFrame)
+{
+    attach(PlayerTestInput::Spec().withTracks({441000}));
+    player->play();
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(441 * 37);
+    const double at = player->getPosition();
+    EXPECT_NEAR(at, 441.0 * 37 / 44100.0, 1e-9);
+    player->stop();
+    EXPECT_EQ(listener.didStop.load(), 1);
+    EXPECT_NEAR(player->getPosition(), at, 1e-9);
+    player->stop(); // already stopped: no second notification
+    EXPECT_EQ(listener.didStop.load(), 1);
+    player->play();
+    r.renderFrames(4410);
+    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0), 0);
+}
+
+TEST_F(PcmPlayer, FastForwardSkipsThreeSecondsPerHalfSecondPlayed)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 60}));
+    player->locate(10.0);
+    player->play();
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(4410);
+    player->fastForward();
+    EXPECT_EQ(player->getState(), 4);
+    EXPECT_NEAR(player->getPosition(), 12.1, 1e-9); // 2 s ahead of where it was
+    r.clear();
+    r.renderFrames(44100 + 441); // a little over one second of scanned audio
+    EXPECT_NEAR(player->getPosition(), 12.1 + 1.01 + 6.0, 0.011);
+    // The first frame is the relocated one; the input then jumps 3 s after each 0.5 s produced.
+    EXPECT_EQ(PlayerTestInput::rampFrame(r.channel(0)[0]), (12 * 44100 + 4410) % kRampPeriod);
+    const auto jumps = scanJumps(r);
+    ASSERT_GE(jumps.size(), 1u);
+    for (const auto& [at, step] : jumps)
+        EXPECT_EQ(step, 3 * 44100 + 1) << "at output frame " << at;
+    player->play(); // back to playing at the displayed position
+    EXPECT_EQ(player->getState(), 1);
+    EXPECT_NEAR(player->getPosition(), 12.1 + 1.01 + 6.0, 0.011);
+}
+
+TEST_F(PcmPlayer, FastForwardAtTheStartRelocatesToZero)
+{
+    attach(PlayerTestInput::Spec().withTracks({441000}));
+    player->fastForward();
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+    EXPECT_EQ(player->getState(), 4);
+    player->fastForward(); // already scanning forward: nothing changes
+    EXPECT_EQ(player->getState(), 4);
+}
+
+TEST_F(PcmPlayer, RewindStepsBackThreeSecondsPerHalfSecondPlayed)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 60}));
+    player->locate(30.0);
+    player->rewind();
+    EXPECT_EQ(player->getState(), 5);
+    EXPECT_NEAR(player->getPosition(), 27.0, 1e-9);
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(44100 + 441);
+    EXPECT_NEAR(player->getPosition(), 27.0 + 1.01 - 6.0, 0.011);
+    EXPECT_EQ(PlayerTestInput::rampFrame(r.channel(0)[0]), (27 * 44100) % kRampPeriod);
+    const auto jumps = scanJumps(r);
+    ASSERT_GE(jumps.size(), 1u);
+    for (const auto& [at, step] : jumps)
+        EXPECT_EQ(step, kRampPeriod - 3 * 44100 + 1) << "at output frame " << at;
+}
+
+TEST_F(PcmPlayer, ContinuousRewindAtStartIsReported)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 10}));
+    player->setContinuousPlay(true);
+    player->locate(1.0);
+    player->rewind();
+    EXPECT_TRUE(player->isContinuousRewindAtStart()); // 1 - 3 s is before the start
+    player->setContinuousPlay(false);
+    EXPECT_FALSE(player->isContinuousRewindAtStart());
+}
+
+TEST_F(PcmPlayer, AuditionForwardPlaysTwoSecondsAndReturns)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}));
+    player->locate(5.0);
+    waitPrefilled();
+    player->auditionForward();
+    EXPECT_EQ(player->getState(), 6);
+    EXPECT_TRUE(player->isAuditioningForward());
+    PcmRenderer r(*player, 2, 1000);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), 88200);
+    EXPECT_EQ(rampErrors(r, 0, 88200, 5 * 44100), 0);
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_NEAR(player->getPosition(), 5.0, 1e-9);
+    EXPECT_EQ(listener.didStop.load(), 0);
+    EXPECT_NE(listener.threads().back(), std::this_thread::get_id()); // not on the render thread
+}
+
+TEST_F(PcmPlayer, AuditionForwardNearTheEndPlaysWhatIsLeft)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 10}));
+    player->locate(9.5);
+    waitPrefilled();
+    player->auditionForward();
+    PcmRenderer r(*player, 2, 1000);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    EXPECT_EQ(r.keptFrames(), 22050);
+}
+
+TEST_F(PcmPlayer, AuditionForwardAtTheVeryEndEndsAtOnce)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 10}));
+    player->locate(10.0);
+    player->auditionForward();
+    PcmRenderer r(*player, 2, 1000);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    EXPECT_EQ(r.keptFrames(), 0);
+    EXPECT_EQ(player->getState(), 0);
+}
+
+TEST_F(PcmPlayer, AuditionBackwardPlaysWhatLeadsToThePositionAndStopsThere)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 10}));
+    player->locate(1.2);
+    player->auditionBackward();
+    EXPECT_EQ(player->getState(), 7);
+    PcmRenderer r(*player, 2, 1000);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), 52920);
+    EXPECT_EQ(rampErrors(r, 0, 52920, 0), 0);
+    EXPECT_NEAR(player->getPosition(), 1.2, 1e-9);
+    EXPECT_EQ(listener.didStop.load(), 1);
+    EXPECT_EQ(player->getState(), 0);
+}
+
+TEST_F(PcmPlayer, AuditionsAreIgnoredUnlessStopped)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 10}));
+    player->play();
+    player->auditionForward();
+    EXPECT_EQ(player->getState(), 1);
+    player->auditionBackward();
+    EXPECT_EQ(player->getState(), 1);
+}
+
+TEST_F(PcmPlayer, PreviousNextAndLocateTrackFollowTheMarkers)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}).withMarkers({0, 2 * 44100, 5 * 44100, 9 * 44100}));
+    ASSERT_EQ(player->getMarker()->getCount(), 4u);
+    player->locate(5.8);
+    player->play();
+    EXPECT_TRUE(player->previousTrack()); // 0.8 s into track 3: start of track 2
+    EXPECT_NEAR(player->getPosition(), 2.0, 1e-9);
+    EXPECT_EQ(player->getCurrentMarkerIndex(), 1);
+    player->locate(6.5);
+    EXPECT_TRUE(player->previousTrack()); // 1.5 s in: start of track 3
+    EXPECT_NEAR(player->getPosition(), 5.0, 1e-9);
+    EXPECT_TRUE(player->nextTrack());
+    EXPECT_NEAR(player->getPosition(), 9.0, 1e-9);
+    EXPECT_FALSE(player->locateTrack(4)); // index equal to the count: refused, not moved
+    EXPECT_NEAR(player->getPosition(), 9.0, 1e-9);
+    player->stop();
+    player->locate(5.0);
+    EXPECT_TRUE(player->previousTrack()); // stopped exactly at a marker: one track back
+    EXPECT_NEAR(player->getPosition(), 2.0, 1e-9);
+}
+
+TEST_F(PcmPlayer, PreviousTrackWithoutMarkersGoesToTheStart)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}));
+    player->locate(7.0);
+    player->play();
+    EXPECT_TRUE(player->previousTrack());
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+}
+
+TEST_F(PcmPlayer, StopAndRewindAtTheStartDoesNotRelocateButTellsTheListener)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}));
+    waitPrefilled();
+    const double fill = player->getBufferFillPercent();
+    player->stopAndRewind();
+    EXPECT_EQ(listener.didStop.load(), 1);
+    EXPECT_GE(player->getBufferFillPercent(), fill); // not flushed
+}
+
+TEST_F(PcmPlayer, TrackStartsAreExactInFrames)
+{
+    // A first track of 10.7 s: the second starts at 10.7 s, not at a whole second.
+    attach(PlayerTestInput::Spec().withTracks({471870, 441000}));
+    EXPECT_DOUBLE_EQ(player->trackStart(1), 471870.0 / 44100.0);
+    EXPECT_EQ(player->setCurrentTrack(1), 1);
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+    // A track change moves neither the input nor the ring; a relocation within the new track drops what was
+    // read ahead from the first.
+    EXPECT_DOUBLE_EQ(player->locate(0.0), 0.0);
+    player->play();
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(4410);
+    EXPECT_NEAR(player->getPosition(), 0.1, 1e-9);
+    EXPECT_EQ(rampErrors(r, 0, 4410, 471870), 0);
+}
+
+TEST_F(PcmPlayer, PositionPercentOfALongTrack)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 200}));
+    EXPECT_NEAR(player->setPositionPercent(50.0), 50.0, 1e-6);
+    EXPECT_NEAR(player->getPosition(), 100.0, 1e-6);
+}
+
+TEST_F(PcmPlayer, BufferingWhileTheRingIsBelowHalfDuringPlay)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 60}).withReadDelayUs(10000));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }, std::chrono::seconds(20)));
+    EXPECT_LT(player->getBufferFillPercent(), 50.0);
+    EXPECT_TRUE(player->isBuffering());
+    player->stop();
+    EXPECT_FALSE(player->isBuffering());
+}
+
+TEST_F(PcmPlayer, ContinuousPlayWaitsAtTheEnd)
+{
+    attach(PlayerTestInput::Spec().withTracks({10000}));
+    player->setContinuousPlay(true);
+    EXPECT_TRUE(player->isContinuousPlay());
+    player->play();
+    PcmRenderer r(*player, 2, 500);
+    ASSERT_TRUE(r.renderUntil([&] { return player->isContinuousEndReached(); }));
+    EXPECT_EQ(r.keptFrames(), 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(listener.stopped.load(), 0);
+    EXPECT_EQ(player->getState(), 1);
+    EXPECT_TRUE(player->isContinuousEndReached());
+}
+
+TEST_F(PcmPlayer, AnInputThatEndsEarlyPlaysWhatItDeliveredThenReportsTheEnd)
+{
+    attach(PlayerTestInput::Spec().withTracks({100000}).withAvailableFrames(70001));
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.endOfInput.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), 70001);
+    EXPECT_EQ(rampErrors(r, 0, 70001, 0), 0);
+    EXPECT_FALSE(player->hasInput());
+    EXPECT_TRUE(waitFor([&] { return !player->isThreadRunning(); }));
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_EQ(listener.stopped.load(), 0);
+}
+
+TEST_F(PcmPlayer, AnInputOnAnOpticalDiscPrefillsMore)
+{
+    attach(PlayerTestInput::Spec().withTracks({1200000}).withOptical(true));
+    EXPECT_EQ(player->getPrefillFrames(), 786432u);
+    ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }));
+    EXPECT_GE(player->getBufferFillPercent(), 786432.0 / 1048576.0 * 100.0 - 0.5);
+}
+
+TEST_F(PcmPlayer, AShortInputOnAnOpticalDiscEndsThePrefillAtItsEnd)
+{
+    attach(PlayerTestInput::Spec().withTracks({100000}).withOptical(true));
+    ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }));
+    EXPECT_NEAR(player->getBufferFillPercent(), 100000.0 / 1048576.0 * 100.0, 0.01);
+}
+
+TEST_F(PcmPlayer, APreparingInputIsWaitedFor)
+{
+    auto& in = attach(PlayerTestInput::Spec().withTracks({20000}).withPreparingPolls(5));
+    ASSERT_TRUE(waitFor([&] { return in.getReadCount() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }));
+}
+
+TEST_F(PcmPlayer, ADsdInputIsFadedAtBothEnds)
+{
+    // At the DSD rate nothing is converted, so the fades show as they are: a linear 512-frame ramp at each end.
+    player->setOutputSampleRate(2822400.0f);
+    const int64_t frames = 40000;
+    attach(PlayerTestInput::Spec().withRate(2822400).withBits(1).withTracks({frames}).withDsdByte(
+        [](int64_t, unsigned) { return uint8_t{0xFF}; }));
+    player->play();
+    PcmRenderer r(*player, 2, 4096);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+    ASSERT_EQ(r.keptFrames(), frames);
+    std::vector<float> expected(frames, 1.0f);
+    float* planes[1] = {expected.data()};
+    applyFadeIn(planes, planes, 512, 1, 512, 0, 0);
+    applyFadeOut(planes, planes, frames, 1, 512, 512 - frames, 0);
+    double worst = 0.0;
+    for (int64_t i = 0; i < frames; ++i)
+        worst = std::max(
+            {worst, std::abs(double(r.channel(0)[i]) - expected[i]), std::abs(double(r.channel(1)[i]) - expected[i])});
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(r.channel(0)[0], 0.01f);
+    EXPECT_EQ(r.channel(0)[20000], 1.0f);
+    EXPECT_LT(r.channel(0)[frames - 1], 0.01f);
+}
+
+TEST_F(PcmPlayer, DetachStopsTheThreadAndDropsTheInput)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100}));
+    player->play();
+    player->detachInput();
+    EXPECT_FALSE(player->hasInput());
+    EXPECT_FALSE(player->isThreadRunning());
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_EQ(player->getMarker()->getCount(), 0u);
+    PcmRenderer r(*player, 2, 256);
+    EXPECT_EQ(r.renderBlock(true), 0);
+}
+
+TEST_F(PcmPlayer, HighQualityKeepsThePositionAndStops)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}));
+    player->play();
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(44100);
+    player->setHighQuality(true);
+    EXPECT_TRUE(player->isHighQuality());
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_NEAR(player->getPosition(), 1.0, 1e-9);
+    player->play();
+    r.renderFrames(4410);
+    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0), 0); // resumed where it stopped, nothing skipped
+}
+
+TEST_F(PcmPlayer, NewOutputRateStopsAndGoesBackToTheStart)
+{
+    attach(PlayerTestInput::Spec().withTracks({44100 * 20}));
+    player->locate(3.0);
+    player->play();
+    EXPECT_FLOAT_EQ(player->setOutputSampleRate(48000.0f), 48000.0f);
+    EXPECT_EQ(player->getState(), 0);
+    EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
+    EXPECT_NEAR(player->getConversionRatio(), 44100.0 / 48000.0, 1e-12);
+    EXPECT_TRUE(player->isThreadRunning());
+}
+
+TEST(PcmPlayerDeathTest, AListenerCannotStopItsOwnPlayersThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto detachFromTheCallback = [] {
+        PlayerTestInput input(PlayerTestInput::Spec().withTracks({2000}));
+        RecordingListener listener;
+        CAudioFilePlayerPcmOutputX player(2, &listener);
+        player.addListener(&listener);
+        std::atomic<bool> kept{false};
+        listener.onStopped = [&](CAudioFileTransport*) {
+            player.detachInput(); // on the player thread: refused, no deadlock
+            kept = player.hasInput();
+        };
+        player.attachInput(&input);
+        player.play();
+        PcmRenderer r(player, 2, 500);
+        EXPECT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+        EXPECT_TRUE(kept.load());
+        player.detachInput(); // from this thread it works
+        EXPECT_FALSE(player.hasInput());
+    };
+    // Debug builds assert; release builds refuse and go on.
+    EXPECT_DEBUG_DEATH(detachFromTheCallback(), "cannot stop itself");
+}
+
+} // namespace

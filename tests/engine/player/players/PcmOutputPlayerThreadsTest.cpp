@@ -1,0 +1,140 @@
+// The PCM-output player under three threads, as the host, the player thread and the device drive it: the main
+// thread loops over every transport operation while a render thread plays, and the quality and the rate change
+// while a slow input is being read. Run under ThreadSanitizer in CI.
+#include "players/CAudioFilePlayerPcmOutputX.h"
+
+#include "engine/player/support/PlayerTestHarness.h"
+#include "engine/player/support/PlayerTestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+
+using namespace playertest;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
+{
+    // The input outlives the player (the host detaches before it closes its song reader).
+    PlayerTestInput input(
+        PlayerTestInput::Spec().withTracks({44100 * 4, 44100 * 3, 44100 * 5}).withMarkers({0, 44100 * 2, 44100 * 6}));
+    RecordingListener listener;
+    CAudioFilePlayerPcmOutputX player(2, &listener);
+    player.addListener(&listener);
+    // As the host does for a gapless group: move on when the next track approaches.
+    listener.onNextTrack = [&](CAudioFileTransport*) { player.nextInputTrack(); };
+    player.attachInput(&input);
+    RenderThread render(player, 2, 512, 44100.0, 8.0);
+    render.start();
+
+    std::mt19937 random(1234);
+    const auto end = Clock::now() + std::chrono::milliseconds(1500);
+    int operations = 0;
+    while (Clock::now() < end) {
+        switch (random() % 14) {
+        case 0:
+        case 1:
+            player.play();
+            break;
+        case 2:
+            player.stop();
+            break;
+        case 3:
+            player.locate(std::uniform_real_distribution<double>(0.0, 6.0)(random));
+            break;
+        case 4:
+            player.fastForward();
+            break;
+        case 5:
+            player.rewind();
+            break;
+        case 6:
+            player.stop();
+            player.auditionForward();
+            break;
+        case 7:
+            player.stop();
+            player.auditionBackward();
+            break;
+        case 8:
+            player.stopAndRewind();
+            break;
+        case 9:
+            player.setPositionPercent(std::uniform_real_distribution<double>(0.0, 100.0)(random));
+            break;
+        case 10:
+            player.previousTrack();
+            break;
+        case 11:
+            player.nextTrack();
+            break;
+        case 12:
+            player.setCurrentTrack(static_cast<int>(random() % 3));
+            break;
+        default: {
+            float levels[2];
+            player.getPeakLevels(levels);
+            (void)player.getPosition();
+            (void)player.isBuffering();
+            (void)player.getCurrentMarkerIndex();
+            break;
+        }
+        }
+        ++operations;
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 4));
+    }
+    EXPECT_GT(operations, 100);
+    EXPECT_GT(render.renderedFrames(), 0u);
+
+    // Whatever happened, the player still plays exactly from a chosen position.
+    player.stop();
+    render.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // an audition end the render posted is carried out
+    player.setCurrentTrack(0);
+    player.locate(1.0);
+    player.play();
+    PcmRenderer r(player, 2, 512);
+    r.renderFrames(8192);
+    int64_t errors = 0;
+    for (int64_t i = 0; i < 8192; ++i)
+        errors += r.channel(0)[i] != PlayerTestInput::rampSample(44100 + i, 0);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST(PcmPlayerThreads, QualityAndRateChangesWhileASlowFillRuns)
+{
+    PlayerTestInput input(PlayerTestInput::Spec().withTracks({44100 * 30}).withReadDelayUs(4000));
+    RecordingListener listener;
+    CAudioFilePlayerPcmOutputX player(2, &listener);
+    player.addListener(&listener);
+    player.attachInput(&input);
+    player.play();
+    RenderThread render(player, 2, 480, 48000.0, 8.0);
+    render.start();
+    const float rates[] = {48000.0f, 96000.0f, 44100.0f, 88200.0f};
+    for (int i = 0; i < 8; ++i) {
+        const auto before = Clock::now();
+        if (i % 2 == 0)
+            player.setHighQuality(i % 4 == 0);
+        else
+            EXPECT_EQ(player.setOutputSampleRate(rates[i / 2 % 4]), rates[i / 2 % 4]);
+        // A stop waits for the fill in progress (one slow read), never for the thread to be cancelled.
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - before).count(), 1.0);
+        EXPECT_TRUE(player.isThreadRunning());
+        EXPECT_EQ(player.getState(), 0);
+        player.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    // After the last change it plays again once the slow input has prefilled the ring.
+    EXPECT_TRUE(waitFor([&] { return render.renderedFrames() > 0; }));
+    render.stop();
+    EXPECT_EQ(player.getLateStopCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The MPRIS player as the desktop sees it: playerctl, a real MPRIS client, on a private session bus.
+#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "mediaplayer/RemoteCommandCenter.h"
+
+#include "dispatch/Dispatch.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TempDir.h"
+#include "support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using platform::NowPlayingInfo;
+using platform::RemoteControlSubtype;
+
+namespace
+{
+
+class MprisCrosscheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
+            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
+        ASSERT_TRUE(bus.isRunning());
+        center = platform::NowPlayingInfoCenter::connect();
+        ASSERT_NE(center, nullptr);
+        receiving = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
+            [this](const platform::RemoteControlEvent& event) { events.push_back(event); });
+    }
+    void TearDown() override
+    {
+        if (receiving != 0)
+            platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(receiving);
+        center.reset();
+    }
+
+    void show(const NowPlayingInfo& info)
+    {
+        center->setNowPlayingInfo(info);
+        center->waitUntilPublished();
+    }
+    static std::string playerctl(const std::string& arguments)
+    {
+        return testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
+    }
+    // Runs a playerctl command, then waits for the number of events on the main queue.
+    void command(const std::string& arguments, size_t expectedEvents)
+    {
+        playerctl(arguments);
+        dispatch::runMainQueueUntil([&] { return events.size() >= expectedEvents; }, 5.0);
+    }
+    static NowPlayingInfo song(double elapsed, double rate)
+    {
+        NowPlayingInfo info;
+        info.title = "Kind of Blue";
+        info.artist = "Miles";
+        info.albumTitle = "Sessions";
+        info.playbackDuration = 241.5;
+        info.elapsedPlaybackTime = elapsed;
+        info.playbackRate = rate;
+        return info;
+    }
+
+    testsupport::XdgSandbox sandbox;
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<platform::NowPlayingInfoCenter> center;
+    platform::RemoteCommandCenter::Token receiving = 0;
+    std::vector<platform::RemoteControlEvent> events;
+};
+
+} // namespace
+
+TEST_F(MprisCrosscheck, MetadataStatusAndPositionMatchTheSong)
+{
+    NowPlayingInfo info = song(12.5, 0.0);
+    juce::Image artwork(juce::Image::RGB, 48, 32, true);
+    artwork.setPixelAt(3, 4, juce::Colours::red);
+    info.artwork = artwork;
+    show(info);
+    // One playerctl call reads everything (the position in microseconds).
+    const std::string shown = playerctl("metadata --format "
+                                        "'{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:length}}|{{status}}|"
+                                        "{{position}}|{{mpris:artUrl}}'");
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t bar = shown.find('|', start);
+        fields.push_back(shown.substr(start, bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    ASSERT_EQ(fields.size(), 7u) << shown;
+    EXPECT_EQ(fields[0], "Kind of Blue");
+    EXPECT_EQ(fields[1], "Miles");
+    EXPECT_EQ(fields[2], "Sessions");
+    EXPECT_EQ(fields[3], "241500000");
+    EXPECT_EQ(fields[4], "Paused");
+    EXPECT_EQ(fields[5], "12500000");
+    // The artwork is a PNG file that the desktop can read.
+    const std::string url = fields[6];
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    const juce::File file = juce::URL(url).getLocalFile();
+    EXPECT_TRUE(file.isAChildOf(juce::File(sandbox.runtimeDir().string())));
+    const juce::Image read = juce::ImageFileFormat::loadFrom(file);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.getWidth(), 48);
+    EXPECT_EQ(read.getPixelAt(3, 4).getRed(), 255);
+
+    // Playing: the shown position advances from the elapsed time at the rate.
+    show(song(3.0, 1.0));
+    const std::string playing = playerctl("metadata --format '{{status}}|{{position}}|{{mpris:artUrl}}'");
+    EXPECT_EQ(playing.substr(0, 8), "Playing|") << playing;
+    const double position = std::atof(playing.substr(8).c_str()) / 1e6;
+    EXPECT_GE(position, 3.0);
+    EXPECT_LT(position, 4.0);
+    // The artwork was cleared: its file goes, and the metadata no longer names one.
+    EXPECT_EQ(playing.back(), '|');
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(MprisCrosscheck, EmptyTextsAreLeftOut)
+{
+    NowPlayingInfo info = song(0.0, 0.0);
+    info.artist.reset();
+    info.title.reset();
+    show(info);
+    const std::string all = playerctl("metadata");
+    EXPECT_EQ(playerctl("status"), "Paused");
+    EXPECT_NE(all.find("xesam:album"), std::string::npos) << all;
+    EXPECT_EQ(all.find("xesam:artist"), std::string::npos) << all;
+    EXPECT_EQ(all.find("xesam:title"), std::string::npos) << all;
+
+    center->setNowPlayingInfo(std::nullopt);
+    center->waitUntilPublished();
+    EXPECT_EQ(playerctl("status"), "Stopped");
+}
+
+TEST_F(MprisCrosscheck, ControlsArriveAsRemoteControlEventsOnTheMainQueue)
+{
+    show(song(30.0, 1.0));
+    command("pause", 1);
+    show(song(31.0, 0.0));
+    command("play", 2);
+    show(song(31.0, 1.0));
+    command("next", 3);
+    command("previous", 4);
+    command("play-pause", 5);
+    command("stop", 6);
+    command("position 10", 7);
+    ASSERT_EQ(events.size(), 7u);
+    const RemoteControlSubtype expected[] = {RemoteControlSubtype::Pause,
+                                             RemoteControlSubtype::Play,
+                                             RemoteControlSubtype::NextTrack,
+                                             RemoteControlSubtype::PreviousTrack,
+                                             RemoteControlSubtype::TogglePlayPause,
+                                             RemoteControlSubtype::Stop,
+                                             RemoteControlSubtype::ChangePlaybackPosition};
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].subtype, expected[i]) << i;
+        EXPECT_EQ(events[i].type, platform::RemoteControlEventType::RemoteControl);
+    }
+    EXPECT_DOUBLE_EQ(events[6].positionSeconds, 10.0);
+}
+
+TEST_F(MprisCrosscheck, PlayWhilePlayingAndPauseWhilePausedDoNothing)
+{
+    // Events arrive in order, so anything the first command sent would come before the second one's.
+    show(song(5.0, 1.0));
+    playerctl("play");
+    command("next", 1);
+    show(song(5.0, 0.0));
+    playerctl("pause");
+    command("previous", 2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].subtype, RemoteControlSubtype::NextTrack);
+    EXPECT_EQ(events[1].subtype, RemoteControlSubtype::PreviousTrack);
+}
+
+TEST_F(MprisCrosscheck, RelativeSeeksAndPositionsOutsideTheTrack)
+{
+    show(song(100.0, 0.0));
+    command("position 5+", 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subtype, RemoteControlSubtype::ChangePlaybackPosition);
+    EXPECT_NEAR(events[0].positionSeconds, 105.0, 1e-6);
+    playerctl("position 300");   // beyond the end: ignored
+    command("position 200+", 2); // a seek past the end goes to the next track
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].subtype, RemoteControlSubtype::NextTrack);
+}
