@@ -3,6 +3,7 @@
 // Before timing, each file checks once that the samples after such a seek equal a straight decode. The files
 // are 30 seconds of a sweep over pink noise, encoded once and repeated by stream copy; AAC without noise
 // substitution, whose noise a jump cannot reproduce.
+#include "BenchScale.h"
 #include "readers/CAExtAudioFileRead.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,8 @@ namespace
 {
 
 constexpr int64_t kRate = 44100;
-constexpr int64_t kTarget = 25 * 60 * kRate;
+// 25 minutes into a 30-minute file (50 s into a one-minute file in the smoke run).
+const int64_t kTarget = benchSize<int64_t>(25 * 60, 50) * kRate;
 constexpr int64_t kBlock = 4096;
 
 int run(const std::string& command)
@@ -64,7 +66,7 @@ std::filesystem::path thirtyMinutes(const std::string& kind)
         return {};
     const std::string codec = kind == "mp3" ? "-c:a libmp3lame -b:a 192k" : "-c:a aac -aac_pns 0 -b:a 160k";
     if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " " + codec + " " + quoted(piece)) != 0 ||
-        run("ffmpeg -nostdin -v error -y -stream_loop 59 -i " + quoted(piece) + " -c copy " + quoted(whole)) != 0)
+        run("ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(benchSize(59, 1)) + " -i " + quoted(piece) + " -c copy " + quoted(whole)) != 0)
         return {};
     return whole;
 }

@@ -1,5 +1,6 @@
 // Scan and parse of 2,000 new short files (WAV with INFO tags, and FLAC with Vorbis comments when the flac tool
 // is there), and the regroup of a 10,000-song catalogue.
+#include "BenchScale.h"
 #include "HighResolutionSongLibrary.h"
 #include "SongLibraryHelper.h"
 #include "VRLApplicationPaths.h"
@@ -117,7 +118,9 @@ void BM_ScanAndParse2000NewFiles(benchmark::State& state)
                      wavSource.string() + "' >/dev/null 2>&1")
                         .c_str()) == 0)
         flacFiles = 1000;
-    for (int i = 0; i < 2000; ++i) {
+    const int files = benchSize(2000, 40);
+    flacFiles = std::min(flacFiles, files / 2);
+    for (int i = 0; i < files; ++i) {
         const fs::path folder = docs / ("Album " + std::to_string(i / 12));
         fs::create_directories(folder);
         if (i < flacFiles)
@@ -134,11 +137,11 @@ void BM_ScanAndParse2000NewFiles(benchmark::State& state)
         state.ResumeTiming();
         monitor.loadAudioFiles();
         library.parse();
-        if (library.songNumber() != 2000)
+        if (library.songNumber() != static_cast<uint64_t>(files))
             state.SkipWithError("not every file was parsed");
     }
     state.counters["flac"] = flacFiles;
-    state.counters["files/s"] = benchmark::Counter(2000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files/s"] = benchmark::Counter(files, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ScanAndParse2000NewFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -147,7 +150,7 @@ void BM_Regroup10000(benchmark::State& state)
     clearDocuments();
     const fs::path docs = documents();
     SongArray songs;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < benchSize(10000, 500); ++i) {
         const std::string folder = "Artist " + std::to_string(i / 120) + "/Album " + std::to_string(i / 12);
         const std::string relative = folder + "/" + std::to_string(i % 12 + 1) + ".flac";
         fs::create_directories(docs / folder);

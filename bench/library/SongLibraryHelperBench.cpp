@@ -1,4 +1,5 @@
 // Load and save of a 10,000-song catalogue cache.
+#include "BenchScale.h"
 #include "SongLibraryHelper.h"
 
 #include <benchmark/benchmark.h>
@@ -49,10 +50,10 @@ std::string benchPath(const char* name)
 void BM_LoadCache10000(benchmark::State& state)
 {
     const std::string path = benchPath("load.cache");
-    SongLibraryHelper::saveEntityAtPath(makeSongs(10000), path);
+    SongLibraryHelper::saveEntityAtPath(makeSongs(benchSize(10000, 500)), path);
     for (auto _ : state) {
         SongArray loaded = SongLibraryHelper::loadEntityAtPath(path);
-        if (loaded.size() != 10000)
+        if (loaded.size() != static_cast<size_t>(benchSize(10000, 500)))
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(loaded.data());
     }
@@ -64,7 +65,7 @@ BENCHMARK(BM_LoadCache10000)->Unit(benchmark::kMillisecond);
 void BM_SaveCache10000(benchmark::State& state)
 {
     const std::string path = benchPath("save.cache");
-    const SongArray songs = makeSongs(10000);
+    const SongArray songs = makeSongs(benchSize(10000, 500));
     for (auto _ : state) {
         if (!SongLibraryHelper::saveEntityAtPath(songs, path))
             state.SkipWithError("save failed");
@@ -75,7 +76,7 @@ BENCHMARK(BM_SaveCache10000)->Unit(benchmark::kMillisecond);
 
 void BM_SerializeCache10000(benchmark::State& state)
 {
-    const SongArray songs = makeSongs(10000);
+    const SongArray songs = makeSongs(benchSize(10000, 500));
     for (auto _ : state)
         benchmark::DoNotOptimize(SongLibraryHelper::serialize(songs));
 }

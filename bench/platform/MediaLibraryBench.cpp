@@ -1,6 +1,7 @@
 // The media library's index over a Music folder of short files (20 albums of 100 songs, copies of one short
 // FLAC file per album made by sox and flac): the first index (every file read with FFmpeg), a second launch over the
 // unchanged folder (nothing read again), and the albums query over the result.
+#include "BenchScale.h"
 #include "mediaplayer/MPMediaLibrary.h"
 #include "mediaplayer/MPMediaQuery.h"
 
@@ -48,11 +49,10 @@ struct Folder {
     }
 };
 
-constexpr int kSongs = 2000;
 
 Folder& folder()
 {
-    static Folder f(kSongs);
+    static Folder f(benchSize(2000, 20));
     return f;
 }
 
