@@ -31,7 +31,8 @@ protected:
         server = std::make_unique<WatchKitServer>([this](const Dictionary& request) -> std::optional<Dictionary> {
             EXPECT_TRUE(dispatch::isMainThread());
             ++handled;
-            const PropertyValue* name = PropertyValue(request).find("command");
+            const auto found = request.find("command");
+            const PropertyValue* name = found == request.end() ? nullptr : &found->second;
             if (name == nullptr || name->stringIf() == nullptr || *name->stringIf() == "unknown")
                 return std::nullopt;
             if (*name->stringIf() == "big")
@@ -110,7 +111,9 @@ TEST_F(WatchKitServerThreads, MalformedMessagesGetErrorsAndTheRemoteStaysConnect
         {R"({"type":"request","id":9,"body":{"command":"play","masterVolume":1e999}})", std::nullopt},
         {std::string("\0\xff\xfe", 3), std::nullopt},
     };
-    for (const auto& [text, id] : cases) {
+    for (const auto& entry : cases) {
+        const std::string& text = entry.first;
+        const std::optional<int64_t>& id = entry.second;
         auto answer = onRemoteThread([&] {
             client->sendRaw(text);
             return client->receiveRaw(5.0);
