@@ -1,6 +1,6 @@
 #include "VRLArtworkRetriever.h"
 
-#include "BoundedImageDecoder.h"
+#include "ui/BoundedImageDecoder.h"
 #include "DocumentsRelativePath.h"
 #include "HighResolutionSongLibrary.h"
 #include "VRLApplicationPaths.h"

@@ -221,10 +221,16 @@ std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) 
 void UserDefaults::setObject(PropertyValue value, const std::string& key)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (value.isNull())
-        values.erase(key);
-    else
+    if (value.isNull()) {
+        if (values.erase(key) == 0 && !dirty)
+            return;
+    } else {
+        // Storing the value a key already holds changes nothing on disk: no write (each write is an fsync).
+        auto it = values.find(key);
+        if (it != values.end() && it->second == value && !dirty)
+            return;
         values[key] = std::move(value);
+    }
     writeLocked();
 }
 

@@ -34,7 +34,8 @@ public:
 
     /// The stored value, else the registered default, else nullopt.
     std::optional<PropertyValue> objectForKey(const std::string& key) const;
-    /// Stores a value (a null value removes the key) and writes the file.
+    /// Stores a value (a null value removes the key) and writes the file; storing the value a key already holds
+    /// writes nothing.
     void setObject(PropertyValue value, const std::string& key);
     void removeObjectForKey(const std::string& key);
 

@@ -1,6 +1,7 @@
 #include "mediaplayer/MPMediaItemArtwork.h"
 
 #include "audiofile/FfmpegInput.h"
+#include "ui/BoundedImageDecoder.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -43,8 +44,9 @@ juce::Image MPMediaItemArtwork::imageWithSize(int width, int height) const
     const std::vector<uint8_t> data = imageData();
     if (data.empty())
         return {};
-    juce::Image image = juce::ImageFileFormat::loadFrom(data.data(), data.size());
-    if (!image.isValid() || width <= 0 || height <= 0 || (width == image.getWidth() && height == image.getHeight()))
+    // A picture whose header states more than the decoder's bounds is never decoded.
+    const juce::Image image = BoundedImageDecoder::decode(data.data(), data.size());
+    if (!image.isValid())
         return image;
-    return image.rescaled(width, height, juce::Graphics::highResamplingQuality);
+    return BoundedImageDecoder::scaled(image, width, height);
 }

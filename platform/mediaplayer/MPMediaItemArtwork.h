@@ -21,7 +21,8 @@ public:
     /// The picture's bytes, read from the file now; empty when the file no longer holds one.
     std::vector<uint8_t> imageData() const;
     /// The picture decoded and drawn at that size (its own size when width or height is not above 0); an
-    /// invalid image when it cannot be read or decoded.
+    /// invalid image when it cannot be read or decoded, or when its header states more than 16 MiB or 8192 x 8192
+    /// pixels (such a picture is never decoded).
     juce::Image imageWithSize(int width, int height) const;
 
 private:

@@ -1,16 +1,23 @@
 #include "meters/CDsdPeakMeter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-// Sum of a byte's bits taken as +1/-1.
-constexpr float bitSum(uint8_t x)
-{
-    return static_cast<float>(2 * std::popcount(static_cast<unsigned>(x)) - 8);
-}
+// Sum of a byte's bits taken as +1/-1, for every byte value. A table: without a popcount instruction in the
+// baseline instruction set, std::popcount becomes a library call per byte.
+struct BitSumTable {
+    int8_t value[256];
+    constexpr BitSumTable() : value()
+    {
+        for (int x = 0; x < 256; ++x)
+            value[x] = static_cast<int8_t>(2 * std::popcount(static_cast<unsigned>(x)) - 8);
+    }
+};
+constexpr BitSumTable kBitSum;
 } // namespace
 
 uint64_t CDsdPeakMeter::ringSizeForRate(uint64_t dsdRate)
@@ -67,17 +74,37 @@ void CDsdPeakMeter::processDsd(const uint8_t* bytes, uint64_t bits)
     uint8_t* ring = params->ring.get();
     const uint64_t mask = params->mask;
     const uint64_t count = bits / 8;
-    for (uint64_t i = 0; i < count; ++i) {
-        ring[position & mask] = bytes[i];
-        const uint64_t m = position - static_cast<uint64_t>(detectorDelay);
-        sum += bitSum(ring[m & mask]) - bitSum(ring[(m - 6) & mask]);
-        const float level = std::fabs(sum);
-        if (level > peak) {
-            peak = level;
-            peakPosition = position;
+    // The moving sum is a small integer (at most 48 in magnitude), so integer arithmetic gives exactly the
+    // values the float sum held. Each piece of the block is copied into the ring before the detector walks it; a
+    // piece is short enough that the copy never overwrites a byte the detector (delay + 6 bytes behind) still reads.
+    const uint64_t delay = static_cast<uint64_t>(detectorDelay);
+    const uint64_t ringBytes = mask + 1;
+    const uint64_t piece = ringBytes > delay + 6 ? ringBytes - delay - 6 : 1;
+    int isum = static_cast<int>(sum);
+    int ipeak = peak < 0.0f ? -1 : static_cast<int>(peak);
+    uint64_t peakAt = peakPosition;
+    for (uint64_t done = 0; done < count;) {
+        const uint64_t n = std::min(piece, count - done);
+        // Copy the piece into the ring in at most two runs.
+        const uint64_t at = position & mask;
+        const uint64_t first = std::min(n, mask + 1 - at);
+        std::memcpy(ring + at, bytes + done, first);
+        std::memcpy(ring, bytes + done + first, n - first);
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t m = position - delay;
+            isum += kBitSum.value[ring[m & mask]] - kBitSum.value[ring[(m - 6) & mask]];
+            const int level = isum < 0 ? -isum : isum;
+            if (level > ipeak) {
+                ipeak = level;
+                peakAt = position;
+            }
+            ++position;
         }
-        ++position;
+        done += n;
     }
+    sum = static_cast<float>(isum);
+    peak = ipeak < 0 ? -1.0f : static_cast<float>(ipeak);
+    peakPosition = peakAt;
 }
 
 float CDsdPeakMeter::getPeakDb()

@@ -1,4 +1,4 @@
-#include "BoundedImageDecoder.h"
+#include "ui/BoundedImageDecoder.h"
 #include "LibraryFixtures.h"
 
 #include "support/PictureFixtures.h"

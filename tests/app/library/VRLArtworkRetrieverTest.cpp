@@ -1,5 +1,5 @@
 #include "VRLArtworkRetriever.h"
-#include "BoundedImageDecoder.h"
+#include "ui/BoundedImageDecoder.h"
 #include "HiResLibraryFixture.h"
 #include "MediaLibraryFixture.h"
 #include "SongLibraryHelper.h"

@@ -174,6 +174,28 @@ TEST(UserDefaults, WritesLeaveNoTemporaryFilesAndArePrivate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(UserDefaults, StoringTheValueAKeyHoldsWritesNothing)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    const auto inode = [&] {
+        struct stat st = {};
+        EXPECT_EQ(stat(d.filePath().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    d.setDouble(-3.5, "EQ:MasterGain");
+    d.setObject(PropertyValue(std::string("Flat")), "EQ:Name");
+    const auto written = inode();
+    // Every write replaces the file (temporary file, rename), so an unchanged inode means no write.
+    d.setDouble(-3.5, "EQ:MasterGain");
+    d.setObject(PropertyValue(std::string("Flat")), "EQ:Name");
+    d.removeObjectForKey("never stored");
+    EXPECT_EQ(inode(), written);
+    d.setDouble(-3.0, "EQ:MasterGain");
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(d.doubleForKey("EQ:MasterGain"), -3.0);
+}
+
 TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
 {
     testsupport::XdgSandbox xdg;

@@ -246,3 +246,76 @@ TEST(MeterThreads, ReadAndHoldWhileProcessing)
     audio.join();
     EXPECT_TRUE(inRange);
 }
+
+namespace
+{
+// The detector written out byte by byte, as plainly as it reads: the ring, the moving sum of the delayed 6-byte
+// window taken as +1/-1 bits, and the position of the largest excursion. Its reading uses the meter's own filter.
+class ReferenceDsdDetector
+{
+public:
+    explicit ReferenceDsdDetector(uint64_t ringBytes) : ring(ringBytes, 0x96), mask(ringBytes - 1) {}
+
+    void feed(const uint8_t* bytes, uint64_t count)
+    {
+        for (uint64_t i = 0; i < count; ++i) {
+            ring[position & mask] = bytes[i];
+            const uint64_t m = position - static_cast<uint64_t>(CDsdToPeakValueBase::kDetectorDelay);
+            sum += bitSum(ring[m & mask]) - bitSum(ring[(m - 6) & mask]);
+            if (std::fabs(sum) > peak) {
+                peak = std::fabs(sum);
+                peakPosition = position;
+            }
+            ++position;
+        }
+    }
+    float readDb()
+    {
+        uint8_t window[CDsdToPeakValueBase::kWindowBytes];
+        for (int i = 0; i < CDsdToPeakValueBase::kWindowBytes; ++i)
+            window[i] = ring[(peakPosition - (CDsdToPeakValueBase::kWindowBytes - 1) + i) & mask];
+        peak = -1.0f;
+        const double magnitude = std::fabs(static_cast<double>(CDsdToPeakValueBase::computeWindowValue(window)));
+        return magnitude > 0.0 ? static_cast<float>(20.0 * std::log10(magnitude)) : -200.0f;
+    }
+
+private:
+    static float bitSum(uint8_t x) { return static_cast<float>(2 * __builtin_popcount(x) - 8); }
+
+    std::vector<uint8_t> ring;
+    uint64_t mask;
+    uint64_t position = CDsdToPeakValueBase::kWindowBytes;
+    uint64_t peakPosition = CDsdToPeakValueBase::kWindowBytes - 1;
+    float peak = -1.0f;
+    float sum = 0.0f;
+};
+} // namespace
+
+// The meter's block-wise detector finds the same peaks as the byte-by-byte model, for every block size, on the
+// smallest ring and on a normal one.
+TEST(MeterDsd, BlockDetectorMatchesTheByteByByteModel)
+{
+    for (const uint64_t ringBytes : {uint64_t{64}, uint64_t{65536}}) {
+        std::unique_ptr<CDsdPeakMeter> meter(enabledMeter(ringBytes));
+        meter->reset();
+        ReferenceDsdDetector reference(meter->getRingSize());
+        uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        std::vector<uint8_t> block;
+        for (int round = 0; round < 400; ++round) {
+            block.resize(1 + next() % 300);
+            // Bursts of dense ones or zeros between noise, so that peaks move around.
+            const uint8_t bias = round % 7 == 0 ? 0xFF : (round % 11 == 0 ? 0x00 : 0);
+            for (auto& b : block)
+                b = bias != 0 || round % 11 == 0 ? static_cast<uint8_t>(bias | (next() & 0x11)) : next() & 0xFF;
+            meter->processDsd(block.data(), block.size() * 8);
+            reference.feed(block.data(), block.size());
+            if (round % 5 == 4) {
+                ASSERT_FLOAT_EQ(meter->getPeakDb(), reference.readDb()) << "ring " << ringBytes << " round " << round;
+            }
+        }
+    }
+}
