@@ -1,0 +1,378 @@
+#include "watchkit/WatchKitServer.h"
+
+#include "dispatch/Dispatch.h"
+#include "watchkit/DarwinNotifyCenter.h"
+#include "watchkit/WatchKitSocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace watchkit
+{
+
+namespace
+{
+
+bool fail(std::string* error, std::string reason)
+{
+    if (error != nullptr)
+        *error = std::move(reason);
+    return false;
+}
+
+/// Sends one whole packet without blocking; the result of send().
+ssize_t sendPacket(int fd, const std::string& text)
+{
+    return ::send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Messages read from one remote per turn of the loop, so one busy remote cannot starve the others.
+constexpr int kReadsPerTurn = 8;
+// Send buffer of each connection: room for a few messages of the largest size.
+constexpr int kSendBufferBytes = 256 * 1024;
+
+} // namespace
+
+struct WatchKitServer::Core {
+    struct Remote {
+        int fd = -1;
+        std::deque<std::string> outbox;
+        size_t pending = 0; ///< requests handed to the main queue and not yet answered
+        bool drop = false;  ///< not reading: close it
+    };
+
+    explicit Core(Handler h) : handler(std::move(h)) {}
+
+    void wake()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+
+    /// Queues a message for a remote (main thread); `answer` marks the answer to one of its requests.
+    void deliver(uint64_t remoteId, std::string text, bool answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto found = remotes.find(remoteId);
+            if (found == remotes.end())
+                return;
+            Remote& remote = found->second;
+            if (answer && remote.pending > 0)
+                --remote.pending;
+            if (remote.outbox.size() >= kMaxQueuedMessages)
+                remote.drop = true;
+            else
+                remote.outbox.push_back(std::move(text));
+        }
+        wake();
+    }
+
+    void broadcast(const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& [id, remote] : remotes) {
+                if (remote.outbox.size() >= kMaxQueuedMessages)
+                    remote.drop = true;
+                else
+                    remote.outbox.push_back(text);
+            }
+        }
+        wake();
+    }
+
+    /// Runs on the main queue: answers one message read from a remote.
+    void answer(uint64_t remoteId, const WatchMessage& message)
+    {
+        if (!running.load(std::memory_order_acquire))
+            return;
+        std::string text;
+        if (message.type == MessageType::Request) {
+            try {
+                std::optional<Dictionary> reply = handler(*message.body.dictionaryIf());
+                text = encodeMessage(WatchMessage::reply(*message.id, std::move(reply)));
+                if (text.size() > kMaxMessageBytes)
+                    text = encodeMessage(WatchMessage::failure(message.id, kErrorReplyTooLarge));
+            } catch (const std::exception&) {
+                text = encodeMessage(WatchMessage::failure(message.id, kErrorInternal));
+            }
+        } else {
+            text = encodeMessage(message);
+        }
+        deliver(remoteId, std::move(text), true);
+    }
+
+    const Handler handler;
+    std::atomic<bool> running{false};
+    int wakeFd = -1;
+    mutable std::mutex mutex;
+    std::map<uint64_t, Remote> remotes; // guarded by mutex; the fds are used by the I/O thread only
+    uint64_t nextRemoteId = 1;          // I/O thread
+};
+
+WatchKitServer::WatchKitServer(Handler handler) : core(std::make_shared<Core>(std::move(handler))) {}
+
+WatchKitServer::~WatchKitServer()
+{
+    stop();
+}
+
+bool WatchKitServer::start(std::string* error)
+{
+    const std::filesystem::path socket = defaultSocketPath();
+    if (socket.empty())
+        return fail(error, "no private runtime folder for the watch socket");
+    return start(socket, error);
+}
+
+bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string* error)
+{
+    if (isRunning())
+        return fail(error, "already running");
+    if (!fitsSocketAddress(socketPath))
+        return fail(error, "socket path is empty or too long: " + socketPath.string());
+    if (!securePrivateFolder(socketPath.parent_path(), error))
+        return false;
+
+    // Something already at the path: a live server keeps it; a socket nobody listens on is stale.
+    struct stat st = {};
+    if (::lstat(socketPath.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode))
+            return fail(error, "something other than a socket is at " + socketPath.string());
+        const int probe = connectSeqPacket(socketPath);
+        if (probe >= 0) {
+            ::close(probe);
+            return fail(error, "another process already serves " + socketPath.string());
+        }
+        ::unlink(socketPath.c_str());
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return fail(error, std::string("socket: ") + std::strerror(errno));
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &st) != 0) {
+        const std::string reason = std::string("cannot listen at ") + socketPath.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return fail(error, reason);
+    }
+    core->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (core->wakeFd < 0) {
+        ::close(fd);
+        ::unlink(socketPath.c_str());
+        return fail(error, std::string("eventfd: ") + std::strerror(errno));
+    }
+    path = socketPath;
+    listenFd = fd;
+    socketDevice = st.st_dev;
+    socketInode = st.st_ino;
+    core->running.store(true, std::memory_order_release);
+    std::weak_ptr<Core> weak = core;
+    darwinSink = DarwinNotifyCenter::getDarwinNotifyCenter().addSink([weak](const std::string& name) {
+        if (auto c = weak.lock(); c != nullptr && c->running.load(std::memory_order_acquire))
+            c->broadcast(encodeMessage(WatchMessage::event(name)));
+    });
+    ioThread = std::thread(&WatchKitServer::run, this, core, listenFd);
+    return true;
+}
+
+void WatchKitServer::stop()
+{
+    if (!isRunning())
+        return;
+    DarwinNotifyCenter::getDarwinNotifyCenter().removeSink(darwinSink);
+    darwinSink = 0;
+    core->running.store(false, std::memory_order_release);
+    core->wake();
+    ioThread.join();
+    {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        for (auto& [id, remote] : core->remotes)
+            ::close(remote.fd);
+        core->remotes.clear();
+    }
+    ::close(listenFd);
+    listenFd = -1;
+    ::close(core->wakeFd);
+    core->wakeFd = -1;
+    // Remove the socket only while it is still the one we made.
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) == 0 && st.st_dev == socketDevice && st.st_ino == socketInode)
+        ::unlink(path.c_str());
+    // A later start gets a fresh core: answers still queued for this one find it stopped.
+    core = std::make_shared<Core>(core->handler);
+}
+
+void WatchKitServer::broadcastEvent(const std::string& name)
+{
+    if (core->running.load(std::memory_order_acquire))
+        core->broadcast(encodeMessage(WatchMessage::event(name)));
+}
+
+size_t WatchKitServer::remoteCount() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->remotes.size();
+}
+
+void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
+{
+    std::vector<char> buffer(kMaxMessageBytes + 1);
+    const uid_t self = ::getuid();
+    std::weak_ptr<Core> weak = c;
+
+    auto post = [&](uint64_t remoteId, WatchMessage message) {
+        dispatch::mainQueue().async([weak, remoteId, message = std::move(message)] {
+            if (auto core = weak.lock())
+                core->answer(remoteId, message);
+        });
+    };
+
+    while (c->running.load(std::memory_order_acquire)) {
+        // What to wait for: the wake-up, new connections, and per remote input (unless it has too many
+        // requests pending) and output (when something waits to be sent).
+        std::vector<pollfd> fds;
+        std::vector<uint64_t> ids;
+        fds.push_back({c->wakeFd, POLLIN, 0});
+        fds.push_back({listener, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> lock(c->mutex);
+            for (auto it = c->remotes.begin(); it != c->remotes.end();) {
+                if (it->second.drop) {
+                    ::close(it->second.fd);
+                    it = c->remotes.erase(it);
+                    continue;
+                }
+                short events = 0;
+                if (it->second.pending < kMaxPendingRequests)
+                    events |= POLLIN;
+                if (!it->second.outbox.empty())
+                    events |= POLLOUT;
+                fds.push_back({it->second.fd, events, 0});
+                ids.push_back(it->first);
+                ++it;
+            }
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(c->wakeFd, &count, sizeof count);
+        }
+        if (!c->running.load(std::memory_order_acquire))
+            break;
+
+        if ((fds[1].revents & POLLIN) != 0) {
+            for (;;) {
+                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0)
+                    break;
+                if (!peerHasUid(fd, self)) {
+                    ::close(fd); // another user's process: told nothing
+                    continue;
+                }
+                std::unique_lock<std::mutex> lock(c->mutex);
+                if (c->remotes.size() >= kMaxRemotes) {
+                    lock.unlock();
+                    sendPacket(fd, encodeMessage(WatchMessage::failure(std::nullopt, kErrorTooManyRemotes)));
+                    ::close(fd);
+                    continue;
+                }
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+                c->remotes[c->nextRemoteId++].fd = fd;
+            }
+        }
+
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const pollfd& p = fds[i + 2];
+            const uint64_t id = ids[i];
+            bool gone = (p.revents & (POLLERR | POLLNVAL)) != 0;
+
+            // Output first: a remote that hung up may still have had its answers sent.
+            if (!gone && (p.revents & POLLOUT) != 0) {
+                std::lock_guard<std::mutex> lock(c->mutex);
+                Core::Remote& remote = c->remotes[id];
+                while (!remote.outbox.empty()) {
+                    if (sendPacket(p.fd, remote.outbox.front()) >= 0) {
+                        remote.outbox.pop_front();
+                    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                        break;
+                    } else {
+                        gone = true;
+                        break;
+                    }
+                }
+            }
+
+            // A hang-up without input left (or while its input is not read): nobody to answer any more.
+            if ((p.revents & (POLLHUP | POLLIN)) == POLLHUP)
+                gone = true;
+            if (!gone && (p.revents & POLLIN) != 0) {
+                for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+                    {
+                        std::lock_guard<std::mutex> lock(c->mutex);
+                        if (c->remotes[id].pending >= kMaxPendingRequests)
+                            break;
+                    }
+                    // MSG_TRUNC: the result is the packet's real length even when it did not fit.
+                    const ssize_t n = ::recv(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                        break;
+                    // 0 is the end of the connection, or an empty packet while the peer is still there.
+                    const bool emptyPacket = n == 0 && (p.revents & POLLHUP) == 0;
+                    if (n < 0 || (n == 0 && !emptyPacket)) {
+                        gone = true;
+                        break;
+                    }
+                    WatchMessage message;
+                    if (emptyPacket) {
+                        message = WatchMessage::failure(std::nullopt, kErrorMalformed);
+                    } else if (static_cast<size_t>(n) > kMaxMessageBytes) {
+                        message = WatchMessage::failure(std::nullopt, kErrorTooLarge);
+                    } else {
+                        std::optional<int64_t> idHint;
+                        std::optional<WatchMessage> decoded =
+                            decodeMessage(std::string_view(buffer.data(), static_cast<size_t>(n)), nullptr, &idHint);
+                        if (decoded && decoded->type == MessageType::Request)
+                            message = std::move(*decoded);
+                        else
+                            message = WatchMessage::failure(idHint, kErrorMalformed);
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(c->mutex);
+                        ++c->remotes[id].pending;
+                    }
+                    post(id, std::move(message));
+                    if (emptyPacket)
+                        break; // looks the same as a peer that just left: look again after the next poll
+                }
+            }
+
+            if (gone) {
+                std::lock_guard<std::mutex> lock(c->mutex);
+                ::close(p.fd);
+                c->remotes.erase(id);
+            }
+        }
+    }
+}
+
+} // namespace watchkit
