@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -33,6 +35,7 @@ namespace
 /// The device a --device option named last, used when the next run names none.
 constexpr const char* kSavedDeviceKey = "virelo-cli Output Device";
 constexpr double kForever = 1.0e9;
+constexpr int kSecondLookDelayMs = 300;
 constexpr double kLowestDsdRate = 2822400.0;
 
 std::atomic<int> receivedSignal{0};
@@ -91,6 +94,10 @@ void CliSession::setUpLibrary()
 {
     HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
     library.setupLibrary();
+    // A file counts once it is complete: unchanged between two looks, or older than the settle delay. Two looks a
+    // moment apart take in files copied just before the run.
+    library.monitor().loadAudioFiles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSecondLookDelayMs));
     library.monitor().fetch();
     library.parse();
 }
