@@ -151,10 +151,13 @@ bool CliSession::buildSongList(std::vector<VRLSongIdentifier>& list)
     };
     list.clear();
     if (options.paths.empty()) {
-        // The whole library, as its albums' screens offer it: a song plays on into the next files of its album.
-        for (const SongPropertyPtr& song : library.allSongs()) {
-            if (song != nullptr && library.existSong(song->identifier()))
-                list.push_back(entryFor(*song, VRLSongListTypeAlbum));
+        // The whole library album by album, each in disc and track order, as the album screens list it: a song
+        // plays on into the next files of its album.
+        for (const AlbumPropertyPtr& album : library.allAlbums()) {
+            for (const SongPropertyPtr& song : album->songs()) {
+                if (song != nullptr && library.existSong(song->identifier()))
+                    list.push_back(entryFor(*song, VRLSongListTypeAlbum));
+            }
         }
         return true;
     }
