@@ -189,6 +189,9 @@ void CliSession::configureOutput()
     // Empty: the session's own choice, which is the paced null sink when there is no card.
     audioSession.setOutputDeviceName(device);
     audioSession.setPacingSpeed(options.speed);
+    // DSD goes out as DSD over PCM only when asked for (or when a DSD rate is asked for); otherwise the device
+    // offers PCM rates alone and DSD songs are converted to PCM.
+    audioSession.setDsdOverPcmAllowed(options.dsd || (options.rate && *options.rate >= kLowestDsdRate));
 }
 
 void CliSession::applyOptions(VRLHost& host)
