@@ -20,12 +20,14 @@
 #include "session/AudioSession.h"
 
 #include <alsa/asoundlib.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
@@ -34,7 +36,6 @@ namespace
 
 /// The device a --device option named last, used when the next run names none.
 constexpr const char* kSavedDeviceKey = "virelo-cli Output Device";
-constexpr double kForever = 1.0e9;
 constexpr int kSecondLookDelayMs = 300;
 constexpr double kLowestDsdRate = 2822400.0;
 
@@ -52,6 +53,33 @@ void installSignalHandlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+/// Runs JUCE's message loop, which sleeps until a message or a timer is due, until done() holds (looked at every
+/// 20 ms and after each song change).
+class LoopStopper : public juce::Timer
+{
+public:
+    explicit LoopStopper(std::function<bool()> isDone) : done(std::move(isDone)) { startTimer(20); }
+    ~LoopStopper() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (done()) {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+private:
+    std::function<bool()> done;
+};
+
+void runMainLoopUntil(std::function<bool()> done)
+{
+    if (done())
+        return;
+    LoopStopper stopper(std::move(done));
+    juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
 bool anySoundCard()
@@ -340,8 +368,7 @@ int CliSession::runPlay()
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
             result = kExitNoDevice;
         } else {
-            dispatch::runMainQueueUntil(
-                [host] { return receivedSignal.load() != 0 || host->getPlayerStatus() != 0; }, kForever);
+            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() != 0; });
             if (const int signal = receivedSignal.load(); signal != 0)
                 result = 128 + signal;
         }
