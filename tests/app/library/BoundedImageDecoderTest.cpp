@@ -81,6 +81,9 @@ TEST(BoundedImageDecoder, DecodesWhatIsBounded)
 struct RefusedCase {
     const char* name;
     std::vector<uint8_t> bytes;
+    // Zero-padded to this size when the test runs (parameters are copied at every test registration, so
+    // large inputs are made only where they are used).
+    size_t padTo = 0;
 };
 
 class RefusedPictures : public ::testing::TestWithParam<RefusedCase>
@@ -89,16 +92,11 @@ class RefusedPictures : public ::testing::TestWithParam<RefusedCase>
 
 TEST_P(RefusedPictures, AreNeverDecoded)
 {
-    const auto& bytes = GetParam().bytes;
+    std::vector<uint8_t> bytes = GetParam().bytes;
+    if (GetParam().padTo > bytes.size())
+        bytes.resize(GetParam().padTo, 0);
     EXPECT_FALSE(BoundedImageDecoder::isAcceptable(bytes.data(), bytes.size()));
     EXPECT_FALSE(BoundedImageDecoder::decode(bytes.data(), bytes.size()).isValid());
-}
-
-std::vector<uint8_t> overSixteenMegabytes()
-{
-    std::vector<uint8_t> bytes = librarytest::pngPicture(4, 4, 0xFFFFFFFF);
-    bytes.resize(BoundedImageDecoder::maxBytes + 1, 0);
-    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"WiderThan8192", pngHeaderOnly(8193, 10)},
                       RefusedCase{"TallerThan8192", pngHeaderOnly(10, 9000)},
                       RefusedCase{"ZeroSize", pngHeaderOnly(0, 10)}, RefusedCase{"Huge", pngHeaderOnly(0x7FFFFFFF, 1)},
-                      RefusedCase{"OverSixteenMegabytes", overSixteenMegabytes()},
+                      RefusedCase{"OverSixteenMegabytes", librarytest::pngPicture(4, 4, 0xFFFFFFFF),
+                                  BoundedImageDecoder::maxBytes + 1},
                       RefusedCase{"TruncatedPng", std::vector<uint8_t>{0x89, 'P', 'N', 'G'}},
                       RefusedCase{"JpegWithoutFrame", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}},
                       RefusedCase{"JpegCutInSegment", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 1}},

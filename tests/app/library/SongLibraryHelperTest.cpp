@@ -3,6 +3,7 @@
 
 #include "services/InternalErrorReport.h"
 #include "support/TempDir.h"
+#include "support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,22 @@ TEST_F(SongLibraryHelperTest, UnreadableCacheIsReportedAsReadErrorAndKept)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, "cache.read");
     EXPECT_TRUE(std::filesystem::is_directory(cachePath()));
+}
+
+TEST_F(SongLibraryHelperTest, EntityFilesLiveInTheSongLibraryFolderOfApplicationSupport)
+{
+    testsupport::XdgSandbox sandbox;
+    const std::filesystem::path folder =
+        sandbox.dataHome() / "virelo" / "Library" / "Application Support" / "SongLibrary";
+    // First launch: nothing there, nothing created, nothing reported.
+    EXPECT_TRUE(SongLibraryHelper::loadEntityWithName("HighResolution").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(reporter->taken().empty());
+    ASSERT_TRUE(SongLibraryHelper::saveEntity(goldenRecords(), "HighResolution"));
+    const auto file = folder / "HighResolution.vrl_library_cache_v109_49";
+    EXPECT_EQ(SongLibraryHelper::pathForEntity("HighResolution"), file.string());
+    EXPECT_EQ(readText(file), kGolden);
+    EXPECT_EQ(SongLibraryHelper::loadEntityWithName("HighResolution").size(), 2u);
 }
 
 } // namespace

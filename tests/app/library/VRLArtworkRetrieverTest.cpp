@@ -1,13 +1,10 @@
 #include "VRLArtworkRetriever.h"
 #include "BoundedImageDecoder.h"
 #include "HiResLibraryFixture.h"
+#include "MediaLibraryFixture.h"
 #include "SongLibraryHelper.h"
 
 #include "audiofile/ExtAudioFile.h"
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
-#include "support/MusicFolder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -196,31 +193,7 @@ TEST_F(HiResArtwork, LibraryArtworkFromTheArtworkPathOrTheFile)
     HighResolutionSongLibrary::setSharedInstanceForTesting(nullptr);
 }
 
-class MediaArtwork : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = testsupport::MusicFolder::shared();
-        if (folder == nullptr)
-            GTEST_SKIP() << "the media fixture tools are missing";
-        library = std::make_shared<MPMediaLibrary>(folder->root, dir.file("index.sqlite"));
-        MPMediaLibrary::setDefaultMediaLibrary(library);
-        library->synchronize();
-    }
-    void TearDown() override { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
-    std::shared_ptr<MPMediaItem> itemTitled(const std::string& title)
-    {
-        for (const auto& item : MPMediaQuery::songsQuery().items())
-            if (item->title() == title)
-                return item;
-        return nullptr;
-    }
-
-    const testsupport::MusicFolder* folder = nullptr;
-    testsupport::TempDir dir;
-    std::shared_ptr<MPMediaLibrary> library;
-};
+using MediaArtwork = librarytest::MediaLibraryFixture;
 
 TEST_F(MediaArtwork, ItemArtworkAtThePreferredSizeAndThroughTheSongsFile)
 {

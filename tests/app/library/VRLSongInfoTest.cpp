@@ -1,13 +1,10 @@
 #include "VRLSongInfo.h"
 #include "HiResLibraryFixture.h"
 #include "MPMediaItemNelto.h"
+#include "MediaLibraryFixture.h"
 #include "SongLibraryHelper.h"
 
 #include "dispatch/Dispatch.h"
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
-#include "support/MusicFolder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -195,31 +192,7 @@ TEST_F(HiResSongInfo, DeletingAnnouncesHalfASecondLaterOnTheMainQueue)
     EXPECT_FALSE(info.existAudioFile());
 }
 
-class MediaSongInfo : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = testsupport::MusicFolder::shared();
-        if (folder == nullptr)
-            GTEST_SKIP() << "the media fixture tools are missing";
-        library = std::make_shared<MPMediaLibrary>(folder->root, dir.file("index.sqlite"));
-        MPMediaLibrary::setDefaultMediaLibrary(library);
-        library->synchronize();
-    }
-    void TearDown() override { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
-    std::shared_ptr<MPMediaItem> itemTitled(const std::string& title)
-    {
-        for (const auto& item : MPMediaQuery::songsQuery().items())
-            if (item->title() == title)
-                return item;
-        return nullptr;
-    }
-
-    const testsupport::MusicFolder* folder = nullptr;
-    testsupport::TempDir dir;
-    std::shared_ptr<MPMediaLibrary> library;
-};
+using MediaSongInfo = librarytest::MediaLibraryFixture;
 
 TEST_F(MediaSongInfo, ShowsTheItemWithTheLibrarysVocabulary)
 {
