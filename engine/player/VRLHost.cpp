@@ -1,6 +1,5 @@
 #include "VRLHost.h"
 
-#include "VRLHostSongDetails.h"
 #include "players/CAudioFilePlayerBase.h"
 #include "players/CAudioFilePlayerPcmOutputX.h"
 
@@ -12,6 +11,8 @@
 #include "VRLCloudReporter.h"
 #include "VRLNowPlayingInfoManager.h"
 #include "VRLPlayedSongHistory.h"
+#include "VRLArtworkRetriever.h"
+#include "VRLSongInfo.h"
 
 #include "audiodevice/DeviceModel.h"
 #include "dispatch/Dispatch.h"
@@ -145,10 +146,12 @@ VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveT
     deviceManager->addListener(this);
     probeHardwareSampleRates();
     startTimer(kTimerPeriodMs);
+    notificationReceiver = std::make_unique<VRLHostNotificationReceiver>(*this);
 }
 
 VRLHost::~VRLHost()
 {
+    notificationReceiver.reset();
     stopTimer();
     aliveToken.reset(); // queued blocks of this host do nothing from now on
     deviceManager->removeListener(this);
@@ -581,7 +584,7 @@ void VRLHost::trackDidChange()
     });
 }
 
-void VRLHost::setPlayerStatus(int32_t request)
+void VRLHost::setPlayerStatus(int request)
 {
     CAudioFilePlayerBase* player = getCurrentPlayer();
     if (request != 2 && songReader->getSectionCount() == 0) {
@@ -845,12 +848,12 @@ void VRLHost::restartCurrentSong()
     updateNowPlayingInfo();
 }
 
-bool VRLHost::isPlaying() const
+bool VRLHost::isPlaying()
 {
     return getCurrentPlayer()->isActive();
 }
 
-double VRLHost::getPlayPosition() const
+double VRLHost::getPlayPosition()
 {
     return getCurrentPlayer()->getPosition();
 }
@@ -1350,13 +1353,13 @@ void VRLHost::restorePlayPosition()
 
 void VRLHost::updateNowPlayingInfo()
 {
-    const VRLHostSongDetails details = VRLHostSongDetails::resolve(currentSong);
+    const VRLSongInfo info(currentSong);
     VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-    nowPlaying->setTitle(details.title);
-    nowPlaying->setArtist(details.validatedArtist);
-    nowPlaying->setAlbum(details.validatedAlbumTitle);
+    nowPlaying->setTitle(info.title());
+    nowPlaying->setArtist(info.validatedArtist());
+    nowPlaying->setAlbum(info.validatedAlbumTitle());
     nowPlaying->setCurrentTime(getCurrentPlayer()->getPosition());
-    nowPlaying->setTotalTime(details.playbackDuration);
+    nowPlaying->setTotalTime(info.playbackDuration());
     nowPlaying->setRate(getCurrentPlayer()->isActive() ? 1.0 : 0.0);
     updateNowPlayingArtwork();
 }
@@ -1369,18 +1372,15 @@ void VRLHost::updateNowPlayingArtwork()
     // Requests may finish out of order; only the newest one's artwork is shown.
     const uint64_t generation = ++artworkGeneration;
     std::shared_ptr<dispatch::Queue> queue = dispatch::createSerialQueue(
-        "virelo.artworkreader.nowplaying", &dispatch::globalQueue(dispatch::QueuePriority::Background));
+        std::string(kApplicationIdentifier) + ".artworkreader.nowplaying",
+        &dispatch::globalQueue(dispatch::QueuePriority::Background));
     std::weak_ptr<VRLHost*> alive = aliveToken;
     queue->async([alive, path, song, loaded, generation] {
-        juce::Image artwork;
-        if (!song.isiPodLibrary && loaded && song.songID != 0) {
-            SongPropertyPtr record =
-                HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithFilePath(song.filePath));
-            if (record != nullptr)
-                artwork = HighResolutionSongLibrary::sharedInstance().retrieveSongArtwork(record->identifier(),
-                                                                                          ArtworkSize{});
-        }
-        (void)path;
+        juce::Image artwork = VRLArtworkRetriever::retrieveWithFilePath(path);
+        if (!artwork.isValid() && loaded && song.songID != 0)
+            artwork = VRLArtworkRetriever::retrieveWithSongInfo(song);
+        if (!artwork.isValid())
+            artwork = VRLArtworkRetriever::defaultArtwork();
         dispatch::mainQueue().async([alive, artwork, generation] {
             std::shared_ptr<VRLHost*> self = alive.lock();
             if (self == nullptr || (*self)->artworkGeneration != generation || !artwork.isValid())
@@ -1394,17 +1394,24 @@ void VRLHost::updateNowPlayingArtwork()
 
 void VRLHost::reportPlayedSong()
 {
-    const VRLHostSongDetails details = VRLHostSongDetails::resolve(currentSong);
-    const std::string entry = VRLPlayedSongHistory::entryFor(details.title, details.validatedAlbumTitle,
-                                                             details.validatedAlbumArtist, currentSong.isiPodLibrary);
+    const VRLSongInfo info(currentSong);
+    const std::string entry = VRLPlayedSongHistory::entryFor(info.title(), info.validatedAlbumTitle(),
+                                                             info.validatedAlbumArtist(), currentSong.isiPodLibrary);
     const VRLPlayedSongHistory::Result result =
         VRLPlayedSongHistory::recordPlayedSong(platform::UserDefaults::standard(), entry);
     if (!result.isNew)
         return;
-    std::string filePath = details.filePath;
-    if (!currentSong.isiPodLibrary && !filePath.empty())
-        filePath = DocumentsRelativePath::join(VRLApplicationPaths::documentsDirectory(), filePath);
     VRLCloudReporter::sharedInstance()->reportSongInfo(
-        details.title, details.validatedAlbumTitle, details.validatedAlbumArtist, details.format, filePath,
-        static_cast<unsigned>(details.sampleRate), static_cast<unsigned>(deviceRate()), currentSong.isiPodLibrary);
+        info.title(), info.validatedAlbumTitle(), info.validatedAlbumArtist(), info.format(), info.filePath(),
+        static_cast<unsigned>(info.sampleRate()), static_cast<unsigned>(deviceRate()), currentSong.isiPodLibrary);
+}
+
+void VRLHost::suspendDevice()
+{
+    deviceManager->suspendDevice();
+}
+
+void VRLHost::resumeDevice()
+{
+    deviceManager->resumeDevice();
 }

@@ -14,6 +14,8 @@
 #include "transport/CAudioFileTransportListener.h"
 #include "transport/VRLPlayerListener.h"
 
+#include "VRLHostNotificationReceiver.h"
+#include "VRLRemoteControlEventHandler.h"
 #include "VRLSampleRateList.h"
 #include "VRLSettingController.h"
 #include "VRLSongIdentifier.h"
@@ -52,7 +54,9 @@ class VRLHost : public VRLAudioDeviceManagerProcessor,
                 public juce::Timer,
                 public VRLPlayerListener,
                 public VRLSettingHostState,
-                public VRLSampleRateListHost
+                public VRLSampleRateListHost,
+                public VRLSessionControl,
+                public VRLTransportControl
 {
 public:
     // Notifications (default centre, no object, no user information, always posted from the main queue).
@@ -65,6 +69,8 @@ public:
     /// User-defaults key of the played-song list.
     static constexpr const char* playedSongInfoKey = "Played Song Info";
 
+    /// The application identifier; labels of the host's dispatch queues start with it.
+    static constexpr const char* kApplicationIdentifier = "org.virelo.player";
     static constexpr int kTimerPeriodMs = 50;
     /// Timer ticks that a load waits before a deferred change of output rate.
     static constexpr int kRateChangeTicks = 5;
@@ -94,7 +100,7 @@ public:
     int32_t getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to);
     VRLSongIdentifier getCurrentSongIdentifier() const;
     bool hasCurrentSong() override;
-    void revalidateCurrentSong();
+    void revalidateCurrentSong() override;
     void restoreSongLists();
     const std::vector<VRLSongIdentifier>& getSongList() const { return songList; }
     const std::vector<VRLSongIdentifier>& getShuffledSongList() const { return shuffledSongList; }
@@ -103,25 +109,25 @@ public:
     /// Loads the song; true when loaded. Always leaves the host paused on success and stopped on failure.
     bool playSong(const VRLSongIdentifier& song, bool rebuildShuffle);
     /// 0 play, 1 pause, 2 stop.
-    void setPlayerStatus(int32_t request);
+    void setPlayerStatus(int request) override;
     int32_t getPlayerStatus() const { return playerStatus.load(std::memory_order_acquire); }
     virtual void stop();
     void stopPlayerAndWait(bool wait);
     void applyTransportState();
-    bool selectNextSong(bool skipUnplayable);
-    bool selectPreviousSong(bool skipUnplayable);
+    bool selectNextSong(bool skipUnplayable) override;
+    bool selectPreviousSong(bool skipUnplayable) override;
     bool nextTrackInSong();
     bool previousTrackInSong();
     bool selectAdjacentSong(bool next, bool skipUnplayable);
     void setScanMode(int32_t mode);
     int32_t getScanMode() const { return scanMode.load(std::memory_order_relaxed); }
     void setAuditionMode(int32_t mode);
-    int32_t getAuditionMode() const { return auditionMode.load(std::memory_order_relaxed); }
-    void setPlayPosition(double fraction);
-    void restartCurrentSong();
+    int getAuditionMode() override { return auditionMode.load(std::memory_order_relaxed); }
+    void setPlayPosition(double fraction) override;
+    void restartCurrentSong() override;
     CAudioFilePlayerBase* getCurrentPlayer() const;
-    bool isPlaying() const;
-    double getPlayPosition() const;
+    bool isPlaying() override;
+    double getPlayPosition() override;
     /// Files of the loaded song, in play order, and the index of the playing one.
     const std::vector<std::string>& getSongFiles() const { return songFiles; }
     int32_t getCurrentTrack() const { return currentTrack; }
@@ -131,7 +137,7 @@ public:
     const std::string& getLastDeviceError() const { return lastDeviceError; }
 
     // ---- Device, player choice and output rate ----
-    void probeHardwareSampleRates();
+    void probeHardwareSampleRates() override;
     const std::vector<double>& getHardwareSampleRates() const { return hardwareSampleRates; }
     void deviceAboutToStart(juce::AudioIODevice* device) override;
     void deviceStopped() override {}
@@ -175,12 +181,15 @@ public:
     void updateNowPlayingArtwork();
     void reportPlayedSong();
 
+    // The audio-session receiver's way to the device: suspend closes it, resume reopens it.
+    void suspendDevice() override;
+    void resumeDevice() override;
+    VRLHostNotificationReceiver* getNotificationReceiver() const { return notificationReceiver.get(); }
+
     /// The remote to tell of changes (null: none); main thread.
     void setWatchObserver(VRLHostWatchObserver* observer) { watchObserver = observer; }
 
 private:
-    struct PlayerState;
-
     CAudioFilePlayerBase* playerFor(int32_t mode) const;
     const std::vector<VRLSongIdentifier>& activeList() const;
     static bool sameEntry(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
@@ -249,4 +258,5 @@ private:
     std::string lastDeviceError;
     VRLHostWatchObserver* watchObserver = nullptr;
     std::shared_ptr<VRLHost*> aliveToken;
+    std::unique_ptr<VRLHostNotificationReceiver> notificationReceiver;
 };

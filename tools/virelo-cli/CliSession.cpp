@@ -7,6 +7,7 @@
 #include "VRLApplicationPaths.h"
 #include "VRLDocumentsFileMonitor.h"
 #include "VRLHost.h"
+#include "VRLRemoteControlEventHandler.h"
 #include "VRLSettingController.h"
 
 #include "audiodevice/VRLAudioDeviceManager.h"
@@ -22,7 +23,6 @@
 #include <alsa/asoundlib.h>
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -310,50 +310,12 @@ int CliSession::runPlay()
                                            printStartedSong(*host);
                                        });
                                    }));
+    // Media keys and desktop media widgets drive the host as a full screen does.
     const auto remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
         [host](const platform::RemoteControlEvent& event) {
-            using platform::RemoteControlSubtype;
-            switch (event.subtype) {
-            case RemoteControlSubtype::Play:
-                host->setPlayerStatus(0);
-                break;
-            case RemoteControlSubtype::Pause:
-                host->setPlayerStatus(1);
-                break;
-            case RemoteControlSubtype::Stop:
-                host->setPlayerStatus(2);
-                break;
-            case RemoteControlSubtype::TogglePlayPause:
-                host->setPlayerStatus(host->getPlayerStatus() == 0 ? 1 : 0);
-                break;
-            case RemoteControlSubtype::NextTrack:
-                if (host->getAuditionMode() == 0)
-                    host->selectNextSong(true);
-                break;
-            case RemoteControlSubtype::PreviousTrack:
-                if (host->getAuditionMode() == 0)
-                    host->selectPreviousSong(true);
-                break;
-            case RemoteControlSubtype::BeginSeekingForward:
-                host->setScanMode(1);
-                break;
-            case RemoteControlSubtype::BeginSeekingBackward:
-                host->setScanMode(2);
-                break;
-            case RemoteControlSubtype::EndSeekingForward:
-            case RemoteControlSubtype::EndSeekingBackward:
-                host->setScanMode(0);
-                break;
-            case RemoteControlSubtype::ChangePlaybackPosition: {
-                CAudioFilePlayerBase* player = host->getCurrentPlayer();
-                const double length = player->trackLength(player->getCurrentTrack());
-                if (length > 0.0)
-                    host->setPlayPosition(std::clamp(event.positionSeconds / length, 0.0, 1.0));
-                break;
-            }
-            default:
-                break;
-            }
+            CAudioFilePlayerBase* player = host->getCurrentPlayer();
+            VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(
+                event, *host, player->trackLength(player->getCurrentTrack()));
         });
 
     int result = kExitPlayedToEnd;

@@ -5,6 +5,8 @@
 #include "dynamics/CDynamicControl.h"
 
 #include "foundation/UserDefaults.h"
+#include "VRLNowPlayingInfoManager.h"
+#include "VRLSongInfo.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -398,6 +400,28 @@ TEST_F(VRLHostTest, SavedStateComesBack)
     ASSERT_EQ(h.getSongList().size(), kSingles.size());
     EXPECT_EQ(h.getSongList()[2].filePath, kSingles[2]);
     EXPECT_EQ(h.getShuffledSongList()[0].filePath, kSingles[2]);
+}
+
+TEST_F(VRLHostTest, LoadedSongIsShownAsNowPlayingAndReportedOnce)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[1], false));
+    pump();
+    const VRLSongInfo info(list[1]);
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    EXPECT_EQ(nowPlaying->title(), info.title());
+    EXPECT_EQ(nowPlaying->album(), info.validatedAlbumTitle());
+    EXPECT_NEAR(nowPlaying->totalTime(), 0.2, 0.001);
+    EXPECT_EQ(nowPlaying->rate(), 0.0) << "paused";
+
+    ASSERT_TRUE(h.playSong(list[1], false));
+    ASSERT_TRUE(h.playSong(list[2], false));
+    pump();
+    const auto played = platform::UserDefaults::standard().arrayForKey(VRLHost::playedSongInfoKey);
+    ASSERT_TRUE(played.has_value());
+    EXPECT_EQ(played->size(), 2u) << "a song played twice is listed once";
 }
 
 // ---- Playing through the list ----
