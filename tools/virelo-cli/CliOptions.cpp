@@ -22,6 +22,7 @@ bool parseNumber(const std::string& text, double& value)
 const char* cliUsage()
 {
     return "usage: virelo-cli library\n"
+           "       virelo-cli outbox\n"
            "       virelo-cli play [--device NAME] [--rate HZ] [--dsd] [--light] [--volume DB] [--repeat]\n"
            "                       [--shuffle] [--speed N] [PATH...]\n"
            "PATHs are relative to the Documents folder ($XDG_DATA_HOME/virelo/Documents).\n";
@@ -41,6 +42,14 @@ bool parseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
         options.command = CliCommand::Library;
         if (argc > 2) {
             error = "library takes no arguments";
+            return false;
+        }
+        return true;
+    }
+    if (command == "outbox") {
+        options.command = CliCommand::Outbox;
+        if (argc > 2) {
+            error = "outbox takes no arguments";
             return false;
         }
         return true;

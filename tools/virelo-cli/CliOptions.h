@@ -9,7 +9,7 @@ inline constexpr int kExitBadArguments = 1;
 inline constexpr int kExitNoDevice = 2;
 inline constexpr int kExitNoSong = 3;
 
-enum class CliCommand { Library, Play };
+enum class CliCommand { Library, Play, Outbox };
 
 struct CliOptions {
     CliCommand command = CliCommand::Play;

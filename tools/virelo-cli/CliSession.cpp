@@ -7,6 +7,7 @@
 #include "VRLApplicationPaths.h"
 #include "VRLDocumentsFileMonitor.h"
 #include "VRLHost.h"
+#include "VRLOutboxWriter.h"
 #include "VRLRemoteControlEventHandler.h"
 #include "VRLSettingController.h"
 
@@ -28,6 +29,7 @@
 #include <thread>
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <cstdio>
 #include <memory>
 
@@ -161,6 +163,13 @@ int CliSession::runLibrary()
         std::printf("%s\n", json.text().c_str());
     }
     std::fflush(stdout);
+    return 0;
+}
+
+int CliSession::runOutbox()
+{
+    VRLOutboxWriter::printOutbox(std::cout); // nothing to print when there is no outbox yet
+    std::cout.flush();
     return 0;
 }
 

@@ -19,6 +19,7 @@ public:
     CliSession& operator=(const CliSession&) = delete;
 
     int runLibrary();
+    int runOutbox();
     int runPlay();
 
 private:

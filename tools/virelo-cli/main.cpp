@@ -4,6 +4,8 @@
 //
 //   virelo-cli library
 //       Scans the Documents folder, waits for the parse, prints one JSON object per song.
+//   virelo-cli outbox
+//       Prints the local outbox of reports, one JSON object per record.
 //   virelo-cli play [options] [PATH...]
 //       Plays the given Documents-relative paths as one song list (default: the whole library in its order) and
 //       exits when the list ends.
@@ -32,5 +34,7 @@ int main(int argc, char** argv)
     CliSession session(options);
     if (options.command == CliCommand::Library)
         return session.runLibrary();
+    if (options.command == CliCommand::Outbox)
+        return session.runOutbox();
     return session.runPlay();
 }

@@ -280,6 +280,9 @@ TEST(E2eErrorsCrosscheck, ExitStatusNamesTheFailure)
     EXPECT_EQ(world.run({"play", "--speed"}).status, 1);
     EXPECT_EQ(world.run({"play", "--rate", "fast"}).status, 1);
     EXPECT_EQ(world.run({"dance"}).status, 1);
+    const CliResult outbox = world.run({"outbox"});
+    EXPECT_EQ(outbox.status, 0) << "no outbox yet: nothing to print";
+    EXPECT_TRUE(outbox.out.empty()) << outbox.out;
     EXPECT_EQ(world.play({}).status, 3) << "an empty library";
     makeSingles(world, 1);
     EXPECT_EQ(world.play({"Singles/none.flac"}).status, 1) << "a path the library does not hold";
