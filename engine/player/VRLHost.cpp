@@ -73,13 +73,10 @@ bool canOpen(const std::string& path)
     return openReader(path) != nullptr;
 }
 
-std::shared_ptr<MPMediaItem> mediaItemWithID(uint64_t persistentID)
+/// The media-library item of a song identifier (resolved by its persistent identifier), or null.
+std::shared_ptr<const MPMediaItem> mediaItemOf(const VRLSongIdentifier& song)
 {
-    MPMediaQuery query = MPMediaQuery::songsQuery();
-    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(MPMediaPropertyValue(persistentID),
-                                                                          MPMediaItemPropertyPersistentID));
-    const auto items = query.items();
-    return items.empty() ? nullptr : items.front();
+    return VRLSongInfo(song).mediaItem();
 }
 
 /// True when the media item's asset has a first audio track with a stream description.
@@ -441,7 +438,7 @@ void VRLHost::songSources(const VRLSongIdentifier& song, std::string& mainPath, 
         }
         return;
     }
-    std::shared_ptr<MPMediaItem> item = mediaItemWithID(song.songID);
+    std::shared_ptr<const MPMediaItem> item = mediaItemOf(song);
     if (item == nullptr)
         return;
     mainPath = item->assetURL().value_or(std::string());
@@ -467,7 +464,7 @@ void VRLHost::songSources(const VRLSongIdentifier& song, std::string& mainPath, 
 std::string VRLHost::entryPath(const VRLSongIdentifier& entry)
 {
     if (entry.isiPodLibrary) {
-        std::shared_ptr<MPMediaItem> item = mediaItemWithID(entry.songID);
+        std::shared_ptr<const MPMediaItem> item = mediaItemOf(entry);
         return item != nullptr ? item->assetURL().value_or(std::string()) : std::string();
     }
     if (entry.songID == 0)
@@ -698,14 +695,18 @@ bool VRLHost::nextTrackInSong()
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
     if (mode == 2 || mode == 3 || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
         return selectAdjacentSong(true, true);
-    const int t = getCurrentPlayer()->nextInputTrack();
+    return becomeTrack(getCurrentPlayer()->nextInputTrack());
+}
+
+bool VRLHost::becomeTrack(int track)
+{
     if (songList.empty() || songFiles.empty())
         return false;
-    const int entry = findListEntryOfFile(t);
+    const int entry = findListEntryOfFile(track);
     if (entry < 0)
         return false;
     currentSong = songList[static_cast<size_t>(entry)];
-    currentTrack = t;
+    currentTrack = track;
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
     trackDidChange();
@@ -721,17 +722,8 @@ bool VRLHost::previousTrackInSong()
     const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
     setPlayerStatus(2);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int t = player->setCurrentTrack(player->getCurrentTrack() - 1);
-    if (songList.empty() || songFiles.empty())
-        return false;
-    const int entry = findListEntryOfFile(t);
-    if (entry < 0)
-        return false;
-    currentSong = songList[static_cast<size_t>(entry)];
-    currentTrack = t;
-    if (VRLSettingController* settings = VRLSettingController::getInstance())
-        settings->setCurrentSongInfo(currentSong);
-    trackDidChange();
+    if (!becomeTrack(player->setCurrentTrack(player->getCurrentTrack() - 1)))
+        return false; // the player stays stopped
     getCurrentPlayer()->locate(0.0);
     setPlayerStatus(savedStatus);
     setScanMode(savedScan);
@@ -1162,14 +1154,19 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
     }
 }
 
+void VRLHost::handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t))
+{
+    if (pending.exchange(true, std::memory_order_acq_rel))
+        return; // already on its way
+    const uint64_t generation = attachGeneration.load(std::memory_order_acquire);
+    onMain([this, handler, generation] { (this->*handler)(generation); });
+}
+
 void VRLHost::endOfInputReached(CAudioFileTransport* transport)
 {
     (void)transport;
     // Player thread. The song reader belongs to the main thread: closing it is handed over there.
-    if (endEventPending.exchange(true, std::memory_order_acq_rel))
-        return;
-    const uint64_t generation = attachGeneration.load(std::memory_order_acquire);
-    onMain([this, generation] { handleEndOfInput(generation); });
+    handOverToMain(endEventPending, &VRLHost::handleEndOfInput);
 }
 
 void VRLHost::handleEndOfInput(uint64_t generation)
@@ -1187,10 +1184,7 @@ void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)
     (void)transport;
     // Player thread, once per pass of its loop while the condition holds. Moving on touches the song list, the
     // current song and the song reader, which belong to the main thread: the work is handed over once.
-    if (trackEventPending.exchange(true, std::memory_order_acq_rel))
-        return;
-    const uint64_t generation = attachGeneration.load(std::memory_order_acquire);
-    onMain([this, generation] { handleNextTrackApproaching(generation); });
+    handOverToMain(trackEventPending, &VRLHost::handleNextTrackApproaching);
 }
 
 void VRLHost::handleNextTrackApproaching(uint64_t generation)

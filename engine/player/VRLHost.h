@@ -208,6 +208,10 @@ private:
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();
     void trackDidChange();
+    /// Makes file `track` of the loaded song the current one (its list entry the current song) and announces it.
+    bool becomeTrack(int track);
+    /// Player thread: hands an event to the main thread once (while one is on its way, later ones are dropped).
+    void handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t));
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
 

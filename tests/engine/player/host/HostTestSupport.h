@@ -12,6 +12,7 @@
 
 #include "dispatch/Dispatch.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 
 #include "engine/player/audiodevice/DeviceTestSupport.h"
 #include "support/WavWriter.h"
@@ -168,6 +169,37 @@ public:
     devicetest::SessionRoute route{32.0};
     VRLSettingController* settings = nullptr;
     VRLHost* host = nullptr;
+};
+
+/// A suite over one Documents library that Derived::writeDocuments(folder) fills once; each test gets fresh user
+/// defaults and a host rig on the capture route.
+template <class Derived> class HostSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sandbox = new testsupport::XdgSandbox();
+        Derived::writeDocuments(sandbox->documents());
+        library = new Library();
+        library->scan();
+    }
+    static void TearDownTestSuite()
+    {
+        delete library;
+        library = nullptr;
+        delete sandbox;
+        sandbox = nullptr;
+    }
+    void SetUp() override
+    {
+        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
+        platform::UserDefaults::resetStandardForTesting();
+        rig.route.capture();
+    }
+
+    static inline testsupport::XdgSandbox* sandbox = nullptr;
+    static inline Library* library = nullptr;
+    HostRig rig;
 };
 
 } // namespace hosttest

@@ -21,46 +21,22 @@ const std::vector<std::string> kAlbum = {"Album/01.wav", "Album/02.wav", "Album/
 const std::vector<std::string> kMixed = {"Mixed/01.wav", "Mixed/02.wav"};
 const std::vector<std::string> kSingles = {"Singles/a.wav", "Singles/b.wav", "Singles/c.wav", "Singles/d.wav"};
 
-class VRLHostTest : public ::testing::Test
+class VRLHostTest : public HostSuite<VRLHostTest>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
     {
-        sandbox = new testsupport::XdgSandbox();
-        const auto documents = sandbox->documents();
         for (size_t i = 0; i < kAlbum.size(); ++i)
             writeToneWav(documents / kAlbum[i], 24, 44100.0, 0.25, 300.0 + 100.0 * static_cast<double>(i));
         writeToneWav(documents / kMixed[0], 24, 44100.0, 0.25, 500.0);
         writeToneWav(documents / kMixed[1], 16, 44100.0, 0.25, 600.0);
         for (size_t i = 0; i < kSingles.size(); ++i)
             writeToneWav(documents / kSingles[i], 24, 44100.0, 0.2, 700.0 + 50.0 * static_cast<double>(i));
-        library = new Library();
-        library->scan();
-    }
-    static void TearDownTestSuite()
-    {
-        delete library;
-        library = nullptr;
-        delete sandbox;
-        sandbox = nullptr;
-    }
-    void SetUp() override
-    {
-        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
-        platform::UserDefaults::resetStandardForTesting();
-        rig.route.capture();
     }
 
-    VRLHost& host() { return *rig.host; }
+protected:
     CAudioFilePlayerBase& player() { return *rig.host->getCurrentPlayer(); }
-
-    static testsupport::XdgSandbox* sandbox;
-    static Library* library;
-    HostRig rig;
 };
-
-testsupport::XdgSandbox* VRLHostTest::sandbox = nullptr;
-Library* VRLHostTest::library = nullptr;
 
 bool isPermutation(std::vector<VRLSongIdentifier> a, std::vector<VRLSongIdentifier> b)
 {

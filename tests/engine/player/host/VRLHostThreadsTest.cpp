@@ -17,34 +17,18 @@ namespace
 const std::vector<std::string> kAlbum = {"Album/01.wav", "Album/02.wav", "Album/03.wav", "Album/04.wav"};
 const std::vector<std::string> kSingles = {"Singles/a.wav", "Singles/b.wav", "Singles/c.wav"};
 
-class VRLHostThreads : public ::testing::Test
+class VRLHostThreads : public HostSuite<VRLHostThreads>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
     {
-        sandbox = new testsupport::XdgSandbox();
-        const auto documents = sandbox->documents();
         for (size_t i = 0; i < kAlbum.size(); ++i)
             writeToneWav(documents / kAlbum[i], 24, 44100.0, 0.3, 400.0 + 100.0 * static_cast<double>(i));
         for (size_t i = 0; i < kSingles.size(); ++i)
             writeToneWav(documents / kSingles[i], 16, 48000.0, 0.25, 900.0 + 100.0 * static_cast<double>(i));
-        library = new Library();
-        library->scan();
-    }
-    static void TearDownTestSuite()
-    {
-        delete library;
-        library = nullptr;
-        delete sandbox;
-        sandbox = nullptr;
-    }
-    void SetUp() override
-    {
-        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
-        platform::UserDefaults::resetStandardForTesting();
-        rig.route.capture();
     }
 
+protected:
     /// Pumps the main queue until the host leaves playing, using the host from the main thread all along.
     void playWhileUsing(VRLHost& h, const std::function<void(int)>& everyPass = nullptr)
     {
@@ -64,14 +48,7 @@ protected:
             20.0));
         pump();
     }
-
-    static testsupport::XdgSandbox* sandbox;
-    static Library* library;
-    HostRig rig;
 };
-
-testsupport::XdgSandbox* VRLHostThreads::sandbox = nullptr;
-Library* VRLHostThreads::library = nullptr;
 
 TEST_F(VRLHostThreads, GaplessAlbumMovesOnFromThePlayerThreadWhileMainUsesTheHost)
 {
