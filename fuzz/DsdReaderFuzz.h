@@ -54,8 +54,10 @@ int fuzzDsdReader(const std::wstring& path, const uint8_t* data, size_t size, Af
     check(r.getPlayRangeStart() >= 0 && r.getPlayRangeStart() + r.getFrameCount() <= total);
     afterRange(r);
     readSomeDsd(r, 4);
-    const int64_t pos = r.seek(r.getFrameCount() / 2);
-    check(pos >= 0 && pos <= r.getFrameCount());
+    static std::vector<uint8_t> a(512), b(512);
+    uint8_t* planes[2] = {a.data(), b.data()};
+    checkSeekThenRead(r, r.getFrameCount() / 2,
+                      [&] { return std::pair<int64_t, int64_t>(4096, r.readFramesRaw(planes, 4096, 0)); });
     readSomeDsd(r, 4);
     if (r.reopen())
         check(r.getFrameCount() >= 0 && r.getFrameCount() <= total);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fuzzharness
@@ -85,6 +86,20 @@ template <class PcmReader> void readPcmToEnd(PcmReader& r, int64_t block, int64_
     }
     check(total <= frames);
     check(static_cast<uint64_t>(total) * channels * (r.getBitsPerSample() / 8) <= fileSize);
+}
+
+/// A seek is reported at once and applied by the next read: the position is where the seek landed, and after
+/// a read that delivered all it was asked, that many frames further. read() returns {frames asked, delivered}.
+template <class Reader, class Read> void checkSeekThenRead(Reader& r, int64_t frame, Read read)
+{
+    const int64_t landed = r.seek(frame);
+    check(landed >= 0 && landed <= r.getFrameCount());
+    check(r.getPosition() == landed);
+    const auto [asked, got] = read();
+    check(got >= 0 && got <= asked);
+    check(r.getPosition() >= landed && r.getPosition() <= r.getFrameCount());
+    if (got == asked)
+        check(r.getPosition() == landed + got);
 }
 
 } // namespace fuzzharness

@@ -40,10 +40,10 @@ void exercise(CAiffFileRead& r, const std::wstring& path, size_t fileSize)
     r.setPlayRange(frames / 4, frames / 2 + 1);
     check(r.getFrameCount() <= frames);
     readPcmToEnd(r, 5, 2, fileSize);
-    r.seek(r.getFrameCount() / 2);
     std::vector<float> fa(32), fb(32);
     float* planes[2] = {fa.data(), fb.data()};
-    check(r.readFramesFloat(planes, 32, 0) <= 32);
+    checkSeekThenRead(r, r.getFrameCount() / 2,
+                      [&] { return std::pair<int64_t, int64_t>(32, r.readFramesFloat(planes, 32, 0)); });
     r.close();
 }
 

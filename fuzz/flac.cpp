@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(r.getFrameCount() >= 0 && r.getFrameCount() <= total);
     check(r.getPlayRangeStart() >= 0 && r.getPlayRangeStart() + r.getFrameCount() <= total);
     readSome(r, 3);
-    const int64_t pos = r.seek(r.getFrameCount() / 2);
-    check(pos >= 0 && pos <= r.getFrameCount());
+    static std::vector<int32_t> a(256), b(256);
+    int32_t* planes[2] = {a.data(), b.data()};
+    checkSeekThenRead(r, r.getFrameCount() / 2,
+                      [&] { return std::pair<int64_t, int64_t>(256, r.readFramesRaw(planes, 256, 0)); });
     readSome(r, 3);
     return 0;
 }

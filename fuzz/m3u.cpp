@@ -2,7 +2,7 @@
 // non-empty, trimmed and valid UTF-8 once parsed, and every mapped path is relative, inside the folder (no
 // ".." component) and free of NUL characters.
 #include "mediaplayer/M3uPlaylist.h"
-#include "mediaplayer/MediaFileProbe.h"
+#include "mediaplayer/MediaText.h"
 
 #include "ReaderFuzzHarness.h"
 

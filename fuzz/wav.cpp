@@ -39,10 +39,10 @@ void exercise(CWavFileRead& r, const std::wstring& path, size_t fileSize)
     for (int64_t m : r.getMarkerFrames())
         check(m >= 0 && m < r.getFrameCount());
     readPcmToEnd(r, 7, 3, fileSize);
-    r.seek(r.getFrameCount() / 2);
     std::vector<float> fa(64), fb(64);
     float* planes[2] = {fa.data(), fb.data()};
-    check(r.readFramesFloat(planes, 64, 0) <= 64);
+    checkSeekThenRead(r, r.getFrameCount() / 2,
+                      [&] { return std::pair<int64_t, int64_t>(64, r.readFramesFloat(planes, 64, 0)); });
     r.setPlayRange(-1, -1);
     check(r.getFrameCount() == frames);
     r.close();

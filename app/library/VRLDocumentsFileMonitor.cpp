@@ -101,6 +101,12 @@ void VRLDocumentsFileMonitor::startMonitor()
     // Events are handled on the global queue, in the order they happened (a close after a write must stay last).
     if (!eventQueue)
         eventQueue = dispatch::createSerialQueue("VRLDocumentsFileMonitor.events", queue);
+    startWatchLocked();
+    queue->async([this, g = gate] { g->run([&] { fetch(); }); });
+}
+
+void VRLDocumentsFileMonitor::startWatchLocked()
+{
     source = std::make_unique<dispatch::FolderWatch>(
         VRLApplicationPaths::documentsDirectory(), *eventQueue,
         [this, g = gate](const std::vector<dispatch::FolderWatch::Event>& events) {
@@ -108,7 +114,22 @@ void VRLDocumentsFileMonitor::startMonitor()
         });
     // When the folder cannot be watched no change is seen; the first scan still runs.
     source->start();
-    queue->async([this, g = gate] { g->run([&] { fetch(); }); });
+}
+
+// The Documents folder itself was deleted or moved away: watch the one that is there now (made afresh when
+// missing) and look at it again.
+void VRLDocumentsFileMonitor::rewatch()
+{
+    std::unique_ptr<dispatch::FolderWatch> old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(*m);
+        if (!monitoring)
+            return;
+        old = std::move(source);
+        startWatchLocked();
+    }
+    old->stop();
+    scheduleScan();
 }
 
 void VRLDocumentsFileMonitor::stopMonitor()
@@ -127,9 +148,11 @@ void VRLDocumentsFileMonitor::stopMonitor()
 
 void VRLDocumentsFileMonitor::handleEvents(const std::vector<dispatch::FolderWatch::Event>& events)
 {
+    bool rootGone = false;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         for (const auto& e : events) {
+            rootGone = rootGone || e.change == dispatch::FolderWatch::Change::RootGone;
             if (e.change == dispatch::FolderWatch::Change::ClosedAfterWrite)
                 closedAfterWrite.insert(e.path);
             else if (e.change == dispatch::FolderWatch::Change::Modified ||
@@ -138,6 +161,8 @@ void VRLDocumentsFileMonitor::handleEvents(const std::vector<dispatch::FolderWat
                 closedAfterWrite.erase(e.path);
         }
     }
+    if (rootGone) // not from inside the watch's own handler
+        queue->async([this, g = gate] { g->run([&] { rewatch(); }); });
     scheduleScan();
 }
 
@@ -221,7 +246,8 @@ void VRLDocumentsFileMonitor::loadAudioFiles()
         look[relative] = signature;
         const auto before = lastLook.find(relative);
         const int64_t age = now - signature.modified;
-        const bool settled = closed.count(relative) > 0 || (before != lastLook.end() && before->second == signature) ||
+        const bool settled = settleNs == 0 || closed.count(relative) > 0 ||
+                             (before != lastLook.end() && before->second == signature) ||
                              (firstScan && age >= settleNs);
         if (settled)
             list.push_back(relative);

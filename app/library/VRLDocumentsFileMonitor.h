@@ -64,7 +64,8 @@ public:
     dispatch::Queue* dispatchQueue() const;
     const dispatch::FolderWatch* dispatchSource() const;
 
-    /// Seconds between the last change of a burst and the scan (2 by default; tests use less).
+    /// Seconds between the last change of a burst and the scan (2 by default; tests use less). With 0 every
+    /// regular, non-empty file counts as complete at once.
     void setSettleDelay(double seconds);
     double settleDelay() const;
 
@@ -76,6 +77,8 @@ private:
         bool operator==(const Signature&) const = default;
     };
 
+    void startWatchLocked();
+    void rewatch();
     void handleEvents(const std::vector<dispatch::FolderWatch::Event>& events);
     void scheduleScan();
     void scanTimerFired();

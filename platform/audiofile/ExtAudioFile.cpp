@@ -160,10 +160,19 @@ public:
     bool open(const std::string& newPath);
     bool openDecoder();
     void closeDecoder();
+    // Closes and opens the decoder again: the next frame is the first one.
+    bool restartDecoder();
     // Decodes the next frame into the pending planes; false at the end of the data.
     bool decodeMore();
-    // Jumps near the target by timestamp and decodes from there; false when that cannot be done exactly.
-    bool seekByTimestamp(int64_t target);
+    // The output frame of a decoded frame's first sample, from its timestamp; AV_NOPTS_VALUE when unknown.
+    int64_t outputFrameOf(int64_t timestamp) const;
+    // Learns how frame timestamps map to output frames from the first two frames of a fresh decoder, which
+    // stay pending for the first read.
+    bool measureTimestampBase();
+    enum class Jump { Landed, NotTried, Failed };
+    // Jumps to a packet shortly before the target by timestamp and decodes forward to it. NotTried: the file
+    // does not jump there and the decoder is untouched; Failed: the decoder stands anywhere and must restart.
+    Jump seekByTimestamp(int64_t target);
     // Delivers up to `frames` frames into dst (null: discard); the count delivered.
     int64_t deliver(int32_t* const* dst, unsigned dstChannels, int64_t frames);
 
@@ -179,16 +188,19 @@ public:
 
     StreamDescription fileFormat;
     int64_t lengthFrames = 0;
-    bool exactLength = false;   // deliver no frame beyond lengthFrames
-    bool timestampSeek = false; // MP4-family: packet timestamps are exact, so seeks may jump
+    bool exactLength = false; // deliver no frame beyond lengthFrames
+    // Frames decoded before a seek target after a jump, so that the decoder's state (overlap of the previous
+    // frame, bit reservoir) is that of a decode from the start when the target comes out; -1: never jump.
+    int64_t jumpPreRoll = -1;
+    int64_t timestampBase = AV_NOPTS_VALUE; // timestamp (in output frames) of output frame 0
     bool clientSet = false;
     unsigned channels = 0;
 
     std::vector<std::vector<int32_t>> pending; // decoded, not yet delivered
     int64_t pendingStart = 0;
     int64_t pendingCount = 0;
-    int64_t position = 0;                       // frame of the next delivery
-    int64_t lastFramePosition = AV_NOPTS_VALUE; // presentation frame of the last decoded frame's first sample
+    int64_t position = 0;                        // frame of the next delivery
+    int64_t lastFrameTimestamp = AV_NOPTS_VALUE; // the last decoded frame's timestamp, in output frames
 
     AudioFile audioFile;
 };
@@ -276,9 +288,6 @@ bool ExtAudioFile::open(const std::string& newPath)
     if (mp4 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         lengthFrames = streamDuration;
         exactLength = true;
-        // ALAC packets decode independently. AAC is not jumped into: its decoder carries state from the
-        // start (the noise-substitution generator), so only a decode from the start gives the same samples.
-        timestampSeek = par->codec_id == AV_CODEC_ID_ALAC;
     } else if (mpeg.found) {
         lengthFrames = std::max<int64_t>(0, mpeg.frames * mpeg.samplesPerFrame - mpeg.startPad - mpeg.endPad);
         exactLength = true;
@@ -286,6 +295,24 @@ bool ExtAudioFile::open(const std::string& newPath)
         lengthFrames = streamDuration;
         exactLength = false;
     }
+
+    // Seeks far from the position jump by timestamp where packet timestamps are exact: MP4-family sample
+    // tables, and the MP3 and ADTS demuxers, whose index is built by walking the packets. ALAC packets decode
+    // independently. An AAC-LC frame overlaps only the frame before it; a few frames ahead of the target give
+    // its exact samples, except in bands coded as noise (noise substitution), whose generator runs on from
+    // whatever the decoder decoded before, so they hold other noise than a decode from the start. HE-AAC
+    // (spectral band replication carries state over many frames) and other codecs are read from the start.
+    // MP3: the bit reservoir reaches up to 511 bytes into earlier frames (up to 8 frames at the lowest bit
+    // rates) and the synthesis filter and the overlap one frame further.
+    const bool mp3 = par->codec_id == AV_CODEC_ID_MP3 && std::strcmp(format->iformat->name, "mp3") == 0;
+    const bool adts = std::strcmp(format->iformat->name, "aac") == 0;
+    const int64_t frameSamples = codec->frame_size > 0 ? codec->frame_size : (mp3 ? 1152 : 1024);
+    if (par->codec_id == AV_CODEC_ID_ALAC && mp4 && exactLength)
+        jumpPreRoll = 0;
+    else if (par->codec_id == AV_CODEC_ID_AAC && par->profile == FF_PROFILE_AAC_LOW && ((mp4 && exactLength) || adts))
+        jumpPreRoll = 4 * frameSamples;
+    else if (mp3)
+        jumpPreRoll = 16 * frameSamples;
 
     // Bit rate and data size.
     audioFile.bitRate = mpeg.found && mpeg.variable ? 0 : static_cast<uint32_t>(std::max<int64_t>(par->bit_rate, 0));
@@ -321,6 +348,10 @@ bool ExtAudioFile::open(const std::string& newPath)
         audioFile.info["recorded date"] = text;
     }
 
+    // Without timestamps that say where a frame's samples go, the file is only read from the start.
+    if (jumpPreRoll >= 0 && !measureTimestampBase())
+        jumpPreRoll = -1;
+
     // Album artwork: the attached picture stream.
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
@@ -335,11 +366,13 @@ bool ExtAudioFile::open(const std::string& newPath)
 
 bool ExtAudioFile::decodeMore()
 {
+    if (codec == nullptr || format == nullptr)
+        return false; // a restart failed: nothing more comes
     while (!decoderDone) {
         const int received = avcodec_receive_frame(codec, frame);
         if (received == 0) {
             const int n = frame->nb_samples;
-            lastFramePosition =
+            lastFrameTimestamp =
                 frame->best_effort_timestamp != AV_NOPTS_VALUE
                     ? av_rescale_q(frame->best_effort_timestamp, format->streams[streamIndex]->time_base,
                                    AVRational{1, codec->sample_rate})
@@ -393,25 +426,84 @@ bool ExtAudioFile::decodeMore()
     return false;
 }
 
-bool ExtAudioFile::seekByTimestamp(int64_t target)
+bool ExtAudioFile::restartDecoder()
 {
-    // Only streams whose packets decode on their own jump; targets near the start go through a restart.
-    const int64_t frameSize = std::max(codec->frame_size, 1024);
-    if (!timestampSeek || target < 4 * frameSize)
+    closeDecoder();
+    if (openDecoder())
+        return true;
+    closeDecoder();
+    return false;
+}
+
+int64_t ExtAudioFile::outputFrameOf(int64_t timestamp) const
+{
+    if (timestamp == AV_NOPTS_VALUE || timestampBase == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return timestamp - timestampBase;
+}
+
+bool ExtAudioFile::measureTimestampBase()
+{
+    // The first output frame may be cut short by the start skip (encoder delay), with or without its
+    // timestamp moved; the second is whole, so its timestamp less the samples before it is the base.
+    if (!decodeMore())
         return false;
+    std::vector<std::vector<int32_t>> first(channels);
+    for (unsigned c = 0; c < channels; ++c)
+        first[c].assign(pending[c].begin(), pending[c].begin() + pendingCount);
+    const int64_t before = pendingCount;
+    pendingCount = 0;
+    const bool second = decodeMore();
+    if (second && lastFrameTimestamp != AV_NOPTS_VALUE)
+        timestampBase = lastFrameTimestamp - before;
+    // Both frames stay pending, in order.
+    for (unsigned c = 0; c < channels; ++c) {
+        first[c].insert(first[c].end(), pending[c].begin(), pending[c].begin() + pendingCount);
+        pending[c] = std::move(first[c]);
+    }
+    pendingStart = 0;
+    pendingCount += before;
+    return timestampBase != AV_NOPTS_VALUE;
+}
+
+ExtAudioFile::Jump ExtAudioFile::seekByTimestamp(int64_t target)
+{
+    if (jumpPreRoll < 0 || codec == nullptr || format == nullptr)
+        return Jump::NotTried;
+    // Near the start a restart costs no more than a jump.
+    const int64_t jumpTo = target - jumpPreRoll;
+    if (jumpTo < 4 * std::max(codec->frame_size, 1152))
+        return Jump::NotTried;
+    if (timestampBase == AV_NOPTS_VALUE)
+        return Jump::NotTried;
     AVStream* stream = format->streams[streamIndex];
-    const int64_t ts = av_rescale_q(target, AVRational{1, codec->sample_rate}, stream->time_base);
+    const int64_t ts = av_rescale_q(jumpTo + timestampBase, AVRational{1, codec->sample_rate}, stream->time_base);
     if (avformat_seek_file(format, streamIndex, INT64_MIN, ts, ts, 0) < 0)
-        return false;
+        return Jump::Failed;
     avcodec_flush_buffers(codec);
     pendingStart = pendingCount = 0;
     inputDone = decoderDone = false;
-    // The first decoded frame tells where decoding resumed.
-    if (!decodeMore() || lastFramePosition == AV_NOPTS_VALUE || lastFramePosition > target ||
-        lastFramePosition + 64 * frameSize < target)
-        return false;
-    position = lastFramePosition;
-    return true;
+    // Frames before the target are dropped by their timestamps rather than counted, so a frame that the
+    // decoder does not give while its state fills up cannot shift the position.
+    int64_t reached = AV_NOPTS_VALUE;
+    while (decodeMore()) {
+        const int64_t first = outputFrameOf(lastFrameTimestamp);
+        if (first == AV_NOPTS_VALUE || first > target || (reached != AV_NOPTS_VALUE && first < reached))
+            return Jump::Failed;
+        if (first + pendingCount > target) {
+            pendingStart = target - first;
+            pendingCount -= pendingStart;
+            position = target;
+            return Jump::Landed;
+        }
+        reached = first + pendingCount;
+        pendingCount = 0;
+    }
+    // The target is the end of the data.
+    if (reached != target)
+        return Jump::Failed;
+    position = target;
+    return Jump::Landed;
 }
 
 int64_t ExtAudioFile::deliver(int32_t* const* dst, unsigned dstChannels, int64_t frames)
@@ -574,19 +666,14 @@ Status extAudioFileSeek(ExtAudioFileRef file, int64_t target)
     if (target < 0 || (file->exactLength && target > file->lengthFrames))
         return kErrSeek;
     try {
-        // MP4-family streams jump by timestamp when the target is far. Otherwise, backwards: start the
+        // A far target is reached by a jump where the file allows one. Otherwise, backwards: start the
         // demuxer and decoder again, so the start skip and the decoder state are those of a read from the
         // start. Then decode and discard up to the target.
         const bool far = target < file->position || target - file->position > 16 * 4096;
-        if (far && !file->seekByTimestamp(target)) {
-            if (target < file->position || file->timestampSeek) {
-                file->closeDecoder();
-                if (!file->openDecoder()) {
-                    file->closeDecoder();
-                    return kErrSeek;
-                }
-            }
-        }
+        const ExtAudioFile::Jump jump = far ? file->seekByTimestamp(target) : ExtAudioFile::Jump::NotTried;
+        if (jump == ExtAudioFile::Jump::Failed || (jump == ExtAudioFile::Jump::NotTried && target < file->position))
+            if (!file->restartDecoder())
+                return kErrSeek;
         file->deliver(nullptr, 0, target - file->position);
     } catch (const std::exception&) {
         return kErrSeek;

@@ -129,26 +129,46 @@ UserDefaults& UserDefaults::standard()
     return *slot;
 }
 
-void UserDefaults::resetStandardForTesting()
+namespace
+{
+
+// Points the standard store at another file (empty: memory only) and reads it. The object stays, since callers may
+// hold references to it.
+void moveStandardTo(const fs::path& file)
 {
     std::lock_guard<std::mutex> lock(standardMutex());
     auto& slot = standardSlot();
-    if (!slot) {
-        slot = std::make_unique<UserDefaults>(AppFolders::config(false) / "defaults.json");
-        return;
-    }
-    // The object stays (callers may hold references); it moves to the current file.
-    std::lock_guard<std::mutex> inner(slot->mutex);
-    slot->path = AppFolders::config(false) / "defaults.json";
-    slot->values.clear();
-    slot->registered.clear();
-    slot->dirty = false;
-    slot->loadLocked();
+    if (!slot)
+        slot = std::make_unique<UserDefaults>(fs::path());
+    slot->reopenForTesting(file);
+}
+
+} // namespace
+
+void UserDefaults::reopenForTesting(const fs::path& file)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    path = file;
+    registered.clear();
+    dirty = false;
+    loadLocked();
+}
+
+void UserDefaults::resetStandardForTesting()
+{
+    moveStandardTo(AppFolders::config(false) / "defaults.json");
+}
+
+void UserDefaults::detachStandardForTesting()
+{
+    moveStandardTo(fs::path());
 }
 
 void UserDefaults::loadLocked()
 {
     values.clear();
+    if (path.empty())
+        return;
     bool failed = false;
     const auto text = readWholeFile(path, failed);
     if (!text) {
@@ -177,6 +197,10 @@ void UserDefaults::loadLocked()
 
 bool UserDefaults::writeLocked()
 {
+    if (path.empty()) {
+        dirty = false; // memory only
+        return true;
+    }
     if (path.has_parent_path())
         AppFolders::ensurePrivateDirectory(path.parent_path());
     const std::string text = PropertyValue(values).toJson(true) + "\n";

@@ -17,7 +17,8 @@ namespace platform
 class UserDefaults
 {
 public:
-    /// A store on the given file, read at once (tests and tools; the application uses standard()).
+    /// A store on the given file, read at once (tests and tools; the application uses standard()). An empty
+    /// path keeps the values in memory only.
     explicit UserDefaults(std::filesystem::path file);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -27,6 +28,9 @@ public:
     /// Reads the standard store again from the file under the current XDG_CONFIG_HOME, forgetting registered
     /// defaults (tests).
     static void resetStandardForTesting();
+    /// Empties the standard store and keeps it in memory only, reading and writing no file (tests that leave a
+    /// temporary XDG tree, so that later ones never touch the user's own file).
+    static void detachStandardForTesting();
 
     /// The stored value, else the registered default, else nullopt.
     std::optional<PropertyValue> objectForKey(const std::string& key) const;
@@ -59,6 +63,9 @@ public:
     PropertyValue::Dictionary dictionaryRepresentation() const;
 
     const std::filesystem::path& filePath() const { return path; }
+
+    /// Moves the store to another file (empty: memory only) and reads it; registered defaults are forgotten.
+    void reopenForTesting(const std::filesystem::path& file);
 
 private:
     void loadLocked();

@@ -1,6 +1,6 @@
 #include "mediaplayer/M3uPlaylist.h"
 
-#include "mediaplayer/MediaFileProbe.h"
+#include "mediaplayer/MediaText.h"
 
 #include <cctype>
 

@@ -13,7 +13,5 @@ namespace mediaplayer
 /// Fills the tag and stream fields of `record` (not its path or IDs); false when the file holds no audio
 /// stream FFmpeg can describe. A file without a title tag is titled by its name without extension.
 bool probeMediaFile(const std::filesystem::path& file, MediaItemRecord& record);
-/// The text as valid UTF-8: unchanged when it is, else its bytes read as Latin-1.
-std::string validUtf8(const std::string& text);
 
 } // namespace mediaplayer

@@ -2,6 +2,7 @@
 
 #include "mediaplayer/M3uPlaylist.h"
 #include "mediaplayer/MediaFileProbe.h"
+#include "mediaplayer/MediaText.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

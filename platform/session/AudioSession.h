@@ -77,7 +77,8 @@ public:
     bool setPreferredIOBufferDuration(double seconds);
     double preferredIOBufferDuration() const;
 
-    /// The rate the route's hardware runs at (the accepted preferred rate).
+    /// The rate the route's hardware runs at: the accepted preferred rate. An output unit that is already
+    /// initialised keeps the rate it was configured with until it is initialised again (the device reopens).
     double sampleRate() const;
     /// The I/O buffer duration in seconds at sampleRate().
     double IOBufferDuration() const;

@@ -37,7 +37,7 @@ XdgSandbox::~XdgSandbox()
         else
             unsetenv(name.c_str());
     }
-    platform::UserDefaults::resetStandardForTesting();
+    platform::UserDefaults::detachStandardForTesting();
 }
 
 std::filesystem::path XdgSandbox::documents() const

@@ -23,6 +23,27 @@ int64_t roundUpToEven(int64_t size)
     return (size + 1) & ~static_cast<int64_t>(1);
 }
 
+// Reads until n bytes came or the file ended: at offset (pread, the shared position untouched), or at the
+// shared position when offset is negative. The count read; 0 on an error.
+int readFully(int descriptor, uint8_t* out, int n, int64_t offset)
+{
+    int done = 0;
+    while (done < n) {
+        const size_t want = static_cast<size_t>(n - done);
+        const ssize_t got = offset < 0 ? ::read(descriptor, out + done, want)
+                                       : ::pread(descriptor, out + done, want, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
 } // namespace
 
 CBinaryFile64::CBinaryFile64() = default;
@@ -35,6 +56,7 @@ CBinaryFile64::~CBinaryFile64()
 
 int CBinaryFile64::open(const std::wstring& newPath)
 {
+    CScopedCriticalSection guard(lock);
     if (descriptor != -1)
         close();
     // A path with an embedded zero would open a different, shorter path.
@@ -51,6 +73,7 @@ int CBinaryFile64::open(const std::wstring& newPath)
 
 int CBinaryFile64::close()
 {
+    CScopedCriticalSection guard(lock);
     const int result = ::close(descriptor);
     descriptor = -1;
     path.clear();
@@ -62,20 +85,15 @@ int CBinaryFile64::read(void* buffer, int n)
     if (n <= 0 || buffer == nullptr)
         return 0;
     CScopedCriticalSection guard(lock);
-    auto* out = static_cast<uint8_t*>(buffer);
-    int done = 0;
-    while (done < n) {
-        const ssize_t got = ::read(descriptor, out + done, static_cast<size_t>(n - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return 0;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<int>(got);
-    }
-    return done;
+    return readFully(descriptor, static_cast<uint8_t*>(buffer), n, -1);
+}
+
+int CBinaryFile64::readAt(int64_t offset, void* buffer, int n)
+{
+    if (n <= 0 || buffer == nullptr || offset < 0)
+        return 0;
+    CScopedCriticalSection guard(lock);
+    return readFully(descriptor, static_cast<uint8_t*>(buffer), n, offset);
 }
 
 int64_t CBinaryFile64::seek(int64_t offset, int origin)
@@ -94,11 +112,14 @@ int64_t CBinaryFile64::seek(int64_t offset, int origin)
     default:
         return -1;
     }
+    CScopedCriticalSection guard(lock);
     return ::lseek(descriptor, static_cast<off_t>(offset), whence);
 }
 
 int64_t CBinaryFile64::seekRelative(int64_t delta)
 {
+    // The position and the move are one step for other users of the file.
+    CScopedCriticalSection guard(lock);
     const int64_t current = tell();
     const int64_t size = getSize();
     if (current < 0 || size < 0)

@@ -1,8 +1,9 @@
 #pragma once
 // A POSIX file opened by a wide path, read with 64-bit positions: integer reads of 1 to 8 bytes and the
 // chunk searches of the RIFF/IFF family (4-byte sizes) and of DSDIFF (8-byte sizes). The base of every
-// file, tag and image reader. The lock makes single reads and position queries atomic; the position is
-// shared, so one thread at a time seeks and reads.
+// file, tag and image reader. The lock makes each single operation (read, seek, position query, close)
+// atomic. The position is shared, so a seek and the read that follows it belong to one thread at a time;
+// readAt reads at an offset without using or moving the shared position.
 #include "file/CCriticalSection.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
 
     /// Reads up to n bytes under the lock; the count read, 0 on error or at the end of the file.
     int read(void* buffer, int n);
+    /// Reads up to n bytes at offset, leaving the shared position where it is; the count read, 0 on error, at
+    /// the end of the file or for a negative offset.
+    int readAt(int64_t offset, void* buffer, int n);
     /// origin 0 start, 1 current, 2 end; the new position (-1 on error).
     int64_t seek(int64_t offset, int origin);
     /// Moves by delta, clamped to [0, file size]; the new position.

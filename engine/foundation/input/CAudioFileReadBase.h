@@ -5,7 +5,9 @@
 #include "file/CBinaryFile64.h"
 #include "input/CAudioPlayerInput.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 /// Result codes of CAudioFileReadBase::open.
@@ -37,10 +39,16 @@ public:
     uint32_t getChannelCount() override = 0;
     /// Frames of the play range.
     int64_t getFrameCount() override = 0;
-    /// Position within the play range.
-    int64_t getPosition() override = 0;
-    /// Seeks to a frame within the play range.
-    int64_t seek(int64_t frame) override = 0;
+    /// Position within the play range, as published after the last read, or the frame of a seek that the
+    /// next read applies. Any thread; never waits.
+    int64_t getPosition() final;
+    /// Asks for a move to a frame within the play range (clamped to it) and returns the position the move
+    /// gives, which getPosition reports from now on. The next read applies it on the reading thread; the call
+    /// never waits for a read in progress.
+    int64_t seek(int64_t frame) final;
+    /// True when the file ended before the play range did, as published after the last read; a seek clears
+    /// it at once.
+    bool isEndOfData() final;
 
     /// Sets the play range in absolute frames; end -1 means the end of the file. Then positioned at its start.
     virtual bool setPlayRange(int64_t startFrame, int64_t endFrame) = 0;
@@ -70,4 +78,47 @@ public:
 protected:
     // The binary file's positioning stays reachable beside the frame seek.
     using CBinaryFile64::seek;
+
+    /// Where the stream stands within the play range, in frames. Called with the stream lock held.
+    virtual int64_t getStreamPosition() = 0;
+    /// Moves the stream to a frame that seekTarget gave. Called with the stream lock held, by the reading thread.
+    virtual void seekStream(int64_t frame) = 0;
+    /// True when the file ended before the play range did. Called with the stream lock held; default false.
+    virtual bool isStreamEndOfData();
+    /// The position a seek to frame lands on: the frame clamped to [0, getFrameCount()].
+    virtual int64_t seekTarget(int64_t frame);
+
+    /// Held by every read for its whole length: takes the stream lock and applies a seek asked for since the
+    /// last read; when the read is over, publishes the position and the end flag (unless another seek has been
+    /// asked for meanwhile, whose frame stays the position reported).
+    class StreamRead
+    {
+    public:
+        explicit StreamRead(CAudioFileReadBase& reader);
+        ~StreamRead();
+        StreamRead(const StreamRead&) = delete;
+        StreamRead& operator=(const StreamRead&) = delete;
+
+    private:
+        CAudioFileReadBase& reader;
+        CScopedCriticalSection guard;
+    };
+
+    /// Drops a seek not yet applied and publishes the stream's position and end flag: the last step of open,
+    /// close and setPlayRange, which hold the stream lock.
+    void publishStream();
+
+private:
+    void applySeekRequest();
+    /// Publishes the stream's position and end flag; a seek asked for and not yet applied is dropped with
+    /// dropRequest, and otherwise keeps its frame as the position reported.
+    void publish(bool dropRequest);
+
+    // The seek asked for and the values other threads read. The mutex is held for a few assignments only,
+    // never across reading, so a seek from any thread returns at once.
+    std::mutex requestMutex;
+    int64_t requestedFrame = 0;
+    bool seekRequested = false;
+    std::atomic<int64_t> reportedPosition{0};
+    std::atomic<bool> reportedEndOfData{false};
 };

@@ -3,6 +3,24 @@
 // seconds, hours-minutes-seconds and percent), per-track views, markers, tags, and block reads into planes.
 // A frame is one sample per channel; for DSD one bit per channel. Plane sets hold one pointer per channel; a
 // null pointer skips its channel; offsets count samples (bits for DSD) from the start of each plane.
+//
+// Threads. An input is read by one thread (a player thread) while others control and watch it:
+// - Stream operations may come from any thread: the reads, seek, seekPercent, seekSeconds, seekTrack,
+//   seekTrackPercent, seekTrackSeconds, setCurrentTrack and nextTrack. Each takes the input's stream lock, so
+//   they run one at a time and no read sees its position, file or section change under it. A file reader's
+//   seek does not wait for a read in progress: it records the frame, which the position reports at once, and
+//   the next read applies it on the reading thread. The seeks and track changes of the song, channel-group and
+//   track readers wait for a read in progress (at most one call), then only record seeks in their file
+//   readers; the decoding and file reading a seek needs happen on the reading thread.
+// - Queries may come from any thread and never wait for a read: format, lengths, positions (values published
+//   after each read and each seek), current track, track count, end of data, markers and tags.
+// - Side reads (artwork) use their own file handle and never move the stream.
+// - open, close, reopen, setPlayRange, setOutputChannelCount, openSongs, updateFromSongRead and destruction
+//   belong to the input's owner and run while no other thread uses the input (a player detaches its input
+//   first); they take the stream lock as well, so one that meets a read in progress waits for it.
+// The render thread may call a file reader's seek and the queries, but not the other stream operations of a
+// composed input (they may wait for a file read): it hands them to the player thread.
+#include "file/CCriticalSection.h"
 #include "input/MetadataTag.h"
 
 #include <cstdint>
@@ -90,4 +108,7 @@ public:
 
 protected:
     MetadataTag metadataTag;
+    /// Taken by every stream operation (see the threading rules above); recursive, and taken from the song
+    /// reader down to its file readers, never the other way.
+    CCriticalSection streamLock;
 };

@@ -17,3 +17,8 @@ int64_t CDsdFileReadBase::readFloat(float* const* planes, int64_t bits, int64_t 
 {
     return readFramesFloat(planes, bits, bitOffset);
 }
+
+int64_t CDsdFileReadBase::seekTarget(int64_t frame)
+{
+    return CAudioFileReadBase::seekTarget(frame) / 8 * 8;
+}

@@ -20,4 +20,8 @@ public:
     /// zero-filling default.
     int64_t readDsd(uint8_t* const* planes, int64_t bits, int64_t bitOffset) override;
     int64_t readFloat(float* const* planes, int64_t bits, int64_t bitOffset) override;
+
+protected:
+    /// DSD is read in whole bytes: a seek lands on the byte that holds the frame.
+    int64_t seekTarget(int64_t frame) override;
 };

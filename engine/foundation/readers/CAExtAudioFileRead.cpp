@@ -32,6 +32,7 @@ std::string CAExtAudioFileRead::fileUrl() const
 
 int CAExtAudioFileRead::open(const std::wstring& newPath)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (newPath.empty())
         return kOpenCannotOpen;
@@ -64,7 +65,7 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
     readTags();
     totalFrames = std::max<int64_t>(0, fileLength);
     playStart = 0;
-    playEnd = totalFrames;
+    playEnd = totalFrames.load();
 
     AudioFileId file = nullptr;
     uint64_t byteCount = 0;
@@ -72,17 +73,19 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
         audioFileGetAudioDataByteCount(file, &byteCount) != kNoErr)
         return kOpenCannotOpen; // the handle stays held until close, as the platform reader does
     averageBitRate = 0;
-    if (totalFrames >= 1) {
+    if (const int64_t total = totalFrames; total >= 1) {
         const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate = static_cast<uint32_t>(bits / static_cast<uint64_t>(totalFrames));
+        averageBitRate = static_cast<uint32_t>(bits / static_cast<uint64_t>(total));
     }
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
+    publishStream();
     return kOpenOk;
 }
 
 void CAExtAudioFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (audioFile != nullptr)
         extAudioFileDispose(audioFile);
     audioFile = nullptr;
@@ -93,6 +96,7 @@ void CAExtAudioFileRead::close()
     playEnd = 0;
     artworkSize = 0;
     artworkInId3 = false;
+    publishStream();
 }
 
 const char* CAExtAudioFileRead::getFormatName()
@@ -148,7 +152,7 @@ int64_t CAExtAudioFileRead::getFrameCount()
     return playEnd - playStart;
 }
 
-int64_t CAExtAudioFileRead::getPosition()
+int64_t CAExtAudioFileRead::getStreamPosition()
 {
     int64_t frame = 0;
     if (audioFile == nullptr || extAudioFileTell(audioFile, &frame) != kNoErr)
@@ -156,20 +160,23 @@ int64_t CAExtAudioFileRead::getPosition()
     return frame - playStart;
 }
 
-int64_t CAExtAudioFileRead::seek(int64_t frame)
+void CAExtAudioFileRead::seekStream(int64_t frame)
 {
-    if (audioFile == nullptr || extAudioFileSeek(audioFile, playStart + frame) != kNoErr)
-        return 0;
-    return frame;
+    // A refused seek leaves the decoder where it stands; the position published after the read says where.
+    if (audioFile != nullptr)
+        extAudioFileSeek(audioFile, playStart + frame);
 }
 
 bool CAExtAudioFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
-    const int64_t start = std::clamp<int64_t>(startFrame, 0, totalFrames);
-    const int64_t end = std::min(endFrame, totalFrames);
+    const CScopedCriticalSection guard(streamLock);
+    const int64_t total = totalFrames;
+    const int64_t start = std::clamp<int64_t>(startFrame, 0, total);
+    const int64_t end = std::min(endFrame, total);
     playStart = start;
-    playEnd = end > start ? end : totalFrames;
-    seek(0);
+    playEnd = end > start ? end : total;
+    seekStream(0);
+    publishStream();
     return true;
 }
 
@@ -217,9 +224,10 @@ int64_t CAExtAudioFileRead::readFramesRaw(int32_t* const* planes, int64_t frames
 {
     if (frames <= 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
     // Frames left in the play range, in signed 64-bit arithmetic, never below 0.
-    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getPosition(), frames));
+    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
     n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
     if (n < frames)
         clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));

@@ -24,10 +24,12 @@ void CAiffFileRead::resetState()
 {
     resetData();
     artworkSize = 0;
+    tagOffset = 0;
 }
 
 int CAiffFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (CBinaryFile64::open(path) == -1)
         return kOpenCannotOpen;
@@ -59,20 +61,26 @@ int CAiffFileRead::open(const std::wstring& path)
     playStart = dataStart;
     playEnd = dataEnd;
 
+    seek(firstChunkOffset, 0);
+    if (findChunk("ID3 ", -1) != 0)
+        tagOffset = tell() + 8;
     readTagChunk();
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
 
     positionAt(dataStart);
+    publishStream();
     return kOpenOk;
 }
 
 void CAiffFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     CBinaryFile64::close();
     CAiffFormat::reset();
     metadataTag.clear();
     resetState();
+    publishStream();
 }
 
 const char* CAiffFileRead::getFormatName()
@@ -117,10 +125,8 @@ bool CAiffFileRead::readFormatChunk()
 
 std::unique_ptr<CID3v2Read> CAiffFileRead::openTagChunk()
 {
-    seek(firstChunkOffset, 0);
-    if (findChunk("ID3 ", -1) == 0)
+    if (tagOffset == 0)
         return nullptr;
-    const int64_t tagOffset = tell() + 8;
     return std::unique_ptr<CID3v2Read>(createId3v2Read(getPath(), tagOffset));
 }
 
@@ -147,13 +153,10 @@ int64_t CAiffFileRead::getArtworkSize()
 
 int64_t CAiffFileRead::readArtwork(void* buffer, int64_t size)
 {
+    // The tag is read through its own file handle: the stream's reading is left alone.
     int64_t result = 0;
-    if (isOpen()) {
-        const int64_t keep = tell();
-        if (std::unique_ptr<CID3v2Read> reader = openTagChunk())
-            result = reader->getAttachedPicture(buffer, size);
-        seek(keep, 0);
-    }
+    if (std::unique_ptr<CID3v2Read> reader = openTagChunk())
+        result = reader->getAttachedPicture(buffer, size);
     if (result == 0 && buffer != nullptr && size > 0)
         std::memset(buffer, 0, static_cast<size_t>(size));
     return result;

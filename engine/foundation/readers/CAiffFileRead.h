@@ -42,9 +42,11 @@ protected:
     int64_t bytesPerFrame() const override;
 
     int64_t artworkSize = 0;
+    int64_t tagOffset = 0; // file offset of the ID3v2 tag in the "ID3 " chunk; 0 without one
 
 private:
     void resetState();
-    /// The ID3v2 reader of the "ID3 " chunk; null without a chunk or a readable tag.
+    /// The ID3v2 reader of the "ID3 " chunk found at open, on its own file handle; null without a chunk or a
+    /// readable tag.
     std::unique_ptr<CID3v2Read> openTagChunk();
 };

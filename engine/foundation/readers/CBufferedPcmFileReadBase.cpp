@@ -23,6 +23,7 @@ void CBufferedPcmFileReadBase::emptyBuffer()
 void CBufferedPcmFileReadBase::resetData()
 {
     emptyBuffer();
+    readOffset = 0;
     firstChunkOffset = 0;
     dataStart = 0;
     dataEnd = 0;
@@ -33,7 +34,7 @@ void CBufferedPcmFileReadBase::resetData()
 
 void CBufferedPcmFileReadBase::positionAt(int64_t offset)
 {
-    seek(offset, 0);
+    readOffset = offset;
     endOfData = false;
     emptyBuffer();
 }
@@ -50,12 +51,12 @@ int64_t CBufferedPcmFileReadBase::getFrameCount()
     return frameBytes == 0 ? 0 : (playEnd - playStart) / frameBytes;
 }
 
-int64_t CBufferedPcmFileReadBase::getPosition()
+int64_t CBufferedPcmFileReadBase::getStreamPosition()
 {
     const int64_t frameBytes = bytesPerFrame();
     if (!isOpen() || frameBytes == 0)
         return 0;
-    return (tell() - bufferFill + bufferPosition - playStart) / frameBytes;
+    return (readOffset - bufferFill + bufferPosition - playStart) / frameBytes;
 }
 
 int64_t CBufferedPcmFileReadBase::getPlayRangeStart()
@@ -64,15 +65,14 @@ int64_t CBufferedPcmFileReadBase::getPlayRangeStart()
     return frameBytes == 0 ? 0 : (playStart - dataStart) / frameBytes;
 }
 
-int64_t CBufferedPcmFileReadBase::seek(int64_t frame)
+void CBufferedPcmFileReadBase::seekStream(int64_t frame)
 {
-    frame = std::clamp<int64_t>(frame, 0, getFrameCount());
     positionAt(playStart + frame * bytesPerFrame());
-    return getPosition();
 }
 
 bool CBufferedPcmFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
+    const CScopedCriticalSection guard(streamLock);
     const int64_t m = getDataFrames();
     const int64_t frameBytes = bytesPerFrame();
     startFrame = std::clamp<int64_t>(startFrame, 0, m);
@@ -83,6 +83,7 @@ bool CBufferedPcmFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame
     playEnd = endFrame > startFrame ? dataStart + endFrame * frameBytes : dataEnd;
     playRangeChanged();
     positionAt(playStart);
+    publishStream();
     return true;
 }
 
@@ -90,6 +91,7 @@ int64_t CBufferedPcmFileReadBase::readFramesRaw(int32_t* const* planes, int64_t 
 {
     if (frames <= 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned channelCount = getChannelCount();
     const int64_t frameBytes = bytesPerFrame();
     if (!isOpen() || frameBytes == 0) {
@@ -107,14 +109,14 @@ int64_t CBufferedPcmFileReadBase::readFramesRaw(int32_t* const* planes, int64_t 
         }
         if (delivered == frames)
             return delivered;
-        const int64_t position = tell();
-        if (position >= playEnd)
+        if (readOffset >= playEnd)
             break;
         // The buffer holds less than one frame here: refill it.
-        const int64_t want = std::min<int64_t>(playEnd - position, kReadBufferSize);
-        const int got = read(readBuffer, static_cast<int>(want));
+        const int64_t want = std::min<int64_t>(playEnd - readOffset, kReadBufferSize);
+        const int got = readAt(readOffset, readBuffer, static_cast<int>(want));
         bufferFill = got;
         bufferPosition = 0;
+        readOffset += got;
         if (got < want) {
             endOfData = true;
             break;
@@ -140,7 +142,7 @@ int64_t CBufferedPcmFileReadBase::readFramesFloat(float* const* planes, int64_t 
     return delivered;
 }
 
-bool CBufferedPcmFileReadBase::isEndOfData()
+bool CBufferedPcmFileReadBase::isStreamEndOfData()
 {
     return endOfData;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Base of the readers of uncompressed PCM stored as one run of whole frames (WAV, BWF, AIFF, AIFF-C): keeps
 // the sound data and the play range as file offsets, reads the data through a buffer, and positions, seeks
-// and reads in frames. A subclass finds the data at open and unpacks its frames.
+// and reads in frames. A subclass finds the data at open and unpacks its frames. The sound data is read at
+// the reader's own offset, never through the file's shared position.
 #include "input/CPcmFileReadBase.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@ public:
     ~CBufferedPcmFileReadBase() override;
 
     int64_t getFrameCount() override;
-    int64_t getPosition() override;
-    int64_t seek(int64_t frame) override;
     bool setPlayRange(int64_t startFrame, int64_t endFrame) override;
     int64_t getPlayRangeStart() override;
 
@@ -25,11 +24,11 @@ public:
     /// Integer samples are converted to floats; float samples (isFloatingPoint) keep their bit patterns.
     int64_t readFramesFloat(float* const* planes, int64_t frames, int64_t offset) override;
 
-    /// Set when a refill came back short.
-    bool isEndOfData() override;
-
 protected:
-    using CBinaryFile64::seek;
+    int64_t getStreamPosition() override;
+    void seekStream(int64_t frame) override;
+    /// Set when a refill came back short.
+    bool isStreamEndOfData() override;
 
     /// Bytes of one frame of sound data; 0 when unknown.
     virtual int64_t bytesPerFrame() const = 0;
@@ -40,7 +39,7 @@ protected:
 
     /// Whole frames of sound data the file holds.
     int64_t getDataFrames() const;
-    /// Moves the file to an offset, empties the buffer and clears the end flag.
+    /// Moves the next refill to a file offset, empties the buffer and clears the end flag.
     void positionAt(int64_t offset);
     /// Forgets the buffered bytes.
     void emptyBuffer();
@@ -50,6 +49,7 @@ protected:
     uint8_t readBuffer[kReadBufferSize];
     int64_t bufferFill = 0;
     int64_t bufferPosition = 0;
+    int64_t readOffset = 0; // file offset of the next refill
     int64_t firstChunkOffset = 0;
     int64_t dataStart = 0;
     int64_t dataEnd = 0;

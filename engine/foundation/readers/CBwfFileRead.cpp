@@ -14,6 +14,7 @@ CBwfFileRead::~CBwfFileRead()
 
 int CBwfFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     const int result = CWavFileRead::open(path);
     if (result != kOpenOk)
         return result;
@@ -25,6 +26,7 @@ int CBwfFileRead::open(const std::wstring& path)
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
     positionAt(dataStart);
+    publishStream();
     return kOpenOk;
 }
 

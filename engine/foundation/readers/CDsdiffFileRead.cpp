@@ -28,6 +28,7 @@ uint64_t CDsdiffFileRead::readUInt(int n)
 
 void CDsdiffFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (isOpen())
         CBinaryFile64::close();
     CDsdiffFormat::reset();
@@ -36,6 +37,7 @@ void CDsdiffFileRead::close()
     firstChunkOffset = diinStart = diinEnd = firstCommentOffset = commentEnd = 0;
     commentCount = 0;
     markerFrames.clear();
+    publishStream();
 }
 
 bool CDsdiffFileRead::readProperties()
@@ -80,6 +82,7 @@ bool CDsdiffFileRead::readProperties()
 
 int CDsdiffFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (CBinaryFile64::open(path) == -1)
         return kOpenCannotOpen;
@@ -131,6 +134,7 @@ int CDsdiffFileRead::open(const std::wstring& path)
         setDefaultDateTime();
     buildMarkerFrames();
     positionAt(getRangeStartOffset());
+    publishStream();
     return kOpenOk;
 }
 
@@ -259,6 +263,7 @@ uint32_t CDsdiffFileRead::getChannelCount()
 
 bool CDsdiffFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
+    const CScopedCriticalSection guard(streamLock);
     CInterleavedDsdFileReadBase::setPlayRange(startFrame, endFrame);
     buildMarkerFrames();
     return true;

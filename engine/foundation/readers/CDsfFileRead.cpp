@@ -43,6 +43,7 @@ void CDsfFileRead::clearBuffers()
 
 void CDsfFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (isOpen())
         CBinaryFile64::close();
     CDsfFormat::reset();
@@ -51,6 +52,8 @@ void CDsfFileRead::close()
     startByte = pendingSkip = dataStart = groupOffset = 0;
     rangeStartOffset = rangeEndOffset = lastBlockBytes = wholeFrameCount = 0;
     artworkSize = 0;
+    fileSize = 0;
+    publishStream();
 }
 
 bool CDsfFileRead::readFormatChunk()
@@ -75,6 +78,7 @@ bool CDsfFileRead::readFormatChunk()
 
 int CDsfFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (CBinaryFile64::open(path) == -1)
         return kOpenCannotOpen;
@@ -98,17 +102,18 @@ int CDsfFileRead::open(const std::wstring& path)
 
     // A rate of 0 would divide by zero wherever time is derived; a data chunk smaller than its own header
     // has its end before its start.
-    const int64_t fileSize = getSize();
-    if (samplingFrequency == 0 || dataChunkSize < 12 || dataStart != kHeaderSize || fileSize < 0) {
+    const int64_t size = getSize();
+    if (samplingFrequency == 0 || dataChunkSize < 12 || dataStart != kHeaderSize || size < 0) {
         close();
         return kOpenBadFormat;
     }
+    fileSize = static_cast<uint64_t>(size);
 
     // The data range, bounded by the file: whole groups, and the group at the range end when the sample
     // count ends inside a block.
     const uint64_t ch = channels();
     const uint64_t groupBytes = ch * kBlockSize;
-    const uint64_t available = static_cast<uint64_t>(fileSize) > dataStart ? fileSize - dataStart : 0;
+    const uint64_t available = fileSize > dataStart ? fileSize - dataStart : 0;
     const uint64_t payload = std::min(dataChunkSize - 12, available);
     const uint64_t fullGroups = payload / groupBytes;
     const uint64_t rest = payload % groupBytes;
@@ -137,15 +142,21 @@ int CDsfFileRead::open(const std::wstring& path)
         setDefaultDateTime();
 
     positionAt(rangeStartOffset, 0);
+    publishStream();
     return kOpenOk;
+}
+
+bool CDsfFileRead::hasTag() const
+{
+    // An offset at or past the end of the file cannot hold a tag.
+    return metadataOffset != 0 && metadataOffset < fileSize;
 }
 
 void CDsfFileRead::readTags()
 {
     metadataTag.clear();
     artworkSize = 0;
-    // An offset at or past the end of the file cannot hold a tag.
-    if (metadataOffset == 0 || metadataOffset >= static_cast<uint64_t>(std::max<int64_t>(getSize(), 0)))
+    if (!hasTag())
         return;
     std::unique_ptr<CID3v2Read> tag(createId3v2Read(getPath(), static_cast<int64_t>(metadataOffset)));
     if (!tag)
@@ -161,7 +172,7 @@ void CDsfFileRead::readTags()
 
 int64_t CDsfFileRead::readArtwork(void* buffer, int64_t size)
 {
-    if (metadataOffset == 0 || !isOpen() || metadataOffset >= static_cast<uint64_t>(std::max<int64_t>(getSize(), 0)))
+    if (!hasTag())
         return CDsdFileReadBase::readArtwork(buffer, size); // no tag: a cleared buffer
     std::unique_ptr<CID3v2Read> tag(createId3v2Read(getPath(), static_cast<int64_t>(metadataOffset)));
     if (!tag)
@@ -200,7 +211,7 @@ int64_t CDsfFileRead::getPlayRangeStart()
     return static_cast<int64_t>(((rangeStartOffset - dataStart) * 8) / channels() + startByte * 8);
 }
 
-int64_t CDsfFileRead::getPosition()
+int64_t CDsfFileRead::getStreamPosition()
 {
     // The file moves a whole group per refill, also for the partial group at the range end, so the
     // buffered group counts as one 4096-byte block per channel.
@@ -213,22 +224,19 @@ int64_t CDsfFileRead::getPosition()
 void CDsfFileRead::positionAt(uint64_t offset, uint64_t skip)
 {
     groupOffset = offset;
-    CBinaryFile64::seek(static_cast<int64_t>(offset), 0);
     pendingSkip = skip;
     clearBuffers();
 }
 
-int64_t CDsfFileRead::seek(int64_t frame)
+void CDsfFileRead::seekStream(int64_t frame)
 {
-    const int64_t count = getFrameCount();
-    frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(count, 0));
     const uint64_t bit = static_cast<uint64_t>(frame) + startByte * 8;
     positionAt(rangeStartOffset + channels() * kBlockSize * (bit / kBitsPerBlock), (bit / 8) % kBlockSize);
-    return getPosition();
 }
 
 bool CDsfFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
+    const CScopedCriticalSection guard(streamLock);
     // The whole data as found at open (bounded by the file) is the largest range.
     const uint64_t total = wholeFrameCount;
     const uint64_t s = startFrame < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(startFrame), total);
@@ -241,6 +249,7 @@ bool CDsfFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
     rangeEndOffset = dataStart + groupBytes * (e / kBitsPerBlock);
     lastBlockBytes = (e / 8) % kBlockSize;
     positionAt(rangeStartOffset, startByte);
+    publishStream();
     return true;
 }
 
@@ -249,7 +258,7 @@ int64_t CDsfFileRead::getArtworkSize()
     return artworkSize;
 }
 
-bool CDsfFileRead::isEndOfData()
+bool CDsfFileRead::isStreamEndOfData()
 {
     return endOfData;
 }
@@ -258,6 +267,7 @@ int64_t CDsfFileRead::readFramesRaw(uint8_t* const* planes, int64_t bits, int64_
 {
     if (bits <= 0 || bitOffset < 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned ch = static_cast<unsigned>(channels());
     const uint64_t wanted = static_cast<uint64_t>(bits) / 8;
     const uint64_t byteOffset = static_cast<uint64_t>(bitOffset) / 8;
@@ -273,14 +283,13 @@ int64_t CDsfFileRead::readFramesRaw(uint8_t* const* planes, int64_t bits, int64_
             return static_cast<int64_t>(done * 8);
         if ((groupOffset == rangeEndOffset && lastBlockBytes == 0) || groupOffset > rangeEndOffset || !isOpen())
             break;
-        // Refill one block group, channel by channel.
+        // Refill one block group, channel by channel, each block at its own offset.
         const uint64_t blockSize = rangeEndOffset - groupOffset >= ch * kBlockSize ? kBlockSize : lastBlockBytes;
-        CBinaryFile64::seek(static_cast<int64_t>(groupOffset), 0);
         for (unsigned c = 0; c < ch; ++c) {
-            const int got = read(blockBuffers[c], static_cast<int>(blockSize));
+            const int got = readAt(static_cast<int64_t>(groupOffset + c * kBlockSize), blockBuffers[c],
+                                   static_cast<int>(blockSize));
             if (got < 0 || static_cast<uint64_t>(got) < blockSize)
                 endOfData = true;
-            seekRelative(static_cast<int64_t>(kBlockSize - blockSize));
         }
         groupOffset += ch * kBlockSize;
         bufferPosition = pendingSkip;

@@ -1,7 +1,8 @@
 #pragma once
 // Reader of DSF files: 1-bit audio in block groups of one 4096-byte block per channel (least significant bit
 // first in the file, delivered most significant bit first), with an optional ID3v2 tag at the offset that the
-// header names. Frames, positions and offsets are in bits.
+// header names. Frames, positions and offsets are in bits. Blocks are read at the reader's own offsets, never
+// through the file's shared position; the tag and its picture through their own file handle.
 #include "input/CDsdFileReadBase.h"
 #include "readers/CDsfFormat.h"
 
@@ -23,18 +24,22 @@ public:
     uint32_t getBitsPerSample() override;
     uint32_t getChannelCount() override;
     int64_t getFrameCount() override;
-    int64_t getPosition() override;
-    int64_t seek(int64_t frame) override;
     bool setPlayRange(int64_t startFrame, int64_t endFrame) override;
     int64_t getPlayRangeStart() override;
     int64_t getArtworkSize() override;
     int64_t readArtwork(void* buffer, int64_t size) override;
     int64_t readFramesRaw(uint8_t* const* planes, int64_t bits, int64_t bitOffset) override;
     int64_t readFramesFloat(float* const* planes, int64_t bits, int64_t bitOffset) override;
+
+protected:
+    int64_t getStreamPosition() override;
+    void seekStream(int64_t frame) override;
     /// Set when a block read came back short.
-    bool isEndOfData() override;
+    bool isStreamEndOfData() override;
 
 private:
+    /// True when the header names a tag offset inside the file.
+    bool hasTag() const;
     bool readFormatChunk();
     void readTags();
     /// Moves the file to a block group and arranges to skip `skip` bytes of its blocks; empties the buffers.
@@ -56,5 +61,6 @@ private:
     uint64_t lastBlockBytes = 0;  // valid bytes per channel in the group at the range end
     uint64_t wholeFrameCount = 0; // frames of the whole data, bounded by the file
     int64_t artworkSize = 0;
+    uint64_t fileSize = 0; // at open
     bool endOfData = false;
 };

@@ -145,8 +145,8 @@ int64_t CFlacFileRead::readArtwork(void* buffer, int64_t size)
         return 0;
     int64_t result = 0;
     const int64_t length = block->data.picture.data_length;
+    // A side read: the tag record was filled at open and stays as it is.
     if (length != 0) {
-        metadataTag.setField(kMetaArtworkPath, getPath(), false);
         if (buffer == nullptr) {
             result = length;
         } else if (length <= size && block->data.picture.data != nullptr) {

@@ -43,6 +43,7 @@ CIOSMediaFileRead::~CIOSMediaFileRead()
 
 int CIOSMediaFileRead::open(const std::wstring& newPath)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     // Only the media library's own asset URLs are opened: any other text (a path, another scheme, a
     // concatenation) never reaches the platform.
@@ -82,7 +83,7 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
     readTags();
     totalFrames = std::max<int64_t>(0, fileLength);
     playStart = 0;
-    playEnd = totalFrames;
+    playEnd = totalFrames.load();
 
     AudioFileId audio = nullptr;
     uint64_t byteCount = 0;
@@ -91,18 +92,20 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
         audioFileGetAudioDataByteCount(audio, &byteCount) != kNoErr)
         return kOpenCannotOpen; // the caller deletes the reader
     averageBitRate = 0;
-    if (totalFrames >= 1) {
+    if (const int64_t total = totalFrames; total >= 1) {
         const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
         averageBitRate =
-            static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(totalFrames), UINT32_MAX));
+            static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(total), UINT32_MAX));
     }
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
+    publishStream();
     return kOpenOk;
 }
 
 void CIOSMediaFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (audioFile != nullptr)
         extAudioFileDispose(audioFile);
     audioFile = nullptr;
@@ -114,6 +117,7 @@ void CIOSMediaFileRead::close()
     playEnd = 0;
     artworkSize = 0;
     artworkInTag = false;
+    publishStream();
 }
 
 const char* CIOSMediaFileRead::getFormatName()
@@ -145,7 +149,7 @@ int64_t CIOSMediaFileRead::getFrameCount()
     return playEnd - playStart;
 }
 
-int64_t CIOSMediaFileRead::getPosition()
+int64_t CIOSMediaFileRead::getStreamPosition()
 {
     int64_t frame = 0;
     if (audioFile == nullptr || extAudioFileTell(audioFile, &frame) != kNoErr)
@@ -153,20 +157,23 @@ int64_t CIOSMediaFileRead::getPosition()
     return frame - playStart;
 }
 
-int64_t CIOSMediaFileRead::seek(int64_t frame)
+void CIOSMediaFileRead::seekStream(int64_t frame)
 {
-    if (audioFile == nullptr || extAudioFileSeek(audioFile, playStart + frame) != kNoErr)
-        return 0;
-    return frame;
+    // A refused seek leaves the decoder where it stands; the position published after the read says where.
+    if (audioFile != nullptr)
+        extAudioFileSeek(audioFile, playStart + frame);
 }
 
 bool CIOSMediaFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
-    const int64_t start = std::clamp<int64_t>(startFrame, 0, totalFrames);
-    const int64_t end = std::min(endFrame, totalFrames);
+    const CScopedCriticalSection guard(streamLock);
+    const int64_t total = totalFrames;
+    const int64_t start = std::clamp<int64_t>(startFrame, 0, total);
+    const int64_t end = std::min(endFrame, total);
     playStart = start;
-    playEnd = end > start ? end : totalFrames;
-    seek(0);
+    playEnd = end > start ? end : total;
+    seekStream(0);
+    publishStream();
     return true;
 }
 
@@ -224,8 +231,9 @@ int64_t CIOSMediaFileRead::readFramesRaw(int32_t* const* planes, int64_t frames,
 {
     if (frames <= 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
-    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getPosition(), frames));
+    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
     n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
     if (n < frames)
         clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));

@@ -3,11 +3,13 @@
 // services open (the media library resolves it to the file in the Music folder). MP3, AAC, Apple Lossless,
 // FLAC and linear PCM (named "WAV" or "AIFF" by the URL's extension) arrive as 32-bit signed integers, one
 // plane per channel. Tags come from the information dictionary and the file's ID3 tags, artwork from the
-// ID3v2 tag or the album-artwork property.
+// ID3v2 tag or the album-artwork property. The decoder is touched only by the thread that holds the stream
+// lock: seeks from other threads are applied by the next read.
 #include "input/CPcmFileReadBase.h"
 
 #include "audiofile/ExtAudioFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,8 +29,6 @@ public:
     uint32_t getBitsPerSample() override;
     uint32_t getChannelCount() override;
     int64_t getFrameCount() override;
-    int64_t getPosition() override;
-    int64_t seek(int64_t frame) override;
     bool setPlayRange(int64_t startFrame, int64_t endFrame) override;
     int64_t getPlayRangeStart() override;
     int64_t getArtworkSize() override;
@@ -46,6 +46,10 @@ public:
     /// The nominal bit rate, else the average over the item.
     uint64_t getBitRate() override;
 
+protected:
+    int64_t getStreamPosition() override;
+    void seekStream(int64_t frame) override;
+
 private:
     void readTags();
 
@@ -55,9 +59,11 @@ private:
     audiofile::AudioBufferList bufferList;
     uint32_t nominalBitRate = 0;
     uint32_t averageBitRate = 0;
-    int64_t totalFrames = 0;
-    int64_t playStart = 0;
-    int64_t playEnd = 0;
+    // The length can shrink while reading (an estimated length that the data does not reach), so other
+    // threads read these as published values.
+    std::atomic<int64_t> totalFrames{0};
+    std::atomic<int64_t> playStart{0};
+    std::atomic<int64_t> playEnd{0};
     int64_t artworkSize = 0;
     bool artworkInTag = false;
     std::string tagFile; // the item's file, for its ID3 tags

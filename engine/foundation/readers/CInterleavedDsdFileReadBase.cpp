@@ -41,7 +41,7 @@ int64_t CInterleavedDsdFileReadBase::getPlayRangeStart()
     return static_cast<int64_t>(((rangeStartOffset - dataStart) * 8) / channels());
 }
 
-int64_t CInterleavedDsdFileReadBase::getPosition()
+int64_t CInterleavedDsdFileReadBase::getStreamPosition()
 {
     return static_cast<int64_t>((((readOffset - rangeStartOffset) - (bufferedCount - bufferPosition)) / channels()) *
                                 8);
@@ -50,21 +50,19 @@ int64_t CInterleavedDsdFileReadBase::getPosition()
 void CInterleavedDsdFileReadBase::positionAt(uint64_t offset)
 {
     readOffset = offset;
-    CBinaryFile64::seek(static_cast<int64_t>(offset), 0);
     std::memset(buffer, 0, sizeof(buffer));
     bufferedCount = bufferPosition = 0;
     endOfData = false;
 }
 
-int64_t CInterleavedDsdFileReadBase::seek(int64_t frame)
+void CInterleavedDsdFileReadBase::seekStream(int64_t frame)
 {
-    frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(getFrameCount(), 0));
     positionAt(rangeStartOffset + channels() * (static_cast<uint64_t>(frame) / 8));
-    return getPosition();
 }
 
 bool CInterleavedDsdFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
+    const CScopedCriticalSection guard(streamLock);
     const uint64_t total = ((dataEnd - dataStart) * 8) / channels();
     const uint64_t s = startFrame < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(startFrame), total);
     uint64_t e = total;
@@ -73,10 +71,11 @@ bool CInterleavedDsdFileReadBase::setPlayRange(int64_t startFrame, int64_t endFr
     rangeStartOffset = dataStart + channels() * (s / 8);
     rangeEndOffset = dataStart + channels() * (e / 8);
     positionAt(rangeStartOffset);
+    publishStream();
     return true;
 }
 
-bool CInterleavedDsdFileReadBase::isEndOfData()
+bool CInterleavedDsdFileReadBase::isStreamEndOfData()
 {
     return endOfData;
 }
@@ -85,6 +84,7 @@ int64_t CInterleavedDsdFileReadBase::readFramesRaw(uint8_t* const* planes, int64
 {
     if (bits <= 0 || bitOffset < 0)
         return 0;
+    const StreamRead access(*this);
     const unsigned ch = static_cast<unsigned>(channels());
     const uint64_t wanted = static_cast<uint64_t>(bits) / 8;
     const uint64_t byteOffset = static_cast<uint64_t>(bitOffset) / 8;
@@ -101,8 +101,7 @@ int64_t CInterleavedDsdFileReadBase::readFramesRaw(uint8_t* const* planes, int64
         if (readOffset >= rangeEndOffset || !isOpen())
             break;
         const uint64_t ask = std::min<uint64_t>(rangeEndOffset - readOffset, kBufferSize);
-        CBinaryFile64::seek(static_cast<int64_t>(readOffset), 0);
-        const int got = read(buffer, static_cast<int>(ask));
+        const int got = readAt(static_cast<int64_t>(readOffset), buffer, static_cast<int>(ask));
         bufferedCount = got > 0 ? static_cast<uint64_t>(got) : 0;
         bufferPosition = 0;
         readOffset += bufferedCount;

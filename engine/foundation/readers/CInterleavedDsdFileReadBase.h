@@ -1,6 +1,7 @@
 #pragma once
 // Base of the DSD readers whose sound data is one run of bytes interleaved across the channels (DSDIFF, WSD):
 // keeps the data and play range as file offsets, buffers the data, and reads, seeks and positions in bits.
+// The data is read at the reader's own offset, never through the file's shared position.
 #include "input/CDsdFileReadBase.h"
 
 #include <cstdint>
@@ -14,16 +15,17 @@ public:
     ~CInterleavedDsdFileReadBase() override;
 
     int64_t getFrameCount() override;
-    int64_t getPosition() override;
-    int64_t seek(int64_t frame) override;
     bool setPlayRange(int64_t startFrame, int64_t endFrame) override;
     int64_t getPlayRangeStart() override;
     int64_t readFramesRaw(uint8_t* const* planes, int64_t bits, int64_t bitOffset) override;
     int64_t readFramesFloat(float* const* planes, int64_t bits, int64_t bitOffset) override;
-    /// Set when a refill came back short.
-    bool isEndOfData() override;
 
 protected:
+    int64_t getStreamPosition() override;
+    void seekStream(int64_t frame) override;
+    /// Set when a refill came back short.
+    bool isStreamEndOfData() override;
+
     /// Forgets the data range and empties the buffer.
     void resetData();
     /// Sets the sound data to [start, end) of the file with `channelCount` channels; the play range becomes

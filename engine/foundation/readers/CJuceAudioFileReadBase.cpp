@@ -67,6 +67,7 @@ CJuceAudioFileReadBase::~CJuceAudioFileReadBase()
 
 int CJuceAudioFileReadBase::open(const std::wstring& newPath)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     try {
         file = std::make_unique<juce::File>(juce::String(newPath.c_str()));
@@ -123,11 +124,13 @@ int CJuceAudioFileReadBase::open(const std::wstring& newPath)
     readTags();
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
+    publishStream();
     return kOpenOk;
 }
 
 void CJuceAudioFileReadBase::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     reader.reset();
     format.reset();
     file.reset();
@@ -141,6 +144,7 @@ void CJuceAudioFileReadBase::close()
     playStart = 0;
     playEnd = 0;
     artworkSize = 0;
+    publishStream();
 }
 
 int64_t CJuceAudioFileReadBase::correctedLength(int64_t length)
@@ -180,7 +184,7 @@ int64_t CJuceAudioFileReadBase::getFrameCount()
     return playEnd - playStart;
 }
 
-int64_t CJuceAudioFileReadBase::getPosition()
+int64_t CJuceAudioFileReadBase::getStreamPosition()
 {
     return position - playStart;
 }
@@ -190,23 +194,22 @@ int64_t CJuceAudioFileReadBase::getPlayRangeStart()
     return playStart;
 }
 
-int64_t CJuceAudioFileReadBase::seek(int64_t frame)
+void CJuceAudioFileReadBase::seekStream(int64_t frame)
 {
-    if (frame < 0)
-        position = playStart;
-    else
-        position = frame > playEnd - playStart ? playEnd : playStart + frame;
-    return getPosition();
+    // The format reader moves to the frame when the next block is decoded from it.
+    position = playStart + frame;
 }
 
 bool CJuceAudioFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
 {
+    const CScopedCriticalSection guard(streamLock);
     const int64_t length = readerLength();
     const int64_t start = std::clamp<int64_t>(startFrame, 0, length);
     const int64_t end = std::min(endFrame, length);
     playStart = start;
     playEnd = end > start ? end : length;
     position = playStart;
+    publishStream();
     return true;
 }
 
@@ -219,6 +222,7 @@ int64_t CJuceAudioFileReadBase::readFramesRaw(int32_t* const* planes, int64_t fr
 {
     if (frames <= 0)
         return 0;
+    const StreamRead access(*this);
     int* destination[2] = {nullptr, nullptr};
     const unsigned channels = std::min(getChannelCount(), 2u);
     for (unsigned c = 0; c < channels; ++c)
@@ -227,7 +231,8 @@ int64_t CJuceAudioFileReadBase::readFramesRaw(int32_t* const* planes, int64_t fr
     int64_t n = 0;
     if (reader != nullptr) {
         // The JUCE reader counts frames in an int.
-        n = std::min({getRemainingFrames(), frames, static_cast<int64_t>(std::numeric_limits<int>::max())});
+        n = std::min(
+            {getFrameCount() - getStreamPosition(), frames, static_cast<int64_t>(std::numeric_limits<int>::max())});
         n = std::max<int64_t>(n, 0);
         if (n > 0)
             static_cast<GuardedInputStream*>(inputStream)->startBlock(n);

@@ -29,8 +29,6 @@ public:
     uint32_t getBitsPerSample() override;
     uint32_t getChannelCount() override;
     int64_t getFrameCount() override;
-    int64_t getPosition() override;
-    int64_t seek(int64_t frame) override;
     bool setPlayRange(int64_t startFrame, int64_t endFrame) override;
     int64_t getPlayRangeStart() override;
     int64_t getArtworkSize() override;
@@ -43,6 +41,9 @@ public:
     virtual void readTags();
 
 protected:
+    int64_t getStreamPosition() override;
+    void seekStream(int64_t frame) override;
+
     /// Called once the format reader is accepted and the path stored: a subclass may correct the reader's
     /// length in frames. The default keeps the reader's own length.
     virtual int64_t correctedLength(int64_t readerLength);

@@ -46,6 +46,7 @@ void CWavFileRead::resetState()
 
 int CWavFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (CBinaryFile64::open(path) == -1)
         return kOpenCannotOpen;
@@ -104,15 +105,18 @@ int CWavFileRead::open(const std::wstring& path)
     buildMarkerFrames();
 
     positionAt(dataStart);
+    publishStream();
     return kOpenOk;
 }
 
 void CWavFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     CBinaryFile64::close();
     CWavFormat::reset();
     metadataTag.clear();
     resetState();
+    publishStream();
 }
 
 const char* CWavFileRead::getFormatName()

@@ -35,15 +35,18 @@ uint64_t CWsdFileRead::readUInt(int n)
 
 void CWsdFileRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     if (isOpen())
         CBinaryFile64::close();
     CWsdFormat::reset();
     metadataTag.clear();
     resetData();
+    publishStream();
 }
 
 int CWsdFileRead::open(const std::wstring& path)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (CBinaryFile64::open(path) == -1)
         return kOpenCannotOpen;
@@ -98,6 +101,7 @@ int CWsdFileRead::open(const std::wstring& path)
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
     positionAt(getRangeStartOffset());
+    publishStream();
     return kOpenOk;
 }
 

@@ -163,7 +163,8 @@ int64_t copyAlbumArtwork(ExtAudioFileRef file, void* buffer, int64_t size)
 }
 
 int64_t readPlatformFrames(ExtAudioFileRef file, AudioBufferList& buffers, int32_t* const* planes, unsigned channels,
-                           int64_t frames, int64_t offset, int64_t playStart, int64_t& playEnd, int64_t& totalFrames)
+                           int64_t frames, int64_t offset, int64_t playStart, std::atomic<int64_t>& playEnd,
+                           std::atomic<int64_t>& totalFrames)
 {
     // One platform read takes at most 32 bits of bytes per buffer.
     const int64_t n = std::min<int64_t>(frames, 0x7FFFFFFF / 4);
@@ -176,7 +177,7 @@ int64_t readPlatformFrames(ExtAudioFileRef file, AudioBufferList& buffers, int32
     }
     uint32_t count = static_cast<uint32_t>(n);
     if (extAudioFileRead(file, &count, &buffers) != kNoErr)
-        count = 0;
+        return 0; // proves nothing about the length
     if (count == 0) {
         // The decoder ended before the frame count it reported (an estimated length): the data ends here.
         int64_t at = 0;

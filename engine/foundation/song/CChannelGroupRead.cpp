@@ -34,6 +34,7 @@ void CChannelGroupRead::destroyTracks()
 
 bool CChannelGroupRead::open(const CPlaylistSection& section)
 {
+    const CScopedCriticalSection guard(streamLock);
     destroyTracks();
     // A section without a track has nothing to play and no format to agree on.
     if (section.getTrackCount() == 0)
@@ -71,6 +72,7 @@ bool CChannelGroupRead::open(const CPlaylistSection& section)
 
 void CChannelGroupRead::setOutputChannelCount(uint16_t count)
 {
+    const CScopedCriticalSection guard(streamLock);
     outputChannelCount = count;
 }
 
@@ -139,6 +141,7 @@ int64_t CChannelGroupRead::getPosition()
 
 int64_t CChannelGroupRead::seek(int64_t frame)
 {
+    const CScopedCriticalSection guard(streamLock);
     for (CTrackRead* track : trackReads)
         track->seek(frame);
     return getPosition();
@@ -165,6 +168,7 @@ int64_t CChannelGroupRead::readTracks(Sample* const* planes, int64_t count, int6
 {
     if (planes == nullptr || count <= 0 || offset < 0)
         return 0;
+    const CScopedCriticalSection guard(streamLock);
     std::vector<Sample*>& scratch = scratchFor<Sample>();
     uint32_t g = 0; // next output plane
     int64_t result = 0;
@@ -291,6 +295,7 @@ bool CChannelGroupRead::isOnOpticalDisc()
 
 bool CChannelGroupRead::reopen()
 {
+    const CScopedCriticalSection guard(streamLock);
     bool all = true;
     for (CTrackRead* track : trackReads)
         all = track->reopen() && all;

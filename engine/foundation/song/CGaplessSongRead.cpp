@@ -41,6 +41,7 @@ CGaplessSongRead::~CGaplessSongRead()
 
 void CGaplessSongRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     CSongRead::close();
     mergedInfo.reset();
     currentTrack = 0;
@@ -68,6 +69,7 @@ bool CGaplessSongRead::canPlayGapless(const std::vector<CAudioPlayerInput*>& inp
 
 bool CGaplessSongRead::openSongs(const std::vector<CAudioPlayerInput*>& inputs, bool rebuildMarkers)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     if (inputs.empty())
         return false;
@@ -89,11 +91,10 @@ bool CGaplessSongRead::openSongs(const std::vector<CAudioPlayerInput*>& inputs, 
             merged->addMarker(info.markers.get(static_cast<int32_t>(m)) + offset);
         offset += info.getLengthSeconds();
     }
-    // Numbers, length and flags now describe the whole group; the texts stay the first file's. A group whose
-    // files cannot be opened fails below.
-    merged->refresh();
     mergedInfo = std::move(merged);
 
+    // The groups open every file once; the merged record then takes its numbers, length and flags from them,
+    // so they describe the whole group (the texts stay the first file's).
     const CPlaylistSong& song = mergedInfo->song;
     for (uint32_t s = 0; s < song.getSectionCount(); ++s)
         if (!addGroup(*song.getSection(s))) {
@@ -108,11 +109,13 @@ bool CGaplessSongRead::openSongs(const std::vector<CAudioPlayerInput*>& inputs, 
         buildMarkers();
     else
         markerFrames.assign(song.markerFrames.begin(), song.markerFrames.end());
+    mergedInfo->updateFromOpenSong(*this);
     return true;
 }
 
 int CGaplessSongRead::setCurrentTrack(int track)
 {
+    const CScopedCriticalSection guard(streamLock);
     const int64_t count = static_cast<int64_t>(groups.size());
     int64_t t = track;
     if (t >= count)
@@ -131,9 +134,11 @@ int CGaplessSongRead::getCurrentTrack()
 
 int CGaplessSongRead::nextTrack()
 {
+    const CScopedCriticalSection guard(streamLock);
     const int64_t last = static_cast<int64_t>(groups.size()) - 1;
-    currentTrack = std::max<int64_t>(0, std::min(currentTrack + 1, last));
-    return static_cast<int>(currentTrack);
+    const int64_t next = std::max<int64_t>(0, std::min<int64_t>(currentTrack + 1, last));
+    currentTrack = next;
+    return static_cast<int>(next);
 }
 
 int CGaplessSongRead::getTrackCount()
@@ -153,6 +158,7 @@ int64_t CGaplessSongRead::getTrackPosition(int track)
 
 int64_t CGaplessSongRead::seekTrack(int track, int64_t frame)
 {
+    const CScopedCriticalSection guard(streamLock);
     if (groups.empty())
         return 0;
     const int t = setCurrentTrack(track);

@@ -3,8 +3,13 @@
 // structure holding several songs one after the other plays as one continuous input while the per-track
 // operations report and seek within each song. Also tests whether opened files can play as one gapless
 // group, and opens such a group with a merged track record.
+// Threads (the rules of CAudioPlayerInput.h): setCurrentTrack, nextTrack, seekTrack, seekTrackPercent and
+// seekTrackSeconds may come from any thread but the render thread; they take the stream lock, so they wait for
+// a read in progress (at most one call) and never change the section a read is reading. getCurrentTrack,
+// getTrackCount and the per-track lengths and positions never wait. openSongs and close are the owner's.
 #include "song/CSongRead.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,5 +60,5 @@ private:
     bool isTrack(int track) const { return track >= 0 && static_cast<size_t>(track) < groups.size(); }
 
     std::unique_ptr<Melvane::TrackInfo> mergedInfo;
-    int64_t currentTrack = 0;
+    std::atomic<int64_t> currentTrack{0};
 };

@@ -23,6 +23,7 @@ CSongRead::~CSongRead()
 
 void CSongRead::close()
 {
+    const CScopedCriticalSection guard(streamLock);
     while (!groups.empty()) {
         delete groups.back();
         groups.pop_back();
@@ -50,6 +51,7 @@ bool CSongRead::groupsAgreeInRate()
 
 bool CSongRead::open(const CPlaylistSong& song, bool rebuildMarkers)
 {
+    const CScopedCriticalSection guard(streamLock);
     close();
     for (uint32_t i = 0; i < song.getSectionCount(); ++i)
         if (!addGroup(*song.getSection(i))) {
@@ -79,6 +81,7 @@ void CSongRead::buildMarkers()
 
 void CSongRead::setOutputChannelCount(uint16_t count)
 {
+    const CScopedCriticalSection guard(streamLock);
     outputChannelCount = count;
     for (CChannelGroupRead* group : groups)
         group->setOutputChannelCount(count);
@@ -151,6 +154,7 @@ int64_t CSongRead::getPosition()
 
 int64_t CSongRead::seek(int64_t frame)
 {
+    const CScopedCriticalSection guard(streamLock);
     if (!sequenceread::seek(groups, currentSection, frame))
         return 0;
     return getPosition();
@@ -161,6 +165,7 @@ int64_t CSongRead::readAcross(Sample* const* planes, int64_t count, int64_t offs
 {
     if (planes == nullptr || count <= 0 || offset < 0)
         return 0;
+    const CScopedCriticalSection guard(streamLock);
     const int64_t total =
         sequenceread::readAcross(groups, currentSection, count, [&](CChannelGroupRead* group, int64_t n, int64_t done) {
             return read(group, n, offset + done);
@@ -213,7 +218,8 @@ MetadataTag& CSongRead::getMetadataTag()
 
 bool CSongRead::isEndOfData()
 {
-    return currentSection < groups.size() ? groups[currentSection]->isEndOfData() : false;
+    const uint64_t at = currentSection.load(std::memory_order_acquire);
+    return at < groups.size() ? groups[at]->isEndOfData() : false;
 }
 
 bool CSongRead::isPreparing()
@@ -252,6 +258,7 @@ bool CSongRead::isOnOpticalDisc()
 
 bool CSongRead::reopen()
 {
+    const CScopedCriticalSection guard(streamLock);
     bool all = true;
     for (CChannelGroupRead* group : groups)
         all = group->reopen() && all;

@@ -1,9 +1,14 @@
 #pragma once
 // Plays the sections of one song one after the other as a single input, one channel-group reader per
 // section. A read that reaches the end of one section goes on in the next within the same call.
+// Threads (the rules of CAudioPlayerInput.h): reads and seeks may come from any thread and take the stream
+// lock, so a seek waits for a read in progress and only records seeks in the file readers, which the next read
+// applies; position queries compose the readers' published positions and never wait. open, close and
+// setOutputChannelCount are the owner's, while no other thread uses the reader.
 #include "input/CAudioPlayerInput.h"
 #include "song/CPlaylistSong.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -66,7 +71,7 @@ protected:
     std::vector<int64_t> markerFrames;
     std::vector<CChannelGroupRead*> groups;
     uint16_t outputChannelCount = 2;
-    uint64_t currentSection = 0;
+    std::atomic<uint64_t> currentSection{0};
 
 private:
     template <class Sample, class ReadFn, class FillFn>

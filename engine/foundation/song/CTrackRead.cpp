@@ -34,6 +34,7 @@ void CTrackRead::destroyReaders()
 
 bool CTrackRead::open(const CPlaylistTrack& track)
 {
+    const CScopedCriticalSection guard(streamLock);
     destroyReaders();
     markerFrames.clear();
     for (uint32_t i = 0; i < track.getFileCount(); ++i) {
@@ -49,6 +50,7 @@ bool CTrackRead::open(const CPlaylistTrack& track)
 
 bool CTrackRead::addFile(const std::wstring& path, uint64_t start, uint64_t end, uint32_t id)
 {
+    const CScopedCriticalSection guard(streamLock);
     readers.reserve(readers.size() + 1);
     CAudioFileReadBase* reader = createAudioFileRead(path);
     if (reader == nullptr)
@@ -143,6 +145,7 @@ int64_t CTrackRead::getPosition()
 
 int64_t CTrackRead::seek(int64_t frame)
 {
+    const CScopedCriticalSection guard(streamLock);
     if (!sequenceread::seek(readers, currentFile, frame))
         return 0;
     return getPosition();
@@ -151,7 +154,10 @@ int64_t CTrackRead::seek(int64_t frame)
 template <class Sample, class ReadFn, class FillFn>
 int64_t CTrackRead::readAcross(Sample* const* planes, int64_t count, int64_t offset, ReadFn read, FillFn fill)
 {
-    if (readers.empty() || planes == nullptr || count <= 0 || offset < 0)
+    if (planes == nullptr || count <= 0 || offset < 0)
+        return 0;
+    const CScopedCriticalSection guard(streamLock);
+    if (readers.empty())
         return 0;
     const int64_t total =
         sequenceread::readAcross(readers, currentFile, count, [&](CAudioFileReadBase* reader, int64_t n, int64_t done) {
@@ -205,7 +211,8 @@ MetadataTag& CTrackRead::getMetadataTag()
 
 bool CTrackRead::isEndOfData()
 {
-    return currentFile < readers.size() ? readers[currentFile]->isEndOfData() : false;
+    const uint64_t at = currentFile.load(std::memory_order_acquire);
+    return at < readers.size() ? readers[at]->isEndOfData() : false;
 }
 
 bool CTrackRead::isPreparing()
@@ -244,6 +251,7 @@ bool CTrackRead::isOnOpticalDisc()
 
 bool CTrackRead::reopen()
 {
+    const CScopedCriticalSection guard(streamLock);
     bool all = true;
     for (CAudioFileReadBase* reader : readers)
         all = reader->reopen() && all;

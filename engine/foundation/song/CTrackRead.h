@@ -1,10 +1,13 @@
 #pragma once
 // Plays the file segments of one song track one after the other as a single input: one file reader per
 // segment, lengths, positions and markers composed across them; a read that reaches the end of one file goes
-// on in the next within the same call, so consecutive files play without a gap.
+// on in the next within the same call, so consecutive files play without a gap. Threads: as every input
+// (CAudioPlayerInput.h); reads and seeks take the stream lock, the position is composed from the readers'
+// published positions.
 #include "input/CAudioPlayerInput.h"
 #include "song/CPlaylistTrack.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,5 +64,5 @@ private:
 
     std::vector<CAudioFileReadBase*> readers;
     std::vector<int64_t> markerFrames;
-    uint64_t currentFile = 0;
+    std::atomic<uint64_t> currentFile{0};
 };

@@ -1,6 +1,9 @@
 #pragma once
 // Rules shared by the inputs that play their children one after the other (the files of a track, the
-// sections of a song): composed position, seeking and reading across children.
+// sections of a song): composed position, seeking and reading across children. The index of the current
+// child is an atomic value: the reading thread moves it under the input's stream lock, other threads read it
+// to compose the position.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,15 +11,18 @@
 namespace sequenceread
 {
 
+using Index = std::atomic<uint64_t>;
+
 /// Frames of the children before `current` plus the current child's position; 0 without children.
-template <class Child> int64_t position(const std::vector<Child*>& children, uint64_t current)
+template <class Child> int64_t position(const std::vector<Child*>& children, const Index& current)
 {
-    if (children.empty() || current >= children.size())
+    const uint64_t at = current.load(std::memory_order_acquire);
+    if (children.empty() || at >= children.size())
         return 0;
     int64_t frames = 0;
-    for (uint64_t i = 0; i < current; ++i)
+    for (uint64_t i = 0; i < at; ++i)
         frames += children[i]->getFrameCount();
-    return frames + children[current]->getPosition();
+    return frames + children[at]->getPosition();
 }
 
 /// Sum of the children's frame counts.
@@ -31,7 +37,7 @@ template <class Child> int64_t frameCount(const std::vector<Child*>& children)
 /// Finds the child holding `frame` (the last child takes whatever remains), makes it current and seeks it
 /// there; the children after it go back to 0, those before it stay. A frame on a boundary leaves the earlier
 /// child at its end. Returns false without children.
-template <class Child> bool seek(const std::vector<Child*>& children, uint64_t& current, int64_t frame)
+template <class Child> bool seek(const std::vector<Child*>& children, Index& current, int64_t frame)
 {
     if (children.empty())
         return false;
@@ -41,10 +47,11 @@ template <class Child> bool seek(const std::vector<Child*>& children, uint64_t& 
         rest -= children[i]->getFrameCount();
         ++i;
     }
-    current = i;
+    // The children move before the index does, so that a position composed meanwhile stays within the seek.
     children[i]->seek(rest);
     for (size_t j = i + 1; j < children.size(); ++j)
         children[j]->seek(0);
+    current.store(i, std::memory_order_release);
     return true;
 }
 
@@ -55,9 +62,10 @@ template <class Child> bool seek(const std::vector<Child*>& children, uint64_t& 
 /// nominal end (its data ended early, as in a truncated file), instead of stalling every later call at zero
 /// frames. Returns the frames delivered.
 template <class Child, class ReadOne>
-int64_t readAcross(const std::vector<Child*>& children, uint64_t& current, int64_t count, ReadOne readOne)
+int64_t readAcross(const std::vector<Child*>& children, Index& current, int64_t count, ReadOne readOne)
 {
-    if (children.empty() || count <= 0 || current >= children.size())
+    uint64_t at = current.load(std::memory_order_acquire);
+    if (children.empty() || count <= 0 || at >= children.size())
         return 0;
     int64_t total = 0;
     const auto readChild = [&](Child* child) {
@@ -67,7 +75,7 @@ int64_t readAcross(const std::vector<Child*>& children, uint64_t& current, int64
         return got;
     };
     for (;;) {
-        Child* child = children[current];
+        Child* child = children[at];
         int64_t got = readChild(child);
         if (total >= count)
             return total;
@@ -80,9 +88,9 @@ int64_t readAcross(const std::vector<Child*>& children, uint64_t& current, int64
             if (total >= count || got > 0)
                 return total;
         }
-        if (current + 1 >= children.size())
+        if (at + 1 >= children.size())
             return total;
-        ++current;
+        current.store(++at, std::memory_order_release);
     }
 }
 

@@ -220,6 +220,13 @@ bool TrackInfo::updateFromSongRead(CSongRead& reader)
     valid = reader.open(song, false);
     if (!valid)
         return false;
+    updateFromOpenSong(reader);
+    return valid;
+}
+
+void TrackInfo::updateFromOpenSong(CSongRead& reader)
+{
+    valid = true;
     bitsPerSample = reader.getBitsPerSample();
     sampleRate = static_cast<float>(reader.getSampleRate());
     channelCount = reader.getChannelCount();
@@ -231,7 +238,6 @@ bool TrackInfo::updateFromSongRead(CSongRead& reader)
     variableBitRate = reader.isVariableBitRate();
     frameCount = static_cast<uint64_t>(reader.getFrameCount());
     bitRate = static_cast<uint32_t>(reader.getBitRate());
-    return valid;
 }
 
 bool TrackInfo::refresh()

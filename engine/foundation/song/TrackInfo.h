@@ -66,6 +66,9 @@ public:
     /// Opens the song structure with the reader (which stays open for playing) and, on success, refreshes the
     /// format numbers and length from it. Texts, file path, markers and structure stay. Returns valid.
     bool updateFromSongRead(CSongRead& reader);
+    /// Takes the format numbers and length from a song reader that already holds this record's song open (so
+    /// its files are not opened again); valid becomes true.
+    void updateFromOpenSong(CSongRead& reader);
     /// updateFromSongRead with a temporary song reader, closed afterwards.
     bool refresh();
     /// A copy of text field 0..27; the empty text for any other index.

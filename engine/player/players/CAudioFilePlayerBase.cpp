@@ -56,6 +56,12 @@ void CAudioFilePlayerBase::refreshInputSnapshot(CAudioPlayerInput* in)
     snapshotEndOfData.store(in->isEndOfData(), std::memory_order_release);
 }
 
+bool CAudioFilePlayerBase::hasWholeInputUnit() const
+{
+    const int64_t unit = sourceRate.load(std::memory_order_relaxed) >= kLowestDsdRate ? 8 : 1;
+    return getRemainingInputFrames() >= unit;
+}
+
 double CAudioFilePlayerBase::trackStart(int track) const
 {
     const uint64_t rate = sourceRate.load(std::memory_order_relaxed);
@@ -118,8 +124,18 @@ void CAudioFilePlayerBase::detachInput()
     std::lock_guard<std::recursive_mutex> render(renderLock);
     input.store(nullptr, std::memory_order_release);
     clearInputLayout();
+    clearRenderRequests();
+}
+
+void CAudioFilePlayerBase::clearRenderRequests()
+{
     auditionForwardEnds.store(0, std::memory_order_relaxed);
     auditionBackwardEnds.store(0, std::memory_order_relaxed);
+}
+
+void CAudioFilePlayerBase::applyOutputRate(float rate)
+{
+    dynamicControl->setSampleRate(static_cast<uint64_t>(rate));
 }
 
 float CAudioFilePlayerBase::setOutputSampleRate(float rate)
@@ -130,7 +146,7 @@ float CAudioFilePlayerBase::setOutputSampleRate(float rate)
         outputRate.store(rate, std::memory_order_relaxed);
         {
             std::lock_guard<std::recursive_mutex> render(renderLock);
-            dynamicControl->setSampleRate(static_cast<uint64_t>(rate));
+            applyOutputRate(rate);
         }
         configureConversion(highQuality.load(std::memory_order_relaxed));
         locate(0.0);
@@ -481,37 +497,34 @@ int64_t CAudioFilePlayerBase::renderScanBlock(float** outputs, int64_t count, bo
     return r;
 }
 
-int64_t CAudioFilePlayerBase::renderAuditionForward(float** outputs, int64_t count)
+bool CAudioFilePlayerBase::playAuditionPart(float** outputs, int64_t count, int64_t granule, int64_t& result)
 {
     const uint64_t remaining = auditionRemaining.load(std::memory_order_relaxed);
     if (static_cast<uint64_t>(count) < remaining) {
-        const int64_t r = processBlock(outputs, count);
+        result = processBlock(outputs, count);
         auditionRemaining.fetch_sub(static_cast<uint64_t>(count), std::memory_order_relaxed);
-        return r;
+        return false;
     }
-    const auto played = static_cast<int64_t>(remaining);
-    const int64_t r = processBlock(outputs, played);
+    const auto played = static_cast<int64_t>(remaining) / granule * granule;
+    result = played > 0 ? processBlock(outputs, played) : 0;
     renderSilence(outputs, count - played, played);
     auditionRemaining.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+int64_t CAudioFilePlayerBase::renderAuditionForward(float** outputs, int64_t count)
+{
+    int64_t r = 0;
     // The return to the start and the event are the player thread's (they seek the input).
-    if (exchangeState(kAuditionForward, kStopped))
+    if (playAuditionPart(outputs, count, 1, r) && exchangeState(kAuditionForward, kStopped))
         auditionForwardEnds.fetch_add(1, std::memory_order_release);
     return r;
 }
 
 int64_t CAudioFilePlayerBase::renderAuditionBackward(float** outputs, int64_t count)
 {
-    const uint64_t remaining = auditionRemaining.load(std::memory_order_relaxed);
-    if (static_cast<uint64_t>(count) < remaining) {
-        const int64_t r = processBlock(outputs, count);
-        auditionRemaining.fetch_sub(static_cast<uint64_t>(count), std::memory_order_relaxed);
-        return r;
-    }
-    const auto played = static_cast<int64_t>(remaining);
-    const int64_t r = processBlock(outputs, played);
-    renderSilence(outputs, count - played, played);
-    auditionRemaining.store(0, std::memory_order_relaxed);
-    if (exchangeState(kAuditionBackward, kStopped))
+    int64_t r = 0;
+    if (playAuditionPart(outputs, count, 1, r) && exchangeState(kAuditionBackward, kStopped))
         auditionBackwardEnds.fetch_add(1, std::memory_order_release);
     return r;
 }
@@ -535,6 +548,44 @@ void CAudioFilePlayerBase::serviceRenderRequests()
         for (uint32_t i = 0; i < backwardEnds; ++i)
             notifyTransportStopped();
     }
+}
+
+int32_t CAudioFilePlayerBase::stepScanInput(CAudioPlayerInput* current)
+{
+    const int32_t s = getState();
+    const float rate = outputRate.load(std::memory_order_relaxed);
+    if ((s == kRewind || s == kFastForward) &&
+        static_cast<double>(scanFillCounter.load(std::memory_order_relaxed)) > rate * 0.5) {
+        const double target = current->getPositionSeconds() + (s == kFastForward ? 3.0 : -3.0);
+        current->seekSeconds(std::max(target, 0.0));
+        scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
+    }
+    return s;
+}
+
+void CAudioFilePlayerBase::waitWhileInputPrepares()
+{
+    while (!threadShouldExit()) {
+        bool preparing = false;
+        {
+            CScopedCriticalSection in(inputLock);
+            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
+            preparing = current != nullptr && current->isPreparing();
+        }
+        if (!preparing)
+            return;
+        sleep(kIdleWaitMs);
+    }
+}
+
+void CAudioFilePlayerBase::dropInputAtEndOfData()
+{
+    setState(kStopped);
+    {
+        CScopedCriticalSection in(inputLock);
+        input.store(nullptr, std::memory_order_release);
+    }
+    notifyEndOfInputReached();
 }
 
 bool CAudioFilePlayerBase::isNextTrackApproaching(double lookAheadSeconds)

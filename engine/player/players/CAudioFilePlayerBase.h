@@ -38,6 +38,8 @@ public:
     static constexpr int kStopTimeoutMs = 5000;
     /// How long the player thread waits when it has nothing to do, and so how soon it sees a request.
     static constexpr int kIdleWaitMs = 10;
+    /// The lowest DSD rate: inputs at or above it are 1-bit.
+    static constexpr uint64_t kLowestDsdRate = 2822400;
 
     /// channels: 0 and 1 stay, anything larger becomes 2.
     CAudioFilePlayerBase(int channels, VRLPlayerListener* playerListener);
@@ -125,6 +127,9 @@ protected:
     void takeInputLayout(CAudioPlayerInput* in);
     void clearInputLayout();
     int64_t getRemainingInputFrames() const { return snapshotRemaining.load(std::memory_order_acquire); }
+    /// The input has at least one more readable unit: a frame, or for a DSD source a whole byte (fewer than 8
+    /// bits left can never be read, and count as nothing left, or the song would neither end nor prefill).
+    bool hasWholeInputUnit() const;
     bool isInputEndOfData() const { return snapshotEndOfData.load(std::memory_order_acquire); }
 
     /// True (and asserted in debug builds) when called on the player's own thread, where the operations that
@@ -132,6 +137,22 @@ protected:
     bool isOnOwnThread() const;
     /// Player thread: carries out the work the render thread posted (the end of an audition).
     virtual void serviceRenderRequests();
+    /// With the thread stopped and the render side excluded: forgets the work the render thread posted.
+    virtual void clearRenderRequests();
+    /// Under renderLock with the thread stopped: what a new output rate changes on the render side.
+    virtual void applyOutputRate(float rate);
+    /// Player thread, at the start of its body: waits while the input prepares (or until asked to stop).
+    void waitWhileInputPrepares();
+    /// Player thread, under inputLock, before a fill: in a scan, moves the input 3 s on (fast-forward) or back
+    /// (rewind) once half a second of output was produced since the last step. Returns the state it saw.
+    int32_t stepScanInput(CAudioPlayerInput* current);
+    /// Render thread: plays what is left of an audition in this block (whole granules of samples) and silence
+    /// after it; `result` is what processBlock reported. True when the audition ended in this block.
+    bool playAuditionPart(float** outputs, int64_t count, int64_t granule, int64_t& result);
+    /// Player thread, when its body ends: drops what the ring holds.
+    virtual void flushRing() = 0;
+    /// Player thread: the input ran out of data and everything was played: drop it and tell the listeners.
+    void dropInputAtEndOfData();
     /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of
     /// the current one while playing or fast-forwarding).
     bool isNextTrackApproaching(double lookAheadSeconds);

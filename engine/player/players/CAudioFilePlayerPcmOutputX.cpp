@@ -151,7 +151,7 @@ bool CAudioFilePlayerPcmOutputX::isInputExhausted()
     if (!hasInput() || ring->getReadableSamples() > 0)
         return false;
     const int32_t s = getState();
-    return (s == kPlaying || s == kFastForward) && getRemainingInputFrames() < 1;
+    return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
 }
 
 double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
@@ -164,17 +164,7 @@ double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
 void CAudioFilePlayerPcmOutputX::run()
 {
     const ScopedNoDenormals noDenormals; // the converter's filters decay into denormals after the music stops
-    while (!threadShouldExit()) {
-        bool preparing = false;
-        {
-            CScopedCriticalSection in(inputLock);
-            CAudioPlayerInput* current = input.load(std::memory_order_acquire);
-            preparing = current != nullptr && current->isPreparing();
-        }
-        if (!preparing)
-            break;
-        sleep(kIdleWaitMs);
-    }
+    waitWhileInputPrepares();
     const double lookAhead = 4096.0f / outputRate.load(std::memory_order_relaxed);
     while (!threadShouldExit()) {
         serviceRenderRequests();
@@ -200,16 +190,11 @@ void CAudioFilePlayerPcmOutputX::run()
                 sleep(kIdleWaitMs);
                 continue;
             }
-            setState(kStopped);
-            {
-                CScopedCriticalSection in(inputLock);
-                input.store(nullptr, std::memory_order_release);
-            }
-            notifyEndOfInputReached();
+            dropInputAtEndOfData();
             break;
         }
         if (ring->getFreeSamples() > kMinFreeFrames) {
-            if (getRemainingInputFrames() >= 1) {
+            if (hasWholeInputUnit()) {
                 if (!fill())
                     sleep(kIdleWaitMs);
             } else {
@@ -220,6 +205,11 @@ void CAudioFilePlayerPcmOutputX::run()
             sleep(kIdleWaitMs);
         }
     }
+    flushRing();
+}
+
+void CAudioFilePlayerPcmOutputX::flushRing()
+{
     CScopedCriticalSection in(inputLock);
     std::lock_guard<std::recursive_mutex> render(renderLock);
     ring->flush();
@@ -246,14 +236,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
     for (unsigned ch = current->getChannelCount(); ch < channelCount; ++ch)
         readBuffer->clearChannel(ch); // a mono input plays on the first channel only
 
-    const int32_t s = getState();
-    const float rate = outputRate.load(std::memory_order_relaxed);
-    if ((s == kRewind || s == kFastForward) &&
-        static_cast<double>(scanFillCounter.load(std::memory_order_relaxed)) > rate * 0.5) {
-        const double target = current->getPositionSeconds() + (s == kFastForward ? 3.0 : -3.0);
-        current->seekSeconds(std::max(target, 0.0));
-        scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
-    }
+    const int32_t s = stepScanInput(current);
 
     if (!writePending())
         return true; // the ring is full again; nothing is read until the rest is written
@@ -296,7 +279,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
     // state would otherwise make the first step come at once.
     if (s == kRewind || s == kFastForward)
         scanFillCounter.fetch_add(produced, std::memory_order_relaxed);
-    if (ring->getReadableSamples() >= prefillFrames.load(std::memory_order_relaxed) || getRemainingInputFrames() < 1)
+    if (ring->getReadableSamples() >= prefillFrames.load(std::memory_order_relaxed) || !hasWholeInputUnit())
         prefilling.store(false, std::memory_order_release);
     return true;
 }

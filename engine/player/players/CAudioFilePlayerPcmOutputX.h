@@ -36,6 +36,7 @@ public:
     int64_t renderSilence(float** outputs, int64_t count, int64_t offset) override;
     int getThreadPriority() override { return 3; }
     bool isInputExhausted() override;
+    void flushRing() override;
     double getBufferFillPercent() override;
 
     /// The converter in use (its class tells the quality); for tests and tools.

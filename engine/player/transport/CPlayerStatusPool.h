@@ -43,6 +43,8 @@ public:
     /// Queues {0, value}; when the newest entry was a play request, also {1, no position} so that playing
     /// resumes after the seek (false when only the first fitted).
     bool pushSeek(int64_t value);
+    /// The newest entry (the current status when nothing is pending).
+    void peekNewest(PlayerStatus& entry) const { entry = newest(); }
     /// The newest pending seek's position (walking back from the newest entry, the current one excluded).
     bool findLatestSeek(int64_t& value) const;
     /// Replaces the pending requests by their net effect (at most three): the latest seek, a plain stop when

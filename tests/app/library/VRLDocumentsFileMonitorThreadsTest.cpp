@@ -342,6 +342,18 @@ TEST_F(VRLDocumentsFileMonitorThreads, ABurstOfFilesGivesOneScan)
     EXPECT_EQ(changed.count() - firstPosts, 1u);
 }
 
+TEST_F(VRLDocumentsFileMonitorThreads, ADocumentsFolderDeletedAndMadeAgainIsWatched)
+{
+    writeBytes(docs / "before.flac", 10);
+    ASSERT_TRUE(changed.waitForPost(firstPosts, [](const auto& l) { return contains(l, "before.flac"); }));
+    fs::remove_all(docs);
+    ASSERT_TRUE(changed.waitForPost(firstPosts, [](const auto& l) { return l.empty(); }));
+    fs::create_directories(docs); // whether the monitor made it again already or not
+    const size_t before = changed.count();
+    writeBytes(docs / "after.flac", 10);
+    EXPECT_TRUE(changed.waitForPost(before, [](const auto& l) { return contains(l, "after.flac"); }));
+}
+
 TEST_F(VRLDocumentsFileMonitorThreads, ReloadPostsRefreshedOnTheCallingThread)
 {
     PostRecorder refreshed(VRLDocumentsFileMonitor::documentsRefreshedNotification, &monitor);
@@ -369,6 +381,17 @@ TEST(VRLDocumentsFileMonitorStartThreads, AReloadAsTheFirstScanListsTheFilesAlre
     // Unchanged at the next look: now it counts.
     monitor.loadAudioFiles();
     EXPECT_EQ(monitor.retrieve(), (std::vector<std::string>{"fresh.dsf", "kept.dsf"}));
+}
+
+TEST(VRLDocumentsFileMonitorStartThreads, WithoutASettleDelayEveryFileCountsAtOnce)
+{
+    testsupport::XdgSandbox xdg;
+    VRLDocumentsFileMonitor monitor;
+    monitor.setSettleDelay(0);
+    monitor.loadAudioFiles();
+    writeBytes(xdg.documents() / "just written.flac", 10);
+    monitor.loadAudioFiles();
+    EXPECT_EQ(monitor.retrieve(), (std::vector<std::string>{"just written.flac"}));
 }
 
 TEST(VRLDocumentsFileMonitorStartThreads, DestroyingWithAScanPendingIsSafe)

@@ -3,7 +3,7 @@
 #include "session/AudioSession.h"
 
 #include "support/AlsaTestPcm.h"
-#include "support/TempDir.h"
+#include "support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -81,38 +81,12 @@ protected:
     void SetUp() override
     {
         AudioSession& s = AudioSession::sharedInstance();
-        s.setPacingSpeed(16.0);
         s.setPreferredSampleRate(44100.0);
         s.setPreferredIOBufferDuration(1024.0 / 44100.0);
     }
-    void TearDown() override
-    {
-        AudioSession& s = AudioSession::sharedInstance();
-        s.setOutputPcmFactory(nullptr, "");
-        s.setAlsaConfiguration("");
-        s.setOutputDeviceName("");
-        s.setPacingSpeed(1.0);
-        s.setPreferredSampleRate(0.0);
-        s.setPreferredIOBufferDuration(0.0);
-    }
 
-    void useCapture()
-    {
-        AudioSession& s = AudioSession::sharedInstance();
-        ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(captureFile())));
-        s.setOutputDeviceName(testsupport::kCapturePcm);
-    }
-    std::shared_ptr<testsupport::TestPcmState> useTestPcm()
-    {
-        auto state = std::make_shared<testsupport::TestPcmState>();
-        AudioSession::sharedInstance().setOutputPcmFactory(
-            [state](session::OutputPcm& out) {
-                out.clockless = true;
-                return testsupport::openTestPcm(state, &out.pcm);
-            },
-            "Test PCM");
-        return state;
-    }
+    void useCapture() { route.capture(); }
+    std::shared_ptr<testsupport::TestPcmState> useTestPcm() { return route.testPcm(); }
     std::unique_ptr<AudioOutputUnit> makeUnit(PatternSource& source)
     {
         auto unit = AudioOutputUnit::create();
@@ -124,9 +98,9 @@ protected:
         EXPECT_EQ(unit->setStreamFormat(floatStereo()), noErr);
         return unit;
     }
-    std::filesystem::path captureFile() const { return temp.file("capture.raw"); }
+    std::filesystem::path captureFile() const { return route.captureFile(); }
 
-    testsupport::TempDir temp;
+    testsupport::SessionRoute route{16.0};
 };
 
 TEST_F(AudioOutputUnitThreads, PatternReachesTheFilePluginBitForBit)

@@ -182,16 +182,16 @@ TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
     std::atomic<int> sequence{0}, firstRank{0}, secondRank{0};
     std::atomic<bool> mainOk{true};
     queue.after(0.3, [&] { // submitted first, due last
-        secondRank = ++sequence;
         secondAt = duration_cast<milliseconds>(steady_clock::now() - start).count();
+        secondRank = ++sequence; // last: the test goes on once both ranks are set
     });
     queue.after(0.05, [&] {
-        firstRank = ++sequence;
         firstAt = duration_cast<milliseconds>(steady_clock::now() - start).count();
         if (kind == 0 && !dispatch::isMainThread())
             mainOk = false;
+        firstRank = ++sequence;
     });
-    ASSERT_TRUE(waitFor([&] { return sequence == 2; }));
+    ASSERT_TRUE(waitFor([&] { return firstRank != 0 && secondRank != 0; })); // each task's last write
     EXPECT_GE(firstAt.load(), 50);
     EXPECT_GE(secondAt.load(), 300);
     EXPECT_LT(secondAt.load(), 1500); // generous: loaded CI machines and sanitizers

@@ -8,9 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,8 +17,6 @@
 using platform::PropertyValue;
 using platform::UserDefaults;
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace
 {
@@ -197,47 +193,44 @@ TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
         EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
 }
 
-// Child side of the kill test: rewrites the file for ever with one of two large versions.
-TEST(UserDefaults, ChildWriterForKillTest)
+TEST(UserDefaults, AfterTheSandboxGoesTheStoreIsMemoryOnly)
 {
-    const char* file = std::getenv("VIRELO_DEFAULTS_WRITER");
-    if (file == nullptr)
-        GTEST_SKIP() << "runs only as the kill test's child";
-    UserDefaults d{fs::path(file)};
-    const std::string big(100000, 'x');
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); // in case nobody kills it
-    for (int64_t i = 0; std::chrono::steady_clock::now() < end; ++i)
-        d.setObject(PropertyValue::Dictionary{{"generation", i % 2}, {"payload", big}}, "state");
+    fs::path sandboxConfig;
+    {
+        testsupport::XdgSandbox xdg;
+        sandboxConfig = xdg.configHome();
+        UserDefaults::standard().setInteger(1, "k");
+    }
+    auto& d = UserDefaults::standard();
+    EXPECT_TRUE(d.filePath().empty());
+    EXPECT_FALSE(d.objectForKey("k"));
+    d.setInteger(2, "k");
+    EXPECT_EQ(d.integerForKey("k"), 2);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(fs::exists(sandboxConfig)); // nothing written after the sandbox went
 }
 
 TEST(UserDefaults, KillDuringAWriteLeavesTheOldOrTheNewFile)
 {
     testsupport::TempDir dir;
     const fs::path file = dir.file("defaults.json");
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    for (int round = 0; round < 6; ++round) {
+    const std::string big(100000, 'x');
+    for (int round = 0; round < 8; ++round) {
         fs::remove(file);
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e != nullptr; ++e)
-            envStrings.emplace_back(*e);
-        envStrings.push_back("VIRELO_DEFAULTS_WRITER=" + file.string());
-        std::vector<char*> envp;
-        for (auto& s : envStrings)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=UserDefaults.ChildWriterForKillTest";
-        char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&quiet);
-        ASSERT_EQ(spawned, 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Child: rewrites the file with one of two large versions until it is killed (or ten seconds pass).
+            UserDefaults d{file};
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (int64_t i = 0; std::chrono::steady_clock::now() < end; ++i)
+                d.setObject(PropertyValue::Dictionary{{"generation", i % 2}, {"payload", big}}, "state");
+            _exit(0);
+        }
         // Let it get going, then kill it at a varying moment.
         for (int i = 0; i < 5000 && !fs::exists(file); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::microseconds(300 + round * 3100));
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + round * 2300));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -247,7 +240,7 @@ TEST(UserDefaults, KillDuringAWriteLeavesTheOldOrTheNewFile)
         UserDefaults d{file};
         const auto state = d.dictionaryForKey("state");
         ASSERT_TRUE(state) << "round " << round << ": damaged file after a kill";
-        EXPECT_EQ(state->at("payload").stringIf()->size(), 100000u);
+        EXPECT_EQ(state->at("payload").stringIf()->size(), big.size());
         // Temporary files of the killed writer may remain; they never replace the file.
         for (const auto& e : fs::directory_iterator(dir.path()))
             if (e.path() != file)

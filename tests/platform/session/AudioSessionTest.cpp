@@ -1,7 +1,7 @@
 #include "session/AudioSession.h"
 
 #include "support/AlsaTestPcm.h"
-#include "support/TempDir.h"
+#include "support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +16,7 @@ using session::AudioSession;
 class AudioSessionTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        AudioSession& s = AudioSession::sharedInstance();
-        s.setOutputPcmFactory(nullptr, "");
-        s.setAlsaConfiguration("");
-        s.setOutputDeviceName("");
-        s.setPreferredSampleRate(0.0);
-        s.setPreferredIOBufferDuration(0.0);
-    }
-
-    static void useTestPcm(const std::shared_ptr<testsupport::TestPcmState>& state, const std::string& portName)
-    {
-        AudioSession::sharedInstance().setOutputPcmFactory(
-            [state](session::OutputPcm& out) {
-                out.clockless = true;
-                return testsupport::openTestPcm(state, &out.pcm);
-            },
-            portName);
-    }
-
-    testsupport::TempDir temp;
+    testsupport::SessionRoute route;
 };
 
 bool machineHasSoundCard()
@@ -66,8 +46,7 @@ TEST_F(AudioSessionTest, WithoutSoundCardTheRouteIsTheNullSink)
 TEST_F(AudioSessionTest, NamedPcmFromPrivateConfigurationIsTheRoute)
 {
     AudioSession& s = AudioSession::sharedInstance();
-    ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(temp.file("out.raw"))));
-    s.setOutputDeviceName(testsupport::kCapturePcm);
+    route.capture();
     const auto route = s.currentRoute();
     ASSERT_EQ(route.outputs.size(), 1u);
     EXPECT_EQ(route.outputs[0].portName, testsupport::kCapturePcm);
@@ -103,9 +82,8 @@ class AudioSessionRateTest : public AudioSessionTest, public ::testing::WithPara
 
 TEST_P(AudioSessionRateTest, PreferredRateReadsBackWhatThePcmAccepts)
 {
-    auto state = std::make_shared<testsupport::TestPcmState>();
+    auto state = route.testPcm("Limited");
     state->rates = {44100, 48000, 96000};
-    useTestPcm(state, "Limited");
     AudioSession& s = AudioSession::sharedInstance();
     ASSERT_TRUE(s.setPreferredSampleRate(GetParam().preferred));
     EXPECT_EQ(s.preferredSampleRate(), GetParam().preferred);
@@ -121,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AudioSessionTest, BufferDurationFollowsThePreferenceAtTheAcceptedRate)
 {
-    auto state = std::make_shared<testsupport::TestPcmState>();
-    useTestPcm(state, "Any");
+    route.testPcm("Any");
     AudioSession& s = AudioSession::sharedInstance();
     s.setPreferredSampleRate(48000.0);
     s.setPreferredIOBufferDuration(0.01);

@@ -1,6 +1,10 @@
 // Cross-check of the system-decoded reader with FFmpeg's own decode (`ffmpeg -f s32le`): lengths, every
 // sample, and the samples after seeks forwards and backwards. For AAC in MP4 the reference decode keeps the
-// encoder's end padding; the reader stops at the stream's duration (ffprobe's duration_ts).
+// encoder's end padding; the reader stops at the stream's duration (ffprobe's duration_ts). A far seek into
+// AAC jumps: bands the encoder coded as noise (noise substitution, which FFmpeg's encoder uses by default)
+// then hold other noise than a decode from the start, so those files are compared within -80 dBFS (the sines
+// leave only the quantisation noise of their 16-bit source to such bands); without noise substitution the
+// samples are exact.
 #include "readers/CAExtAudioFileRead.h"
 
 #include "support/PictureFixtures.h"
@@ -8,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -24,6 +29,7 @@ struct Case {
     std::string encode; // command tail after the input: options and output
     int rate, bits, channels;
     bool referencePadded; // the reference decode carries end padding beyond the encoded length
+    bool exactAfterSeeks = true;
 };
 
 std::vector<int32_t> referenceDecode(const TempDir& dir, const std::filesystem::path& file)
@@ -102,8 +108,15 @@ TEST_P(SystemDecodedCrosscheck, MatchesFfmpeg)
         int32_t* p[2] = {l.data(), rr.data()};
         const int64_t want = std::min<int64_t>(256, refFrames - at);
         ASSERT_EQ(r.readFramesRaw(p, 256, 0), want) << "at " << at;
-        for (int64_t i = 0; i < want; ++i)
-            ASSERT_EQ(l[static_cast<size_t>(i)], ref[static_cast<size_t>((at + i) * ch)]) << "at " << at << "+" << i;
+        constexpr int64_t kNoiseBandTolerance = 214748; // -80 dBFS
+        for (int64_t i = 0; i < want; ++i) {
+            const int64_t expected = ref[static_cast<size_t>((at + i) * ch)];
+            if (c.exactAfterSeeks)
+                ASSERT_EQ(l[static_cast<size_t>(i)], expected) << "at " << at << "+" << i;
+            else
+                ASSERT_LE(std::abs(l[static_cast<size_t>(i)] - expected), kNoiseBandTolerance)
+                    << "at " << at << "+" << i;
+        }
     }
 }
 
@@ -111,8 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, SystemDecodedCrosscheck,
                          ::testing::Values(Case{"Mp3Cbr", "a.mp3", "-b 192", 44100, 16, 2, false},
                                            Case{"Mp3Vbr", "b.mp3", "-V 4", 48000, 16, 2, false},
                                            Case{"Mp3Mono", "c.mp3", "-b 96", 44100, 16, 1, false},
-                                           Case{"AacM4a", "d.m4a", "-c:a aac -b:a 128k", 44100, 16, 2, true},
-                                           Case{"AacMono48k", "e.m4a", "-c:a aac", 48000, 16, 1, true},
+                                           Case{"AacM4a", "d.m4a", "-c:a aac -b:a 128k", 44100, 16, 2, true, false},
+                                           Case{"AacMono48k", "e.m4a", "-c:a aac", 48000, 16, 1, true, false},
+                                           Case{"AacNoNoiseBands", "h.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 44100, 16,
+                                                2, true},
                                            Case{"Alac16", "f.m4a", "-c:a alac", 44100, 16, 2, false},
                                            Case{"Alac24", "g.m4a", "-c:a alac", 96000, 24, 2, false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

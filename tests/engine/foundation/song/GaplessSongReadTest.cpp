@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace songtest;
 
@@ -357,3 +362,81 @@ TEST(GaplessSongRead, OpenSongsFailsClosed)
 }
 
 } // namespace
+
+namespace
+{
+
+// Counts the times the files of a folder are opened, as the kernel reports them (inotify).
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const std::filesystem::path& folder) : fd(inotify_init1(IN_NONBLOCK))
+    {
+        if (fd >= 0)
+            inotify_add_watch(fd, folder.c_str(), IN_OPEN);
+    }
+    ~OpenCounter()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool ready() const { return fd >= 0; }
+    /// Opens reported since the last call, per file name.
+    std::map<std::string, int> take()
+    {
+        std::map<std::string, int> opens;
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    ++opens[event->name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int fd;
+};
+
+} // namespace
+
+TEST(GaplessSongRead, OpenSongsOpensEveryFileOnce)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(writeWav16(dir.file("a.wav"), toneSamples(0, 3000, 2), 2));
+    ASSERT_TRUE(writeWav16(dir.file("b.wav"), toneSamples(3000, 4000, 2), 2));
+    ASSERT_TRUE(writeWav16(dir.file("c.wav"), toneSamples(7000, 5000, 2), 2));
+    OpenCounter counter(dir.path());
+    ASSERT_TRUE(counter.ready());
+
+    // What one opening of a file costs: the factory's candidates in turn.
+    counter.take();
+    ReaderPtr single = openReader(dir.file("a.wav"));
+    ASSERT_NE(single, nullptr);
+    const int opensPerFile = counter.take()["a.wav"];
+    ASSERT_GE(opensPerFile, 1);
+
+    std::vector<ReaderPtr> readers;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        readers.push_back(openReader(dir.file(name)));
+    counter.take();
+    CGaplessSongRead gapless;
+    ASSERT_TRUE(gapless.openSongs(inputsOf(readers), false));
+    const std::map<std::string, int> opens = counter.take();
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        EXPECT_EQ(opens.count(name) ? opens.at(name) : 0, opensPerFile) << name;
+
+    // The merged record still describes the whole group.
+    const Melvane::TrackInfo* merged = gapless.getMergedInfo();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(merged->valid);
+    EXPECT_EQ(merged->frameCount, 12000u);
+    EXPECT_EQ(gapless.getTrackCount(), 3);
+    EXPECT_NEAR(merged->getLengthSeconds(), 12000.0 / 44100.0, 1e-4);
+}

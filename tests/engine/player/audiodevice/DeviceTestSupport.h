@@ -1,12 +1,13 @@
 #pragma once
 // Shared by the output-device and device-manager tests: routes the audio session into ALSA's `file` plugin over
-// `null` (or an in-process test PCM), paced fast, and a client that renders known PCM or DSD patterns.
+// `null` (or an in-process test PCM) through testsupport::SessionRoute, and a client that renders known PCM or
+// DSD patterns.
 #include "audiodevice/AudioIODeviceCallback.h"
 #include "audiodevice/iOSAudioDSDIODevice.h"
 #include "session/AudioSession.h"
 
 #include "support/AlsaTestPcm.h"
-#include "support/TempDir.h"
+#include "support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -87,49 +88,7 @@ public:
     std::atomic<int> stopped{0};
 };
 
-/// Points the audio session at a capture file (or a test PCM) for one test, and restores it afterwards.
-class SessionRoute
-{
-public:
-    explicit SessionRoute(double speed = 32.0) { session::AudioSession::sharedInstance().setPacingSpeed(speed); }
-    ~SessionRoute()
-    {
-        session::AudioSession& s = session::AudioSession::sharedInstance();
-        s.setOutputPcmFactory(nullptr, "");
-        s.setAlsaConfiguration("");
-        s.setOutputDeviceName("");
-        s.setPacingSpeed(1.0);
-        s.setPreferredSampleRate(0.0);
-        s.setPreferredIOBufferDuration(0.0);
-    }
-    SessionRoute(const SessionRoute&) = delete;
-    SessionRoute& operator=(const SessionRoute&) = delete;
-
-    /// ALSA's file plugin over null, writing to captureFile().
-    void capture()
-    {
-        session::AudioSession& s = session::AudioSession::sharedInstance();
-        ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(captureFile())));
-        s.setOutputDeviceName(testsupport::kCapturePcm);
-    }
-    /// An in-process PCM governed by the returned state, under the given port name.
-    std::shared_ptr<testsupport::TestPcmState> testPcm(const std::string& portName = "Test PCM")
-    {
-        auto state = std::make_shared<testsupport::TestPcmState>();
-        session::AudioSession::sharedInstance().setOutputPcmFactory(
-            [state](session::OutputPcm& out) {
-                out.clockless = true;
-                return testsupport::openTestPcm(state, &out.pcm);
-            },
-            portName);
-        return state;
-    }
-    std::filesystem::path captureFile() const { return temp.file("capture.raw"); }
-    std::vector<uint8_t> captured() const { return testsupport::readBytes(captureFile()); }
-
-private:
-    testsupport::TempDir temp;
-};
+using testsupport::SessionRoute;
 
 inline juce::BigInteger channels(std::initializer_list<int> list)
 {

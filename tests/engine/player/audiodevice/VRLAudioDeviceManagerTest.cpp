@@ -82,18 +82,7 @@ protected:
     /// The route is an in-process PCM named kPort; opens fail while failOpens is above 0.
     void useTestRoute()
     {
-        auto pcm = state;
-        auto failures = failOpens;
-        session::AudioSession::sharedInstance().setOutputPcmFactory(
-            [pcm, failures](session::OutputPcm& out) {
-                if (failures->load() > 0) {
-                    --*failures;
-                    return -ENODEV;
-                }
-                out.clockless = true;
-                return testsupport::openTestPcm(pcm, &out.pcm);
-            },
-            kPort);
+        state = route.testPcm(kPort);
         session::AudioSession::sharedInstance().currentRoute(); // resolved now, before any failure is asked
     }
     VRLAudioDeviceManager* manager(const std::string& model = "")
@@ -108,8 +97,8 @@ protected:
 
     testsupport::XdgSandbox sandbox;
     devicetest::SessionRoute route;
-    std::shared_ptr<testsupport::TestPcmState> state = std::make_shared<testsupport::TestPcmState>();
-    std::shared_ptr<std::atomic<int>> failOpens = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<testsupport::TestPcmState> state;
+    std::shared_ptr<std::atomic<int>>& failOpens = route.failOpens;
     VRLSettingController* settings = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // while a slow input is being read. Run under ThreadSanitizer in CI.
 #include "players/CAudioFilePlayerPcmOutputX.h"
 
+#include "dynamics/CDynamicControl.h"
 #include "engine/player/support/PlayerTestHarness.h"
 #include "engine/player/support/PlayerTestInput.h"
 
@@ -33,63 +34,7 @@ TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
     RenderThread render(player, 2, 512, 44100.0, 8.0);
     render.start();
 
-    std::mt19937 random(1234);
-    const auto end = Clock::now() + std::chrono::milliseconds(1500);
-    int operations = 0;
-    while (Clock::now() < end) {
-        switch (random() % 14) {
-        case 0:
-        case 1:
-            player.play();
-            break;
-        case 2:
-            player.stop();
-            break;
-        case 3:
-            player.locate(std::uniform_real_distribution<double>(0.0, 6.0)(random));
-            break;
-        case 4:
-            player.fastForward();
-            break;
-        case 5:
-            player.rewind();
-            break;
-        case 6:
-            player.stop();
-            player.auditionForward();
-            break;
-        case 7:
-            player.stop();
-            player.auditionBackward();
-            break;
-        case 8:
-            player.stopAndRewind();
-            break;
-        case 9:
-            player.setPositionPercent(std::uniform_real_distribution<double>(0.0, 100.0)(random));
-            break;
-        case 10:
-            player.previousTrack();
-            break;
-        case 11:
-            player.nextTrack();
-            break;
-        case 12:
-            player.setCurrentTrack(static_cast<int>(random() % 3));
-            break;
-        default: {
-            float levels[2];
-            player.getPeakLevels(levels);
-            (void)player.getPosition();
-            (void)player.isBuffering();
-            (void)player.getCurrentMarkerIndex();
-            break;
-        }
-        }
-        ++operations;
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 4));
-    }
-    EXPECT_GT(operations, 100);
+    EXPECT_GT(randomTransportOperations(player, std::chrono::milliseconds(1500), 1234), 100);
     EXPECT_GT(render.renderedFrames(), 0u);
 
     // Whatever happened, the player still plays exactly from a chosen position.
@@ -97,9 +42,12 @@ TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
     render.stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // an audition end the render posted is carried out
     player.setCurrentTrack(0);
+    player.getDynamicControl()->setGainDb(0.0f);
+    PcmRenderer r(player, 2, 512);
+    for (int i = 0; i < 10; ++i)
+        r.renderBlock(); // stopped: the chain glides back to unity gain on silence
     player.locate(1.0);
     player.play();
-    PcmRenderer r(player, 2, 512);
     r.renderFrames(8192);
     int64_t errors = 0;
     for (int64_t i = 0; i < 8192; ++i)

@@ -1,11 +1,80 @@
 #include "engine/player/support/PlayerTestHarness.h"
 
+#include "dynamics/CDynamicControl.h"
 #include "realtime/ScopedNoDenormals.h"
 
 #include <algorithm>
+#include <random>
 
 namespace playertest
 {
+
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const double length = std::max(player.trackLength(player.getCurrentTrack()), 0.1);
+    const auto end = std::chrono::steady_clock::now() + duration;
+    int operations = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        switch (random() % 15) {
+        case 0:
+        case 1:
+            player.play();
+            break;
+        case 2:
+            player.stop();
+            break;
+        case 3:
+            player.locate(std::uniform_real_distribution<double>(0.0, length)(random));
+            break;
+        case 4:
+            player.fastForward();
+            break;
+        case 5:
+            player.rewind();
+            break;
+        case 6:
+            player.stop();
+            player.auditionForward();
+            break;
+        case 7:
+            player.stop();
+            player.auditionBackward();
+            break;
+        case 8:
+            player.stopAndRewind();
+            break;
+        case 9:
+            player.setPositionPercent(std::uniform_real_distribution<double>(0.0, 100.0)(random));
+            break;
+        case 10:
+            player.previousTrack();
+            break;
+        case 11:
+            player.nextTrack();
+            break;
+        case 12:
+            player.setCurrentTrack(static_cast<int>(random() % 3));
+            break;
+        case 13:
+            player.getDynamicControl()->setGainDb(std::uniform_real_distribution<float>(-3.0f, 3.0f)(random));
+            break;
+        default: {
+            float levels[2];
+            player.getPeakLevels(levels);
+            (void)player.getPosition();
+            (void)player.isBuffering();
+            (void)player.getCurrentMarkerIndex();
+            (void)player.isChannelOverloaded(0);
+            (void)player.getBufferFillPercent();
+            break;
+        }
+        }
+        ++operations;
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 4));
+    }
+    return operations;
+}
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -79,6 +148,64 @@ bool PcmRenderer::renderUntil(const std::function<bool()>& condition, std::chron
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+DsdRenderer::DsdRenderer(CAudioFileTransport& p, unsigned ch, int64_t blockSamples)
+    : player(p), channels(ch), block(blockSamples),
+      planes(ch, std::vector<float>(static_cast<size_t>(blockSamples / 8 / sizeof(float) + 1))), kept(ch)
+{
+}
+
+int64_t DsdRenderer::renderBlock()
+{
+    float* out[8] = {};
+    for (unsigned ch = 0; ch < channels; ++ch) {
+        std::fill(planes[ch].begin(), planes[ch].end(), 0.0f); // 0x00 bytes: anything not written stands out
+        out[ch] = planes[ch].data();
+    }
+    const int64_t got = player.renderOutput(nullptr, out, block);
+    reported += got;
+    for (unsigned ch = 0; ch < channels; ++ch) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(planes[ch].data());
+        kept[ch].insert(kept[ch].end(), bytes, bytes + block / 8);
+    }
+    return got;
+}
+
+bool DsdRenderer::renderUntil(const std::function<bool()>& condition, double rate, double speed,
+                              std::chrono::milliseconds timeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + timeout;
+    uint64_t blocks = 0;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (speed > 0.0) {
+            const auto due =
+                start + std::chrono::duration<double>(static_cast<double>(blocks * block) / (rate * speed));
+            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+        }
+        if (renderBlock() == 0 && speed <= 0.0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++blocks;
+    }
+    return true;
+}
+
+void DsdRenderer::renderSamples(int64_t samples)
+{
+    for (int64_t done = 0; done < samples; done += block)
+        renderBlock();
+}
+
+int64_t findBytes(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle, size_t from)
+{
+    if (needle.empty() || haystack.size() < needle.size())
+        return -1;
+    const auto it = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(std::min(from, haystack.size())),
+                                haystack.end(), needle.begin(), needle.end());
+    return it == haystack.end() ? -1 : static_cast<int64_t>(it - haystack.begin());
 }
 
 RenderThread::RenderThread(CAudioFileTransport& p, unsigned ch, int64_t blockFrames, double r, double s)

@@ -2,6 +2,7 @@
 // Drives a player the way the output device and the host will: render blocks of a fixed size on the test's
 // own thread or on a render thread of its own (as fast as possible or paced), and a listener that records the
 // transport events with the thread each arrived on.
+#include "players/CAudioFilePlayerBase.h"
 #include "transport/CAudioFileTransport.h"
 #include "transport/CAudioFileTransportListener.h"
 #include "transport/VRLPlayerListener.h"
@@ -63,6 +64,10 @@ private:
     std::vector<std::thread::id> eventThreads;
 };
 
+/// The host's side of the threaded scenarios: every transport operation (and gain changes and queries) in a
+/// random order with short pauses, for `duration`. Returns the operations made.
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed);
+
 /// Polls a condition every millisecond until it holds or the timeout passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
@@ -101,6 +106,38 @@ private:
     std::chrono::steady_clock::time_point paceStart;
     uint64_t pacedBlocks = 0;
 };
+
+/// Renders DSD blocks (bytes of 8 one-bit samples, most significant bit first) of a DSD-output player on the
+/// calling thread and keeps every byte rendered, silence included.
+class DsdRenderer
+{
+public:
+    DsdRenderer(CAudioFileTransport& player, unsigned channels, int64_t blockSamples);
+
+    /// One block; returns the samples the player reported.
+    int64_t renderBlock();
+    /// Renders blocks until the condition holds (checked after each block) or the timeout passes; paced to
+    /// `speed` times real time at `rate` when speed > 0.
+    bool renderUntil(const std::function<bool()>& condition, double rate = 0.0, double speed = 0.0,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Renders `samples` more samples' worth of blocks.
+    void renderSamples(int64_t samples);
+
+    std::vector<uint8_t>& channel(unsigned ch) { return kept[ch]; }
+    /// Samples reported over all blocks so far.
+    int64_t reportedSamples() const { return reported; }
+
+private:
+    CAudioFileTransport& player;
+    unsigned channels;
+    int64_t block;
+    std::vector<std::vector<float>> planes; // sized for floats, used as bytes
+    std::vector<std::vector<uint8_t>> kept;
+    int64_t reported = 0;
+};
+
+/// Index of the first place where `needle` occurs in `haystack` at or after `from`, or -1.
+int64_t findBytes(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle, size_t from = 0);
 
 /// A render thread of the test's own: renders blocks until stopped, paced to a multiple of real time
 /// (0: as fast as possible), and keeps no output (it counts rendered frames).

@@ -34,7 +34,12 @@ int64_t PlayerTestInput::rampFrame(float value)
 
 uint8_t PlayerTestInput::dsdPatternByte(int64_t byteIndex, unsigned channel)
 {
-    return static_cast<uint8_t>((byteIndex * 37 + 11 + channel * 101) & 0xFF);
+    // A hash of the place, so that no stretch repeats and a run of bytes tells where it came from.
+    uint64_t x = static_cast<uint64_t>(byteIndex) * 0x9E3779B97F4A7C15ull + (channel + 1) * 0xD1B54A32D192ED03ull;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    return static_cast<uint8_t>(x >> 56);
 }
 
 int64_t PlayerTestInput::trackStartFrame(int track) const
@@ -80,6 +85,7 @@ int64_t PlayerTestInput::getTrackPosition(int track)
 
 int64_t PlayerTestInput::seekTrack(int track, int64_t frame)
 {
+    seeks.fetch_add(1);
     currentTrack = std::clamp(track, 0, getTrackCount() - 1);
     seek(trackStartFrame(currentTrack) + std::clamp<int64_t>(frame, 0, getTrackFrameCount(currentTrack)));
     return getTrackPosition(currentTrack);

@@ -98,6 +98,7 @@ public:
     static float rampSample(int64_t frame, unsigned channel);
     /// The frame (mod 2^20) that a ramp sample of channel 0 names.
     static int64_t rampFrame(float value);
+    /// Bytes that name their place: no stretch of them repeats.
     static uint8_t dsdPatternByte(int64_t byteIndex, unsigned channel);
 
     uint32_t getSampleRate() override { return spec.rate; }
@@ -128,8 +129,9 @@ public:
     bool reopen() override { return true; }
 
     int64_t trackStartFrame(int track) const;
-    /// Reads made so far (any thread).
+    /// Reads and track seeks made so far (any thread).
     uint64_t getReadCount() const { return reads.load(); }
+    uint64_t getSeekCount() const { return seeks.load(); }
     int getPrepareCount() const { return prepared.load(); }
 
 private:
@@ -142,6 +144,7 @@ private:
     bool endOfData = false;
     int preparingLeft = 0;
     std::atomic<uint64_t> reads{0};
+    std::atomic<uint64_t> seeks{0};
     std::atomic<int> prepared{0};
 };
 

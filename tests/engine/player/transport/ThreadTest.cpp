@@ -158,8 +158,9 @@ TEST(Thread, PriorityThatThePolicyRefusesIsHarmless)
     t.startThread(3);
     t.stopThread(-1);
     EXPECT_TRUE(ran.load());
-    if (policy == SCHED_OTHER)
+    if (policy == SCHED_OTHER) {
         EXPECT_NE(t.getLastPriorityResult(), 0);
+    }
 }
 
 TEST(ThreadDeathTest, AThreadCannotStopItself)

@@ -1,0 +1,205 @@
+// The PCM-source strategies on tones: every source and output rate of the light rules and every row of the
+// high-quality table gives the tone at its frequency, 6 dB down (PCM full scale is half modulation); pairs
+// outside the table take the light stage instead of failing; the ring rate, factors and designs are the ones
+// laid down; blocks of any size are served whole and a dry ring shows.
+#include "strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
+#include "strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
+
+#include "buffers/CRingBufferUnit.h"
+#include "engine/player/strategies/StrategyTestSupport.h"
+#include "engine/player/support/PlayerTestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace strategytest;
+using playertest::PlayerTestInput;
+
+namespace
+{
+
+constexpr double kToneHz = 1000.0;
+constexpr double kAmplitude = 0.5;
+
+struct PcmPair {
+    uint64_t source;
+    uint64_t output;
+    bool highQuality;
+};
+
+std::string pairName(const testing::TestParamInfo<PcmPair>& info)
+{
+    return std::string(info.param.highQuality ? "HQ_" : "Light_") + std::to_string(info.param.source) + "_to_" +
+           std::to_string(info.param.output);
+}
+
+PlayerTestInput::Spec toneSpec(uint64_t rate, double seconds)
+{
+    const double r = static_cast<double>(rate);
+    return PlayerTestInput::Spec()
+        .withRate(static_cast<uint32_t>(rate))
+        .withTracks({static_cast<int64_t>(r * seconds)})
+        .withSample([r](int64_t n, unsigned ch) {
+            return static_cast<float>(kAmplitude * std::sin(2.0 * signalfit::kPi * kToneHz * n / r + ch));
+        });
+}
+
+std::unique_ptr<CAudioFilePlayerDsdOutputBufferingBase> makeStrategy(bool hq, CRingBufferUnit& ring)
+{
+    if (hq)
+        return std::make_unique<CAudioFilePlayerDsdOutputPcmBufferingHQ>(&ring);
+    return std::make_unique<CAudioFilePlayerDsdOutputPcmBuffering>(&ring);
+}
+
+class PcmBufferingPairs : public testing::TestWithParam<PcmPair>
+{
+};
+
+TEST_P(PcmBufferingPairs, ToneAtItsFrequencySixDecibelsDown)
+{
+    const PcmPair pair = GetParam();
+    CRingBufferUnit ring(1 << 20, 2);
+    auto strategy = makeStrategy(pair.highQuality, ring);
+    EXPECT_FALSE(ring.isByteMode());
+    EXPECT_TRUE(strategy->isFiltering());
+    PlayerTestInput input(toneSpec(pair.source, 0.05));
+    strategy->setInput(&input);
+    strategy->setOutputRate(static_cast<float>(pair.output));
+    const double out = static_cast<double>(pair.output);
+    Rendered r = runStrategy(*strategy, static_cast<int64_t>(0.04 * out));
+    ASSERT_GE(r.ch[0].size(), static_cast<size_t>(0.04 * out));
+    // Half modulation: -6.0 dB in the light strategy, -6.02 dB in the high-quality one.
+    const double gain = pair.highQuality ? 0.5 : std::pow(10.0, -6.0 / 20.0);
+    for (int ch = 0; ch < 2; ++ch) {
+        const Tone t =
+            measureTone(r.ch[ch], static_cast<size_t>(0.01 * out), static_cast<size_t>(0.04 * out), kToneHz, out);
+        EXPECT_NEAR(t.frequency / kToneHz, 1.0, 1e-4) << "channel " << ch;
+        EXPECT_NEAR(signalfit::toDb(t.amplitude / (kAmplitude * gain)), 0.0, 0.05) << "channel " << ch;
+        // Linear interpolation leaves images near the ring rate's multiples; the band itself stays clean.
+        EXPECT_GT(t.snrDb, 30.0) << "channel " << ch;
+    }
+    EXPECT_EQ(r.shortBlocks, 0);
+}
+
+std::vector<PcmPair> allPairs()
+{
+    std::vector<PcmPair> pairs;
+    for (uint64_t source : {44100, 48000, 88200, 96000, 176400, 192000})
+        for (uint64_t output : {2822400, 5644800, 11289600})
+            for (bool hq : {false, true})
+                pairs.push_back({source, output, hq});
+    // Outside the high-quality table: the light stage serves them.
+    pairs.push_back({32000, 2822400, true});
+    pairs.push_back({352800, 5644800, true});
+    pairs.push_back({32000, 2822400, false});
+    return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PcmBufferingPairs, testing::ValuesIn(allPairs()), pairName);
+
+TEST(PcmBuffering, LightDesignAndFactorFor44kTo2822400)
+{
+    CRingBufferUnit ring(1 << 20, 2);
+    CAudioFilePlayerDsdOutputPcmBuffering strategy(&ring);
+    PlayerTestInput input(toneSpec(44100, 0.01));
+    strategy.setInput(&input);
+    strategy.setOutputRate(2822400.0f);
+    EXPECT_EQ(strategy.getDesign().taps, 384);
+    EXPECT_EQ(strategy.getDesign().cutoff, 22000);
+    EXPECT_EQ(strategy.getDesign().phases, 16);
+    EXPECT_EQ(strategy.getInterpolatorFactor(), 16);
+    strategy.setOutputRate(5644800.0f);
+    EXPECT_EQ(strategy.getInterpolatorFactor(), 32);
+    strategy.setOutputRate(11289600.0f);
+    EXPECT_EQ(strategy.getInterpolatorFactor(), 64);
+}
+
+TEST(PcmBuffering, A176kSourceIsOnlyHalved)
+{
+    // A constant 0.8 comes out as 0.4 once the interpolation has ramped up from its cleared start.
+    CRingBufferUnit ring(1 << 20, 2);
+    CAudioFilePlayerDsdOutputPcmBuffering strategy(&ring);
+    PlayerTestInput input(PlayerTestInput::Spec().withRate(176400).withTracks({20000}).withSample(
+        [](int64_t, unsigned) { return 0.8f; }));
+    strategy.setInput(&input);
+    strategy.setOutputRate(2822400.0f);
+    Rendered r = runStrategy(strategy, 16 * 10000);
+    ASSERT_GE(r.ch[0].size(), size_t{16 * 10000});
+    for (size_t i = 16; i < r.ch[0].size(); ++i)
+        ASSERT_EQ(r.ch[0][i], 0.4f) << i;
+}
+
+TEST(PcmBuffering, BlocksOfAnySizeAreServedWhole)
+{
+    for (bool hq : {false, true}) {
+        CRingBufferUnit ring(1 << 20, 2);
+        auto strategy = makeStrategy(hq, ring);
+        PlayerTestInput input(toneSpec(44100, 0.2));
+        strategy->setInput(&input);
+        strategy->setOutputRate(11289600.0f); // a factor of 64 (light) or 16 (high quality)
+        Rendered r = runStrategy(*strategy, 1000 * 100, 1000);
+        EXPECT_EQ(r.shortBlocks, 0) << (hq ? "HQ" : "light");
+        EXPECT_EQ(r.ch[0].size(), size_t{100000});
+    }
+}
+
+TEST(PcmBuffering, RenderAfterTheRingRanDryDeliversLessAndZeroes)
+{
+    for (bool hq : {false, true}) {
+        CRingBufferUnit ring(1 << 20, 2);
+        auto strategy = makeStrategy(hq, ring);
+        PlayerTestInput input(toneSpec(44100, 0.001));
+        strategy->setInput(&input);
+        strategy->setOutputRate(2822400.0f);
+        Rendered r = runStrategy(*strategy, 1 << 30);
+        EXPECT_GT(r.shortBlocks, 0);
+        std::vector<float> a(4096, 7.0f), b(4096, 7.0f);
+        float* planes[2] = {a.data(), b.data()};
+        EXPECT_EQ(strategy->render(planes, 4096), 0);
+        for (float v : a)
+            ASSERT_EQ(v, 0.0f);
+    }
+}
+
+TEST(PcmBufferingHQ, RingRateAndFactorsFollowTheTable)
+{
+    CRingBufferUnit ring(1 << 20, 2);
+    CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
+    PlayerTestInput input(toneSpec(88200, 0.01));
+    strategy.setInput(&input);
+    strategy.setOutputRate(11289600.0f);
+    EXPECT_DOUBLE_EQ(strategy.getRingRate(), 1411200.0);
+    EXPECT_EQ(strategy.getInterpolatorFactor(), 8);
+    EXPECT_TRUE(strategy.hasStage2());
+    EXPECT_FALSE(strategy.isUsingFallback());
+    EXPECT_GT(strategy.getDelaySeconds(), 0.0);
+    // Every row: source x stage factors = ring rate, ring rate x factor = output.
+    for (uint64_t source : {44100, 48000, 88200, 96000, 176400, 192000})
+        for (uint64_t output : {2822400, 5644800, 11289600}) {
+            const auto* row = CAudioFilePlayerDsdOutputPcmBufferingHQ::findRow(source, output);
+            ASSERT_NE(row, nullptr);
+            double rate = static_cast<double>(source) * row->stage1.up / row->stage1.down;
+            if (row->stage2.up != 0)
+                rate = rate * row->stage2.up / row->stage2.down;
+            EXPECT_DOUBLE_EQ(rate, row->ringRate) << source << " -> " << output;
+            EXPECT_EQ(uint64_t{row->ringRate} * static_cast<uint64_t>(row->factor), output);
+        }
+}
+
+TEST(PcmBufferingHQ, APairOutsideTheTableTakesTheLightStage)
+{
+    CRingBufferUnit ring(1 << 20, 2);
+    CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
+    PlayerTestInput input(toneSpec(32000, 0.01));
+    strategy.setInput(&input);
+    strategy.setOutputRate(2822400.0f);
+    EXPECT_TRUE(strategy.isUsingFallback());
+    EXPECT_DOUBLE_EQ(strategy.getRingRate(), 176400.0);
+    EXPECT_EQ(strategy.getInterpolatorFactor(), 16);
+    EXPECT_GT(strategy.produce(), 0);
+    strategy.setOutputRate(3072000.0f); // an output rate the table does not list
+    EXPECT_TRUE(strategy.isUsingFallback());
+}
+
+} // namespace
