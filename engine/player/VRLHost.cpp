@@ -1,6 +1,7 @@
 #include "VRLHost.h"
 
 #include "players/CAudioFilePlayerBase.h"
+#include "players/CAudioFilePlayerDsdOutputX.h"
 #include "players/CAudioFilePlayerPcmOutputX.h"
 
 #include "AlbumQuery.h"
@@ -128,6 +129,8 @@ VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveT
 {
     pcmPlayer = std::make_unique<CAudioFilePlayerPcmOutputX>(2, this);
     pcmPlayer->addListener(this);
+    dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
+    dsdPlayer->addListener(this);
     outputMode.store(0, std::memory_order_release);
     applyContinuousPlay();
     songReader = std::make_unique<CGaplessSongRead>();
@@ -893,7 +896,12 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
     const int32_t savedAudition = auditionMode.load(std::memory_order_relaxed);
 
-    const int32_t newMode = bits == 1 && dsdPlayer != nullptr ? 1 : 0;
+    if (bits == 1 && dsdPlayer == nullptr) {
+        dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
+        dsdPlayer->addListener(this);
+        applyContinuousPlay();
+    }
+    const int32_t newMode = bits == 1 ? 1 : 0;
     CAudioFilePlayerBase* newPlayer = playerFor(newMode);
     newPlayer->setOutputSampleRate(static_cast<float>(rate));
 
@@ -936,6 +944,15 @@ void VRLHost::process(const float** inputs, int numInputs, float** outputs, int 
 
 void VRLHost::playerDidStop()
 {
+    // The device belongs to the main thread, which may be reopening it right now: a stop reported on a player's
+    // thread is carried out there.
+    if (!dispatch::isMainThread()) {
+        onMain([this] {
+            if (!getCurrentPlayer()->isActive()) // not when playing was asked for again meanwhile
+                playerDidStop();
+        });
+        return;
+    }
     if (juce::iOSAudioDSDIODevice* device = deviceManager->getCurrentDevice())
         device->stopOutputUnit();
 }

@@ -263,6 +263,20 @@ bool CliSession::loadFirstSong(VRLHost& host)
     return false;
 }
 
+void CliSession::followDsdRate(VRLHost& host)
+{
+    // With --dsd the device stays in DSD mode: a DSD song at its own rate, a PCM song through the modulator at
+    // the DSD rate in use (DSD64 to begin with).
+    if (!options.dsd || !host.hasCurrentSong())
+        return;
+    juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
+    const double deviceRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    const double songRate = host.currentSongSampleRate();
+    const double target = songRate >= kLowestDsdRate ? songRate : (deviceRate >= kLowestDsdRate ? deviceRate : kLowestDsdRate);
+    if (deviceRate != target)
+        host.applyOutputSampleRate(target);
+}
+
 void CliSession::printStartedSong(VRLHost& host)
 {
     if (host.getPlayerStatus() != 0 || !host.hasCurrentSong())
@@ -308,6 +322,7 @@ int CliSession::runPlay()
         center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
                                    [this, host](const std::string&, const void*,
                                                 const platform::NotificationCenter::UserInfo&) {
+                                       followDsdRate(*host);
                                        // One load can announce several times (the current song is reloaded
                                        // before the next one): print once, after the announcements queued with
                                        // this one.
@@ -332,8 +347,7 @@ int CliSession::runPlay()
         std::fprintf(stderr, "virelo-cli: no song of the list could be loaded\n");
         result = kExitNoSong;
     } else {
-        if (options.dsd && host->currentSongSampleRate() >= kLowestDsdRate)
-            host->applyOutputSampleRate(host->currentSongSampleRate());
+        followDsdRate(*host);
         host->setPlayerStatus(0);
         if (host->getPlayerStatus() != 0) {
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());

@@ -32,6 +32,8 @@ private:
     /// Loads the first entry (of the shuffled list when shuffling) that loads; false when none does.
     bool loadFirstSong(VRLHost& host);
     void printStartedSong(VRLHost& host);
+    /// --dsd: keeps the device at the current song's DSD rate, or at a DSD rate for a PCM song.
+    void followDsdRate(VRLHost& host);
     void stopAndSave(VRLHost& host);
 
     CliOptions options;

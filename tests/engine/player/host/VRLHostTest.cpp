@@ -313,6 +313,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"DsdOverPcmRateIsSelectable", {44100, 176400}, 2822400.0, 2822400.0}),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
+TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setMasterVolumeEnabled(true);
+    h.setMasterVolume(-10.0f);
+    h.setEQMasterGain(-3.0f);
+    h.setEQBandGain(4.0f, 2);
+    h.setEQBandGain(-2.5f, 9);
+    ASSERT_EQ(h.getOutputMode(), 0);
+
+    h.applyOutputSampleRate(2822400.0);
+    EXPECT_EQ(h.getOutputMode(), 1) << "a 1-bit device is served by the DSD-output player";
+    EXPECT_TRUE(h.isDsdOutput());
+    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "no volume on DSD output";
+    EXPECT_EQ(h.getEQMasterGain(), -3.0f);
+    EXPECT_EQ(h.getEQBandGain(2), 4.0f) << "the band gains move with the song";
+    EXPECT_EQ(h.getEQBandGain(9), -2.5f);
+    EXPECT_TRUE(player().hasInput());
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+
+    h.applyOutputSampleRate(44100.0);
+    EXPECT_EQ(h.getOutputMode(), 0);
+    EXPECT_EQ(h.getEQBandGain(2), 4.0f);
+    EXPECT_TRUE(player().hasInput());
+}
+
 TEST_F(VRLHostTest, QualityChangeWhilePlayingKeepsPlaying)
 {
     VRLHost& h = rig.up();
