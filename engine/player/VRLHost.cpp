@@ -596,7 +596,6 @@ void VRLHost::setPlayerStatus(int request)
         request = 2;
 
     const int32_t old = playerStatus.load(std::memory_order_acquire);
-    const bool pending = rateChangePending.load(std::memory_order_acquire);
     if (request == 0) {
         lastDeviceError.clear();
         if (deviceManager->getCurrentDevice() == nullptr) {
@@ -611,8 +610,9 @@ void VRLHost::setPlayerStatus(int request)
             }
         }
     }
-    // A device start above may have moved the song to the other player.
+    // A device start above may have moved the song to the other player, or held the transport back.
     player = getCurrentPlayer();
+    const bool pending = rateChangePending.load(std::memory_order_acquire);
     playerStatus.store(request, std::memory_order_release);
     if (request == 0) {
         deviceManager->startOutput();
