@@ -1,8 +1,8 @@
 // Seeking 25 minutes into a 30-minute MP3 and AAC file with the system-decoded reader: the first seek after
 // opening (the MP3 demuxer walks the packets to build its index on the way) and seeks within an open file.
 // Before timing, each file checks once that the samples after such a seek equal a straight decode. The files
-// are 30 seconds of a sweep over pink noise, encoded once and repeated by stream copy; AAC without noise
-// substitution, whose noise a jump cannot reproduce.
+// are 30 seconds of a sweep over pink noise, encoded once and repeated; AAC without noise substitution, whose
+// noise a jump cannot reproduce.
 #include "BenchScale.h"
 #include "readers/CAExtAudioFileRead.h"
 
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,21 +53,31 @@ const std::filesystem::path& folder()
     return made.path;
 }
 
-// A 30-minute file of the given kind ("mp3" or "m4a"); empty when the tools failed.
+// A 30-minute file of the given kind ("mp3" or "m4a"); empty when the tools failed. MP3 frames are repeated
+// by a stream copy; AAC frames as a raw ADTS stream put back into MP4, so that every packet keeps its one frame
+// of 1024 samples (a stream copy of MP4 pieces leaves a shorter packet at each join, which rules out jumps).
 std::filesystem::path thirtyMinutes(const std::string& kind)
 {
     const std::filesystem::path dir = folder();
     const auto wav = dir / "piece.wav";
-    const auto piece = dir / ("piece." + kind);
     const auto whole = dir / ("whole." + kind);
     if (std::filesystem::exists(whole))
         return whole;
     if (!std::filesystem::exists(wav) &&
         run("sox -n -r 44100 -b 16 -c 2 " + quoted(wav) + " synth 30 sine 100-9000 pinknoise vol 0.4") != 0)
         return {};
-    const std::string codec = kind == "mp3" ? "-c:a libmp3lame -b:a 192k" : "-c:a aac -aac_pns 0 -b:a 160k";
-    if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " " + codec + " " + quoted(piece)) != 0 ||
-        run("ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(benchSize(59, 1)) + " -i " + quoted(piece) + " -c copy " + quoted(whole)) != 0)
+    if (kind == "mp3") {
+        const auto piece = dir / "piece.mp3";
+        if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " -c:a libmp3lame -b:a 192k " + quoted(piece)) != 0 ||
+            run("ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(benchSize(59, 1)) + " -i " + quoted(piece) + " -c copy " + quoted(whole)) != 0)
+            return {};
+        return whole;
+    }
+    const auto piece = dir / "piece.aac";
+    const auto joined = dir / "joined.aac";
+    if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " -c:a aac -aac_pns 0 -b:a 160k " + quoted(piece)) != 0 ||
+        run("for i in $(seq " + std::to_string(benchSize(60, 2)) + "); do cat " + quoted(piece) + "; done > " + quoted(joined)) != 0 ||
+        run("ffmpeg -nostdin -v error -y -i " + quoted(joined) + " -c copy " + quoted(whole)) != 0)
         return {};
     return whole;
 }
@@ -93,15 +104,19 @@ bool seekMatchesStraightDecode(const std::filesystem::path& file)
     return a.left == b.left && a.right == b.right && seeking.getPosition() == kTarget + kBlock;
 }
 
+// Skips the benchmark when its file is missing or, checked once per file, its seeks are not exact.
 void prepare(benchmark::State& state, const std::filesystem::path& file)
 {
-    if (file.empty())
+    static std::map<std::filesystem::path, bool> exact;
+    if (file.empty()) {
         state.SkipWithError("the fixture could not be made (sox, ffmpeg)");
-    else if (static bool checked = false; !checked) {
-        checked = true;
-        if (!seekMatchesStraightDecode(file))
-            state.SkipWithError("the samples after the seek differ from a straight decode");
+        return;
     }
+    auto it = exact.find(file);
+    if (it == exact.end())
+        it = exact.emplace(file, seekMatchesStraightDecode(file)).first;
+    if (!it->second)
+        state.SkipWithError("the samples after the seek differ from a straight decode");
 }
 
 // The first seek in a freshly opened file, applied by the read that follows it.

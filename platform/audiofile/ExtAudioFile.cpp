@@ -140,6 +140,23 @@ bool hasId3v1Trailer(const std::string& path, int64_t size)
     return in.read(tag, 3) && std::memcmp(tag, "TAG", 3) == 0;
 }
 
+// True when every packet of the stream but the last lasts one frame of `frameSamples` samples by its
+// timestamps. An AAC packet always decodes to one whole frame, so only then do the timestamps say where each
+// packet's samples stand in the decoded output (a file joined by copying packets can carry shorter packets
+// inside).
+bool packetsLastOneFrame(AVStream* stream, int64_t frameSamples, int rate)
+{
+    const int entries = avformat_index_get_entries_count(stream);
+    const int64_t step = av_rescale_q(frameSamples, AVRational{1, rate}, stream->time_base);
+    for (int i = 0; i + 1 < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        const AVIndexEntry* next = avformat_index_get_entry(stream, i + 1);
+        if (entry == nullptr || next == nullptr || next->timestamp - entry->timestamp != step)
+            return false;
+    }
+    return entries > 0;
+}
+
 } // namespace
 
 class AudioFile
@@ -309,7 +326,8 @@ bool ExtAudioFile::open(const std::string& newPath)
     const int64_t frameSamples = codec->frame_size > 0 ? codec->frame_size : (mp3 ? 1152 : 1024);
     if (par->codec_id == AV_CODEC_ID_ALAC && mp4 && exactLength)
         jumpPreRoll = 0;
-    else if (par->codec_id == AV_CODEC_ID_AAC && par->profile == FF_PROFILE_AAC_LOW && ((mp4 && exactLength) || adts))
+    else if (par->codec_id == AV_CODEC_ID_AAC && par->profile == FF_PROFILE_AAC_LOW &&
+             ((mp4 && exactLength && packetsLastOneFrame(stream, frameSamples, rate)) || adts))
         jumpPreRoll = 4 * frameSamples;
     else if (mp3)
         jumpPreRoll = 16 * frameSamples;

@@ -102,8 +102,10 @@ TEST_P(ExtAudioFileSeek, LandsWhereAStraightDecodeIs)
               0);
     const auto file = dir.file(c.file);
     std::string command = c.encode;
-    command.replace(command.find("{in}"), 4, shellQuoted(wav));
-    command.replace(command.find("{out}"), 5, shellQuoted(file));
+    for (size_t at; (at = command.find("{in}")) != std::string::npos;)
+        command.replace(at, 4, shellQuoted(wav));
+    for (size_t at; (at = command.find("{out}")) != std::string::npos;)
+        command.replace(at, 5, shellQuoted(file));
     ASSERT_EQ(runCommand(command), 0);
 
     const Decoded straight = decodeAll(file);
@@ -150,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"AacLcM4a", 44100, 2, "ffmpeg -v error -y -i {in} -c:a aac -aac_pns 0 -b:a 128k {out}", "f.m4a"},
         SeekCase{"AacLcMono48k", 48000, 1, "ffmpeg -v error -y -i {in} -c:a aac -aac_pns 0 {out}", "g.m4a"},
         SeekCase{"AacAdts", 44100, 2, "ffmpeg -v error -y -i {in} -c:a aac -aac_pns 0 {out}", "h.aac"},
+        // Pieces joined by copying packets: the sample table holds a short packet inside each join, where the
+        // decoder still gives a whole frame, so timestamps do not say where samples stand (no jumps).
+        SeekCase{"AacJoinedByPacketCopy", 44100, 2,
+                 "ffmpeg -v error -y -i {in} -t 2.5 -c:a aac -aac_pns 0 {out}.part.m4a && "
+                 "ffmpeg -v error -y -stream_loop 4 -i {out}.part.m4a -c copy {out}",
+                 "j.m4a"},
         SeekCase{"Alac", 44100, 2, "ffmpeg -v error -y -i {in} -c:a alac {out}", "i.m4a"}),
     [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
