@@ -1091,8 +1091,15 @@ void VRLHost::timerCallback()
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
     const bool rep = repeat.load(std::memory_order_relaxed);
-    if (player->isContinuousEndReached() || nextSongPending.load(std::memory_order_acquire)) {
+    const bool endReached = player->isContinuousEndReached();
+    if (endReached || nextSongPending.load(std::memory_order_acquire)) {
         if (mode == 1 || mode == 2) {
+            // The whole input has played out: a move to a later file that was still on its way to this thread
+            // is over as well, so the song's last file is where the list goes on from.
+            while (endReached && songFiles.size() >= 2 && static_cast<size_t>(currentTrack) + 1 < songFiles.size()) {
+                if (!becomeTrack(currentTrack + 1))
+                    break;
+            }
             bool r = false;
             if (songFiles.size() < 2) {
                 r = selectAdjacentSong(true, true);
