@@ -3,6 +3,8 @@
 #include "dispatch/Dispatch.h"
 #include "foundation/AppFolders.h"
 
+#include <system_error>
+
 // Touched only by tasks of the writer's serial queue.
 struct VRLOutboxWriter::State {
     std::filesystem::path path;
@@ -34,6 +36,18 @@ std::filesystem::path VRLOutboxWriter::defaultOutboxPath()
     const std::filesystem::path folder = platform::AppFolders::library(false).parent_path();
     platform::AppFolders::ensurePrivateDirectory(folder);
     return folder / "outbox.sqlite";
+}
+
+bool VRLOutboxWriter::printOutbox(std::ostream& out, const std::filesystem::path& outboxPath)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(outboxPath, ec))
+        return false;
+    ServiceOutbox outbox(outboxPath);
+    if (!outbox.isOpen())
+        return false;
+    outbox.print(out);
+    return true;
 }
 
 VRLOutboxWriter::VRLOutboxWriter(std::filesystem::path outboxPath)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace dispatch
@@ -20,6 +21,10 @@ public:
     static std::shared_ptr<VRLOutboxWriter> sharedWriter();
     /// The application's outbox file.
     static std::filesystem::path defaultOutboxPath();
+
+    /// Prints the application's outbox, one JSON object per record (what `virelo-cli outbox` shows). Creates
+    /// nothing: without an outbox it prints nothing and returns false.
+    static bool printOutbox(std::ostream& out, const std::filesystem::path& outboxPath = defaultOutboxPath());
 
     explicit VRLOutboxWriter(std::filesystem::path outboxPath);
     ~VRLOutboxWriter();

@@ -312,6 +312,18 @@ double AudioSession::pacingSpeed() const
     return speed;
 }
 
+void AudioSession::setDsdOverPcmAllowed(bool allowed)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    dsdOverPcmAllowed = allowed;
+}
+
+bool AudioSession::isDsdOverPcmAllowed() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return dsdOverPcmAllowed;
+}
+
 bool AudioSession::refreshRoute()
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -101,6 +101,9 @@ public:
     /// How much faster than real time a clockless PCM is paced (1.0 = real time).
     void setPacingSpeed(double factor);
     double pacingSpeed() const;
+    /// Whether the route may carry DSD over PCM (DoP); the output device offers DSD rates only then (default true).
+    void setDsdOverPcmAllowed(bool allowed);
+    bool isDsdOverPcmAllowed() const;
 
     /// Re-reads the sound cards and the route; true when the route's output changed.
     bool refreshRoute();
@@ -162,6 +165,7 @@ private:
     OutputPcmFactory factory;
     std::string factoryPortName;
     double speed = 1.0;
+    bool dsdOverPcmAllowed = true;
     mutable Route route;
     mutable bool nullSinkAnnounced = false;
     // What the output unit configured (rate 0: no unit has the PCM open).

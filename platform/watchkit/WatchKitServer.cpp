@@ -336,12 +336,16 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
                     const ssize_t n = ::recv(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
                     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                         break;
-                    if (n <= 0) {
+                    // 0 is the end of the connection, or an empty packet while the peer is still there.
+                    const bool emptyPacket = n == 0 && (p.revents & POLLHUP) == 0;
+                    if (n < 0 || (n == 0 && !emptyPacket)) {
                         gone = true;
                         break;
                     }
                     WatchMessage message;
-                    if (static_cast<size_t>(n) > kMaxMessageBytes) {
+                    if (emptyPacket) {
+                        message = WatchMessage::failure(std::nullopt, kErrorMalformed);
+                    } else if (static_cast<size_t>(n) > kMaxMessageBytes) {
                         message = WatchMessage::failure(std::nullopt, kErrorTooLarge);
                     } else {
                         std::optional<int64_t> idHint;
@@ -357,6 +361,8 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
                         ++c->remotes[id].pending;
                     }
                     post(id, std::move(message));
+                    if (emptyPacket)
+                        break; // looks the same as a peer that just left: look again after the next poll
                 }
             }
 

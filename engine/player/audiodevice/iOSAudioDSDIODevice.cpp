@@ -70,7 +70,7 @@ std::vector<std::string> iOSAudioDSDIODevice::getInputChannelNames()
 std::vector<double> iOSAudioDSDIODevice::getAvailableSampleRates()
 {
     std::vector<double> rates{44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
-    if (offerDsdRates)
+    if (offerDsdRates && session::AudioSession::sharedInstance().isDsdOverPcmAllowed())
         rates.insert(rates.end(), {2822400.0, 5644800.0, 11289600.0});
     return rates;
 }

@@ -1,6 +1,8 @@
 #include "VRLCloudReporter.h"
 #include "VRLUsageLogger.h"
 
+#include "ServiceTestDoubles.h"
+
 #include "foundation/AppFolders.h"
 #include "services/InternalErrorReport.h"
 #include "support/XdgSandbox.h"
@@ -17,13 +19,7 @@
 namespace
 {
 
-class FixedReachability : public Reachability
-{
-public:
-    explicit FixedReachability(NetworkStatus s) : status(s) {}
-    NetworkStatus currentReachabilityStatus() const override { return status.load(); }
-    std::atomic<NetworkStatus> status;
-};
+using servicetest::FixedReachability;
 
 // Sets TZ for the length of a test.
 class ScopedTimeZone
@@ -244,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ElsewhereKeepsTheFileNameOnly", "/home/someone/secret/plan.wav", "plan.wav"},
                       PathCase{"DotDotOutOfDocuments", "$DOCS/../../private/x.dsf", "x.dsf"},
                       PathCase{"AlreadyRelative", "Album/song.wav", "Album/song.wav"},
-                      PathCase{"ItemUrl", "media://item/42", "media://item/42"}),
+                      PathCase{"ItemUrl", "media-library://item/item.mp3?id=42",
+                               "media-library://item/item.mp3?id=42"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ReporterTest, DeploymentKeysAreNeverStored)
@@ -261,6 +258,21 @@ TEST_F(ReporterTest, DeploymentKeysAreNeverStored)
     EXPECT_NE(dump.str().find("DAC"), std::string::npos);
     EXPECT_EQ(dump.str().find(id), std::string::npos);
     EXPECT_EQ(dump.str().find(key), std::string::npos);
+}
+
+TEST_F(ReporterTest, TheOutboxPrintsWhatWasRecorded)
+{
+    std::ostringstream none;
+    EXPECT_FALSE(VRLOutboxWriter::printOutbox(none, sandbox.dataHome() / "virelo" / "outbox.sqlite"));
+    EXPECT_TRUE(none.str().empty());
+    EXPECT_FALSE(std::filesystem::exists(sandbox.dataHome() / "virelo" / "outbox.sqlite"));
+    allow();
+    reporter.reportInternalError("cache.read", -1417043902);
+    reporter.waitUntilSaved();
+    std::ostringstream printed;
+    EXPECT_TRUE(VRLOutboxWriter::printOutbox(printed, outboxPath));
+    EXPECT_NE(printed.str().find(R"("kind":"Error")"), std::string::npos) << printed.str();
+    EXPECT_NE(printed.str().find(R"("code":-1417043902)"), std::string::npos) << printed.str();
 }
 
 TEST_F(ReporterTest, TwoCacheParseFailuresInOneRunSendOneErrorRecord)

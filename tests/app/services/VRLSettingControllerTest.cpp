@@ -143,7 +143,8 @@ TEST_F(VRLSettingControllerTest, EveryKeyRoundTripsThroughTheUserDefaults)
     EXPECT_EQ(next->getShuffledSongOrder(), shuffled);
     EXPECT_EQ(VRLSettingDataManager::sharedManager()->driverType(), "alsa");
     EXPECT_EQ(VRLSettingDataManager::sharedManager()->deviceName(), "hw:1");
-    const auto data = stored().at("Current Song Info").dataIf();
+    const auto storedValues = stored(); // the record points into it
+    const auto data = storedValues.at("Current Song Info").dataIf();
     ASSERT_NE(data, nullptr) << "records are stored as data";
     EXPECT_EQ(data->size(), 40u);
 }

@@ -104,6 +104,7 @@ TEST_F(WatchKitServerThreads, MalformedMessagesGetErrorsAndTheRemoteStaysConnect
     auto client = connected();
     const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
         {"not json at all", std::nullopt},
+        {"", std::nullopt}, // an empty packet
         {R"({"type":"request","id":7,"body":"play"})", 7},
         {R"({"type":"reply","id":8,"body":null})", 8},
         {R"({"type":"request","id":9,"body":{"command":"play","masterVolume":1e999}})", std::nullopt},

@@ -39,7 +39,7 @@ inline watchkit::Dictionary command(const std::string& name)
 /// each further one).
 inline std::vector<std::string> drainEvents(watchkit::WatchKitClient& client, double quiet = 0.15)
 {
-    dispatch::runMainQueueUntil([] { return false; }, 0.05);
+    dispatch::runMainQueueUntil([] { return false; }, 0.02);
     return onRemoteThread([&] {
         std::vector<std::string> names;
         while (auto name = client.nextEvent(quiet))

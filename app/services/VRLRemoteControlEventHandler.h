@@ -1,0 +1,35 @@
+#pragma once
+// Turns remote-control events (media keys, desktop media widgets) into calls on the playback host, as every full
+// screen does while it is on top; tools without screens use it the same way. Main thread only.
+#include "mediaplayer/RemoteCommandCenter.h"
+
+/// The host's transport operations that remote-control events drive (the host implements them).
+class VRLTransportControl
+{
+public:
+    virtual ~VRLTransportControl() = default;
+    /// The current player's transport is active.
+    virtual bool isPlaying() = 0;
+    /// 0 play, 1 pause, 2 stop.
+    virtual void setPlayerStatus(int status) = 0;
+    /// 0 while no audition runs.
+    virtual int getAuditionMode() = 0;
+    /// Goes to the next song (skipping unplayable ones when asked); false when there is none.
+    virtual bool selectNextSong(bool skipUnplayable) = 0;
+    virtual bool selectPreviousSong(bool skipUnplayable) = 0;
+    /// The current player's position in seconds.
+    virtual double getPlayPosition() = 0;
+    virtual void restartCurrentSong() = 0;
+    /// Moves to a fraction 0..1 of the song.
+    virtual void setPlayPosition(double fraction) = 0;
+};
+
+class VRLRemoteControlEventHandler
+{
+public:
+    /// Handles one event: play, pause and toggle toggle; stop stops; next and previous move through the list
+    /// unless an audition runs (previous restarts a song played for 4 s or more); a new position from the desktop
+    /// moves within the song of the given length in seconds; everything else is ignored.
+    static void remoteControlReceivedWithEvent(const platform::RemoteControlEvent& event, VRLTransportControl& host,
+                                               double songSeconds);
+};

@@ -1,0 +1,252 @@
+#pragma once
+// The playback host: the one object through which screens, the watch bridge, the audio-session receiver and the
+// command-line player reach playback. It owns the two output players, the gapless song reader that feeds the
+// current one, the play list and its shuffled copy, the current song, the play status and the play modes; it is
+// the audio device manager's processor and listener, the transport and player listener of both players, and it
+// runs a 50 ms timer on the main thread.
+//
+// Threads. The host belongs to the main thread and takes no lock of its own. The players' threads and the render
+// thread reach it only through the transport and player callbacks; those write atomic words (status, modes,
+// pending flags) and hand everything else to the main queue, so song lists, the current song and track, the song
+// reader and the stored settings are only ever touched on the main thread. process() runs on the render thread
+// and does nothing but forward to the current player.
+#include "audiodevice/VRLAudioDeviceManager.h"
+#include "transport/CAudioFileTransportListener.h"
+#include "transport/VRLPlayerListener.h"
+
+#include "VRLSampleRateList.h"
+#include "VRLSettingController.h"
+#include "VRLSongIdentifier.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAudioFilePlayerBase;
+class CAudioFilePlayerPcmOutputX;
+class CGaplessSongRead;
+namespace Melvane
+{
+class TrackInfo;
+}
+
+/// Told on the main queue of the host's changes that a remote (the watch bridge) mirrors.
+class VRLHostWatchObserver
+{
+public:
+    virtual ~VRLHostWatchObserver() = default;
+    virtual void hostPlayerStatusDidChange() {}
+    virtual void hostCurrentTrackDidChange() {}
+    virtual void hostMasterVolumeDidChange() {}
+    virtual void volumeBypassStatusDidChange() {}
+    virtual void eqBypassStatusDidChange() {}
+};
+
+class VRLHost : public VRLAudioDeviceManagerProcessor,
+                public VRLAudioDeviceManagerListener,
+                public CAudioFileTransportListener,
+                public juce::Timer,
+                public VRLPlayerListener,
+                public VRLSettingHostState,
+                public VRLSampleRateListHost
+{
+public:
+    // Notifications (default centre, no object, no user information, always posted from the main queue).
+    static constexpr const char* playerStatusChangedNotification = "VRLHostPlayerStatusChanged";
+    static constexpr const char* curPlayTrackChangedNotification = "VRLHostCurPlayTrackChanged";
+    static constexpr const char* curTimeChangedNotification = "VRLHostCurTimeChanged";
+    static constexpr const char* masterVolumeChangedNotification = "VRLHostMasterVolumeChanged";
+    static constexpr const char* volumeBypassStatusChangedNotification = "VRLHostVolumeBypassStatusChanged";
+    static constexpr const char* eqBypassStatusChangedNotification = "VRLHostEQBypassStatusChanged";
+    /// User-defaults key of the played-song list.
+    static constexpr const char* playedSongInfoKey = "Played Song Info";
+
+    static constexpr int kTimerPeriodMs = 50;
+    /// Timer ticks that a load waits before a deferred change of output rate.
+    static constexpr int kRateChangeTicks = 5;
+    static constexpr double kLowestDsdRate = 2822400.0;
+    /// The rate a rate list falls back to when the wanted one is not selectable (when it is selectable itself).
+    static constexpr double kFallbackRate = 192000.0;
+
+    // Holder (main thread). acquire/release count; getInstance reads the pointer without counting.
+    static VRLHost* acquireInstance();
+    static void releaseInstance();
+    static VRLHost* getInstance();
+
+    VRLHost();
+    ~VRLHost() override;
+    VRLHost(const VRLHost&) = delete;
+    VRLHost& operator=(const VRLHost&) = delete;
+
+    // ---- Song lists and modes ----
+    void setSongList(const std::vector<VRLSongIdentifier>& list);
+    void buildShuffleOrder();
+    void setPlayerMode(int32_t mode);
+    int32_t getPlayerMode() const { return playerMode.load(std::memory_order_relaxed); }
+    void setRepeat(bool on);
+    bool isRepeat() const { return repeat.load(std::memory_order_relaxed); }
+    /// The playable song before or after the current one, without loading it.
+    bool getAdjacentSong(bool next, VRLSongIdentifier& out);
+    int32_t getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to);
+    VRLSongIdentifier getCurrentSongIdentifier() const;
+    bool hasCurrentSong() override;
+    void revalidateCurrentSong();
+    void restoreSongLists();
+    const std::vector<VRLSongIdentifier>& getSongList() const { return songList; }
+    const std::vector<VRLSongIdentifier>& getShuffledSongList() const { return shuffledSongList; }
+
+    // ---- Loading and transport ----
+    /// Loads the song; true when loaded. Always leaves the host paused on success and stopped on failure.
+    bool playSong(const VRLSongIdentifier& song, bool rebuildShuffle);
+    /// 0 play, 1 pause, 2 stop.
+    void setPlayerStatus(int32_t request);
+    int32_t getPlayerStatus() const { return playerStatus.load(std::memory_order_acquire); }
+    virtual void stop();
+    void stopPlayerAndWait(bool wait);
+    void applyTransportState();
+    bool selectNextSong(bool skipUnplayable);
+    bool selectPreviousSong(bool skipUnplayable);
+    bool nextTrackInSong();
+    bool previousTrackInSong();
+    bool selectAdjacentSong(bool next, bool skipUnplayable);
+    void setScanMode(int32_t mode);
+    int32_t getScanMode() const { return scanMode.load(std::memory_order_relaxed); }
+    void setAuditionMode(int32_t mode);
+    int32_t getAuditionMode() const { return auditionMode.load(std::memory_order_relaxed); }
+    void setPlayPosition(double fraction);
+    void restartCurrentSong();
+    CAudioFilePlayerBase* getCurrentPlayer() const;
+    bool isPlaying() const;
+    double getPlayPosition() const;
+    /// Files of the loaded song, in play order, and the index of the playing one.
+    const std::vector<std::string>& getSongFiles() const { return songFiles; }
+    int32_t getCurrentTrack() const { return currentTrack; }
+    /// The sample rate of the loaded song in Hz (0 when none).
+    double currentSongSampleRate() override;
+    /// The error text of the last play request that found no device to open (empty when it found one).
+    const std::string& getLastDeviceError() const { return lastDeviceError; }
+
+    // ---- Device, player choice and output rate ----
+    void probeHardwareSampleRates();
+    const std::vector<double>& getHardwareSampleRates() const { return hardwareSampleRates; }
+    void deviceAboutToStart(juce::AudioIODevice* device) override;
+    void deviceStopped() override {}
+    void process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples) override;
+    void playerDidStop() override;
+    void stopAudioOutput();
+    std::vector<double> getSelectableSampleRates();
+    double chooseOutputSampleRate(double rate);
+    bool isOutputRateSuitable(double songRate);
+    void applyOutputSampleRate(double rate);
+    void setSynchronizeSampleRate(bool on);
+    bool isSynchronizeSampleRate() const { return synchronizeSampleRate; }
+    bool isHighQualityConversion() const { return highQualityConversion; }
+    void setHighQualityConversion(bool on);
+    bool isDsdOutput();
+    bool isEQBypassed();
+    /// 0: the PCM-output player is current; 1: the DSD-output player.
+    int32_t getOutputMode() const { return outputMode.load(std::memory_order_acquire); }
+    bool isRateChangePending() const { return rateChangePending.load(std::memory_order_acquire); }
+
+    // ---- Timer and transport events ----
+    void timerCallback() override;
+    void transportStopped(CAudioFileTransport* transport) override;
+    void endOfInputReached(CAudioFileTransport* transport) override;
+    void nextTrackApproaching(CAudioFileTransport* transport) override;
+
+    // ---- Volume, equaliser, saved state, now playing, reports ----
+    float getMasterVolume() const;
+    void setMasterVolume(float dB);
+    void setMasterVolumeFromRemote(float dB);
+    bool isMasterVolumeEnabled() const { return masterVolumeEnabled; }
+    bool setMasterVolumeEnabled(bool on);
+    float getEQMasterGain() const;
+    void setEQMasterGain(float dB);
+    void setEQBandGain(float dB, int band);
+    float getEQBandGain(int band) const;
+    void saveState() override;
+    bool restoreState() override;
+    void restorePlayPosition();
+    void updateNowPlayingInfo();
+    void updateNowPlayingArtwork();
+    void reportPlayedSong();
+
+    /// The remote to tell of changes (null: none); main thread.
+    void setWatchObserver(VRLHostWatchObserver* observer) { watchObserver = observer; }
+
+private:
+    struct PlayerState;
+
+    CAudioFilePlayerBase* playerFor(int32_t mode) const;
+    const std::vector<VRLSongIdentifier>& activeList() const;
+    static bool sameEntry(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
+    static int indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongIdentifier& song);
+    bool isPlayableEntry(const VRLSongIdentifier& entry);
+    void applyContinuousPlay();
+
+    /// The main path and candidate files of a song (paths as UTF-8; empty main path when there is none).
+    void songSources(const VRLSongIdentifier& song, std::string& mainPath, std::vector<std::string>& candidates,
+                     std::string& libraryFilePath);
+    /// The path of a list entry as the main path of a load would be.
+    std::string entryPath(const VRLSongIdentifier& entry);
+    /// Index of the first list entry whose file is songFiles[track] and that opens; -1 when none.
+    int findListEntryOfFile(int track);
+    /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
+    bool attachLoadedSong(CAudioFilePlayerBase* player);
+    void chooseRateForNewSong();
+    void trackDidChange();
+    void handleNextTrackApproaching(uint64_t generation);
+    void handleEndOfInput(uint64_t generation);
+
+    /// Sets the current player's volume when it differs and queues the notification; returns whether it changed.
+    bool setPlayerVolume(float dB, bool tellWatch);
+    float effectiveVolume(float dB);
+    double deviceRate();
+
+    void postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)() = nullptr,
+                    bool refreshNowPlaying = false);
+    void postBypassStatus();
+    void queueNowPlayingRefresh();
+    /// Runs a task on the main queue while this host still exists.
+    void onMain(std::function<void()> task);
+
+    VRLAudioDeviceManager* deviceManager;
+    std::atomic<int32_t> outputMode{0};
+    std::unique_ptr<CAudioFilePlayerPcmOutputX> pcmPlayer;
+    std::unique_ptr<CAudioFilePlayerBase> dsdPlayer;
+    std::unique_ptr<CGaplessSongRead> songReader;
+    std::unique_ptr<Melvane::TrackInfo> trackInfo;
+    std::atomic<int32_t> playerStatus{0};
+    std::atomic<int32_t> scanMode{0};
+    std::atomic<int32_t> auditionMode{0};
+    std::atomic<int32_t> playerMode{1};
+    std::atomic<bool> repeat{false};
+    bool synchronizeSampleRate = false;
+    std::atomic<bool> rateChangePending{false};
+    int32_t rateChangeCountdown = 0;
+    bool highQualityConversion = false;
+    std::vector<VRLSongIdentifier> shuffledSongList;
+    std::vector<VRLSongIdentifier> songList;
+    VRLSongIdentifier currentSong;
+    std::vector<std::string> songFiles;
+    int32_t currentTrack = 0;
+    std::vector<double> hardwareSampleRates;
+    bool masterVolumeEnabled = false;
+    std::atomic<bool> nextSongPending{false};
+
+    // Hand-over from the players' threads to the main thread.
+    /// Counts attachments of the song reader; events name the attachment they belong to.
+    std::atomic<uint64_t> attachGeneration{0};
+    std::atomic<bool> trackEventPending{false};
+    std::atomic<bool> endEventPending{false};
+    std::atomic<bool> transportStatusChanged{false};
+    /// Counts artwork requests; a result is applied only when no later request was made.
+    uint64_t artworkGeneration = 0;
+    std::string lastDeviceError;
+    VRLHostWatchObserver* watchObserver = nullptr;
+    std::shared_ptr<VRLHost*> aliveToken;
+};

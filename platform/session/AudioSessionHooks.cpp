@@ -1,0 +1,16 @@
+#include "session/AudioSessionHooks.h"
+
+#include "foundation/NotificationCenter.h"
+
+#include <string>
+
+namespace session
+{
+
+void postInterruption(int type)
+{
+    platform::NotificationCenter::defaultCenter().post(AVAudioSessionInterruptionNotification, nullptr,
+                                                       {{AVAudioSessionInterruptionTypeKey, std::to_string(type)}});
+}
+
+} // namespace session

@@ -1,0 +1,173 @@
+#pragma once
+// A Documents library of short WAV files for the host's tests, the host built as the application builds it (the
+// settings controller, the device manager on a capture route paced fast, the host), and helpers that list songs,
+// count notifications and pump the main queue.
+#include "VRLHost.h"
+
+#include "HighResolutionSongLibrary.h"
+#include "SongQuery.h"
+#include "VRLDocumentsFileMonitor.h"
+#include "VRLSettingController.h"
+#include "VRLSettingDataManager.h"
+
+#include "dispatch/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+
+#include "engine/player/audiodevice/DeviceTestSupport.h"
+#include "support/WavWriter.h"
+#include "support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hosttest
+{
+
+/// A 2-channel WAV of a sine (left) and its half (right).
+inline void writeToneWav(const std::filesystem::path& path, int bits, double rate, double seconds, double frequency)
+{
+    const size_t frames = static_cast<size_t>(rate * seconds);
+    std::vector<int32_t> samples(frames * 2);
+    const double full = std::ldexp(1.0, bits - 1) - 1.0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
+        samples[2 * i] = static_cast<int32_t>(std::lround(v * full));
+        samples[2 * i + 1] = static_cast<int32_t>(std::lround(0.5 * v * full));
+    }
+    testsupport::WavFmt fmt;
+    fmt.channels = 2;
+    fmt.sampleRate = static_cast<uint32_t>(rate);
+    fmt.bitsPerSample = static_cast<uint16_t>(bits);
+    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, bits));
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+}
+
+/// Counts the posts of the given notifications on the default centre.
+class NotificationLog
+{
+public:
+    explicit NotificationLog(const std::vector<std::string>& names)
+    {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (const std::string& name : names) {
+            observers.emplace_back(center, center.addObserver(name, [this](const std::string& n, const void*,
+                                                                           const auto&) {
+                                       ++counts[n];
+                                       order.push_back(n);
+                                   }));
+        }
+    }
+    int count(const std::string& name) const
+    {
+        auto found = counts.find(name);
+        return found == counts.end() ? 0 : found->second;
+    }
+    void clear()
+    {
+        counts.clear();
+        order.clear();
+    }
+    std::vector<std::string> order;
+
+private:
+    std::map<std::string, int> counts;
+    std::vector<platform::ScopedObserver> observers;
+};
+
+/// Runs the main queue until done() holds or the time is up.
+template <typename Done> bool pumpUntil(Done done, double seconds = 10.0)
+{
+    return dispatch::runMainQueueUntil(done, seconds);
+}
+
+/// Runs what is queued on the main queue now (and the timer for a moment).
+inline void pump(double seconds = 0.06)
+{
+    dispatch::runMainQueueUntil([] { return false; }, seconds);
+}
+
+/// The library of the suite: shared by its tests, made once.
+class Library
+{
+public:
+    Library()
+    {
+        monitor = std::make_unique<VRLDocumentsFileMonitor>();
+        library = std::make_unique<HighResolutionSongLibrary>(*monitor);
+        HighResolutionSongLibrary::setSharedInstanceForTesting(library.get());
+    }
+    ~Library() { HighResolutionSongLibrary::setSharedInstanceForTesting(nullptr); }
+    void scan()
+    {
+        monitor->setSettleDelay(0.0); // the files were just written, and are complete
+        monitor->loadAudioFiles();
+        library->parse();
+    }
+    HighResolutionSongLibrary& get() { return *library; }
+
+private:
+    std::unique_ptr<VRLDocumentsFileMonitor> monitor;
+    std::unique_ptr<HighResolutionSongLibrary> library;
+};
+
+/// The identifier a screen passes for a song of the library.
+inline VRLSongIdentifier songEntry(const std::string& path, uint8_t listType = VRLSongListTypeSongs)
+{
+    VRLSongIdentifier id;
+    id.isEmpty = false;
+    id.filePath = path;
+    id.playlistInfo.isEmpty = false;
+    id.playlistInfo.songListType = listType;
+    SongPropertyPtr song = HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithFilePath(path));
+    if (song != nullptr)
+        id.songID = song->identifier();
+    return id;
+}
+
+inline std::vector<VRLSongIdentifier> songEntries(const std::vector<std::string>& paths,
+                                                  uint8_t listType = VRLSongListTypeSongs)
+{
+    std::vector<VRLSongIdentifier> list;
+    for (const std::string& path : paths)
+        list.push_back(songEntry(path, listType));
+    return list;
+}
+
+/// The host and what it needs, built per test on a capture route (or a test PCM) paced 32x.
+class HostRig
+{
+public:
+    HostRig() { VRLSettingDataManager::resetSharedManagerForTesting(); }
+    ~HostRig() { down(); }
+
+    VRLHost& up()
+    {
+        settings = VRLSettingController::createInstance();
+        host = VRLHost::acquireInstance();
+        settings->load();
+        return *host;
+    }
+    void down()
+    {
+        if (host != nullptr) {
+            VRLHost::releaseInstance();
+            host = nullptr;
+        }
+        VRLAudioDeviceManager::deleteInstance();
+        VRLSettingController::deleteInstance();
+        VRLSettingDataManager::resetSharedManagerForTesting();
+        pump(0.02); // queued blocks of the host run (and do nothing) now
+    }
+
+    devicetest::SessionRoute route{32.0};
+    VRLSettingController* settings = nullptr;
+    VRLHost* host = nullptr;
+};
+
+} // namespace hosttest

@@ -1,0 +1,496 @@
+#include "HostTestSupport.h"
+
+#include "players/CAudioFilePlayerBase.h"
+#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "dynamics/CDynamicControl.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace hosttest;
+
+namespace
+{
+
+// The suite's Documents: an album of three 24-bit files, an album of a 24-bit and a 16-bit file, and single songs.
+const std::vector<std::string> kAlbum = {"Album/01.wav", "Album/02.wav", "Album/03.wav"};
+const std::vector<std::string> kMixed = {"Mixed/01.wav", "Mixed/02.wav"};
+const std::vector<std::string> kSingles = {"Singles/a.wav", "Singles/b.wav", "Singles/c.wav", "Singles/d.wav"};
+
+class VRLHostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sandbox = new testsupport::XdgSandbox();
+        const auto documents = sandbox->documents();
+        for (size_t i = 0; i < kAlbum.size(); ++i)
+            writeToneWav(documents / kAlbum[i], 24, 44100.0, 0.25, 300.0 + 100.0 * static_cast<double>(i));
+        writeToneWav(documents / kMixed[0], 24, 44100.0, 0.25, 500.0);
+        writeToneWav(documents / kMixed[1], 16, 44100.0, 0.25, 600.0);
+        for (size_t i = 0; i < kSingles.size(); ++i)
+            writeToneWav(documents / kSingles[i], 24, 44100.0, 0.2, 700.0 + 50.0 * static_cast<double>(i));
+        library = new Library();
+        library->scan();
+    }
+    static void TearDownTestSuite()
+    {
+        delete library;
+        library = nullptr;
+        delete sandbox;
+        sandbox = nullptr;
+    }
+    void SetUp() override
+    {
+        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
+        platform::UserDefaults::resetStandardForTesting();
+        rig.route.capture();
+    }
+
+    VRLHost& host() { return *rig.host; }
+    CAudioFilePlayerBase& player() { return *rig.host->getCurrentPlayer(); }
+
+    static testsupport::XdgSandbox* sandbox;
+    static Library* library;
+    HostRig rig;
+};
+
+testsupport::XdgSandbox* VRLHostTest::sandbox = nullptr;
+Library* VRLHostTest::library = nullptr;
+
+bool isPermutation(std::vector<VRLSongIdentifier> a, std::vector<VRLSongIdentifier> b)
+{
+    auto byId = [](const VRLSongIdentifier& x, const VRLSongIdentifier& y) { return x.songID < y.songID; };
+    std::sort(a.begin(), a.end(), byId);
+    std::sort(b.begin(), b.end(), byId);
+    return a == b;
+}
+
+// ---- Song lists, shuffle and modes ----
+
+TEST_F(VRLHostTest, ShuffledListOfOneEntryIsThatEntry)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({kSingles[0]});
+    h.setSongList(list);
+    EXPECT_EQ(h.getShuffledSongList(), list);
+}
+
+TEST_F(VRLHostTest, ShuffleKeepsEveryEntryOnceAndPutsTheCurrentSongFirst)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[2], false));
+    h.setSongList(list);
+    const auto& shuffled = h.getShuffledSongList();
+    ASSERT_EQ(shuffled.size(), list.size());
+    EXPECT_TRUE(isPermutation(shuffled, list));
+    EXPECT_EQ(shuffled[0].songID, list[2].songID);
+    EXPECT_EQ(shuffled[0].filePath, kSingles[2]) << "entry 0 is a copy of the current song";
+}
+
+TEST_F(VRLHostTest, WithoutACurrentSongEveryEntryIsShuffled)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    EXPECT_TRUE(isPermutation(h.getShuffledSongList(), list));
+    EXPECT_FALSE(h.hasCurrentSong());
+}
+
+TEST_F(VRLHostTest, ShuffleModesReshuffleOnlyWhenComingFromListOrder)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[3], false));
+    h.setPlayerMode(2);
+    EXPECT_EQ(h.getShuffledSongList()[0].songID, list[3].songID) << "mode 2 after mode 1 rebuilt the order";
+    const auto before = h.getShuffledSongList();
+    ASSERT_TRUE(h.playSong(list[1], false));
+    h.setPlayerMode(3);
+    EXPECT_EQ(h.getShuffledSongList(), before) << "mode 3 after mode 2 keeps the order";
+    EXPECT_EQ(h.getPlayerMode(), 3);
+}
+
+TEST_F(VRLHostTest, SongOffsetCountsAlongTheActiveList)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    EXPECT_EQ(h.getSongOffset(list[0], list[3]), 3);
+    EXPECT_EQ(h.getSongOffset(list[3], list[1]), -2);
+    VRLSongIdentifier stranger = songEntry(kAlbum[0]);
+    EXPECT_EQ(h.getSongOffset(list[0], stranger), 0);
+}
+
+TEST_F(VRLHostTest, AdjacentSongStopsAtTheEndsAndSkipsVanishedSongs)
+{
+    VRLHost& h = rig.up();
+    auto list = songEntries(kSingles);
+    VRLSongIdentifier gone = songEntry("Singles/gone.wav");
+    gone.songID = 424242;
+    list.insert(list.begin() + 1, gone);
+    h.setSongList(list);
+
+    VRLSongIdentifier out;
+    EXPECT_TRUE(h.getAdjacentSong(false, out)) << "no current song: the search runs forward from the first";
+    EXPECT_EQ(out.filePath, kSingles[0]);
+
+    ASSERT_TRUE(h.playSong(list[0], false));
+    ASSERT_TRUE(h.getAdjacentSong(true, out));
+    EXPECT_EQ(out.filePath, kSingles[1]) << "the entry whose file the library does not hold is skipped";
+
+    ASSERT_TRUE(h.playSong(list.back(), false));
+    h.setRepeat(true);
+    EXPECT_FALSE(h.getAdjacentSong(true, out)) << "no wrap, even with repeat";
+
+    h.setAuditionMode(1);
+    EXPECT_FALSE(h.getAdjacentSong(false, out)) << "nothing while an audition runs";
+}
+
+// ---- Loading ----
+
+TEST_F(VRLHostTest, LoadLeavesTheSongPausedAndAnnouncesIt)
+{
+    VRLHost& h = rig.up();
+    pump();
+    NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[1], false));
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
+    EXPECT_EQ(h.getSongFiles().size(), 1u);
+    EXPECT_EQ(h.currentSongSampleRate(), 44100.0);
+    pump();
+    EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 1);
+    EXPECT_GE(log.count(VRLHost::playerStatusChangedNotification), 1);
+}
+
+TEST_F(VRLHostTest, FailedLoadPostsNothingAndReportsNoSong)
+{
+    VRLHost& h = rig.up();
+    pump();
+    VRLSongIdentifier missing = songEntry("Singles/missing.wav");
+    missing.songID = 77;
+    NotificationLog log({VRLHost::curPlayTrackChangedNotification});
+    EXPECT_FALSE(h.playSong(missing, false));
+    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_FALSE(h.hasCurrentSong());
+    EXPECT_TRUE(h.getCurrentSongIdentifier().isEmpty);
+    h.setPlayerStatus(0);
+    EXPECT_EQ(h.getPlayerStatus(), 2) << "a play request with nothing loaded becomes stop";
+    pump();
+    EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 0);
+}
+
+TEST_F(VRLHostTest, AlbumOfOneFormatLoadsAsOneSongAndMixedFormatsLoadTheFileAlone)
+{
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    ASSERT_TRUE(h.playSong(album[1], false));
+    ASSERT_EQ(h.getSongFiles().size(), 3u);
+    EXPECT_EQ(h.getCurrentTrack(), 1) << "the tapped song's place among the opened files";
+    EXPECT_EQ(player().getCurrentTrack(), 1);
+
+    const auto mixed = songEntries(kMixed, VRLSongListTypeAlbum);
+    h.setSongList(mixed);
+    ASSERT_TRUE(h.playSong(mixed[1], false));
+    EXPECT_EQ(h.getSongFiles().size(), 1u);
+    EXPECT_EQ(h.getCurrentTrack(), 0);
+}
+
+TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongLoadsAlone)
+{
+    // In the one-song and shuffle modes a song must play to its own end; as part of a group it would be cut
+    // at the look-ahead before the next file.
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    for (int mode : {0, 2, 3}) {
+        h.setPlayerMode(mode);
+        ASSERT_TRUE(h.playSong(album[1], false));
+        EXPECT_EQ(h.getSongFiles().size(), 1u) << "mode " << mode;
+    }
+}
+
+// ---- Next and previous ----
+
+TEST_F(VRLHostTest, NextAtTheLastSongFailsWithoutRepeatAndWrapsWithIt)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list.back(), false));
+    h.setPlayerStatus(0);
+    ASSERT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_FALSE(h.selectNextSong(true));
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.back().songID);
+    EXPECT_EQ(h.getPlayerStatus(), 0) << "playback untouched";
+
+    h.setRepeat(true);
+    EXPECT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
+    EXPECT_EQ(h.getPlayerStatus(), 0) << "playing on";
+    EXPECT_TRUE(h.isPlaying());
+}
+
+TEST_F(VRLHostTest, PreviousAtTheFirstSongRestartsItWithTheStatusKept)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list.front(), false));
+    EXPECT_TRUE(h.selectPreviousSong(true));
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayPosition(), 0.0);
+}
+
+TEST_F(VRLHostTest, OneSongModeWithRepeatRestartsTheSongOnNext)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    h.setPlayerMode(0);
+    h.setRepeat(true);
+    ASSERT_TRUE(h.playSong(list.back(), false));
+    EXPECT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.back().songID);
+}
+
+TEST_F(VRLHostTest, MovingToAnotherSongReportsFailureWhenNothingLoads)
+{
+    VRLHost& h = rig.up();
+    auto list = songEntries({kSingles[0]});
+    for (int i = 0; i < 2; ++i) {
+        VRLSongIdentifier bad = songEntry("Singles/none" + std::to_string(i) + ".wav");
+        bad.songID = 900 + static_cast<uint64_t>(i);
+        list.push_back(bad);
+    }
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    EXPECT_FALSE(h.selectNextSong(true)) << "every later entry failed: the caller must be able to fall back";
+    EXPECT_EQ(h.getPlayerStatus(), 2);
+}
+
+TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
+{
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    ASSERT_TRUE(h.playSong(album[2], false));
+    h.setPlayerStatus(0);
+    EXPECT_TRUE(h.selectPreviousSong(true));
+    EXPECT_EQ(h.getCurrentTrack(), 1);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID);
+    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_TRUE(h.isPlaying());
+}
+
+// ---- Device, rates and quality ----
+
+TEST_F(VRLHostTest, PlayWithoutAnOpenableDeviceReportsTheErrorAndStaysStopped)
+{
+    session::AudioSession::sharedInstance().setOutputDeviceName("virelo_no_such_pcm");
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(0);
+    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_FALSE(h.getLastDeviceError().empty());
+    EXPECT_FALSE(h.isPlaying());
+}
+
+struct FallbackCase {
+    const char* name;
+    std::vector<unsigned> hardwareRates;
+    double wanted;
+    double chosen;
+};
+
+class VRLHostRateTest : public VRLHostTest, public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+TEST_P(VRLHostRateTest, ChosenRateIsSelectable)
+{
+    auto state = rig.route.testPcm("Test DAC");
+    state->rates = GetParam().hardwareRates;
+    VRLHost& h = rig.up();
+    std::vector<double> probed(GetParam().hardwareRates.begin(), GetParam().hardwareRates.end());
+    EXPECT_EQ(h.getHardwareSampleRates(), probed);
+    EXPECT_EQ(h.chooseOutputSampleRate(GetParam().wanted), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, VRLHostRateTest,
+    ::testing::Values(FallbackCase{"SelectableRateItself", {44100, 48000, 96000}, 48000.0, 48000.0},
+                      FallbackCase{"FallsBackTo192k", {44100, 96000, 192000}, 88200.0, 192000.0},
+                      FallbackCase{"Without192kTheHighestPcmRate", {44100, 48000, 96000}, 88200.0, 96000.0},
+                      FallbackCase{"DsdOverPcmRateIsSelectable", {44100, 176400}, 2822400.0, 2822400.0}),
+    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VRLHostTest, QualityChangeWhilePlayingKeepsPlaying)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(h.isPlaying());
+    h.setHighQualityConversion(!h.isHighQualityConversion());
+    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_TRUE(h.isPlaying()) << "the status shown is what plays";
+}
+
+TEST_F(VRLHostTest, VolumeFollowsTheApplicationVolumeSwitch)
+{
+    VRLHost& h = rig.up();
+    h.setMasterVolumeEnabled(false);
+    h.setMasterVolume(-20.0f);
+    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "the system volume is in use";
+    EXPECT_TRUE(h.setMasterVolumeEnabled(true));
+    h.setMasterVolume(-20.0f);
+    EXPECT_EQ(h.getMasterVolume(), -20.0f);
+    EXPECT_FALSE(h.setMasterVolumeEnabled(false));
+    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "switching resets the volume";
+}
+
+TEST_F(VRLHostTest, EqualiserGainsGoToTheCurrentPlayerAndBadBandsAreRefused)
+{
+    VRLHost& h = rig.up();
+    h.setEQBandGain(4.5f, 3);
+    h.setEQMasterGain(-3.0f);
+    EXPECT_EQ(h.getEQBandGain(3), 4.5f);
+    EXPECT_EQ(player().getDynamicControl()->getEqBandGain(3), 4.5f);
+    EXPECT_EQ(h.getEQMasterGain(), -3.0f);
+    h.setEQBandGain(6.0f, 10);
+    h.setEQBandGain(6.0f, -1);
+    EXPECT_EQ(h.getEQBandGain(10), 0.0f);
+}
+
+TEST_F(VRLHostTest, SavedStateComesBack)
+{
+    {
+        VRLHost& h = rig.up();
+        const auto list = songEntries(kSingles);
+        h.setSongList(list);
+        ASSERT_TRUE(h.playSong(list[2], false));
+        h.setPlayerMode(2);
+        h.setRepeat(true);
+        h.setMasterVolumeEnabled(true);
+        h.setMasterVolume(-6.0f);
+        rig.settings->setResumePlayback(true);
+        rig.settings->save();
+        rig.down();
+    }
+    VRLHost& h = rig.up();
+    EXPECT_EQ(h.getPlayerMode(), 2);
+    EXPECT_TRUE(h.isRepeat());
+    EXPECT_TRUE(h.isMasterVolumeEnabled());
+    EXPECT_EQ(rig.settings->getMasterVolume(), -6.0f);
+    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "the switch comes back after the volume, and switching resets it";
+    h.restoreSongLists();
+    ASSERT_EQ(h.getSongList().size(), kSingles.size());
+    EXPECT_EQ(h.getSongList()[2].filePath, kSingles[2]);
+    EXPECT_EQ(h.getShuffledSongList()[0].filePath, kSingles[2]);
+}
+
+// ---- Playing through the list ----
+
+TEST_F(VRLHostTest, ListOrderWithoutRepeatEndsWithTheFirstSongLoadedAndPaused)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({kSingles[0], kSingles[1]});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    pump();
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_FALSE(h.isPlaying());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
+    EXPECT_GE(log.count(VRLHost::curPlayTrackChangedNotification), 2) << "the second song, then the first again";
+    EXPECT_EQ(log.order.back(), VRLHost::curPlayTrackChangedNotification);
+}
+
+TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
+{
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    ASSERT_TRUE(h.playSong(album[0], false));
+    std::vector<int> tracks;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                                                 [&](const std::string&, const void*, const auto&) {
+                                                                     tracks.push_back(h.getCurrentTrack());
+                                                                 }));
+    pump();
+    tracks.clear();
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    pump();
+    // Announcements carry no data and the screens read the host when they run; at this pace the last file can be
+    // over by then, so the count tells the moves: file 2, file 3, then the first song loaded again at the end.
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0], 1);
+    EXPECT_NE(tracks[1], 1);
+    EXPECT_EQ(tracks[2], 0);
+    EXPECT_EQ(h.getSongFiles().size(), 3u);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID) << "the end: the first song, paused";
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+}
+
+TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    h.setPlayerMode(2);
+    ASSERT_TRUE(h.playSong(h.getShuffledSongList()[0], false));
+    std::vector<uint64_t> played;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                                                 [&](const std::string&, const void*, const auto&) {
+                                                                     if (h.getPlayerStatus() == 0)
+                                                                         played.push_back(
+                                                                             h.getCurrentSongIdentifier().songID);
+                                                                 }));
+    h.setPlayerStatus(0);
+    played.push_back(h.getCurrentSongIdentifier().songID);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    pump();
+    played.erase(std::unique(played.begin(), played.end()), played.end());
+    std::vector<uint64_t> expected;
+    for (const auto& entry : h.getShuffledSongList())
+        expected.push_back(entry.songID);
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_FALSE(h.isPlaying());
+}
+
+TEST_F(VRLHostTest, OneSongModeWithoutRepeatStopsAtTheSongsEnd)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    h.setPlayerMode(0);
+    ASSERT_TRUE(h.playSong(list[1], false));
+    pump();
+    NotificationLog log({VRLHost::playerStatusChangedNotification});
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    pump(0.12);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
+    EXPECT_FALSE(h.isPlaying());
+    EXPECT_GE(log.count(VRLHost::playerStatusChangedNotification), 2) << "playing, then stopped";
+}
+
+} // namespace

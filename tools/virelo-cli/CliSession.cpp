@@ -1,0 +1,387 @@
+#include "CliSession.h"
+
+#include "CliJson.h"
+
+#include "HighResolutionSongLibrary.h"
+#include "SongQuery.h"
+#include "VRLApplicationPaths.h"
+#include "VRLAppleWatchController.h"
+#include "VRLDocumentsFileMonitor.h"
+#include "VRLHost.h"
+#include "VRLSettingController.h"
+
+#include "audiodevice/VRLAudioDeviceManager.h"
+#include "dispatch/Dispatch.h"
+#include "factory/AudioFileReadFactory.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "input/CAudioFileReadBase.h"
+#include "mediaplayer/RemoteCommandCenter.h"
+#include "players/CAudioFilePlayerBase.h"
+#include "session/AudioSession.h"
+
+#include <alsa/asoundlib.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <csignal>
+#include <functional>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+
+/// The device a --device option named last, used when the next run names none.
+constexpr const char* kSavedDeviceKey = "virelo-cli Output Device";
+constexpr int kSecondLookDelayMs = 300;
+constexpr double kLowestDsdRate = 2822400.0;
+
+std::atomic<int> receivedSignal{0};
+
+extern "C" void onSignal(int signal)
+{
+    receivedSignal.store(signal);
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+/// Runs JUCE's message loop, which sleeps until a message or a timer is due, until done() holds (looked at every
+/// 20 ms and after each song change).
+class LoopStopper : public juce::Timer
+{
+public:
+    explicit LoopStopper(std::function<bool()> isDone) : done(std::move(isDone)) { startTimer(20); }
+    ~LoopStopper() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (done()) {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+private:
+    std::function<bool()> done;
+};
+
+void runMainLoopUntil(std::function<bool()> done)
+{
+    if (done())
+        return;
+    LoopStopper stopper(std::move(done));
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
+bool anySoundCard()
+{
+    int card = -1;
+    return snd_card_next(&card) == 0 && card >= 0;
+}
+
+std::unique_ptr<CAudioFileReadBase> openReader(const std::string& path)
+{
+    return std::unique_ptr<CAudioFileReadBase>(
+        createAudioFileRead(juce::String::fromUTF8(path.c_str()).toWideCharPointer()));
+}
+
+std::string formatRate(double rate)
+{
+    char text[32];
+    if (rate >= 1000000.0)
+        std::snprintf(text, sizeof text, "%.4g MHz", rate / 1000000.0);
+    else
+        std::snprintf(text, sizeof text, "%.4g kHz", rate / 1000.0);
+    return text;
+}
+
+} // namespace
+
+CliSession::CliSession(CliOptions opts) : options(std::move(opts)) {}
+
+CliSession::~CliSession()
+{
+    if (engineUp) {
+        VRLHost::releaseInstance();
+        VRLAudioDeviceManager::deleteInstance();
+        VRLSettingController::deleteInstance();
+    }
+    dispatch::shutdown();
+}
+
+void CliSession::setUpLibrary()
+{
+    HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
+    library.setupLibrary();
+    // A file counts once it is complete: unchanged between two looks, or older than the settle delay. Two looks a
+    // moment apart take in files copied just before the run.
+    library.monitor().loadAudioFiles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSecondLookDelayMs));
+    library.monitor().fetch();
+    library.parse();
+}
+
+int CliSession::runLibrary()
+{
+    setUpLibrary();
+    HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
+    for (const SongPropertyPtr& song : library.allSongs()) {
+        if (song == nullptr || !library.existSong(song->identifier()))
+            continue;
+        const std::string path = song->filePath().value_or(std::string());
+        uint32_t bits = static_cast<uint32_t>(song->bitDepth());
+        uint32_t channels = 0;
+        if (std::unique_ptr<CAudioFileReadBase> reader = openReader(documents + "/" + path)) {
+            bits = reader->getBitsPerSample();
+            channels = reader->getChannelCount();
+        }
+        CliJsonObject json;
+        json.add("path", path);
+        json.add("title", song->title());
+        json.add("artist", song->artist());
+        json.add("album", song->albumTitle());
+        json.add("track", song->trackNumber());
+        json.add("disc", song->discNumber());
+        json.add("format", song->format());
+        json.add("sampleRate", song->sampleRate());
+        json.add("bitsPerSample", static_cast<uint64_t>(bits));
+        json.add("channels", static_cast<uint64_t>(channels));
+        json.add("seconds", song->playbackDuration());
+        json.add("identifier", song->identifier());
+        std::printf("%s\n", json.text().c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+bool CliSession::buildSongList(std::vector<VRLSongIdentifier>& list)
+{
+    HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
+    auto entryFor = [](const SongProperty& song, uint8_t listType) {
+        VRLSongIdentifier id;
+        id.isEmpty = false;
+        id.isiPodLibrary = false;
+        id.songID = song.identifier();
+        id.filePath = song.filePath().value_or(std::string());
+        id.playlistInfo.isEmpty = false;
+        id.playlistInfo.songListType = listType;
+        return id;
+    };
+    list.clear();
+    if (options.paths.empty()) {
+        // The whole library album by album, each in disc and track order, as the album screens list it: a song
+        // plays on into the next files of its album.
+        for (const AlbumPropertyPtr& album : library.allAlbums()) {
+            for (const SongPropertyPtr& song : album->songs()) {
+                if (song != nullptr && library.existSong(song->identifier()))
+                    list.push_back(entryFor(*song, VRLSongListTypeAlbum));
+            }
+        }
+        return true;
+    }
+    for (const std::string& path : options.paths) {
+        SongPropertyPtr song = library.queryOneSong(SongQuery::initWithFilePath(path));
+        if (song == nullptr || !library.existSong(song->identifier())) {
+            std::fprintf(stderr, "virelo-cli: '%s' is not a song of the library in %s\n", path.c_str(),
+                         VRLApplicationPaths::documentsDirectory().c_str());
+            return false;
+        }
+        list.push_back(entryFor(*song, VRLSongListTypeSongs));
+    }
+    return true;
+}
+
+void CliSession::configureOutput()
+{
+    session::AudioSession& audioSession = session::AudioSession::sharedInstance();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    std::string device;
+    if (options.device) {
+        device = *options.device;
+        defaults.setObject(platform::PropertyValue(device), kSavedDeviceKey);
+    } else if (auto saved = defaults.stringForKey(kSavedDeviceKey); saved && !saved->empty()) {
+        device = *saved;
+    } else if (anySoundCard()) {
+        device = "default";
+    }
+    // Empty: the session's own choice, which is the paced null sink when there is no card.
+    audioSession.setOutputDeviceName(device);
+    audioSession.setPacingSpeed(options.speed);
+    // DSD goes out as DSD over PCM only when asked for (or when a DSD rate is asked for); otherwise the device
+    // offers PCM rates alone and DSD songs are converted to PCM.
+    audioSession.setDsdOverPcmAllowed(options.dsd || (options.rate && *options.rate >= kLowestDsdRate));
+}
+
+void CliSession::applyOptions(VRLHost& host)
+{
+    host.setPlayerMode(options.shuffle ? 2 : 1);
+    host.setRepeat(options.repeat);
+    host.setHighQualityConversion(!options.light);
+    if (options.volumeDb) {
+        host.setMasterVolumeEnabled(true);
+        host.setMasterVolume(*options.volumeDb);
+    } else {
+        host.setMasterVolumeEnabled(false);
+    }
+    if (options.rate) {
+        host.setSynchronizeSampleRate(false);
+        host.applyOutputSampleRate(*options.rate);
+    } else if (options.dsd) {
+        host.setSynchronizeSampleRate(false);
+    } else {
+        host.setSynchronizeSampleRate(true);
+    }
+}
+
+bool CliSession::loadFirstSong(VRLHost& host)
+{
+    const std::vector<VRLSongIdentifier> list =
+        options.shuffle ? host.getShuffledSongList() : host.getSongList();
+    for (const VRLSongIdentifier& entry : list) {
+        if (host.playSong(entry, false))
+            return true;
+    }
+    return false;
+}
+
+void CliSession::printStartedSong(VRLHost& host)
+{
+    if (host.getPlayerStatus() != 0 || !host.hasCurrentSong())
+        return;
+    const VRLSongIdentifier song = host.getCurrentSongIdentifier();
+    const double rate = host.currentSongSampleRate();
+    std::printf("playing %s (%s)\n", song.filePath.c_str(), formatRate(rate).c_str());
+    std::fflush(stdout);
+}
+
+void CliSession::stopAndSave(VRLHost& host)
+{
+    if (host.getPlayerStatus() == 0)
+        host.setPlayerStatus(1); // pause keeps the position that the state saves
+    VRLSettingController::getInstance()->save();
+    host.stopPlayerAndWait(true); // the output fades to silence before the song is dropped
+}
+
+int CliSession::runPlay()
+{
+    installSignalHandlers();
+    configureOutput();
+    VRLSettingController* settings = VRLSettingController::createInstance();
+    setUpLibrary();
+
+    std::vector<VRLSongIdentifier> list;
+    if (!buildSongList(list))
+        return kExitBadArguments;
+    if (list.empty()) {
+        std::fprintf(stderr, "virelo-cli: the library is empty; put music files into %s\n",
+                     VRLApplicationPaths::documentsDirectory().c_str());
+        return kExitNoSong;
+    }
+
+    engineUp = true;
+    VRLHost* host = VRLHost::acquireInstance();
+    settings->load();
+    applyOptions(*host);
+    host->setSongList(list);
+    // Remotes (virelo-cli watch) reach the player through the watch bridge while it plays.
+    std::shared_ptr<VRLAppleWatchController> watch = VRLAppleWatchController::sharedInstance();
+    watch->observeHostAndEqualiser();
+    if (std::string watchError; !watch->startServing(&watchError))
+        std::fprintf(stderr, "virelo-cli: the watch bridge is not served: %s\n", watchError.c_str());
+
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver trackObserver(
+        center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                   [this, host](const std::string&, const void*,
+                                                const platform::NotificationCenter::UserInfo&) {
+                                       // One load can announce several times (the current song is reloaded
+                                       // before the next one): print once, after the announcements queued with
+                                       // this one.
+                                       if (printQueued)
+                                           return;
+                                       printQueued = true;
+                                       dispatch::mainQueue().async([this, host] {
+                                           printQueued = false;
+                                           printStartedSong(*host);
+                                       });
+                                   }));
+    const auto remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
+        [host](const platform::RemoteControlEvent& event) {
+            using platform::RemoteControlSubtype;
+            switch (event.subtype) {
+            case RemoteControlSubtype::Play:
+                host->setPlayerStatus(0);
+                break;
+            case RemoteControlSubtype::Pause:
+                host->setPlayerStatus(1);
+                break;
+            case RemoteControlSubtype::Stop:
+                host->setPlayerStatus(2);
+                break;
+            case RemoteControlSubtype::TogglePlayPause:
+                host->setPlayerStatus(host->getPlayerStatus() == 0 ? 1 : 0);
+                break;
+            case RemoteControlSubtype::NextTrack:
+                if (host->getAuditionMode() == 0)
+                    host->selectNextSong(true);
+                break;
+            case RemoteControlSubtype::PreviousTrack:
+                if (host->getAuditionMode() == 0)
+                    host->selectPreviousSong(true);
+                break;
+            case RemoteControlSubtype::BeginSeekingForward:
+                host->setScanMode(1);
+                break;
+            case RemoteControlSubtype::BeginSeekingBackward:
+                host->setScanMode(2);
+                break;
+            case RemoteControlSubtype::EndSeekingForward:
+            case RemoteControlSubtype::EndSeekingBackward:
+                host->setScanMode(0);
+                break;
+            case RemoteControlSubtype::ChangePlaybackPosition: {
+                CAudioFilePlayerBase* player = host->getCurrentPlayer();
+                const double length = player->trackLength(player->getCurrentTrack());
+                if (length > 0.0)
+                    host->setPlayPosition(std::clamp(event.positionSeconds / length, 0.0, 1.0));
+                break;
+            }
+            default:
+                break;
+            }
+        });
+
+    int result = kExitPlayedToEnd;
+    if (!loadFirstSong(*host)) {
+        std::fprintf(stderr, "virelo-cli: no song of the list could be loaded\n");
+        result = kExitNoSong;
+    } else {
+        if (options.dsd && host->currentSongSampleRate() >= kLowestDsdRate)
+            host->applyOutputSampleRate(host->currentSongSampleRate());
+        host->setPlayerStatus(0);
+        if (host->getPlayerStatus() != 0) {
+            std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
+            result = kExitNoDevice;
+        } else {
+            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() != 0; });
+            if (const int signal = receivedSignal.load(); signal != 0)
+                result = 128 + signal;
+        }
+    }
+    platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);
+    watch->stopServing();
+    host->setWatchObserver(nullptr);
+    stopAndSave(*host);
+    return result;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// One run of virelo-cli: sets up the engine's singletons in the order the application does, runs one command on
+// the headless main queue, and tears everything down again.
+#include "CliOptions.h"
+
+#include "VRLSongIdentifier.h"
+
+#include <string>
+#include <vector>
+
+class VRLHost;
+
+class CliSession
+{
+public:
+    explicit CliSession(CliOptions options);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    int runLibrary();
+    int runPlay();
+
+private:
+    /// Loads the catalogue, reads the Documents folder and parses what is new, on this thread.
+    void setUpLibrary();
+    /// The play list: the given paths, or the whole library; false (with a message) for an unknown path.
+    bool buildSongList(std::vector<VRLSongIdentifier>& list);
+    void configureOutput();
+    void applyOptions(VRLHost& host);
+    /// Loads the first entry (of the shuffled list when shuffling) that loads; false when none does.
+    bool loadFirstSong(VRLHost& host);
+    void printStartedSong(VRLHost& host);
+    void stopAndSave(VRLHost& host);
+
+    CliOptions options;
+    bool engineUp = false;
+    bool printQueued = false;
+};

@@ -1,0 +1,41 @@
+// virelo-cli: the playback engine from a terminal, for developers and tests. It has no logic of its own: it builds
+// the settings controller, the libraries, the device manager and the host, runs the main queue headless and drives
+// the host as the screens do.
+//
+//   virelo-cli library
+//       Scans the Documents folder, waits for the parse, prints one JSON object per song.
+//   virelo-cli play [options] [PATH...]
+//       Plays the given Documents-relative paths as one song list (default: the whole library in its order) and
+//       exits when the list ends. While it plays it serves the watch bridge's socket.
+//   virelo-cli watch REQUEST-JSON
+//       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
+//
+// Exit status: 0 played to the end, 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
+// 128 plus the signal number once playback has stopped and the state is saved.
+#include "CliOptions.h"
+#include "CliSession.h"
+#include "CliWatch.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "watch")
+        return runWatchCommand(argc, argv);
+    CliOptions options;
+    std::string error;
+    if (!parseCliOptions(argc, argv, options, error)) {
+        if (!error.empty())
+            std::fprintf(stderr, "virelo-cli: %s\n", error.c_str());
+        std::fputs(cliUsage(), error.empty() ? stdout : stderr);
+        return error.empty() ? 0 : kExitBadArguments;
+    }
+    juce::ScopedJuceInitialiser_GUI juce;
+    CliSession session(options);
+    if (options.command == CliCommand::Library)
+        return session.runLibrary();
+    return session.runPlay();
+}
