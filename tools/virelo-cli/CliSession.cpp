@@ -5,6 +5,7 @@
 #include "HighResolutionSongLibrary.h"
 #include "SongQuery.h"
 #include "VRLApplicationPaths.h"
+#include "VRLAppleWatchController.h"
 #include "VRLDocumentsFileMonitor.h"
 #include "VRLHost.h"
 #include "VRLOutboxWriter.h"
@@ -316,6 +317,11 @@ int CliSession::runPlay()
     settings->load();
     applyOptions(*host);
     host->setSongList(list);
+    // Remotes (virelo-cli watch) reach the player through the watch bridge while it plays.
+    std::shared_ptr<VRLAppleWatchController> watch = VRLAppleWatchController::sharedInstance();
+    watch->observeHostAndEqualiser();
+    if (std::string watchError; !watch->startServing(&watchError))
+        std::fprintf(stderr, "virelo-cli: the watch bridge is not served: %s\n", watchError.c_str());
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver trackObserver(
@@ -359,6 +365,8 @@ int CliSession::runPlay()
         }
     }
     platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);
+    watch->stopServing();
+    host->setWatchObserver(nullptr);
     stopAndSave(*host);
     return result;
 }

@@ -8,12 +8,15 @@
 //       Prints the local outbox of reports, one JSON object per record.
 //   virelo-cli play [options] [PATH...]
 //       Plays the given Documents-relative paths as one song list (default: the whole library in its order) and
-//       exits when the list ends.
+//       exits when the list ends. While it plays it serves the watch bridge's socket.
+//   virelo-cli watch REQUEST-JSON
+//       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
 //
 // Exit status: 0 played to the end, 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
 // 128 plus the signal number once playback has stopped and the state is saved.
 #include "CliOptions.h"
 #include "CliSession.h"
+#include "CliWatch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,6 +25,8 @@
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "watch")
+        return runWatchCommand(argc, argv);
     CliOptions options;
     std::string error;
     if (!parseCliOptions(argc, argv, options, error)) {

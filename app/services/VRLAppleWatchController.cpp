@@ -1,0 +1,569 @@
+#include "VRLAppleWatchController.h"
+
+#include "DocumentsRelativePath.h"
+#include "HighResolutionSongLibrary.h"
+#include "SongQuery.h"
+#include "VRLApplicationPaths.h"
+#include "VRLArtworkRetriever.h"
+#include "VRLSongInfo.h"
+
+#include "foundation/Bundle.h"
+#include "watchkit/DarwinNotifyCenter.h"
+#include "watchkit/WatchKitServer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::PropertyValue;
+
+namespace
+{
+
+/// Used when the bundle names no identifier.
+constexpr const char* fallbackApplicationIdentifier = "org.virelo.player";
+/// "backward" restarts the song from this position on, in seconds.
+constexpr double restartThresholdSeconds = 4.0;
+
+const PropertyValue* argument(const VRLAppleWatchController::Dictionary& request, const char* key)
+{
+    auto found = request.find(key);
+    return found == request.end() ? nullptr : &found->second;
+}
+
+/// A finite number (not a bool).
+std::optional<float> readLevel(const VRLAppleWatchController::Dictionary& request, const char* key)
+{
+    const PropertyValue* v = argument(request, key);
+    if (v == nullptr)
+        return std::nullopt;
+    double value = 0.0;
+    if (const int64_t* i = v->integerIf())
+        value = static_cast<double>(*i);
+    else if (const double* r = v->realIf())
+        value = *r;
+    else
+        return std::nullopt;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // Clamped before the conversion to float, which would overflow to infinity.
+    return static_cast<float>(std::clamp(value, -1.0, 2.0));
+}
+
+/// An integer number (not a bool, not a real).
+std::optional<int64_t> readInteger(const VRLAppleWatchController::Dictionary& request, const char* key)
+{
+    const PropertyValue* v = argument(request, key);
+    if (v == nullptr || v->integerIf() == nullptr)
+        return std::nullopt;
+    return *v->integerIf();
+}
+
+/// A bool, or the integer 0 or 1.
+std::optional<bool> readBool(const VRLAppleWatchController::Dictionary& request, const char* key)
+{
+    const PropertyValue* v = argument(request, key);
+    if (v == nullptr)
+        return std::nullopt;
+    if (const bool* b = v->boolIf())
+        return *b;
+    if (const int64_t* i = v->integerIf(); i != nullptr && (*i == 0 || *i == 1))
+        return *i == 1;
+    return std::nullopt;
+}
+
+/// The fields that tell whether the artwork of two current songs may differ.
+bool sameArtworkSong(const VRLSongIdentifier& a, const VRLSongIdentifier& b)
+{
+    return a.isiPodLibrary == b.isiPodLibrary && a.songID == b.songID &&
+           a.playlistInfo.songListType == b.playlistInfo.songListType &&
+           a.playlistInfo.playlistPlayOrder == b.playlistInfo.playlistPlayOrder &&
+           a.playlistInfo.playlistID == b.playlistInfo.playlistID;
+}
+
+} // namespace
+
+class VRLAppleWatchController::VolumeTimer : public juce::Timer
+{
+public:
+    explicit VolumeTimer(VRLAppleWatchController& c) : owner(c) {}
+    ~VolumeTimer() override { stopTimer(); }
+    void timerCallback() override { owner.timerFired(); }
+
+private:
+    VRLAppleWatchController& owner;
+};
+
+std::shared_ptr<VRLAppleWatchController> VRLAppleWatchController::sharedInstance()
+{
+    // Never destroyed: the controller lives until the process ends.
+    static auto* instance = new std::shared_ptr<VRLAppleWatchController>(std::make_shared<VRLAppleWatchController>());
+    return *instance;
+}
+
+VRLAppleWatchController::VRLAppleWatchController(VRLEQManager* eqModel) : eqManager(eqModel) {}
+
+VRLAppleWatchController::~VRLAppleWatchController()
+{
+    stopServing();
+    timer.reset();
+    if (observingHost)
+        if (VRLHost* host = VRLHost::getInstance())
+            host->setWatchObserver(nullptr);
+}
+
+VRLEQManager* VRLAppleWatchController::eq()
+{
+    if (eqManager == nullptr)
+        eqManager = VRLEQManager::sharedInstance();
+    return eqManager;
+}
+
+void VRLAppleWatchController::observeHostAndEqualiser()
+{
+    if (VRLHost* host = VRLHost::getInstance()) {
+        host->setWatchObserver(this);
+        observingHost = true;
+    }
+    eq()->setWatchListener(weak_from_this());
+}
+
+bool VRLAppleWatchController::startServing(std::string* error)
+{
+    if (server != nullptr && server->isRunning())
+        return true;
+    std::weak_ptr<VRLAppleWatchController> weak = weak_from_this();
+    server = std::make_unique<watchkit::WatchKitServer>([weak](const Dictionary& request) {
+        std::optional<Dictionary> answer;
+        if (auto self = weak.lock())
+            self->handleWatchKitExtensionRequest(request,
+                                                 [&answer](std::optional<Dictionary> r) { answer = std::move(r); });
+        return answer;
+    });
+    if (server->start(error))
+        return true;
+    server.reset();
+    return false;
+}
+
+void VRLAppleWatchController::stopServing()
+{
+    if (server != nullptr)
+        server->stop();
+    server.reset();
+}
+
+void VRLAppleWatchController::handleWatchKitExtensionRequest(const Dictionary& request, const ReplyBlock& reply)
+{
+    using Command = std::optional<Dictionary> (VRLAppleWatchController::*)(const Dictionary&);
+    static const std::pair<const char*, Command> commands[] = {
+        {"activate", &VRLAppleWatchController::activate},
+        {"deactivate", &VRLAppleWatchController::deactivate},
+        {"play", &VRLAppleWatchController::play},
+        {"forward", &VRLAppleWatchController::forward},
+        {"backward", &VRLAppleWatchController::backward},
+        {"setMasterVolume", &VRLAppleWatchController::setMasterVolume},
+        {"retrievePlayingState", &VRLAppleWatchController::retrievePlayingState},
+        {"retrieveCurrentTrack", &VRLAppleWatchController::retrieveCurrentTrack},
+        {"retrieveArtwork", &VRLAppleWatchController::retrieveArtwork},
+        {"retrieveVolume", &VRLAppleWatchController::retrieveVolume},
+        {"retrievePresetEQNameList", &VRLAppleWatchController::retrievePresetEQNameList},
+        {"selectUserPresetEQ", &VRLAppleWatchController::selectUserPresetEQ},
+        {"selectPresetEQ", &VRLAppleWatchController::selectPresetEQ},
+        {"setEQSwitch", &VRLAppleWatchController::setEQSwitch},
+    };
+    std::optional<Dictionary> answer;
+    const PropertyValue* name = argument(request, "command");
+    if (name != nullptr && name->stringIf() != nullptr) {
+        for (const auto& [commandName, command] : commands) {
+            if (*name->stringIf() == commandName) {
+                answer = (this->*command)(request);
+                break;
+            }
+        }
+    }
+    reply(std::move(answer));
+}
+
+// ---- State queries ----
+
+bool VRLAppleWatchController::isPlayable() const
+{
+    VRLHost* host = VRLHost::getInstance();
+    return host != nullptr && host->hasCurrentSong();
+}
+
+bool VRLAppleWatchController::isPlayingNow() const
+{
+    return isPlayable() && VRLHost::getInstance()->getPlayerStatus() == 0;
+}
+
+bool VRLAppleWatchController::isVolumeEditable() const
+{
+    VRLHost* host = VRLHost::getInstance();
+    return host != nullptr && host->isMasterVolumeEnabled() && !host->isDsdOutput();
+}
+
+float VRLAppleWatchController::readRawMasterVolume() const
+{
+    VRLHost* host = VRLHost::getInstance();
+    return host != nullptr ? host->getMasterVolume() : 0.0f;
+}
+
+// ---- Reply parts ----
+
+void VRLAppleWatchController::addPlayableAndVolumeEditable(Dictionary& reply) const
+{
+    reply["playable"] = PropertyValue(isPlayable());
+    reply["volumeEnable"] = PropertyValue(isVolumeEditable());
+}
+
+void VRLAppleWatchController::addPlaying(Dictionary& reply)
+{
+    playing = isPlayingNow();
+    reply["playing"] = PropertyValue(playing);
+}
+
+void VRLAppleWatchController::addCurrentSongTitle(Dictionary& reply)
+{
+    if (!isPlayable())
+        return;
+    VRLSongInfo info(VRLHost::getInstance()->getCurrentSongIdentifier());
+    songTitle = info.title();
+    artistName = info.validatedArtist();
+    reply["songTitle"] = PropertyValue(songTitle);
+    reply["artist"] = PropertyValue(artistName);
+}
+
+void VRLAppleWatchController::addMasterVolume(Dictionary& reply)
+{
+    rawMasterVolume = readRawMasterVolume();
+    // Without a host the level is 0, not the level of its 0 dB stand-in.
+    const float level = VRLHost::getInstance() != nullptr ? convertHostLevelToWALevel(rawMasterVolume) : 0.0f;
+    reply["masterVolume"] = PropertyValue(level);
+}
+
+void VRLAppleWatchController::addCurrentSongArtwork(Dictionary& reply)
+{
+    reply["artwork"] = PropertyValue();
+    if (!isPlayable())
+        return;
+    songInfo = VRLHost::getInstance()->getCurrentSongIdentifier();
+
+    std::string path;
+    if (songInfo.isiPodLibrary) {
+        path = songInfo.filePath;
+    } else {
+        // The file of the library's record, kept inside the Documents folder.
+        const std::string documents = VRLApplicationPaths::documentsDirectory();
+        std::string relative;
+        if (songInfo.songID != 0) {
+            SongPropertyPtr song = HighResolutionSongLibrary::sharedInstance().queryOneSong(
+                SongQuery::initWithFilePath(songInfo.filePath));
+            if (song != nullptr && song->filePath())
+                relative = *song->filePath();
+        }
+        if (!relative.empty() && DocumentsRelativePath::existsAsFile(documents, relative))
+            path = DocumentsRelativePath::join(documents, relative);
+    }
+    juce::Image artwork = path.empty() ? juce::Image() : VRLArtworkRetriever::retrieveWithFilePath(path);
+    if (!artwork.isValid())
+        artwork = VRLArtworkRetriever::retrieveWithSongInfo(songInfo);
+    const juce::Image shrunk = shrinkArtwork(artwork, artworkWidth, artworkHeight);
+    if (!shrunk.isValid())
+        return;
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (!format.writeImageToStream(shrunk, png) || png.getDataSize() == 0)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(png.getData());
+    reply["artwork"] = PropertyValue(PropertyValue::Data(bytes, bytes + png.getDataSize()));
+}
+
+// ---- Commands ----
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::activate(const Dictionary&)
+{
+    if (!controllerEnabled) {
+        timer = std::make_unique<VolumeTimer>(*this);
+        timer->startTimer(timerIntervalMs);
+        controllerEnabled = true;
+    }
+    Dictionary reply;
+    addPlayableAndVolumeEditable(reply);
+    addPlaying(reply);
+    addCurrentSongTitle(reply);
+    addMasterVolume(reply);
+    addCurrentSongArtwork(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::deactivate(const Dictionary&)
+{
+    if (controllerEnabled) {
+        timer.reset();
+        controllerEnabled = false;
+    }
+    return std::nullopt;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play(const Dictionary&)
+{
+    if (VRLHost* host = VRLHost::getInstance())
+        host->setPlayerStatus(host->isPlaying() ? 1 : 0);
+    Dictionary reply;
+    addPlaying(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::forward(const Dictionary&)
+{
+    VRLHost* host = VRLHost::getInstance();
+    if (host != nullptr && host->getAuditionMode() == 0)
+        host->selectNextSong(true);
+    Dictionary reply;
+    addCurrentSongTitle(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::backward(const Dictionary&)
+{
+    VRLHost* host = VRLHost::getInstance();
+    if (host != nullptr && host->getAuditionMode() == 0) {
+        if (host->getPlayPosition() >= restartThresholdSeconds)
+            host->restartCurrentSong();
+        else if (!host->selectPreviousSong(true))
+            host->restartCurrentSong();
+    }
+    Dictionary reply;
+    addCurrentSongTitle(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setMasterVolume(const Dictionary& request)
+{
+    const std::optional<float> level = readLevel(request, "masterVolume");
+    if (VRLHost* host = VRLHost::getInstance(); host != nullptr && level)
+        host->setMasterVolumeFromRemote(convertWALevelToHostLevel(*level));
+    return Dictionary{};
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePlayingState(const Dictionary&)
+{
+    Dictionary reply;
+    addPlayableAndVolumeEditable(reply);
+    addPlaying(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveCurrentTrack(const Dictionary&)
+{
+    Dictionary reply;
+    addPlayableAndVolumeEditable(reply);
+    addCurrentSongTitle(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveArtwork(const Dictionary&)
+{
+    Dictionary reply;
+    addCurrentSongArtwork(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveVolume(const Dictionary&)
+{
+    Dictionary reply;
+    addMasterVolume(reply);
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePresetEQNameList(const Dictionary&)
+{
+    VRLEQManager* model = eq();
+    PropertyValue::Array userNames;
+    for (const VRL10BandEQParameter& preset : model->userPresets())
+        userNames.emplace_back(preset.name());
+    PropertyValue::Array factoryNames;
+    for (const VRL10BandEQParameter& preset : model->presets())
+        factoryNames.emplace_back(preset.name());
+    Dictionary reply;
+    reply["userPresetEQNames"] = PropertyValue(std::move(userNames));
+    reply["presetEQNames"] = PropertyValue(std::move(factoryNames));
+    reply["EQSwitch"] = PropertyValue(model->eqSwitch());
+    reply["EQSwitchEnabled"] = PropertyValue(model->eqSwitchEnabled());
+    return reply;
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::selectPreset(const Dictionary& request,
+                                                                                         bool user)
+{
+    // The index is range-checked as a 64-bit integer against the list, never narrowed first.
+    const std::optional<int64_t> index = readInteger(request, "index");
+    VRLEQManager* model = eq();
+    const std::vector<VRL10BandEQParameter> list = user ? model->userPresets() : model->presets();
+    if (index && *index >= 0 && static_cast<uint64_t>(*index) < list.size())
+        model->set(&list[static_cast<size_t>(*index)]);
+    return Dictionary{};
+}
+
+std::optional<VRLAppleWatchController::Dictionary>
+VRLAppleWatchController::selectUserPresetEQ(const Dictionary& request)
+{
+    return selectPreset(request, true);
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::selectPresetEQ(const Dictionary& request)
+{
+    return selectPreset(request, false);
+}
+
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setEQSwitch(const Dictionary& request)
+{
+    if (const std::optional<bool> value = readBool(request, "value"))
+        eq()->setEqSwitch(*value);
+    return Dictionary{};
+}
+
+// ---- Changes told by the host and the equaliser model ----
+
+void VRLAppleWatchController::hostPlayerStatusDidChange()
+{
+    const bool now = isPlayingNow();
+    if (now != playing) {
+        playing = now;
+        postNotification(categoryPlayer, "playingStatusChanged");
+    }
+}
+
+void VRLAppleWatchController::hostCurrentTrackDidChange()
+{
+    VRLHost* host = VRLHost::getInstance();
+    if (host == nullptr)
+        return;
+    const VRLSongIdentifier current = host->getCurrentSongIdentifier();
+    VRLSongInfo info(current);
+    const std::string title = info.title();
+    const std::string artist = info.validatedArtist();
+    if (title != songTitle || artist != artistName) {
+        songTitle = title;
+        artistName = artist;
+        postNotification(categoryPlayer, "currentTrackChanged");
+    }
+    if (!sameArtworkSong(current, songInfo)) {
+        songInfo = current;
+        postNotification(categoryPlayer, "artworkChanged");
+    }
+}
+
+void VRLAppleWatchController::hostMasterVolumeDidChange()
+{
+    rawMasterVolumeChangedFlag = true;
+    rawMasterVolume = readRawMasterVolume();
+}
+
+void VRLAppleWatchController::volumeBypassStatusDidChange()
+{
+    postNotification(categoryPlayer, "playingStatusChanged");
+}
+
+void VRLAppleWatchController::eqBypassStatusDidChange()
+{
+    postNotification(categoryEQ, "eqSwitchChanged");
+    postNotification(categoryEQ, "presetListChanged");
+}
+
+void VRLAppleWatchController::presetEQSetDidChange()
+{
+    postNotification(categoryEQ, "presetListChanged");
+}
+
+void VRLAppleWatchController::eqSwitchDidChange()
+{
+    postNotification(categoryEQ, "eqSwitchChanged");
+}
+
+void VRLAppleWatchController::postNotification(const std::string& category, const std::string& identifier)
+{
+    if (!controllerEnabled)
+        return;
+    watchkit::DarwinNotifyCenter::getDarwinNotifyCenter().postNotification(applicationIdentifier() + "." + category +
+                                                                           "." + identifier);
+}
+
+void VRLAppleWatchController::timerFired()
+{
+    if (rawMasterVolumeChangedFlag) {
+        postNotification(categoryPlayer, "volumeChanged");
+        rawMasterVolumeChangedFlag = false;
+    }
+}
+
+bool VRLAppleWatchController::isTimerRunning() const
+{
+    return timer != nullptr && timer->isTimerRunning();
+}
+
+// ---- Volume levels and artwork ----
+
+float VRLAppleWatchController::convertHostLevelToWALevel(float dB)
+{
+    const float level = (dB + 30.0f) * 0.033333335f;
+    if (!(level >= 0.0f))
+        return 0.0f;
+    return level > 1.0f ? 1.0f : level;
+}
+
+float VRLAppleWatchController::convertWALevelToHostLevel(float level)
+{
+    if (!(level > 0.0f))
+        return -200.0f;
+    // A level above 1 (or infinite) would give a positive or infinite gain: it counts as full volume.
+    return std::fmaf(std::min(level, 1.0f), 30.0f, -30.0f);
+}
+
+juce::Image VRLAppleWatchController::shrinkArtwork(const juce::Image& image, float width, float height)
+{
+    if (!image.isValid() || !(width > 0.0f) || !(height > 0.0f) || image.getWidth() <= 0 || image.getHeight() <= 0)
+        return {};
+    constexpr float scale = 2.0f;
+    const int pixelWidth = juce::roundToInt(width * scale);
+    const int pixelHeight = juce::roundToInt(height * scale);
+    // Far beyond any size the remote asks for: refuse rather than allocate without bound.
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 4096 || pixelHeight > 4096)
+        return {};
+    juce::Image out(juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(out);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.fillAll(juce::Colours::black);
+        const juce::Rectangle<float> inner(4.0f, 4.0f, width - 8.0f, height - 8.0f);
+        const float diameter = std::min(inner.getWidth(), inner.getHeight());
+        if (diameter > 0.0f) {
+            juce::Path circle;
+            circle.addEllipse(juce::Rectangle<float>(diameter, diameter).withCentre(inner.getCentre()));
+            g.reduceClipRegion(circle);
+            const float fit = std::max(inner.getWidth() / static_cast<float>(image.getWidth()),
+                                       inner.getHeight() / static_cast<float>(image.getHeight()));
+            const juce::Rectangle<float> drawn(static_cast<float>(image.getWidth()) * fit,
+                                               static_cast<float>(image.getHeight()) * fit);
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            g.drawImage(image, drawn.withCentre(inner.getCentre()));
+        }
+        g.fillAll(juce::Colours::black.withAlpha(0.5f));
+    }
+    return out;
+}
+
+std::string VRLAppleWatchController::applicationIdentifier()
+{
+    static const std::string identifier = [] {
+        const std::optional<PropertyValue> value =
+            platform::Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleIdentifier");
+        if (value && value->stringIf() != nullptr && !value->stringIf()->empty())
+            return *value->stringIf();
+        return std::string(fallbackApplicationIdentifier);
+    }();
+    return identifier;
+}

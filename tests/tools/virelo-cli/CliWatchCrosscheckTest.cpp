@@ -1,0 +1,89 @@
+// virelo-cli watch against a running virelo-cli play: the request goes over the real watch socket to the player's
+// bridge and the reply comes back as JSON. The song is made and tagged by ffmpeg.
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace
+{
+
+using clitest::CliResult;
+using clitest::CliWorld;
+
+// Exit statuses of virelo-cli watch.
+constexpr int kExitBadArguments = 1;
+constexpr int kExitWatchUnreachable = 4;
+
+/// Runs `virelo-cli watch REQUEST` in the world's folders, its output in files of its own.
+CliResult watch(const CliWorld& world, const std::string& request)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", world.file("runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", world.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", world.file("data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", world.file("cache").c_str(), 1);
+        const int outFd = open(world.file("watch-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(world.file("watch-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execl(VIRELO_CLI_PATH, VIRELO_CLI_PATH, "watch", request.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    CliResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = clitest::readText(world.file("watch-out.txt"));
+    result.err = clitest::readText(world.file("watch-err.txt"));
+    return result;
+}
+
+TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
+{
+    CliWorld world;
+    clitest::tool("ffmpeg -nostdin -f lavfi -i sine=frequency=440:duration=30 -ac 2 -metadata title='Watch Song' "
+                  "-metadata artist='The CLI' " +
+                  clitest::quoted(world.documents() / "song.flac"));
+
+    // Nothing serves the socket yet.
+    EXPECT_EQ(watch(world, R"({"command":"retrieveVolume"})").status, kExitWatchUnreachable);
+
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
+    const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
+    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(socket)) << clitest::readText(world.file("err.txt"));
+
+    CliResult track = watch(world, R"({"command":"retrieveCurrentTrack"})");
+    EXPECT_EQ(track.status, 0) << track.err;
+    EXPECT_NE(track.out.find(R"("playable":true)"), std::string::npos) << track.out;
+    EXPECT_NE(track.out.find(R"("songTitle":"Watch Song")"), std::string::npos) << track.out;
+    EXPECT_NE(track.out.find(R"("artist":"The CLI")"), std::string::npos) << track.out;
+
+    CliResult state = watch(world, R"({"command":"retrievePlayingState"})");
+    EXPECT_NE(state.out.find(R"("playing":true)"), std::string::npos) << state.out;
+
+    CliResult presets = watch(world, R"({"command":"retrievePresetEQNameList"})");
+    EXPECT_NE(presets.out.find(R"("presetEQNames":["Bass Booster","Bass Reducer","Flat")"), std::string::npos)
+        << presets.out;
+
+    CliResult unknown = watch(world, R"({"command":"dance"})");
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(unknown.out, "null\n");
+
+    EXPECT_EQ(watch(world, "not json").status, kExitBadArguments);
+    EXPECT_EQ(watch(world, "[1]").status, kExitBadArguments);
+
+    kill(player, SIGTERM);
+    const CliResult played = world.wait(player);
+    EXPECT_EQ(played.status, 128 + SIGTERM) << played.err;
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the player";
+    EXPECT_EQ(watch(world, R"({"command":"retrieveVolume"})").status, kExitWatchUnreachable);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include "CliWatch.h"
+
+#include "CliOptions.h"
+
+#include "watchkit/WatchKitClient.h"
+#include "watchkit/WatchKitProtocol.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+constexpr double kReplyTimeoutSeconds = 10.0;
+
+const char* const kUsage = "usage: virelo-cli watch REQUEST-JSON   e.g. virelo-cli watch '{\"command\":\"play\"}'\n";
+
+} // namespace
+
+int runWatchCommand(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return kExitBadArguments;
+    }
+    std::string error;
+    std::optional<platform::PropertyValue> request = watchkit::decodeJson(argv[2], &error);
+    if (!request || request->dictionaryIf() == nullptr) {
+        std::fprintf(stderr, "virelo-cli: the request is not a JSON object%s%s\n", error.empty() ? "" : ": ",
+                     error.c_str());
+        return kExitBadArguments;
+    }
+    watchkit::WatchKitClient client;
+    if (!client.connect(&error)) {
+        std::fprintf(stderr, "virelo-cli: no player serves the watch socket (%s)\n", error.c_str());
+        return kExitWatchUnreachable;
+    }
+    const watchkit::WatchKitClient::Reply reply = client.sendRequest(*request->dictionaryIf(), kReplyTimeoutSeconds);
+    if (!reply.ok) {
+        std::fprintf(stderr, "virelo-cli: %s\n", reply.error.c_str());
+        return reply.error == "disconnected" || reply.error == "timeout" ? kExitWatchUnreachable : kExitWatchError;
+    }
+    std::printf("%s\n", watchkit::encodeJson(reply.body).c_str());
+    return 0;
+}
