@@ -1357,8 +1357,9 @@ bool VRLHost::restoreState()
         highQualityConversion = high;
         pcmPlayer->setHighQuality(high);
     }
-    setPlayerVolume(effectiveVolume(settings->getMasterVolume()), true);
+    // The switch first: switching resets the volume, which would otherwise lose the stored one.
     setMasterVolumeEnabled(settings->getMasterVolumeEnabled());
+    setPlayerVolume(effectiveVolume(settings->getMasterVolume()), true);
     return masterVolumeEnabled;
 }
 

@@ -399,7 +399,7 @@ TEST_F(VRLHostTest, SavedStateComesBack)
     EXPECT_TRUE(h.isRepeat());
     EXPECT_TRUE(h.isMasterVolumeEnabled());
     EXPECT_EQ(rig.settings->getMasterVolume(), -6.0f);
-    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "the switch comes back after the volume, and switching resets it";
+    EXPECT_EQ(h.getMasterVolume(), -6.0f) << "the switch comes back before the volume, which keeps its value";
     h.restoreSongLists();
     ASSERT_EQ(h.getSongList().size(), kSingles.size());
     EXPECT_EQ(h.getSongList()[2].filePath, kSingles[2]);
