@@ -4,10 +4,8 @@
 #include "readers/ExtAudioFileTags.h"
 #include "tags/CID3v1FileRead.h"
 #include "tags/CID3v2Read.h"
-#include "util/SampleHelpers.h"
 #include "util/TextHelpers.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,13 +15,7 @@ using namespace extaudiotags;
 
 CAExtAudioFileRead::CAExtAudioFileRead() = default;
 
-CAExtAudioFileRead::~CAExtAudioFileRead()
-{
-    if (audioFile != nullptr)
-        extAudioFileDispose(audioFile);
-    audioFile = nullptr;
-    metadataTag.clear();
-}
+CAExtAudioFileRead::~CAExtAudioFileRead() = default;
 
 std::string CAExtAudioFileRead::fileUrl() const
 {
@@ -36,65 +28,19 @@ int CAExtAudioFileRead::open(const std::wstring& newPath)
     close();
     if (newPath.empty())
         return kOpenCannotOpen;
-    const std::string url = fileUrlForPath(wideToUtf8String(newPath));
-    if (extAudioFileOpenUrl(url, &audioFile) != kNoErr) {
-        audioFile = nullptr;
-        close();
-        return kOpenCannotOpen;
-    }
-    if (extAudioFileGetFileDataFormat(audioFile, &fileFormat) != kNoErr ||
-        extAudioFileGetFileLengthFrames(audioFile, &fileLength) != kNoErr) {
-        close();
-        return kOpenCannotOpen;
-    }
-    if (fileFormat.channelsPerFrame != 1 && fileFormat.channelsPerFrame != 2) {
-        close();
-        return kOpenBadFormat;
-    }
-    if (fileFormat.formatId != kFormatMpegLayer3 && fileFormat.formatId != kFormatMpeg4Aac &&
-        fileFormat.formatId != kFormatAppleLossless) {
-        close();
-        return kOpenBadFormat;
-    }
-    if (!setInt32ClientFormat(audioFile, fileFormat, bufferList)) {
-        close();
-        return kOpenCannotOpen;
-    }
+    return openDecoder(fileUrlForPath(wideToUtf8String(newPath)), newPath);
+}
 
-    path = newPath;
-    readTags();
-    totalFrames = std::max<int64_t>(0, fileLength);
-    playStart = 0;
-    playEnd = totalFrames.load();
-
-    AudioFileId file = nullptr;
-    uint64_t byteCount = 0;
-    if (extAudioFileGetAudioFile(audioFile, &file) != kNoErr || audioFileGetBitRate(file, &nominalBitRate) != kNoErr ||
-        audioFileGetAudioDataByteCount(file, &byteCount) != kNoErr)
-        return kOpenCannotOpen; // the handle stays held until close, as the platform reader does
-    averageBitRate = 0;
-    if (const int64_t total = totalFrames; total >= 1) {
-        const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate = static_cast<uint32_t>(bits / static_cast<uint64_t>(total));
-    }
-    if (!metadataTag.isDateValid())
-        setDefaultDateTime();
-    publishStream();
-    return kOpenOk;
+bool CAExtAudioFileRead::acceptFormat(const std::wstring&)
+{
+    return fileFormat.formatId == kFormatMpegLayer3 || fileFormat.formatId == kFormatMpeg4Aac ||
+           fileFormat.formatId == kFormatAppleLossless;
 }
 
 void CAExtAudioFileRead::close()
 {
     const CScopedCriticalSection guard(streamLock);
-    if (audioFile != nullptr)
-        extAudioFileDispose(audioFile);
-    audioFile = nullptr;
-    metadataTag.clear();
-    path.clear();
-    totalFrames = 0;
-    playStart = 0;
-    playEnd = 0;
-    artworkSize = 0;
+    releaseDecoder();
     artworkInId3 = false;
     publishStream();
 }
@@ -111,15 +57,6 @@ const char* CAExtAudioFileRead::getFormatName()
     default:
         return "";
     }
-}
-
-uint32_t CAExtAudioFileRead::getSampleRate()
-{
-    if (!(fileFormat.sampleRate > 0.0))
-        return 44100;
-    if (fileFormat.sampleRate >= 4294967296.0)
-        return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(fileFormat.sampleRate);
 }
 
 uint32_t CAExtAudioFileRead::getBitsPerSample()
@@ -147,59 +84,6 @@ uint32_t CAExtAudioFileRead::getChannelCount()
     return fileFormat.channelsPerFrame != 0 ? fileFormat.channelsPerFrame : 2;
 }
 
-int64_t CAExtAudioFileRead::getFrameCount()
-{
-    return playEnd - playStart;
-}
-
-int64_t CAExtAudioFileRead::getStreamPosition()
-{
-    int64_t frame = 0;
-    if (audioFile == nullptr || extAudioFileTell(audioFile, &frame) != kNoErr)
-        return 0;
-    return frame - playStart;
-}
-
-void CAExtAudioFileRead::seekStream(int64_t frame)
-{
-    // A refused seek leaves the decoder where it stands; the position published after the read says where.
-    if (audioFile != nullptr)
-        extAudioFileSeek(audioFile, playStart + frame);
-}
-
-bool CAExtAudioFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
-{
-    const CScopedCriticalSection guard(streamLock);
-    const int64_t total = totalFrames;
-    const int64_t start = std::clamp<int64_t>(startFrame, 0, total);
-    const int64_t end = std::min(endFrame, total);
-    playStart = start;
-    playEnd = end > start ? end : total;
-    seekStream(0);
-    publishStream();
-    return true;
-}
-
-int64_t CAExtAudioFileRead::getPlayRangeStart()
-{
-    return playStart;
-}
-
-int64_t CAExtAudioFileRead::getArtworkSize()
-{
-    return artworkSize;
-}
-
-bool CAExtAudioFileRead::isOnOpticalDisc()
-{
-    return false;
-}
-
-bool CAExtAudioFileRead::reopen()
-{
-    return false;
-}
-
 bool CAExtAudioFileRead::isLossless()
 {
     return fileFormat.formatId == kFormatAppleLossless;
@@ -213,35 +97,6 @@ bool CAExtAudioFileRead::isCompressed()
 bool CAExtAudioFileRead::isVariableBitRate()
 {
     return isLossless() || nominalBitRate == 0;
-}
-
-uint64_t CAExtAudioFileRead::getBitRate()
-{
-    return nominalBitRate != 0 ? nominalBitRate : averageBitRate;
-}
-
-int64_t CAExtAudioFileRead::readFramesRaw(int32_t* const* planes, int64_t frames, int64_t offset)
-{
-    if (frames <= 0)
-        return 0;
-    const StreamRead access(*this);
-    const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
-    // Frames left in the play range, in signed 64-bit arithmetic, never below 0.
-    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
-    n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
-    if (n < frames)
-        clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));
-    return n;
-}
-
-int64_t CAExtAudioFileRead::readFramesFloat(float* const* planes, int64_t frames, int64_t offset)
-{
-    int32_t* const* intPlanes = reinterpret_cast<int32_t* const*>(planes);
-    const int64_t n = readFramesRaw(intPlanes, frames, offset);
-    if (n > 0)
-        int32ToFloat(intPlanes, planes, static_cast<uint64_t>(n), getChannelCount(), static_cast<uint64_t>(offset),
-                     static_cast<uint64_t>(offset));
-    return n;
 }
 
 void CAExtAudioFileRead::readTags()

@@ -5,10 +5,8 @@
 #include "tags/CID3v1FileRead.h"
 #include "tags/CID3v2Read.h"
 #include "util/PathHelpers.h"
-#include "util/SampleHelpers.h"
 #include "util/TextHelpers.h"
 
-#include <algorithm>
 #include <cwchar>
 #include <memory>
 
@@ -51,71 +49,28 @@ int CIOSMediaFileRead::open(const std::wstring& newPath)
     std::string file;
     if (!mediaplayer::isAssetURL(url) || !mediaplayer::resolveAssetURL(url, file))
         return kOpenCannotOpen;
-    if (extAudioFileOpenUrl(url, &audioFile) != kNoErr) {
-        audioFile = nullptr;
-        close();
-        return kOpenCannotOpen;
-    }
-    if (extAudioFileGetFileDataFormat(audioFile, &fileFormat) != kNoErr ||
-        extAudioFileGetFileLengthFrames(audioFile, &fileLength) != kNoErr) {
-        close();
-        return kOpenCannotOpen;
-    }
-    if (fileFormat.channelsPerFrame != 1 && fileFormat.channelsPerFrame != 2) {
-        close();
-        return kOpenBadFormat;
-    }
+    tagFile = file;
+    return openDecoder(url, newPath);
+}
+
+bool CIOSMediaFileRead::acceptFormat(const std::wstring& newPath)
+{
     if (const char* name = compressedFormatName(fileFormat.formatId)) {
         formatName = name;
-    } else if (fileFormat.formatId == kFormatLinearPcm) {
+        return true;
+    }
+    if (fileFormat.formatId == kFormatLinearPcm) {
         formatName = linearPcmName(newPath);
-    } else {
-        close();
-        return kOpenBadFormat;
+        return true;
     }
-    if (!setInt32ClientFormat(audioFile, fileFormat, bufferList)) {
-        close();
-        return kOpenCannotOpen;
-    }
-
-    path = newPath;
-    tagFile = file;
-    readTags();
-    totalFrames = std::max<int64_t>(0, fileLength);
-    playStart = 0;
-    playEnd = totalFrames.load();
-
-    AudioFileId audio = nullptr;
-    uint64_t byteCount = 0;
-    if (extAudioFileGetAudioFile(audioFile, &audio) != kNoErr ||
-        audioFileGetBitRate(audio, &nominalBitRate) != kNoErr ||
-        audioFileGetAudioDataByteCount(audio, &byteCount) != kNoErr)
-        return kOpenCannotOpen; // the caller deletes the reader
-    averageBitRate = 0;
-    if (const int64_t total = totalFrames; total >= 1) {
-        const unsigned __int128 bits = static_cast<unsigned __int128>(byteCount) * 8u * getSampleRate();
-        averageBitRate =
-            static_cast<uint32_t>(std::min<unsigned __int128>(bits / static_cast<uint64_t>(total), UINT32_MAX));
-    }
-    if (!metadataTag.isDateValid())
-        setDefaultDateTime();
-    publishStream();
-    return kOpenOk;
+    return false;
 }
 
 void CIOSMediaFileRead::close()
 {
     const CScopedCriticalSection guard(streamLock);
-    if (audioFile != nullptr)
-        extAudioFileDispose(audioFile);
-    audioFile = nullptr;
-    metadataTag.clear();
-    path.clear();
+    releaseDecoder();
     tagFile.clear();
-    totalFrames = 0;
-    playStart = 0;
-    playEnd = 0;
-    artworkSize = 0;
     artworkInTag = false;
     publishStream();
 }
@@ -123,15 +78,6 @@ void CIOSMediaFileRead::close()
 const char* CIOSMediaFileRead::getFormatName()
 {
     return formatName;
-}
-
-uint32_t CIOSMediaFileRead::getSampleRate()
-{
-    if (!(fileFormat.sampleRate > 0.0))
-        return 44100;
-    if (fileFormat.sampleRate >= 4294967296.0)
-        return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(fileFormat.sampleRate);
 }
 
 uint32_t CIOSMediaFileRead::getBitsPerSample()
@@ -144,49 +90,6 @@ uint32_t CIOSMediaFileRead::getChannelCount()
     return fileFormat.channelsPerFrame != 0 ? (fileFormat.channelsPerFrame & 0xFFFFu) : 2;
 }
 
-int64_t CIOSMediaFileRead::getFrameCount()
-{
-    return playEnd - playStart;
-}
-
-int64_t CIOSMediaFileRead::getStreamPosition()
-{
-    int64_t frame = 0;
-    if (audioFile == nullptr || extAudioFileTell(audioFile, &frame) != kNoErr)
-        return 0;
-    return frame - playStart;
-}
-
-void CIOSMediaFileRead::seekStream(int64_t frame)
-{
-    // A refused seek leaves the decoder where it stands; the position published after the read says where.
-    if (audioFile != nullptr)
-        extAudioFileSeek(audioFile, playStart + frame);
-}
-
-bool CIOSMediaFileRead::setPlayRange(int64_t startFrame, int64_t endFrame)
-{
-    const CScopedCriticalSection guard(streamLock);
-    const int64_t total = totalFrames;
-    const int64_t start = std::clamp<int64_t>(startFrame, 0, total);
-    const int64_t end = std::min(endFrame, total);
-    playStart = start;
-    playEnd = end > start ? end : total;
-    seekStream(0);
-    publishStream();
-    return true;
-}
-
-int64_t CIOSMediaFileRead::getPlayRangeStart()
-{
-    return playStart;
-}
-
-int64_t CIOSMediaFileRead::getArtworkSize()
-{
-    return artworkSize;
-}
-
 int64_t CIOSMediaFileRead::readArtwork(void* buffer, int64_t size)
 {
     if (artworkInTag) {
@@ -194,16 +97,6 @@ int64_t CIOSMediaFileRead::readArtwork(void* buffer, int64_t size)
         return id3v2 != nullptr ? id3v2->getAttachedPicture(buffer, size) : 0;
     }
     return copyAlbumArtwork(audioFile, buffer, size);
-}
-
-bool CIOSMediaFileRead::isOnOpticalDisc()
-{
-    return false;
-}
-
-bool CIOSMediaFileRead::reopen()
-{
-    return false;
 }
 
 bool CIOSMediaFileRead::isLossless()
@@ -220,34 +113,6 @@ bool CIOSMediaFileRead::isCompressed()
 bool CIOSMediaFileRead::isVariableBitRate()
 {
     return fileFormat.formatId == kFormatAppleLossless || fileFormat.formatId == kFormatFlac || nominalBitRate == 0;
-}
-
-uint64_t CIOSMediaFileRead::getBitRate()
-{
-    return nominalBitRate != 0 ? nominalBitRate : averageBitRate;
-}
-
-int64_t CIOSMediaFileRead::readFramesRaw(int32_t* const* planes, int64_t frames, int64_t offset)
-{
-    if (frames <= 0)
-        return 0;
-    const StreamRead access(*this);
-    const unsigned channels = std::min<unsigned>(getChannelCount(), audiofile::AudioBufferList::kMaxBuffers);
-    int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
-    n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
-    if (n < frames)
-        clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));
-    return n;
-}
-
-int64_t CIOSMediaFileRead::readFramesFloat(float* const* planes, int64_t frames, int64_t offset)
-{
-    int32_t* const* intPlanes = reinterpret_cast<int32_t* const*>(planes);
-    const int64_t n = readFramesRaw(intPlanes, frames, offset);
-    if (n > 0)
-        int32ToFloat(intPlanes, planes, static_cast<uint64_t>(n), getChannelCount(), static_cast<uint64_t>(offset),
-                     static_cast<uint64_t>(offset));
-    return n;
 }
 
 void CIOSMediaFileRead::readTags()
