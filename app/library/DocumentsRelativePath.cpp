@@ -110,6 +110,19 @@ Fd openParentNoSymlinks(const std::string& documents, std::string_view relative,
     return current;
 }
 
+// As openParentNoSymlinks, but only when the last component exists and is not a folder (a link counts as itself).
+Fd openParentOfNonFolder(const std::string& documents, std::string_view relative, std::string& name)
+{
+    Fd parent = openParentNoSymlinks(documents, relative, name);
+    if (!parent.valid())
+        return Fd();
+    struct stat info {
+    };
+    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+        return Fd();
+    return parent;
+}
+
 } // namespace
 
 bool DocumentsRelativePath::isAcceptable(std::string_view relative)
@@ -221,12 +234,8 @@ std::vector<bool> DocumentsRelativePath::existAsFiles(const std::string& documen
 bool DocumentsRelativePath::isDeletableFile(const std::string& documents, std::string_view relative)
 {
     std::string name;
-    const Fd parent = openParentNoSymlinks(documents, relative, name);
+    const Fd parent = openParentOfNonFolder(documents, relative, name);
     if (!parent.valid())
-        return false;
-    struct stat info {
-    };
-    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
         return false;
     return ::faccessat(parent.get(), ".", W_OK | X_OK, 0) == 0;
 }
@@ -234,12 +243,8 @@ bool DocumentsRelativePath::isDeletableFile(const std::string& documents, std::s
 bool DocumentsRelativePath::removeFile(const std::string& documents, std::string_view relative)
 {
     std::string name;
-    const Fd parent = openParentNoSymlinks(documents, relative, name);
+    const Fd parent = openParentOfNonFolder(documents, relative, name);
     if (!parent.valid())
-        return false;
-    struct stat info {
-    };
-    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
         return false;
     // Without AT_REMOVEDIR a folder swapped in meanwhile is refused by the kernel.
     return ::unlinkat(parent.get(), name.c_str(), 0) == 0;

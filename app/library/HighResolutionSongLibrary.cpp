@@ -498,43 +498,34 @@ juce::Image HighResolutionSongLibrary::retrieveSongArtwork(uint64_t identifier, 
     return VRLArtworkRetriever::retrieveWithFilePath(DocumentsRelativePath::join(documents, *song->filePath()));
 }
 
-bool HighResolutionSongLibrary::existAlbum(uint64_t albumIdentifier)
+bool HighResolutionSongLibrary::anySongOfAlbum(uint64_t albumIdentifier,
+                                               bool (HighResolutionSongLibrary::*action)(uint64_t))
 {
     std::lock_guard<std::recursive_mutex> lock(*m);
     const AlbumPropertyPtr album = queryOneAlbum(AlbumQuery::initWithAlbumIdentifier(albumIdentifier));
     if (album == nullptr)
         return false;
+    // Every song is visited: the action is not skipped once one held.
     bool any = false;
     for (const SongPropertyPtr& song : album->songs())
-        any = existSong(song->identifier()) || any;
+        any = (this->*action)(song->identifier()) || any;
     return any;
+}
+
+bool HighResolutionSongLibrary::existAlbum(uint64_t albumIdentifier)
+{
+    return anySongOfAlbum(albumIdentifier, &HighResolutionSongLibrary::existSong);
 }
 
 bool HighResolutionSongLibrary::isDeletableAlbum(uint64_t albumIdentifier)
 {
-    std::lock_guard<std::recursive_mutex> lock(*m);
-    const AlbumPropertyPtr album = queryOneAlbum(AlbumQuery::initWithAlbumIdentifier(albumIdentifier));
-    if (album == nullptr)
-        return false;
-    bool any = false;
-    for (const SongPropertyPtr& song : album->songs())
-        any = isDeletableSong(song->identifier()) || any;
-    return any;
+    return anySongOfAlbum(albumIdentifier, &HighResolutionSongLibrary::isDeletableSong);
 }
 
 bool HighResolutionSongLibrary::deleteAlbum(uint64_t albumIdentifier)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(*m);
-        const AlbumPropertyPtr album = queryOneAlbum(AlbumQuery::initWithAlbumIdentifier(albumIdentifier));
-        if (album == nullptr)
-            return false;
-        bool any = false;
-        for (const SongPropertyPtr& song : album->songs())
-            any = deleteSong(song->identifier()) || any;
-        if (!any)
-            return false;
-    }
+    if (!anySongOfAlbum(albumIdentifier, &HighResolutionSongLibrary::deleteSong))
+        return false;
     // The records of the deleted files stay; the regroup leaves them out.
     dispatch::globalQueue().async([this, gate = gate] {
         gate->run([this] {

@@ -87,6 +87,9 @@ private:
     struct Groups;
 
     SongPropertyPtr songWithIdentifierLocked(uint64_t identifier);
+    /// Applies the action to every song of the album under the mutex; true when it held for at least one.
+    /// False without such an album.
+    bool anySongOfAlbum(uint64_t albumIdentifier, bool (HighResolutionSongLibrary::*action)(uint64_t));
     /// Snapshot of the songs.
     SongArray songsSnapshot();
     /// Replaces the songs and their identifier index.

@@ -91,6 +91,14 @@ void submitAndWait(Queue& queue, Task task)
     state->done.wait(lock, [&] { return state->finished; });
 }
 
+// Hands the task to the queue once the delay has passed; for the queues that live until exit.
+void asyncAfter(Queue& queue, double seconds, Task task)
+{
+    if (shuttingDown || !task)
+        return;
+    runtime().timer.schedule(seconds, [&queue, task = std::move(task)]() mutable { queue.async(std::move(task)); });
+}
+
 class MainQueue final : public Queue
 {
 public:
@@ -106,12 +114,7 @@ public:
         });
     }
 
-    void after(double seconds, Task task) override
-    {
-        if (shuttingDown || !task)
-            return;
-        runtime().timer.schedule(seconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
-    }
+    void after(double seconds, Task task) override { asyncAfter(*this, seconds, std::move(task)); }
 
     void sync(Task task) override
     {
@@ -145,12 +148,7 @@ public:
         });
     }
 
-    void after(double seconds, Task task) override
-    {
-        if (shuttingDown || !task)
-            return;
-        runtime().timer.schedule(seconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
-    }
+    void after(double seconds, Task task) override { asyncAfter(*this, seconds, std::move(task)); }
 
     void sync(Task task) override
     {
