@@ -218,20 +218,29 @@ void CAudioFilePlayerBase::fastForward()
 {
     if (!hasInput() || getState() == kFastForward)
         return;
-    const double p = getPosition();
-    const double target = p > 0.0 ? p + 2.0 : 0.0;
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    const double target = fastForwardTarget();
+    resetScanCounters();
     locate(target);
     setState(kFastForward);
+}
+
+void CAudioFilePlayerBase::resetScanCounters()
+{
+    scanRenderCounter.store(0, std::memory_order_relaxed);
+    scanFillCounter.store(0, std::memory_order_relaxed);
+}
+
+double CAudioFilePlayerBase::fastForwardTarget()
+{
+    const double p = getPosition();
+    return p > 0.0 ? p + 2.0 : 0.0;
 }
 
 void CAudioFilePlayerBase::rewind()
 {
     if (!hasInput() || getState() == kRewind)
         return;
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    resetScanCounters();
     locate(getPosition() - 3.0);
     setState(kRewind);
 }

@@ -120,6 +120,10 @@ protected:
     int64_t renderFastForwardBlock(float** outputs, int64_t count);
     int64_t renderRewindBlock(float** outputs, int64_t count);
     int64_t renderScanBlock(float** outputs, int64_t count, bool forward);
+    /// Control thread: restarts the scan pacing (before a scan starts or the thread starts).
+    void resetScanCounters();
+    /// Where a fast-forward starts: 2 s past the position, or the start when the position is 0.
+    double fastForwardTarget();
 
     /// Under inputLock: copies the input's current track, remaining frames and end-of-data flag.
     void refreshInputSnapshot(CAudioPlayerInput* in);

@@ -118,8 +118,7 @@ void CAudioFilePlayerDsdOutputX::startThread(int priority)
         prefillBytes.store(current != nullptr && current->isOnOpticalDisc() ? kOpticalPrefillBytes : kPrefillBytes,
                            std::memory_order_relaxed);
     }
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    resetScanCounters();
     CThread::startThread(priority);
 }
 
@@ -331,10 +330,8 @@ void CAudioFilePlayerDsdOutputX::fastForward()
     applyPostedPoolWork();
     if (!hasInput() || getState() == kFastForward)
         return;
-    const double p = getPosition();
-    const double target = p > 0.0 ? p + 2.0 : 0.0;
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    const double target = fastForwardTarget();
+    resetScanCounters();
     resetPool(true);
     locateNow(target);
     setState(kFastForward);
@@ -347,8 +344,7 @@ void CAudioFilePlayerDsdOutputX::rewind()
     applyPostedPoolWork();
     if (!hasInput() || getState() == kRewind)
         return;
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    resetScanCounters();
     const double target = getPosition() - 3.0;
     resetPool(true);
     locateNow(target);

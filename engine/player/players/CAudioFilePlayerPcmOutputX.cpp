@@ -63,8 +63,7 @@ void CAudioFilePlayerPcmOutputX::startThread(int priority)
         prefillFrames.store(current != nullptr && current->isOnOpticalDisc() ? kOpticalPrefillFrames : kPrefillFrames,
                             std::memory_order_relaxed);
     }
-    scanRenderCounter.store(0, std::memory_order_relaxed);
-    scanFillCounter.store(0, std::memory_order_relaxed);
+    resetScanCounters();
     CThread::startThread(priority);
 }
 

@@ -86,30 +86,19 @@ public:
     void setEQBandGain(float g, int band) override { VRLHost::getInstance()->setEQBandGain(g, band); }
 };
 
-class WatchBridgeThreads : public ::testing::Test
+class WatchBridgeThreads : public HostSuite<WatchBridgeThreads>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
     {
-        sandbox = new testsupport::XdgSandbox();
         for (const Song& song : kSongs)
-            writeSong(sandbox->documents() / song.path, song);
-        library = new Library();
-        library->scan();
-    }
-    static void TearDownTestSuite()
-    {
-        delete library;
-        library = nullptr;
-        delete sandbox;
-        sandbox = nullptr;
+            writeSong(documents / song.path, song);
     }
 
+protected:
     void SetUp() override
     {
-        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
-        platform::UserDefaults::resetStandardForTesting();
-        rig.route.capture();
+        HostSuite::SetUp();
         // Slow enough that a song outlasts a few round trips while it plays.
         session::AudioSession::sharedInstance().setPacingSpeed(8.0);
         host = &rig.up();
@@ -172,9 +161,6 @@ protected:
         pump(0.1);
     }
 
-    static testsupport::XdgSandbox* sandbox;
-    static Library* library;
-    HostRig rig;
     VRLHost* host = nullptr;
     std::unique_ptr<VRLEQManager> eq;
     std::shared_ptr<VRLAppleWatchController> controller;
@@ -182,9 +168,6 @@ protected:
     WatchKitClient second;
     std::vector<VRLSongIdentifier> list;
 };
-
-testsupport::XdgSandbox* WatchBridgeThreads::sandbox = nullptr;
-Library* WatchBridgeThreads::library = nullptr;
 
 /// The PNG of a reply's "artwork", decoded.
 juce::Image artworkOf(const PropertyValue& value)

@@ -4,8 +4,7 @@
 #include "VRLRemoteControlEventHandler.h"
 
 #include "dispatch/Dispatch.h"
-#include "support/PrivateSessionBus.h"
-#include "support/XdgSandbox.h"
+#include "platform/mediaplayer/MprisTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,16 +80,14 @@ private:
     std::vector<Song> songs;
 };
 
-class VRLNowPlayingCrosscheck : public ::testing::Test
+class VRLNowPlayingCrosscheck : public mpristest::MprisSuite
 {
 protected:
     void SetUp() override
     {
-        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
-            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
-        ASSERT_TRUE(bus.isRunning());
-        center = platform::NowPlayingInfoCenter::connect();
-        ASSERT_NE(center, nullptr);
+        MprisSuite::SetUp();
+        if (!isReady())
+            return;
         manager = std::make_unique<VRLNowPlayingInfoManager>([this] { return center.get(); });
         host =
             std::make_unique<ListHost>(*manager, std::vector<Song>{{"So What", "Miles Davis", "Kind of Blue", 562.0},
@@ -109,18 +106,15 @@ protected:
     std::string shown(const std::string& format)
     {
         center->waitUntilPublished();
-        return testsupport::commandOutput("playerctl --player=virelo metadata --format '" + format + "' 2>/dev/null");
+        return playerctl("metadata --format '" + format + "'");
     }
     void command(const std::string& arguments)
     {
         const int before = handled;
-        testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
+        playerctl(arguments);
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return handled > before; }, 5.0)) << arguments;
     }
 
-    testsupport::XdgSandbox sandbox;
-    testsupport::PrivateSessionBus bus;
-    std::unique_ptr<platform::NowPlayingInfoCenter> center;
     std::unique_ptr<VRLNowPlayingInfoManager> manager;
     std::unique_ptr<ListHost> host;
     platform::RemoteCommandCenter::Token token = 0;

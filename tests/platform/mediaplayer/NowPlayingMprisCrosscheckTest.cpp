@@ -1,11 +1,10 @@
 // The MPRIS player as the desktop sees it: playerctl, a real MPRIS client, on a private session bus.
+#include "MprisTestSupport.h"
 #include "mediaplayer/NowPlayingInfoCenter.h"
 #include "mediaplayer/RemoteCommandCenter.h"
 
 #include "dispatch/Dispatch.h"
-#include "support/PrivateSessionBus.h"
 #include "support/TempDir.h"
-#include "support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +17,14 @@ using platform::RemoteControlSubtype;
 namespace
 {
 
-class MprisCrosscheck : public ::testing::Test
+class MprisCrosscheck : public mpristest::MprisSuite
 {
 protected:
     void SetUp() override
     {
-        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
-            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
-        ASSERT_TRUE(bus.isRunning());
-        center = platform::NowPlayingInfoCenter::connect();
-        ASSERT_NE(center, nullptr);
+        MprisSuite::SetUp();
+        if (!isReady())
+            return;
         receiving = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
             [this](const platform::RemoteControlEvent& event) { events.push_back(event); });
     }
@@ -42,10 +39,6 @@ protected:
     {
         center->setNowPlayingInfo(info);
         center->waitUntilPublished();
-    }
-    static std::string playerctl(const std::string& arguments)
-    {
-        return testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
     }
     // Runs a playerctl command, then waits for the number of events on the main queue.
     void command(const std::string& arguments, size_t expectedEvents)
@@ -65,9 +58,6 @@ protected:
         return info;
     }
 
-    testsupport::XdgSandbox sandbox;
-    testsupport::PrivateSessionBus bus;
-    std::unique_ptr<platform::NowPlayingInfoCenter> center;
     platform::RemoteCommandCenter::Token receiving = 0;
     std::vector<platform::RemoteControlEvent> events;
 };

@@ -4,6 +4,7 @@
 // DSD song comes out as PCM at the level the converter gives offline.
 #include "CliRun.h"
 
+#include "support/DopStream.h"
 #include "support/DsdiffWriter.h"
 #include "support/DsfWriter.h"
 #include "support/TestDeltaSigma.h"
@@ -11,37 +12,13 @@
 #include <cstring>
 
 using namespace clitest;
+using testsupport::DopStream;
+using testsupport::unpackDop;
 
 namespace
 {
 
 constexpr double kTone = 1000.0;
-
-/// The DSD bytes of both channels carried by captured DoP words (stereo, 32-bit little-endian words: zero, later
-/// byte, earlier byte, marker), and whether every marker is 0x05 or 0xFA, alternating from word to word.
-struct DopStream {
-    std::vector<uint8_t> ch[2];
-    bool markersAlternate = true;
-};
-
-DopStream unpackDop(const std::vector<uint8_t>& bytes)
-{
-    DopStream s;
-    const size_t frames = bytes.size() / 8;
-    uint8_t previous = 0;
-    for (size_t k = 0; k < frames; ++k) {
-        const uint8_t* frame = bytes.data() + 8 * k;
-        const uint8_t marker = frame[3];
-        if ((marker != 0x05 && marker != 0xFA) || frame[7] != marker || (k > 0 && marker == previous))
-            s.markersAlternate = false;
-        previous = marker;
-        for (int ch = 0; ch < 2; ++ch) {
-            s.ch[ch].push_back(frame[4 * ch + 2]);
-            s.ch[ch].push_back(frame[4 * ch + 1]);
-        }
-    }
-    return s;
-}
 
 /// Where `needle` first lies in `stream` as one contiguous run; -1 when it does not.
 int64_t findRun(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& needle)
@@ -174,8 +151,8 @@ TEST(E2eDsdListCrosscheck, MarkersAlternateAcrossTheChangeOfSong)
 /// Decodes a DSF file with FFmpeg to 44.1 kHz float samples of the left channel.
 std::vector<double> decodeDsfWithFfmpeg(const std::filesystem::path& dsf, const std::filesystem::path& raw)
 {
-    if (testsupport::runCommand("ffmpeg -v error -y -i " + quoted(dsf) + " -ar 44100 -ac 2 -f f32le " +
-                                quoted(raw)) != 0)
+    if (testsupport::runCommand("ffmpeg -v error -y -i " + quoted(dsf) + " -ar 44100 -ac 2 -f f32le " + quoted(raw)) !=
+        0)
         return {};
     const std::vector<uint8_t> bytes = testsupport::readBytes(raw);
     std::vector<double> leftSamples(bytes.size() / 8);

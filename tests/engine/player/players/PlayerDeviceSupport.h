@@ -7,6 +7,7 @@
 #include "transport/CAudioFileTransport.h"
 
 #include "engine/player/audiodevice/DeviceTestSupport.h"
+#include "support/DopStream.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,31 +55,7 @@ inline bool playThroughDevice(CAudioFilePlayerBase& player, CAudioPlayerInput* i
     return ended;
 }
 
-/// The DSD bytes of both channels carried by captured DoP frames (stereo, 32-bit little-endian words: zero,
-/// later byte, earlier byte, marker), and whether every marker was 0x05 or 0xFA, alternating.
-struct DopStream {
-    std::vector<uint8_t> ch[2];
-    bool markersAlternate = true;
-    uint64_t frames = 0;
-};
-
-inline DopStream unpackDop(const std::vector<uint8_t>& bytes)
-{
-    DopStream s;
-    s.frames = bytes.size() / 8;
-    uint8_t previous = 0;
-    for (uint64_t k = 0; k < s.frames; ++k) {
-        const uint8_t* frame = bytes.data() + 8 * k;
-        const uint8_t marker = frame[3];
-        if ((marker != 0x05 && marker != 0xFA) || frame[7] != marker || (k > 0 && marker == previous))
-            s.markersAlternate = false;
-        previous = marker;
-        for (int ch = 0; ch < 2; ++ch) {
-            s.ch[ch].push_back(frame[4 * ch + 2]);
-            s.ch[ch].push_back(frame[4 * ch + 1]);
-        }
-    }
-    return s;
-}
+using testsupport::DopStream;
+using testsupport::unpackDop;
 
 } // namespace playertest

@@ -1,0 +1,44 @@
+#pragma once
+// What the desktop-controls tests share: a private session bus in an XDG sandbox, the MPRIS player connected on
+// it, and playerctl, a real MPRIS client, to read it and send it commands. Skipped where playerctl or
+// dbus-daemon is not installed.
+#include "mediaplayer/NowPlayingInfoCenter.h"
+
+#include "support/PrivateSessionBus.h"
+#include "support/TempDir.h"
+#include "support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace mpristest
+{
+
+class MprisSuite : public ::testing::Test
+{
+protected:
+    /// A derived SetUp calls this first and returns when the test was skipped or failed.
+    void SetUp() override
+    {
+        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
+            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
+        ASSERT_TRUE(bus.isRunning());
+        center = platform::NowPlayingInfoCenter::connect();
+        ASSERT_NE(center, nullptr);
+    }
+    bool isReady() const { return !IsSkipped() && !HasFailure(); }
+
+    /// Runs playerctl on the player; what it printed.
+    static std::string playerctl(const std::string& arguments)
+    {
+        return testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
+    }
+
+    testsupport::XdgSandbox sandbox;
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<platform::NowPlayingInfoCenter> center;
+};
+
+} // namespace mpristest
