@@ -5,12 +5,12 @@
 
 #include "engine/dsp/realtime/SignalFit.h"
 #include "engine/foundation/song/SongTestFixtures.h"
+#include "engine/player/support/DsfToneFile.h"
 #include "engine/player/support/PlayerTestHarness.h"
 #include "factory/AudioFileReadFactory.h"
 #include "input/CAudioFileReadBase.h"
 #include "song/CGaplessSongRead.h"
 #include "support/TempDir.h"
-#include "support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 
@@ -110,17 +110,11 @@ TEST_F(PcmPlayerFiles, ADsfToneComesOutAtTheRightFrequencyAndLevel)
 {
     // DSD is converted with 6.02 dB of gain (full scale is half modulation). The tone's level in the 1-bit stream
     // is measured from the bits themselves; the high-quality converter's gain is exact.
-    constexpr double kRate = 2822400.0;
     constexpr uint64_t kBits = 1411200; // half a second
-    testsupport::DsfSpec spec;
-    spec.sampleCount = kBits;
-    spec.dsd = {testsupport::TestDeltaSigma::sine(1000.0, 0.25, kRate, kBits),
-                testsupport::TestDeltaSigma::sine(1000.0, 0.25, kRate, kBits, 1.0)};
-    ASSERT_TRUE(testsupport::writeDsf(dir.file("tone.dsf"), spec));
-    std::vector<float> bits(kBits);
-    for (uint64_t i = 0; i < kBits; ++i)
-        bits[i] = (spec.dsd[0][i / 8] >> (7 - i % 8)) & 1 ? 1.0f : -1.0f;
-    const double sourceAmplitude = signalfit::fitSine(bits, 282240, 1128960, 1000.0, kRate).amplitude;
+    const DsfTone tone = writeDsfTone(dir.file("tone.dsf"), kBits);
+    ASSERT_TRUE(tone.written);
+    const double sourceAmplitude =
+        signalfit::fitSine(tone.leftBits, 282240, 1128960, DsfTone::kFrequency, DsfTone::kRate).amplitude;
     ASSERT_NEAR(sourceAmplitude, 0.25, 0.05);
 
     readers.push_back(openReader(dir.file("tone.dsf")));

@@ -8,13 +8,13 @@
 #include "engine/dsp/realtime/SignalFit.h"
 #include "engine/foundation/song/SongTestFixtures.h"
 #include "engine/player/players/PlayerDeviceSupport.h"
+#include "engine/player/support/DsfToneFile.h"
 #include "engine/player/support/PlayerTestHarness.h"
 #include "engine/player/support/PlayerTestInput.h"
 #include "factory/AudioFileReadFactory.h"
 #include "input/CAudioFileReadBase.h"
 #include "support/DsdiffWriter.h"
 #include "support/DsfWriter.h"
-#include "support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 
@@ -104,17 +104,11 @@ TEST(PcmPlayerDeviceThreads, ADsfSongComesOutAsPcmAtTheRightLevel)
     devicetest::SessionRoute route;
     route.capture();
     testsupport::TempDir dir;
-    constexpr double kRate = 2822400.0;
     constexpr uint64_t kBits = 1411200;
-    testsupport::DsfSpec spec;
-    spec.sampleCount = kBits;
-    spec.dsd = {testsupport::TestDeltaSigma::sine(1000.0, 0.25, kRate, kBits),
-                testsupport::TestDeltaSigma::sine(1000.0, 0.25, kRate, kBits, 1.0)};
-    ASSERT_TRUE(testsupport::writeDsf(dir.file("tone.dsf"), spec));
-    std::vector<float> bits(kBits);
-    for (uint64_t i = 0; i < kBits; ++i)
-        bits[i] = (spec.dsd[0][i / 8] >> (7 - i % 8)) & 1 ? 1.0f : -1.0f;
-    const double sourceAmplitude = signalfit::fitSine(bits, kBits / 5, kBits, 1000.0, kRate).amplitude;
+    const DsfTone tone = writeDsfTone(dir.file("tone.dsf"), kBits);
+    ASSERT_TRUE(tone.written);
+    const double sourceAmplitude =
+        signalfit::fitSine(tone.leftBits, kBits / 5, kBits, DsfTone::kFrequency, DsfTone::kRate).amplitude;
     std::unique_ptr<CAudioFileReadBase> reader(createAudioFileRead(songtest::wide(dir.file("tone.dsf"))));
     ASSERT_TRUE(reader);
 
