@@ -293,9 +293,21 @@ void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList*
     float* out = static_cast<float*>(data->mBuffers[0].mData);
     const size_t outBytes = static_cast<size_t>(numFrames) * 8;
     const int channels = numInputChannels + numOutputChannels;
-    // No client, or (never with our unit) a block larger than the planes: silence rather than an allocation.
+    // No client, or (never with our unit) a block larger than the planes: silence rather than an allocation. In
+    // 1-bit mode that is DSD silence under the running markers: a block of zero words would break the DoP stream,
+    // and the converter would drop out of DSD with a click (the unit runs on between a client's stop and its own).
     if (callback == nullptr || (channels >= 1 && static_cast<int>(numFrames) > scratch.getNumSamples())) {
-        std::memset(out, 0, outBytes);
+        if (dsdMode && numOutputChannels >= 1) {
+            std::atomic<uint32_t>& markers = numOutputChannels >= 2 ? stereoMarkerCounter : monoMarkerCounter;
+            uint32_t counter = markers.load(std::memory_order_relaxed);
+            for (uint32_t i = 0; i < numFrames; ++i) {
+                out[2 * i] = out[2 * i + 1] = dopSample(kDopMarkers[counter & 1], kDsdSilence, kDsdSilence);
+                ++counter;
+            }
+            markers.store(counter, std::memory_order_relaxed);
+        } else {
+            std::memset(out, 0, outBytes);
+        }
         return;
     }
     for (int i = 0; i < numInputChannels; ++i)

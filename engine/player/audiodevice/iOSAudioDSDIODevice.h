@@ -58,6 +58,8 @@ public:
 
     /// The DoP marker bytes, chosen per frame by a process-wide counter.
     static constexpr uint8_t kDopMarkers[2] = {0x05, 0xFA};
+    /// The DSD silence pattern the rest of the engine uses (as many ones as zeros).
+    static constexpr uint8_t kDsdSilence = 0x96;
 
 private:
     bool createAudioUnit();

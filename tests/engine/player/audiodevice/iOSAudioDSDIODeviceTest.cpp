@@ -115,6 +115,51 @@ INSTANTIATE_TEST_SUITE_P(Rates, iOSAudioDSDIODeviceDopThreads,
                                            DopCase{"Dsd256", 11289600.0, 705600.0}),
                          [](const ::testing::TestParamInfo<DopCase>& info) { return info.param.name; });
 
+// The unit runs on for a moment before a client starts and after it stops: in 1-bit mode those blocks are DSD
+// silence under the running markers, never zero words (which would drop the converter out of DSD).
+TEST(iOSAudioDSDIODeviceThreads, WithoutAClientDopCarriesSilenceUnderAlternatingMarkers)
+{
+    SessionRoute route;
+    route.capture();
+    PatternClient client;
+    auto device = std::make_unique<juce::iOSAudioDSDIODevice>();
+    ASSERT_EQ(device->open({}, channels({0, 1}), 2822400.0, 512), "");
+    device->startOutputUnit();
+    ASSERT_TRUE(waitFor([&] { return framesWritten(*device) >= 4096 * 2; }));
+    const uint64_t idleFrames = framesWritten(*device);
+    device->start(&client);
+    ASSERT_TRUE(waitFor([&] { return framesWritten(*device) >= idleFrames + 4096 * 2; }));
+    device->stop();
+    const uint64_t stoppedAt = framesWritten(*device);
+    ASSERT_TRUE(waitFor([&] { return framesWritten(*device) >= stoppedAt + 4096 * 2; }));
+    device->stopOutputUnit();
+    const uint64_t frames = framesWritten(*device);
+    device.reset();
+
+    const std::vector<uint8_t> bytes = route.captured();
+    ASSERT_EQ(bytes.size(), frames * 8);
+    uint64_t silentFrames = 0;
+    for (uint64_t k = 0; k < frames; ++k) {
+        const uint8_t marker = bytes[8 * k + 3];
+        ASSERT_TRUE(marker == 0x05 || marker == 0xFA) << "frame " << k;
+        ASSERT_EQ(bytes[8 * k + 7], marker) << "frame " << k;
+        if (k > 0) {
+            ASSERT_NE(marker, bytes[8 * (k - 1) + 3]) << "frame " << k;
+        }
+        bool silent = true;
+        for (int ch = 0; ch < 2; ++ch) {
+            const uint8_t* word = bytes.data() + 8 * k + 4 * static_cast<uint64_t>(ch);
+            silent = silent && word[0] == 0 && word[1] == 0x96 && word[2] == 0x96;
+        }
+        silentFrames += silent ? 1 : 0;
+        if (k < idleFrames) {
+            ASSERT_TRUE(silent) << "before the client starts, frame " << k;
+        }
+    }
+    EXPECT_GE(silentFrames, idleFrames + 4096 * 2) << "the blocks after the stop are silence too";
+    EXPECT_LT(silentFrames, frames) << "the client's blocks went out between";
+}
+
 // In a fresh process the very first DoP frame carries 0x05 (run in a re-executed child process).
 void playFirstDopFrameAndExit()
 {
