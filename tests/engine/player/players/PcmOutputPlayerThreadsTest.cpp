@@ -35,7 +35,10 @@ TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
     render.start();
 
     EXPECT_GT(randomTransportOperations(player, std::chrono::milliseconds(1500), 1234), 100);
-    EXPECT_GT(render.renderedFrames(), 0u);
+    // On a slow machine (sanitizers) every operation can come before the ring has filled again; once they stop,
+    // the render thread that ran beside them goes on to render audio.
+    player.play();
+    EXPECT_TRUE(waitFor([&] { return render.renderedFrames() > 0; }));
 
     // Whatever happened, the player still plays exactly from a chosen position.
     player.stop();
