@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU time of the whole `virelo-cli play` process per second of audio: a 24-bit 96 kHz FLAC played to a 44.1 kHz
 # device (High Quality conversion) into ALSA's `file` plugin over `null`, paced 20x. Start-up (library scan,
-# device open, some 0.3 s of CPU for loading the libraries) is included, so a ten-minute song is used. Prints one line: cpu_ms_per_audio_s=... (the goal is under 10,
-# i.e. 1 % of one core). Usage: bench/player/cli-play-cpu.sh [BUILD_DIR] [SECONDS] [RUNS]
+# device open, some 0.3 s of CPU for loading the libraries) is included, so a ten-minute song is used.
+# Prints one line: cpu_ms_per_audio_s=... (the goal is under 10, i.e. 1 % of one core).
+# Usage: bench/player/cli-play-cpu.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
