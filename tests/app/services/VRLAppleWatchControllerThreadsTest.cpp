@@ -345,10 +345,18 @@ TEST_F(WatchBridgeThreads, VolumeFromTheWatchIsClampedAndNotEchoed)
     expectEvents({event("Player", "volumeChanged")});
     EXPECT_NEAR(key(ask(second, "retrieveVolume"), "masterVolume").toDouble().value_or(-1), (30.0 - 19.0) / 30.0, 1e-6);
 
-    // Switching the application's volume off: the watch re-reads the play state.
+    // Switching the application's volume off: the watch re-reads the play state, and the volume reset by the
+    // switch is announced at a tick (the controller's own 1 s timer may be the one that comes first on a slow
+    // machine, so the order of the two events is open).
     host->setMasterVolumeEnabled(false);
     pump(0.1);
-    expectEvents({event("Player", "playingStatusChanged")});
+    controller->timerFired();
+    for (auto* remote : {&first, &second}) {
+        std::vector<std::string> events = watchtest::drainEvents(*remote, 0.08);
+        std::sort(events.begin(), events.end());
+        EXPECT_EQ(events, (std::vector<std::string>{event("Player", "playingStatusChanged"),
+                                                    event("Player", "volumeChanged")}));
+    }
     EXPECT_EQ(key(ask(first, "retrievePlayingState"), "volumeEnable"), PropertyValue(false));
 }
 
