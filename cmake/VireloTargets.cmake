@@ -1,5 +1,6 @@
 # Helpers that keep every folder's CMakeLists short: a library is every .cpp below
-# its folder; a test program is every .cpp below its test folder.
+# its folder; a test program is every .cpp below its test folder. Every project include is written from the
+# repository root ("engine/player/...", "platform/ui/..."), so the root is the one include directory.
 
 set(VIRELO_WARNINGS -Wall -Wextra)
 
@@ -11,12 +12,12 @@ function(virelo_add_library name)
     if(NOT srcs)
         # A folder with headers only (or nothing yet) still offers its include path.
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
         return()
     endif()
     add_library(${name} STATIC ${srcs} ${hdrs})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${VIRELO_WARNINGS})
 endfunction()

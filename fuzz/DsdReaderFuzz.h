@@ -3,9 +3,9 @@
 // has 1 or 2 channels, a non-zero rate and no more frames than the file holds bits per channel; reads deliver
 // at most what was asked and fill the rest; the position never passes the frame count; play ranges and seeks
 // stay inside the data.
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
-#include "input/CDsdFileReadBase.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
 // Fuzzes the AIFF and AIFF-C readers on arbitrary files, including their "ID3 " chunk and artwork.
 // Invariants: open never crashes; an open file has 1 or 2 channels of 16 or 24 bits, a non-zero rate and no
 // more frames than the file holds; reads deliver at most what was asked; the artwork fits the file.
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <string>

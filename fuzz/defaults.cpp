@@ -1,8 +1,8 @@
 // Fuzzes the typed JSON of the user defaults file. Invariants: parsing never crashes or runs away, and every value
 // that parses writes back to text that reads as the same value (NaN aside, which equals nothing).
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Fuzzes the DSDIFF reader on arbitrary files, including its texts, comments and markers (see DsdReaderFuzz.h
 // for the invariants every DSD reader keeps); markers lie inside the play range.
-#include "readers/CDsdiffFileRead.h"
+#include "engine/foundation/readers/CDsdiffFileRead.h"
 
-#include "DsdReaderFuzz.h"
+#include "fuzz/DsdReaderFuzz.h"
 
 #include <cstdint>
 

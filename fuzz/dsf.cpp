@@ -1,8 +1,8 @@
 // Fuzzes the DSF reader on arbitrary files, including its ID3v2 tag and picture (see DsdReaderFuzz.h for the
 // invariants every DSD reader keeps); the artwork fits the file.
-#include "readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
 
-#include "DsdReaderFuzz.h"
+#include "fuzz/DsdReaderFuzz.h"
 
 #include <cstdint>
 #include <vector>

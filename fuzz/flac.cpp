@@ -2,9 +2,9 @@
 // Invariants: open never crashes; an open file has 1 or 2 channels of 16 or 24 bits; reads deliver at most
 // what was asked and fill the rest with zeros; the position never passes the frame count; the artwork is
 // never larger than the file.
-#include "readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <algorithm>
 #include <cstdint>

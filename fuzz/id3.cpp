@@ -1,10 +1,10 @@
 // libFuzzer target for the ID3v2 and ID3v1 tag readers: the input is written to a private in-memory file,
 // which the readers open like any tagged audio file, and every getter and the picture are asked for.
-#include "input/MetadataTag.h"
-#include "tags/CID3v1FileRead.h"
-#include "tags/CID3v2_4Read.h"
+#include "engine/foundation/input/MetadataTag.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v2_4Read.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 // Fuzzes the playlist parser and the mapping of its entries onto the Music folder. Invariants: every entry is
 // non-empty, trimmed and valid UTF-8 once parsed, and every mapped path is relative, inside the folder (no
 // ".." component) and free of NUL characters.
-#include "mediaplayer/M3uPlaylist.h"
-#include "mediaplayer/MediaText.h"
+#include "platform/mediaplayer/M3uPlaylist.h"
+#include "platform/mediaplayer/MediaText.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cctype>
 #include <cstdint>

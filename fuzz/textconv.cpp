@@ -1,9 +1,9 @@
 // Fuzzes the text converters: UTF-8, UTF-16 and UTF-32 in both directions, into buffers of every size.
 // Invariants: nothing is written past a buffer, results stay terminated, and valid UTF-8 survives a round trip.
-#include "util/PathHelpers.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Fuzzes the WAV and BWF readers (and the factory's choice between them) on arbitrary files.
 // Invariants: open never crashes; an open file has 1 or 2 channels, a non-zero rate, no more frames than the
 // file holds, markers inside the play range; reads deliver at most what was asked and stop at the end.
-#include "factory/AudioFileReadFactory.h"
-#include "readers/CBwfFileRead.h"
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
-#include "ReaderFuzzHarness.h"
+#include "fuzz/ReaderFuzzHarness.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Fuzzes the WSD reader on arbitrary files, including its text blocks (see DsdReaderFuzz.h for the invariants
 // every DSD reader keeps); there are no markers.
-#include "readers/CWsdFileRead.h"
+#include "engine/foundation/readers/CWsdFileRead.h"
 
-#include "DsdReaderFuzz.h"
+#include "fuzz/DsdReaderFuzz.h"
 
 #include <cstdint>
 

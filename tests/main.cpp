@@ -1,5 +1,5 @@
 // Test entry point: JUCE's message manager and GUI statics exist for every test.
-#include "dispatch/Dispatch.h"
+#include "platform/dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,4 +1,4 @@
-#include "AlbumProperty.h"
+#include "app/library/AlbumProperty.h"
 
 AlbumProperty::AlbumProperty() : albumIdentifier_(SongProperty::uniqueID()) {}
 

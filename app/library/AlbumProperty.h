@@ -1,6 +1,6 @@
 #pragma once
 // The album record: a group of songs as the hi-res library's grouping forms it.
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <atomic>
 #include <cstdint>

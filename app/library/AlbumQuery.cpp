@@ -1,6 +1,6 @@
-#include "AlbumQuery.h"
+#include "app/library/AlbumQuery.h"
 
-#include "text/StringCompare.h"
+#include "platform/text/StringCompare.h"
 
 namespace
 {

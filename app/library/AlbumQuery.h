@@ -1,7 +1,7 @@
 #pragma once
 // A predicate over album records, built by one of the initialisers and handed to a library's queryAlbums or
 // queryOneAlbum. Immutable once made.
-#include "AlbumProperty.h"
+#include "app/library/AlbumProperty.h"
 
 #include <cstdint>
 #include <functional>

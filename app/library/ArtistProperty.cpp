@@ -1,4 +1,4 @@
-#include "ArtistProperty.h"
+#include "app/library/ArtistProperty.h"
 
 ArtistProperty::ArtistProperty() : artistIdentifier_(SongProperty::uniqueID()) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // The artist record: one album artist with the songs credited to it.
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "DocumentsRelativePath.h"
+#include "app/library/DocumentsRelativePath.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 // briefly; files are read, tested and grouped without it, so queries never wait for a parse. Parses, rebuilds
 // and regroups run one at a time. Notifications ("VRLHiResSongsUpdated", "VRLHiResSongsAllSongsRefreshed") are
 // posted on the thread that did the work (a global-queue thread), without the mutex held.
-#include "SongLibrary.h"
+#include "app/library/SongLibrary.h"
 
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "MPMediaItemNelto.h"
+#include "app/library/MPMediaItemNelto.h"
 
-#include "audiofile/ExtAudioFile.h"
-#include "audiofile/UrlAsset.h"
+#include "platform/audiofile/ExtAudioFile.h"
+#include "platform/audiofile/UrlAsset.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // format, rate, bit rate, bit depth and losslessness read from the item's asset (opened anew on every call),
 // the year and the sort keys, and the two tests the media-library screens make before they offer or copy a
 // song. Nothing is reported: missing information gives the empty or fixed texts, 0 or false.
-#include "mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaItem.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "SongLibrary.h"
+#include "app/library/SongLibrary.h"
 
 SongLibrary::~SongLibrary() = default;
 

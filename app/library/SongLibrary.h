@@ -2,12 +2,12 @@
 // The catalogue interface that every song library implements: counts, full lists, selection by query,
 // single-result lookups, existence and deletion of songs and albums, and a song's artwork. This base answers
 // every question with nothing (0, empty lists, false, no image); a library overrides what it supports.
-#include "AlbumProperty.h"
-#include "AlbumQuery.h"
-#include "ArtistProperty.h"
-#include "ArtworkSize.h"
-#include "SongProperty.h"
-#include "SongQuery.h"
+#include "app/library/AlbumProperty.h"
+#include "app/library/AlbumQuery.h"
+#include "app/library/ArtistProperty.h"
+#include "app/library/ArtworkSize.h"
+#include "app/library/SongProperty.h"
+#include "app/library/SongQuery.h"
 
 #include <juce_graphics/juce_graphics.h>
 

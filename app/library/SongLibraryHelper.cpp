@@ -1,7 +1,7 @@
-#include "SongLibraryHelper.h"
+#include "app/library/SongLibraryHelper.h"
 
-#include "VRLApplicationPaths.h"
-#include "services/InternalErrorReport.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "platform/services/InternalErrorReport.h"
 
 #include <picojson.h>
 

@@ -8,7 +8,7 @@
 // that cannot be parsed is renamed to "<file>.damaged" (kept, not deleted) and reported once per run.
 // Writing goes to a temporary file in the same folder, flushed to disk and renamed over the old file, so a
 // crash or a full disk never leaves a half-written cache.
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <string>
 

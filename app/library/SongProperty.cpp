@@ -1,4 +1,4 @@
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <sys/random.h>
 

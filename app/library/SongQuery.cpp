@@ -1,6 +1,6 @@
-#include "SongQuery.h"
+#include "app/library/SongQuery.h"
 
-#include "text/StringCompare.h"
+#include "platform/text/StringCompare.h"
 
 SongQuery SongQuery::initWithIdentifier(uint64_t identifier)
 {

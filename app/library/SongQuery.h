@@ -1,7 +1,7 @@
 #pragma once
 // A predicate over song records, built by one of the initialisers and handed to a library's querySongs or
 // queryOneSong. Immutable once made: it may be made on one thread and run on another.
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "StringArticle.h"
+#include "app/library/StringArticle.h"
 
-#include "text/StringTransform.h"
+#include "platform/text/StringTransform.h"
 
 #include <array>
 

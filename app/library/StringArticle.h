@@ -2,7 +2,7 @@
 // String operations for sorting and indexing titles and names (UTF-8 texts): blanks trimmed, one leading
 // English article dropped, characters of a set replaced, and the head of a title's section-index entry
 // (a Latin capital, another character, or the head of one of the ten Japanese kana rows).
-#include "text/CharacterSet.h"
+#include "platform/text/CharacterSet.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "VRLApplicationPaths.h"
+#include "app/library/VRLApplicationPaths.h"
 
-#include "foundation/AppFolders.h"
+#include "platform/foundation/AppFolders.h"
 
 #include <sys/stat.h>
 

@@ -4,8 +4,8 @@
 // decoded images kept in a cache of 64 by the MD5 of their bytes), from this program's own image readers (the
 // picture in or beside an audio file), and for a media-library song from its item's artwork. Every picture is
 // bounded (BoundedImageDecoder) before it is decoded. All methods are thread-safe; a null image means none.
-#include "ArtworkSize.h"
-#include "VRLSongIdentifier.h"
+#include "app/library/ArtworkSize.h"
+#include "app/library/VRLSongIdentifier.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
-#include "VRLDocumentFileNotifier.h"
+#include "app/library/VRLDocumentFileNotifier.h"
 
-#include "VRLDocumentsFileMonitor.h"
-#include "dispatch/Dispatch.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
+#include "platform/dispatch/Dispatch.h"
 
 VRLDocumentFileNotifier::VRLDocumentFileNotifier()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Turns "VRLDocumentsChanged" and "VRLDocumentsRefreshed" into "VRLHiResSongsUpdated" on the main queue (after a
 // hop through the global queue), so that the browser screens reload on the main thread.
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 class VRLDocumentFileNotifier
 {

@@ -1,9 +1,9 @@
-#include "VRLDocumentsFileMonitor.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
 
-#include "VRLApplicationPaths.h"
-#include "dispatch/CallGate.h"
-#include "foundation/FileManager.h"
-#include "foundation/NotificationCenter.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "platform/dispatch/CallGate.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
 #include <cctype>

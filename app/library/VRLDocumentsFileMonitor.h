@@ -8,8 +8,8 @@
 // two looks (at the first scan: that was last modified longer than the settle delay ago). Changes are gathered:
 // one scan runs on the main queue a settle delay (2 s) after the last change of a burst, and again a settle delay
 // later while files are still changing.
-#include "dispatch/Dispatch.h"
-#include "dispatch/FolderWatch.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/FolderWatch.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,17 +1,17 @@
-#include "VRLSongInfo.h"
+#include "app/library/VRLSongInfo.h"
 
-#include "DocumentsRelativePath.h"
-#include "HighResolutionSongLibrary.h"
-#include "MPMediaItemNelto.h"
-#include "StringArticle.h"
-#include "VRLApplicationPaths.h"
-#include "VRLArtworkRetriever.h"
+#include "app/library/DocumentsRelativePath.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/MPMediaItemNelto.h"
+#include "app/library/StringArticle.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "app/library/VRLArtworkRetriever.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaPropertyPredicate.h"
-#include "mediaplayer/MPMediaQuery.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
 
 #include <cmath>
 

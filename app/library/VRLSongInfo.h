@@ -4,9 +4,9 @@
 // guard and deletion of a hi-res file. Which library counts is decided by the identifier's isiPodLibrary; an
 // unresolved song gives the empty values ("" texts, 0 numbers, false flags, isLossless true, genre absent).
 // No lock: one thread uses an object at a time; the library calls take the library's own lock.
-#include "ArtworkSize.h"
-#include "SongProperty.h"
-#include "VRLSongIdentifier.h"
+#include "app/library/ArtworkSize.h"
+#include "app/library/SongProperty.h"
+#include "app/library/VRLSongIdentifier.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "VRL10BandEQParameter.h"
+#include "app/services/VRL10BandEQParameter.h"
 
 #include <algorithm>
 #include <cmath>

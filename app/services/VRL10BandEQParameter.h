@@ -1,6 +1,6 @@
 #pragma once
 // One equaliser preset: a name, a master gain and ten band gains in dB, each clamped to -12..+12 dB.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <array>
 #include <string>

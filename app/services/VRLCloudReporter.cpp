@@ -1,7 +1,7 @@
-#include "VRLCloudReporter.h"
+#include "app/services/VRLCloudReporter.h"
 
-#include "foundation/AppFolders.h"
-#include "services/InternalErrorReport.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/services/InternalErrorReport.h"
 
 #include <system_error>
 

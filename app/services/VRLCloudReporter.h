@@ -2,10 +2,10 @@
 // Records for the maker's backend: the USB audio devices that users connect, internal errors, and the songs that
 // are played. There is no backend here: records go to the local outbox, and only while the user has allowed
 // analytics ("enable_analytics" true; absent means not allowed) and the network is reachable.
-#include "VRLOutboxWriter.h"
+#include "app/services/VRLOutboxWriter.h"
 
-#include "foundation/UserDefaults.h"
-#include "services/Reachability.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/Reachability.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "VRLDeploymentSettings.h"
+#include "app/services/VRLDeploymentSettings.h"
 
-#include "foundation/AppFolders.h"
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <algorithm>
 #include <fstream>

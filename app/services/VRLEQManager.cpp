@@ -1,8 +1,8 @@
-#include "VRLEQManager.h"
+#include "app/services/VRLEQManager.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/AppFolders.h"
-#include "foundation/NotificationCenter.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <cmath>
 #include <ctime>

@@ -3,9 +3,9 @@
 // current setting, seven factory presets and the user's presets. The current setting lives in the user defaults,
 // the user presets in a JSON file under the Library folder; the effective gains go to the playback host.
 // Everything here runs on the main thread.
-#include "VRL10BandEQParameter.h"
+#include "app/services/VRL10BandEQParameter.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <array>
 #include <cstddef>

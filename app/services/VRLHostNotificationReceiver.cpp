@@ -1,11 +1,11 @@
-#include "VRLHostNotificationReceiver.h"
+#include "app/services/VRLHostNotificationReceiver.h"
 
-#include "VRLCloudReporter.h"
+#include "app/services/VRLCloudReporter.h"
 
-#include "dispatch/Dispatch.h"
-#include "session/AudioSessionHooks.h"
-#include "session/CallCenter.h"
-#include "session/SoundCardMonitor.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/session/AudioSessionHooks.h"
+#include "platform/session/CallCenter.h"
+#include "platform/session/SoundCardMonitor.h"
 
 #include <algorithm>
 #include <cstdlib>

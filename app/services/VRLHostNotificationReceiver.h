@@ -4,9 +4,9 @@
 // When something else takes the audio it pauses, saves the host's state and closes the device; two seconds after
 // that ends it reopens the device. Events arrive on any thread; every handler runs on the main queue, where the
 // host, the device manager and the settings belong.
-#include "foundation/NotificationCenter.h"
-#include "foundation/UserDefaults.h"
-#include "session/AudioSession.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/session/AudioSession.h"
 
 #include <functional>
 #include <memory>

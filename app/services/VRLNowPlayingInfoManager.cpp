@@ -1,4 +1,4 @@
-#include "VRLNowPlayingInfoManager.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
 
 #include <cstdio>
 

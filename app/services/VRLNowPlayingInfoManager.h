@@ -1,7 +1,7 @@
 #pragma once
 // The fields that the desktop's media widgets show for the current song, handed to the now-playing centre on
 // request. The host sets them on the main thread and then asks for an update.
-#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
-#include "VRLOutboxWriter.h"
+#include "app/services/VRLOutboxWriter.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/AppFolders.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/AppFolders.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes records to the local outbox in the background, one at a time and in order, on a serial queue. The
 // outbox is opened on first use. Shared by the backend reporter and the usage logger.
-#include "services/ServiceOutbox.h"
+#include "platform/services/ServiceOutbox.h"
 
 #include <filesystem>
 #include <functional>

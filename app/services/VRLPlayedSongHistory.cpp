@@ -1,4 +1,4 @@
-#include "VRLPlayedSongHistory.h"
+#include "app/services/VRLPlayedSongHistory.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The list of songs already reported as played (user defaults "Played Song Info"), one "title/album/artist/kind"
 // entry per song. The list keeps only its newest entries, so it cannot grow without bound; one more than the
 // rating prompt's threshold is kept, so that the threshold is still seen.
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <cstddef>
 #include <string>

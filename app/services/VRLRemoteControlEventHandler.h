@@ -1,7 +1,7 @@
 #pragma once
 // Turns remote-control events (media keys, desktop media widgets) into calls on the playback host, as every full
 // screen does while it is on top; tools without screens use it the same way. Main thread only.
-#include "mediaplayer/RemoteCommandCenter.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
 
 /// The host's transport operations that remote-control events drive (the host implements them).
 class VRLTransportControl

@@ -1,6 +1,6 @@
-#include "VRLSampleRateList.h"
+#include "app/services/VRLSampleRateList.h"
 
-#include "audiodevice/DeviceModel.h"
+#include "engine/player/audiodevice/DeviceModel.h"
 
 #include <algorithm>
 

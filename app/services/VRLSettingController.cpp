@@ -1,8 +1,8 @@
-#include "VRLSettingController.h"
+#include "app/services/VRLSettingController.h"
 
-#include "VRLSettingDataManager.h"
+#include "app/services/VRLSettingDataManager.h"
 
-#include "audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
 #include <limits>
 
@@ -62,6 +62,7 @@ VRLSettingController* VRLSettingController::createInstance()
     if (instance == nullptr)
         instance = new VRLSettingController();
     VRLSettingDataManager::sharedManager();
+    VRLAudioDeviceManager::setSettingsStore(instance);
     return instance;
 }
 
@@ -72,6 +73,8 @@ VRLSettingController* VRLSettingController::getInstance()
 
 void VRLSettingController::deleteInstance()
 {
+    if (instance != nullptr)
+        VRLAudioDeviceManager::setSettingsStore(nullptr);
     delete instance;
     instance = nullptr;
 }

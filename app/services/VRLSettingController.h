@@ -2,9 +2,11 @@
 // Engine-side access to the stored settings: converts between the engine's types (standard strings, maps and
 // vectors of song identifiers) and the stored values, and drives the whole save and restore (load, save).
 // A process-wide singleton with explicit create and delete; main thread.
-#include "VRLSongIdentifier.h"
+#include "app/library/VRLSongIdentifier.h"
 
-#include "foundation/PropertyValue.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+
+#include "platform/foundation/PropertyValue.h"
 
 #include <array>
 #include <cstdint>
@@ -24,14 +26,15 @@ public:
     virtual bool restoreState() = 0;
 };
 
-class VRLSettingController
+class VRLSettingController : public VRLAudioDeviceSettingsStore
 {
 public:
     /// Size of a stored song record.
     static constexpr size_t kSongRecordSize = 40;
     using SongRecord = std::array<uint8_t, kSongRecordSize>;
 
-    /// Creates the singleton when there is none (and the shared data manager); returns it.
+    /// Creates the singleton when there is none (and the shared data manager) and makes it the audio device
+    /// manager's settings store; returns it.
     static VRLSettingController* createInstance();
     /// The singleton, null before createInstance.
     static VRLSettingController* getInstance();
@@ -40,7 +43,7 @@ public:
     /// The host whose state load and save restore and save (null: none).
     static void setHostState(VRLSettingHostState* host);
 
-    virtual ~VRLSettingController() = default;
+    ~VRLSettingController() override = default;
 
     /// Reads the stored dictionary again, then restores the audio device manager (which opens the device) and
     /// the host, in that order.
@@ -49,15 +52,15 @@ public:
     /// user defaults.
     void save();
 
-    void setSampleRates(const std::map<std::string, unsigned>& rates);
+    void setSampleRates(const std::map<std::string, unsigned>& rates) override;
     /// Entries whose value is no rate are left out.
-    std::map<std::string, unsigned> getSampleRates() const;
+    std::map<std::string, unsigned> getSampleRates() const override;
     void setSynchronizeSampleRate(bool on);
     bool getSynchronizeSampleRate() const;
-    void setBufferSize(unsigned frames);
-    unsigned getBufferSize() const;
-    void setChannels(unsigned pair);
-    unsigned getChannels() const;
+    void setBufferSize(unsigned frames) override;
+    unsigned getBufferSize() const override;
+    void setChannels(unsigned pair) override;
+    unsigned getChannels() const override;
     void setRealTimeConversion(unsigned mode);
     unsigned getRealTimeConversion() const;
     void setResumePlayback(bool on);

@@ -1,4 +1,4 @@
-#include "VRLSettingDataManager.h"
+#include "app/services/VRLSettingDataManager.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // The one owner of the settings record, with a typed setter and getter per key. Setters change the dictionary
 // in memory only; saveData writes it. A getter reads a missing entry, or one whose stored value cannot stand for
 // its type (a damaged or hand-edited file), as 0, false, 0.0 or nothing, except where noted. Main thread.
-#include "VRLSettingRecord.h"
+#include "app/services/VRLSettingRecord.h"
 
 #include <cstdint>
 #include <memory>

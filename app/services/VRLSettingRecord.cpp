@@ -1,6 +1,6 @@
-#include "VRLSettingRecord.h"
+#include "app/services/VRLSettingRecord.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 using platform::PropertyValue;
 

@@ -2,7 +2,7 @@
 // The stored playback settings: one dictionary of 19 keys, kept in the user defaults under "Virelo Settings".
 // The record holds the dictionary in memory, knows the keys by index, builds the defaults and reads and writes
 // the user defaults. It belongs to the main thread.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <array>
 #include <optional>

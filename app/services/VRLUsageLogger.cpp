@@ -1,7 +1,7 @@
-#include "VRLUsageLogger.h"
+#include "app/services/VRLUsageLogger.h"
 
-#include "VRLCloudReporter.h"
-#include "VRLDeploymentSettings.h"
+#include "app/services/VRLCloudReporter.h"
+#include "app/services/VRLDeploymentSettings.h"
 
 const std::array<const char*, VRLUsageLogger::eventCount>& VRLUsageLogger::eventNames()
 {

@@ -1,9 +1,9 @@
 #pragma once
 // Usage events for the analytics service, by name; an event that repeats the one logged just before is dropped.
 // Events are kept in the local outbox ("Event" records) and only while the user allows analytics.
-#include "VRLOutboxWriter.h"
+#include "app/services/VRLOutboxWriter.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <array>
 #include <memory>

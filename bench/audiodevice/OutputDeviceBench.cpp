@@ -2,9 +2,9 @@
 // S32 conversion, ALSA writes) for PCM and DoP, into ALSA's null PCM paced far faster than real time. The
 // reported time of each iteration is that CPU time per second of output; the client renders a constant pattern
 // so that its own cost stays out of the figure.
-#include "audiodevice/AudioIODeviceCallback.h"
-#include "audiodevice/iOSAudioDSDIODevice.h"
-#include "session/AudioSession.h"
+#include "engine/player/audiodevice/AudioIODeviceCallback.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
+#include "platform/session/AudioSession.h"
 
 #include <benchmark/benchmark.h>
 

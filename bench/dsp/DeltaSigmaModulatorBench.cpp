@@ -1,7 +1,7 @@
 // PCM at the DSD rate to DSD bytes through the delta-sigma modulator, stereo, one thread.
 // The counter "x_realtime" is the speed relative to playing the stream in real time.
-#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
-#include "dsdout/DeltaSigmaQuadKernels.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "engine/dsp/dsdout/DeltaSigmaQuadKernels.h"
 
 #include <benchmark/benchmark.h>
 

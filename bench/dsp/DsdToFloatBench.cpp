@@ -1,7 +1,7 @@
 // DSD-to-float converters: one stereo block of 4096 bytes per channel per iteration. Items are input bits.
-#include "dsd/CFsConverterDsdDecimation.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsd/CFsConverterDsdInterpolation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The dynamic-control chain per block: the PCM player's chain at 44.1 kHz stereo and the DSD player's
 // chain at 2822400 Hz.
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The ten-band equaliser on one channel: one active band (one stage) and all ten bands (five stages).
-#include "eq/C10BandEqualizerDoublePrecisionPcm.h"
+#include "engine/dsp/eq/C10BandEqualizerDoublePrecisionPcm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 // Throughput of every FIR stage kind, stereo float planes in blocks of 4096 input frames. The second argument
 // picks the kernels: 0 the automatic choice (AVX2/FMA where available), 1 the portable SSE2 build.
-#include "fir/CDecimationFilter.h"
-#include "fir/CDsdFilter.h"
-#include "fir/FirKernels.h"
-#include "stages/CFsConverter.h"
-#include "stages/CFsCwInterpolation.h"
-#include "stages/CLinearInterpolation.h"
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/fir/FirKernels.h"
+#include "engine/dsp/stages/CFsConverter.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
+#include "engine/dsp/stages/CLinearInterpolation.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The DSD peak meter: the per-byte detector and one read.
-#include "meters/CDsdPeakMeter.h"
+#include "engine/dsp/meters/CDsdPeakMeter.h"
 
 #include <benchmark/benchmark.h>
 

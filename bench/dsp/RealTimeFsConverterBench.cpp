@@ -1,7 +1,7 @@
 // Real-time rate converters: one stereo block of input per iteration, for every path of the high-quality table
 // and the light-load class on the same pairs. Items are input frames.
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Ring buffers: a write and a read of one block per iteration (one thread), stereo.
-#include "buffers/CRingBufferDsd.h"
-#include "buffers/CRingBufferPcm.h"
-#include "buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
 
 #include <benchmark/benchmark.h>
 

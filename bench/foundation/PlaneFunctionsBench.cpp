@@ -1,7 +1,7 @@
 // The float plane functions on stereo blocks, beside plain scalar loops of the same work
 // (compiled without vectorisation) for comparison.
-#include "util/DsdHelpers.h"
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/DsdHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // Before timing, each file checks once that the samples after such a seek equal a straight decode. The files
 // are 30 seconds of a sweep over pink noise, encoded once and repeated; AAC without noise substitution, whose
 // noise a jump cannot reproduce.
-#include "BenchScale.h"
-#include "readers/CAExtAudioFileRead.h"
+#include "bench/BenchScale.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
 
 #include <benchmark/benchmark.h>
 

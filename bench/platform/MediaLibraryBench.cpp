@@ -1,9 +1,9 @@
 // The media library's index over a Music folder of short files (20 albums of 100 songs, copies of one short
 // FLAC file per album made by sox and flac): the first index (every file read with FFmpeg), a second launch over the
 // unchanged folder (nothing read again), and the albums query over the result.
-#include "BenchScale.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
+#include "bench/BenchScale.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // (ring, chain, output stage), counted as process CPU time while a render loop of the benchmark's own plays
 // a synthetic song as fast as the player thread keeps up. Goals: DoP direct under 0.5 % and PCM 44.1 kHz to
 // DSD128 through the modulator under 25 % of one core.
-#include "players/CAudioFilePlayerDsdOutputX.h"
-#include "players/CAudioFilePlayerPcmOutputX.h"
-#include "transport/VRLPlayerListener.h"
+#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/transport/VRLPlayerListener.h"
 
-#include "input/CAudioPlayerInput.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <benchmark/benchmark.h>
 

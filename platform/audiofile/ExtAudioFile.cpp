@@ -1,6 +1,6 @@
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
-#include "audiofile/FfmpegInput.h"
+#include "platform/audiofile/FfmpegInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

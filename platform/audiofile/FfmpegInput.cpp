@@ -1,6 +1,6 @@
-#include "audiofile/FfmpegInput.h"
+#include "platform/audiofile/FfmpegInput.h"
 
-#include "mediaplayer/MediaAssetURL.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

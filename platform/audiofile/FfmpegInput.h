@@ -1,7 +1,7 @@
 #pragma once
 // Opening a local media file with FFmpeg: the file protocol only, and only the demuxers of the audio
 // containers this layer offers; and the stream description of an audio stream.
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
 #include <string>
 

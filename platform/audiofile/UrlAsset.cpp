@@ -1,6 +1,6 @@
-#include "audiofile/UrlAsset.h"
+#include "platform/audiofile/UrlAsset.h"
 
-#include "audiofile/FfmpegInput.h"
+#include "platform/audiofile/FfmpegInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

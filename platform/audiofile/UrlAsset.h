@@ -2,7 +2,7 @@
 // The metadata items of a media file at a "file:" URL, as key space, key and text value. Only the iTunes
 // key space (MP4-family files) is offered, with the disc-compilation and album-artist keys. Also the
 // asset's tracks: media type, format descriptions and estimated data rate.
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
 #include <cstddef>
 #include <cstdint>

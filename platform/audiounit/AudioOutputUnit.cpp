@@ -1,6 +1,6 @@
-#include "audiounit/AudioOutputUnit.h"
+#include "platform/audiounit/AudioOutputUnit.h"
 
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "device/HardwareModel.h"
+#include "platform/device/HardwareModel.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace platformdevice
 {

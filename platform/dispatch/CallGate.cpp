@@ -1,4 +1,4 @@
-#include "dispatch/CallGate.h"
+#include "platform/dispatch/CallGate.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "dispatch/DelayScheduler.h"
+#include "platform/dispatch/DelayScheduler.h"
 
-#include "dispatch/WorkerPool.h"
+#include "platform/dispatch/WorkerPool.h"
 
 #include <cmath>
 #include <pthread.h>

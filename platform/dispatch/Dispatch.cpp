@@ -1,7 +1,7 @@
-#include "dispatch/Dispatch.h"
+#include "platform/dispatch/Dispatch.h"
 
-#include "dispatch/DelayScheduler.h"
-#include "dispatch/WorkerPool.h"
+#include "platform/dispatch/DelayScheduler.h"
+#include "platform/dispatch/WorkerPool.h"
 
 #include <juce_events/juce_events.h>
 

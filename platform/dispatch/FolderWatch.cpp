@@ -1,6 +1,6 @@
-#include "dispatch/FolderWatch.h"
+#include "platform/dispatch/FolderWatch.h"
 
-#include "dispatch/CallGate.h"
+#include "platform/dispatch/CallGate.h"
 
 #include <cerrno>
 #include <climits>

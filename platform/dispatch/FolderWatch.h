@@ -1,7 +1,7 @@
 #pragma once
 // Watches a folder and every folder below it (inotify), adding watches as folders appear and dropping them as
 // they go. Events are delivered in batches to a handler on a queue. Symbolic links to folders are not entered.
-#include "dispatch/Dispatch.h"
+#include "platform/dispatch/Dispatch.h"
 
 #include <filesystem>
 #include <functional>

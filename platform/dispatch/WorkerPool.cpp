@@ -1,4 +1,4 @@
-#include "dispatch/WorkerPool.h"
+#include "platform/dispatch/WorkerPool.h"
 
 #include <cstdio>
 #include <exception>

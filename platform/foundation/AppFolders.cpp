@@ -1,4 +1,4 @@
-#include "foundation/AppFolders.h"
+#include "platform/foundation/AppFolders.h"
 
 #include <cerrno>
 #include <cstdlib>

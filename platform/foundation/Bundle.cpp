@@ -1,4 +1,4 @@
-#include "foundation/Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // LC_ALL, LC_MESSAGES or LANG, falling back to English and then to the given value or the key. The resource
 // folder is $VIRELO_RESOURCES_DIR, else share/virelo next to the program's folder, else resources/ next to the
 // program, else the source tree's resources/.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <filesystem>
 #include <map>

@@ -1,7 +1,7 @@
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
-#include "dispatch/CallGate.h"
-#include "dispatch/WorkerPool.h"
+#include "platform/dispatch/CallGate.h"
+#include "platform/dispatch/WorkerPool.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <picojson.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "foundation/AppFolders.h"
+#include "platform/foundation/AppFolders.h"
 
 #include <atomic>
 #include <cerrno>

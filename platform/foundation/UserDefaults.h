@@ -4,7 +4,7 @@
 // either the old or the new file. A damaged file is kept aside as defaults.json.damaged-<time> and the store
 // starts empty, with one line on stderr. Missing keys read as the registered defaults, then as false, 0, 0.0
 // or nullopt. Thread-safe.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <filesystem>
 #include <mutex>

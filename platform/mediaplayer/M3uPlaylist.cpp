@@ -1,6 +1,6 @@
-#include "mediaplayer/M3uPlaylist.h"
+#include "platform/mediaplayer/M3uPlaylist.h"
 
-#include "mediaplayer/MediaText.h"
+#include "platform/mediaplayer/MediaText.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaItem.h"
 
-#include "mediaplayer/MPMediaItemArtwork.h"
-#include "mediaplayer/MediaAssetURL.h"
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MPMediaItemArtwork.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <functional>
 #include <unordered_map>

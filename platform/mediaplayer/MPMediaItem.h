@@ -2,7 +2,7 @@
 // One song of the media library (an audio file of the Music folder): its properties by key or through the
 // typed accessors, its artwork and its asset URL. Items are immutable and stay valid after the library
 // changed; they show the library as it was when the query ran.
-#include "mediaplayer/MediaPlayerTypes.h"
+#include "platform/mediaplayer/MediaPlayerTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "mediaplayer/MPMediaItemArtwork.h"
+#include "platform/mediaplayer/MPMediaItemArtwork.h"
 
-#include "audiofile/FfmpegInput.h"
-#include "ui/BoundedImageDecoder.h"
+#include "platform/audiofile/FfmpegInput.h"
+#include "platform/ui/BoundedImageDecoder.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

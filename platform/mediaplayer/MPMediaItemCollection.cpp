@@ -1,6 +1,6 @@
-#include "mediaplayer/MPMediaItemCollection.h"
+#include "platform/mediaplayer/MPMediaItemCollection.h"
 
-#include "mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaItem.h"
 
 MPMediaItemCollection::MPMediaItemCollection(std::vector<std::shared_ptr<MPMediaItem>> items)
     : collectionItems(std::move(items))

@@ -1,7 +1,7 @@
 #pragma once
 // A group of media items: an album, an artist's or a genre's songs, one song of a songs query, or a
 // playlist (MPMediaPlaylist).
-#include "mediaplayer/MediaPlayerTypes.h"
+#include "platform/mediaplayer/MediaPlayerTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/AppFolders.h"
-#include "foundation/NotificationCenter.h"
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 // caches/media-library.sqlite. It answers at once from the index of the last run, brings the index in step
 // with the folder on a global queue, and watches the folder: 2 seconds after the last change of a burst it
 // synchronises again. Every method may be called from any thread.
-#include "mediaplayer/MediaLibraryIndex.h"
+#include "platform/mediaplayer/MediaLibraryIndex.h"
 
-#include "dispatch/FolderWatch.h"
+#include "platform/dispatch/FolderWatch.h"
 
 #include <atomic>
 #include <chrono>

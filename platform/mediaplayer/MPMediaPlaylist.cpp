@@ -1,4 +1,4 @@
-#include "mediaplayer/MPMediaPlaylist.h"
+#include "platform/mediaplayer/MPMediaPlaylist.h"
 
 MPMediaPlaylist::MPMediaPlaylist(uint64_t persistentID, std::string name,
                                  std::vector<std::shared_ptr<MPMediaItem>> items)

@@ -1,7 +1,7 @@
 #pragma once
 // A playlist of the Music folder (an .m3u or .m3u8 file): its name, its persistent ID (from its path) and
 // the items its entries name, in the file's order.
-#include "mediaplayer/MPMediaItemCollection.h"
+#include "platform/mediaplayer/MPMediaItemCollection.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "mediaplayer/MPMediaPropertyPredicate.h"
+#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 
-#include "mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaItem.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A filter of a media query: the items whose property equals a value.
-#include "mediaplayer/MediaPlayerTypes.h"
+#include "platform/mediaplayer/MediaPlayerTypes.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
 
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaPlaylist.h"
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaPlaylist.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <algorithm>
 #include <map>

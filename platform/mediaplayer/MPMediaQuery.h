@@ -7,8 +7,8 @@
 // items of other groups by album, then disc and track; a playlist's items in the file's order. Names compare
 // as people expect: case and accents second, numbers by value. Items without the grouping property form one
 // group of their own.
-#include "mediaplayer/MPMediaPropertyPredicate.h"
-#include "mediaplayer/MediaPlayerTypes.h"
+#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
+#include "platform/mediaplayer/MediaPlayerTypes.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "mediaplayer/MediaAssetURL.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
 
-#include "mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
 
 namespace mediaplayer
 {

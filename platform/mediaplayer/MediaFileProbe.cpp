@@ -1,8 +1,8 @@
-#include "mediaplayer/MediaFileProbe.h"
+#include "platform/mediaplayer/MediaFileProbe.h"
 
-#include "audiofile/FfmpegInput.h"
-#include "mediaplayer/MediaLibraryContents.h"
-#include "mediaplayer/MediaText.h"
+#include "platform/audiofile/FfmpegInput.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MediaText.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

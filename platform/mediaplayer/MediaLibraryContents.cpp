@@ -1,4 +1,4 @@
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -2,7 +2,7 @@
 // What the media library knows at one moment: the items of the Music folder and its playlists, read from
 // the index. A snapshot never changes; the library replaces it as a whole after each synchronisation, and
 // items handed out keep theirs alive.
-#include "mediaplayer/MediaPlayerTypes.h"
+#include "platform/mediaplayer/MediaPlayerTypes.h"
 
 #include <cstdint>
 #include <filesystem>

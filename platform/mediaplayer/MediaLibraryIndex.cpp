@@ -1,8 +1,8 @@
-#include "mediaplayer/MediaLibraryIndex.h"
+#include "platform/mediaplayer/MediaLibraryIndex.h"
 
-#include "mediaplayer/M3uPlaylist.h"
-#include "mediaplayer/MediaFileProbe.h"
-#include "mediaplayer/MediaText.h"
+#include "platform/mediaplayer/M3uPlaylist.h"
+#include "platform/mediaplayer/MediaFileProbe.h"
+#include "platform/mediaplayer/MediaText.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // The media library's index: what FFmpeg found in each audio file of the Music folder and the entries of its
 // playlists, kept in an SQLite database (WAL journal). A file whose size and modification time are unchanged
 // is not read again; persistent IDs come from paths, so a rebuilt index gives the same IDs.
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "mediaplayer/MediaText.h"
+#include "platform/mediaplayer/MediaText.h"
 
 #include <cstdint>
 

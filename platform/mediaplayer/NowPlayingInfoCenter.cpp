@@ -1,6 +1,6 @@
-#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
-#include "mediaplayer/NowPlayingMprisService.h"
+#include "platform/mediaplayer/NowPlayingMprisService.h"
 
 namespace platform
 {

@@ -1,6 +1,6 @@
-#include "mediaplayer/NowPlayingMprisService.h"
+#include "platform/mediaplayer/NowPlayingMprisService.h"
 
-#include "foundation/AppFolders.h"
+#include "platform/foundation/AppFolders.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 

@@ -2,8 +2,8 @@
 // The MPRIS2 player object on the session bus. One bus thread owns the connection: it answers the desktop's
 // property reads and method calls, and applies what other threads publish (handed over through a queue and an
 // eventfd), so the connection is never used from two threads. Method calls become remote-control events.
-#include "mediaplayer/NowPlayingInfoCenter.h"
-#include "mediaplayer/RemoteCommandCenter.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
 
 #include <chrono>
 #include <cstdint>

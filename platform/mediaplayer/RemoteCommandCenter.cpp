@@ -1,6 +1,6 @@
-#include "mediaplayer/RemoteCommandCenter.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
 
-#include "dispatch/Dispatch.h"
+#include "platform/dispatch/Dispatch.h"
 
 #include <algorithm>
 

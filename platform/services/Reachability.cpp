@@ -1,4 +1,4 @@
-#include "services/Reachability.h"
+#include "platform/services/Reachability.h"
 
 #include <mutex>
 

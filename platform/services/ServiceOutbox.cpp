@@ -1,4 +1,4 @@
-#include "services/ServiceOutbox.h"
+#include "platform/services/ServiceOutbox.h"
 
 #include <sqlite3.h>
 

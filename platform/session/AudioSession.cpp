@@ -1,7 +1,7 @@
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "session/AudioSessionHooks.h"
+#include "platform/session/AudioSessionHooks.h"
 
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "session/CallCenter.h"
+#include "platform/session/CallCenter.h"
 
 #include <algorithm>
 

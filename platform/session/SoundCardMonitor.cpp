@@ -1,7 +1,7 @@
-#include "session/SoundCardMonitor.h"
+#include "platform/session/SoundCardMonitor.h"
 
-#include "foundation/NotificationCenter.h"
-#include "session/AudioSession.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/session/AudioSession.h"
 
 #include <libudev.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "text/CharacterSet.h"
+#include "platform/text/CharacterSet.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

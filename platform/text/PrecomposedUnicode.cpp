@@ -1,4 +1,4 @@
-#include "text/PrecomposedUnicode.h"
+#include "platform/text/PrecomposedUnicode.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

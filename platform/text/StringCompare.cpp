@@ -1,4 +1,4 @@
-#include "text/StringCompare.h"
+#include "platform/text/StringCompare.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

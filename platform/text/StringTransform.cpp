@@ -1,4 +1,4 @@
-#include "text/StringTransform.h"
+#include "platform/text/StringTransform.h"
 
 #include <unicode/locid.h>
 #include <unicode/translit.h>

@@ -1,4 +1,4 @@
-#include "ui/BoundedImageDecoder.h"
+#include "platform/ui/BoundedImageDecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "watchkit/DarwinNotifyCenter.h"
+#include "platform/watchkit/DarwinNotifyCenter.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "watchkit/WatchKitClient.h"
+#include "platform/watchkit/WatchKitClient.h"
 
-#include "watchkit/WatchKitSocket.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
 #include <cerrno>
 #include <chrono>

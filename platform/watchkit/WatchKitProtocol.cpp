@@ -1,4 +1,4 @@
-#include "watchkit/WatchKitProtocol.h"
+#include "platform/watchkit/WatchKitProtocol.h"
 
 #include <picojson.h>
 

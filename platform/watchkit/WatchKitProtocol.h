@@ -7,7 +7,7 @@
 // Values map onto PropertyValue: JSON true/false are bools, numbers without fraction or exponent that fit in 64
 // bits are integers, other numbers reals, and data (the artwork) travels as a base64 string. docs/watch-protocol.md
 // describes the protocol for the remote's authors.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "watchkit/WatchKitServer.h"
+#include "platform/watchkit/WatchKitServer.h"
 
-#include "dispatch/Dispatch.h"
-#include "watchkit/DarwinNotifyCenter.h"
-#include "watchkit/WatchKitSocket.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/watchkit/DarwinNotifyCenter.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
 #include <cerrno>
 #include <cstring>

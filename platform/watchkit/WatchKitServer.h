@@ -13,7 +13,7 @@
 // meanwhile) and kMaxQueuedMessages messages waiting to be sent (beyond that it is not reading and is dropped).
 //
 // Threads: one I/O thread owns every socket; start, stop, the handler and broadcastEvent run on the main thread.
-#include "watchkit/WatchKitProtocol.h"
+#include "platform/watchkit/WatchKitProtocol.h"
 
 #include <sys/types.h>
 

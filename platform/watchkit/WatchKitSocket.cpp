@@ -1,7 +1,7 @@
-#include "watchkit/WatchKitSocket.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
-#include "foundation/AppFolders.h"
-#include "watchkit/WatchKitProtocol.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/watchkit/WatchKitProtocol.h"
 
 #include <cerrno>
 #include <cstring>

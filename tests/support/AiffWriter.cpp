@@ -1,4 +1,4 @@
-#include "support/AiffWriter.h"
+#include "tests/support/AiffWriter.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Builders for AIFF and AIFF-C test files (the published IFF, AIFF and AIFF-C layouts: big-endian sizes, chunks
 // padded to even length), and a small ID3v2.3 tag builder for their "ID3 " chunk.
-#include "support/WavWriter.h"
+#include "tests/support/WavWriter.h"
 
 #include <array>
 #include <cstdint>

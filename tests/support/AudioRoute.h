@@ -1,10 +1,10 @@
 #pragma once
 // Points the audio session's route, for one test, at ALSA's `file` plugin over `null` (the exact bytes land in a
 // file) or at an in-process test PCM, paced fast; restores the session when it goes. Header-only.
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
-#include "support/AlsaTestPcm.h"
-#include "support/TempDir.h"
+#include "tests/support/AlsaTestPcm.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "support/DsdiffWriter.h"
+#include "tests/support/DsdiffWriter.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "support/DsfWriter.h"
+#include "tests/support/DsfWriter.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace testsupport
 {

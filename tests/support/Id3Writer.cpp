@@ -1,4 +1,4 @@
-#include "support/Id3Writer.h"
+#include "tests/support/Id3Writer.h"
 
 #include <gtest/gtest.h>
 

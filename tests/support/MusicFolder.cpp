@@ -1,7 +1,7 @@
-#include "support/MusicFolder.h"
+#include "tests/support/MusicFolder.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
-#include "support/PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <fstream>
 #include <iterator>

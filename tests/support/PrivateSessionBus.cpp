@@ -1,4 +1,4 @@
-#include "support/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // A private D-Bus session bus for one test: starts dbus-daemon, points DBUS_SESSION_BUS_ADDRESS at it, and stops
 // it (and restores the variable) when it goes. The bus starts no services of the machine, so clients such as
 // playerctl see only what the test puts on it.
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <optional>
 #include <string>

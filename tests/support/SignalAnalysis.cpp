@@ -1,4 +1,4 @@
-#include "support/SignalAnalysis.h"
+#include "tests/support/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

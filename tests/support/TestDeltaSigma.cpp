@@ -1,4 +1,4 @@
-#include "support/TestDeltaSigma.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <cmath>
 

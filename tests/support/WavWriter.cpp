@@ -1,4 +1,4 @@
-#include "support/WavWriter.h"
+#include "tests/support/WavWriter.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // Builders for RIFF/WAVE test files: format, INFO, cue and broadcast-extension chunks, written from the
 // published RIFF/WAVE and EBU Broadcast Wave layouts. Each builder returns the chunk's data bytes; RiffWriter
 // assembles chunks (with their pad bytes) into a file.
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "support/WsdWriter.h"
+#include "tests/support/WsdWriter.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "support/XdgSandbox.h"
+#include "tests/support/XdgSandbox.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

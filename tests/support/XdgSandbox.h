@@ -2,7 +2,7 @@
 // Points the XDG folders (data, config, cache, runtime, music) at a private temporary folder for one test and
 // re-reads the user defaults from there; restores the previous variables when it goes, leaving the user defaults
 // in memory only.
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <filesystem>
 #include <map>

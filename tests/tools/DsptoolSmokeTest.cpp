@@ -1,12 +1,12 @@
 // Smoke test of the dsptool measurement tool: small generated WAV and DSF files through each kind of path; the
 // outputs are read back through the engine's readers and checked for rate, length and the level of the tone.
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "support/DsfWriter.h"
-#include "support/SignalAnalysis.h"
-#include "support/TempDir.h"
-#include "support/TestDeltaSigma.h"
-#include "support/WavWriter.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/SignalAnalysis.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDeltaSigma.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AudioFileWriters.h"
+#include "tools/dsptool/AudioFileWriters.h"
 
 #include <algorithm>
 #include <cstdio>

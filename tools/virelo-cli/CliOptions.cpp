@@ -1,4 +1,4 @@
-#include "CliOptions.h"
+#include "tools/virelo-cli/CliOptions.h"
 
 #include <cerrno>
 #include <cmath>

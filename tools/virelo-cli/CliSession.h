@@ -1,9 +1,9 @@
 #pragma once
 // One run of virelo-cli: sets up the engine's singletons in the order the application does, runs one command on
 // the headless main queue, and tears everything down again.
-#include "CliOptions.h"
+#include "tools/virelo-cli/CliOptions.h"
 
-#include "VRLSongIdentifier.h"
+#include "app/library/VRLSongIdentifier.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "CliWatch.h"
+#include "tools/virelo-cli/CliWatch.h"
 
-#include "CliOptions.h"
+#include "tools/virelo-cli/CliOptions.h"
 
-#include "watchkit/WatchKitClient.h"
-#include "watchkit/WatchKitProtocol.h"
+#include "platform/watchkit/WatchKitClient.h"
+#include "platform/watchkit/WatchKitProtocol.h"
 
 #include <cstdio>
 #include <string>

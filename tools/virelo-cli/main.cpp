@@ -14,9 +14,9 @@
 //
 // Exit status: 0 played to the end, 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
 // 128 plus the signal number once playback has stopped and the state is saved.
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "CliWatch.h"
+#include "tools/virelo-cli/CliOptions.h"
+#include "tools/virelo-cli/CliSession.h"
+#include "tools/virelo-cli/CliWatch.h"
 
 #include <juce_events/juce_events.h>
 

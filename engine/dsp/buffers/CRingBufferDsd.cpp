@@ -1,4 +1,4 @@
-#include "buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
 
 #include <algorithm>
 #include <cassert>

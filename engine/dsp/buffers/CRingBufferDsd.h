@@ -4,8 +4,8 @@
 //
 // The size must be a power of two; the ring holds at most size - 2 bytes. The producer alone writes, the consumer
 // alone reads and flushes (see CRingIndex); clear and the constructor are for use while neither side runs.
-#include "buffers/CRingIndex.h"
-#include "buffers/CSimpleBufferDsd.h"
+#include "engine/dsp/buffers/CRingIndex.h"
+#include "engine/dsp/buffers/CSimpleBufferDsd.h"
 
 class CRingBufferDsd : public CSimpleBufferDsd
 {

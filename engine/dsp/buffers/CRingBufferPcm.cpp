@@ -1,4 +1,4 @@
-#include "buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
 
 #include <algorithm>
 #include <cassert>

@@ -3,8 +3,8 @@
 //
 // The size must be a power of two; the ring holds at most size - 2 samples. The producer alone writes, the
 // consumer alone reads and flushes (see CRingIndex); clear and the constructor are for use while neither side runs.
-#include "buffers/CRingIndex.h"
-#include "buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/buffers/CRingIndex.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
 
 class CRingBufferPcm : public CSimpleBufferPcm
 {

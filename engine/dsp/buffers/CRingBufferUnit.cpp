@@ -1,4 +1,4 @@
-#include "buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // A DSD ring that can also carry 4-byte units (one 32-bit PCM sample per unit) in the same storage, so that one
 // output ring can be fed either DSD bytes (byte mode) or PCM samples (unit mode). In unit mode the indices are byte
 // positions moving in steps of 4 and the ring holds at most size / 4 - 2 units.
-#include "buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
 
 class CRingBufferUnit : public CRingBufferDsd
 {

@@ -1,7 +1,7 @@
-#include "buffers/CSimpleBufferDsd.h"
+#include "engine/dsp/buffers/CSimpleBufferDsd.h"
 
-#include "buffers/PlaneAllocation.h"
-#include "util/DsdHelpers.h"
+#include "engine/dsp/buffers/PlaneAllocation.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
 
-#include "buffers/PlaneAllocation.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/buffers/PlaneAllocation.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 #include <cstring>

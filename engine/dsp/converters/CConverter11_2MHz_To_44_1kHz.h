@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 11.2MHz to 44.1kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter11_2MHz_To_44_1kHz : public CConverterPcmOutput3xStageDspBase
 {

@@ -1,6 +1,6 @@
-#include "converters/CConverter11_2MHz_To_48kHz.h"
+#include "engine/dsp/converters/CConverter11_2MHz_To_48kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

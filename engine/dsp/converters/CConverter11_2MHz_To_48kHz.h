@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 11.2MHz to 48kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter11_2MHz_To_48kHz : public CConverterPcmOutput3xStageDspBase
 {

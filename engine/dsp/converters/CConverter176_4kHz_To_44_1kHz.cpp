@@ -1,6 +1,6 @@
-#include "converters/CConverter176_4kHz_To_44_1kHz.h"
+#include "engine/dsp/converters/CConverter176_4kHz_To_44_1kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 176.4kHz to 44.1kHz.
-#include "converters/CConverterPcmOutput2xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput2xStageDspBase.h"
 
 class CConverter176_4kHz_To_44_1kHz : public CConverterPcmOutput2xStageDspBase
 {

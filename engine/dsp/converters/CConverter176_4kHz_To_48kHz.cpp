@@ -1,6 +1,6 @@
-#include "converters/CConverter176_4kHz_To_48kHz.h"
+#include "engine/dsp/converters/CConverter176_4kHz_To_48kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

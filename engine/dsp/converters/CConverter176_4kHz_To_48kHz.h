@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 176.4kHz to 48kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter176_4kHz_To_48kHz : public CConverterPcmOutput1xStageDspBase
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 2.8MHz to 176.4kHz.
-#include "converters/CConverterPcmOutput2xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput2xStageDspBase.h"
 
 class CConverter2_8MHz_To_176_4kHz : public CConverterPcmOutput2xStageDspBase
 {

@@ -1,6 +1,6 @@
-#include "converters/CConverter2_8MHz_To_176_4kHz_SlowRolloff.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_SlowRolloff.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // 2.8MHz to 176.4kHz with a slow-roll-off last stage.
-#include "converters/CConverter2_8MHz_To_176_4kHz.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz.h"
 
 class CConverter2_8MHz_To_176_4kHz_SlowRolloff : public CConverter2_8MHz_To_176_4kHz
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 2.8MHz to 192kHz.
-#include "converters/CConverterPcmOutput2xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput2xStageDspBase.h"
 
 class CConverter2_8MHz_To_192kHz : public CConverterPcmOutput2xStageDspBase
 {

@@ -1,6 +1,6 @@
 #pragma once
 // 2.8MHz to 192kHz with a fast-roll-off last stage.
-#include "converters/CConverter2_8MHz_To_192kHz.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_192kHz.h"
 
 class CConverter2_8MHz_To_192kHz_FastRolloff : public CConverter2_8MHz_To_192kHz
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 2.8MHz to 44.1kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter2_8MHz_To_44_1kHz : public CConverterPcmOutput3xStageDspBase
 {

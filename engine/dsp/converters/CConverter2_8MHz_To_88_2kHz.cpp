@@ -1,6 +1,6 @@
-#include "converters/CConverter2_8MHz_To_88_2kHz.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_88_2kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 2.8MHz to 96kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter2_8MHz_To_96kHz : public CConverterPcmOutput3xStageDspBase
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 44.1kHz to 192kHz.
-#include "converters/CConverterPcmOutput2xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput2xStageDspBase.h"
 
 class CConverter44_1kHz_To_192kHz : public CConverterPcmOutput2xStageDspBase
 {

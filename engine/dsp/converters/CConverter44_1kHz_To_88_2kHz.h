@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 44.1kHz to 88.2kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter44_1kHz_To_88_2kHz : public CConverterPcmOutput1xStageDspBase
 {

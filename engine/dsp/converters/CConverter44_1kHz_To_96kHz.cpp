@@ -1,6 +1,6 @@
-#include "converters/CConverter44_1kHz_To_96kHz.h"
+#include "engine/dsp/converters/CConverter44_1kHz_To_96kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

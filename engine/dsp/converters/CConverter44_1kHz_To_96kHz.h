@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 44.1kHz to 96kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter44_1kHz_To_96kHz : public CConverterPcmOutput1xStageDspBase
 {

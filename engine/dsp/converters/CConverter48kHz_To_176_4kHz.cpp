@@ -1,6 +1,6 @@
-#include "converters/CConverter48kHz_To_176_4kHz.h"
+#include "engine/dsp/converters/CConverter48kHz_To_176_4kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 48kHz to 176.4kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter48kHz_To_176_4kHz : public CConverterPcmOutput1xStageDspBase
 {

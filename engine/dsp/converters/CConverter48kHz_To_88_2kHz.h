@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 48kHz to 88.2kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter48kHz_To_88_2kHz : public CConverterPcmOutput1xStageDspBase
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 5.6MHz to 44.1kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter5_6MHz_To_44_1kHz : public CConverterPcmOutput3xStageDspBase
 {

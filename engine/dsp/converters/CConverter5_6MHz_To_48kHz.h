@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 5.6MHz to 48kHz.
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
 class CConverter5_6MHz_To_48kHz : public CConverterPcmOutput3xStageDspBase
 {

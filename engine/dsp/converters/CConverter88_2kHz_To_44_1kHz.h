@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter 88.2kHz to 44.1kHz.
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
 class CConverter88_2kHz_To_44_1kHz : public CConverterPcmOutput1xStageDspBase
 {

@@ -1,6 +1,6 @@
-#include "converters/CConverter88_2kHz_To_48kHz.h"
+#include "engine/dsp/converters/CConverter88_2kHz_To_48kHz.h"
 
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
 namespace
 {

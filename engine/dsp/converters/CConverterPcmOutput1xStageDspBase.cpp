@@ -1,7 +1,7 @@
-#include "converters/CConverterPcmOutput1xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput1xStageDspBase.h"
 
-#include "converters/FixedRatioStages.h"
-#include "fir/CFirLpfBase.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
 
 CConverterPcmOutput1xStageDspBase::CConverterPcmOutput1xStageDspBase(uint32_t channels)
     : CConverterPcmOutputDspBase(channels)

@@ -1,6 +1,6 @@
 #pragma once
 // A converter of one stage.
-#include "converters/CConverterPcmOutputDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutputDspBase.h"
 
 class CFirLpfBase;
 struct FixedRatioStageDesign;

@@ -1,6 +1,6 @@
 #pragma once
 // A converter of two stages chained through a 1024-sample intermediate buffer.
-#include "converters/CConverterPcmOutputDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutputDspBase.h"
 
 #include <vector>
 

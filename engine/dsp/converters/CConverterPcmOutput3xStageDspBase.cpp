@@ -1,9 +1,9 @@
-#include "converters/CConverterPcmOutput3xStageDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutput3xStageDspBase.h"
 
-#include "buffers/CSimpleBufferPcm.h"
-#include "converters/FixedRatioStages.h"
-#include "converters/StageChain.h"
-#include "fir/CFirLpfBase.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
+#include "engine/dsp/converters/StageChain.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
 
 #include <algorithm>
 

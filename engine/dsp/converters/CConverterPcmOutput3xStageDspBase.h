@@ -1,6 +1,6 @@
 #pragma once
 // A converter of three stages; the second works in place in the 1024-sample intermediate buffer.
-#include "converters/CConverterPcmOutputDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutputDspBase.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-ratio converter interface: float planes at one rate in, float planes at another out.
-#include "converters/CConverterDspBase.h"
+#include "engine/dsp/converters/CConverterDspBase.h"
 
 class CConverterPcmOutputDspBase : public CConverterDspBase
 {

@@ -1,8 +1,8 @@
-#include "converters/FixedRatioStages.h"
+#include "engine/dsp/converters/FixedRatioStages.h"
 
-#include "fir/CDecimationFilter.h"
-#include "stages/CFsConverter.h"
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/stages/CFsConverter.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Latency of a chain of stages, each later stage's delay referred back to the chain's input rate.
-#include "fir/CFirLpfBase.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "dsd/CFsConverterDsdBase.h"
+#include "engine/dsp/dsd/CFsConverterDsdBase.h"
 
-#include "fir/CDsdFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
 
 namespace
 {

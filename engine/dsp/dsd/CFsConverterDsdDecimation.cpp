@@ -1,9 +1,9 @@
-#include "dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
 
-#include "buffers/CSimpleBufferPcm.h"
-#include "fir/CDecimationFilter.h"
-#include "fir/CDsdFilter.h"
-#include "util/DsdHelpers.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // DSD-to-float conversion at half the source rate (5644800 Hz to 2822400 Hz): expand, decimate by 2, then the
 // DSD low-pass at 2822400 Hz.
-#include "dsd/CFsConverterDsdBase.h"
+#include "engine/dsp/dsd/CFsConverterDsdBase.h"
 
 class CDecimationFilter;
 class CSimpleBufferPcm;

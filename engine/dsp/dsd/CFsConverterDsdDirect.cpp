@@ -1,8 +1,8 @@
-#include "dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
 
-#include "fir/CDsdFilter.h"
-#include "fir/CFirLpfBase.h"
-#include "util/DsdHelpers.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // Threads: process runs on the player's audio thread; onGainChanged comes from whichever thread changes the gain.
 // Neither takes a lock: the listener only sets the filter request, which process reads once at the start of each
 // block, so a block is converted on one path from start to end. reset() is carried out at the next block.
-#include "dsd/CFsConverterDsdBase.h"
-#include "dynamics/CDynamicControlListener.h"
+#include "engine/dsp/dsd/CFsConverterDsdBase.h"
+#include "engine/dsp/dynamics/CDynamicControlListener.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "dsd/CFsConverterDsdInterpolation.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
 
-#include "buffers/CSimpleBufferPcm.h"
-#include "fir/CDsdFilter.h"
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // DSD-to-float conversion at twice the source rate (2822400 Hz to 5644800 Hz): expand, the DSD low-pass at
 // 2822400 Hz, then upsampling by 2.
-#include "dsd/CFsConverterDsdBase.h"
+#include "engine/dsp/dsd/CFsConverterDsdBase.h"
 
 class COversamplingFilter;
 class CSimpleBufferPcm;

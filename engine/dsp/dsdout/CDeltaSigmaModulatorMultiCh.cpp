@@ -1,6 +1,6 @@
-#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 
-#include "dsdout/CDeltaSigmaModulatorQuad.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorQuad.h"
 
 #include <algorithm>
 

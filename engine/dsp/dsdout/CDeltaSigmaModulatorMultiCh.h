@@ -1,7 +1,7 @@
 #pragma once
 // Delta-sigma modulator for any channel count: one four-lane modulator per group of four channels.
-#include "dsdout/CDsdOutputControl.h"
-#include "dsdout/CQuadChDspChAdjuster.h"
+#include "engine/dsp/dsdout/CDsdOutputControl.h"
+#include "engine/dsp/dsdout/CQuadChDspChAdjuster.h"
 
 #include <cstdint>
 #include <vector>

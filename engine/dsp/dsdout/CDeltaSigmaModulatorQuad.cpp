@@ -1,4 +1,4 @@
-#include "dsdout/CDeltaSigmaModulatorQuad.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorQuad.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Fifth-order delta-sigma modulator with clamped integrators, four channels at once (one per lane).
 // Input floats at the DSD rate (full scale +/-1.0), output DSD bytes (first sample in the MSB).
-#include "dsdout/CQuadChDspBase.h"
-#include "dsdout/DeltaSigmaQuadKernels.h"
+#include "engine/dsp/dsdout/CQuadChDspBase.h"
+#include "engine/dsp/dsdout/DeltaSigmaQuadKernels.h"
 
 #include <atomic>
 #include <cstdint>

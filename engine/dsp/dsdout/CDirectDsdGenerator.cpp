@@ -1,4 +1,4 @@
-#include "dsdout/CDirectDsdGenerator.h"
+#include "engine/dsp/dsdout/CDirectDsdGenerator.h"
 
 #include <cstring>
 #include <emmintrin.h>

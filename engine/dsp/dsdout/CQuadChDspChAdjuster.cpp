@@ -1,4 +1,4 @@
-#include "dsdout/CQuadChDspChAdjuster.h"
+#include "engine/dsp/dsdout/CQuadChDspChAdjuster.h"
 
 #include <algorithm>
 #include <climits>

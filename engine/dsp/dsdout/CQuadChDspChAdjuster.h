@@ -1,7 +1,7 @@
 #pragma once
 // Maps channels onto four-lane workers: channel n is lane n mod 4 of worker n div 4. A short last
 // group repeats its last channel on the spare lanes.
-#include "dsdout/CQuadChDspBase.h"
+#include "engine/dsp/dsdout/CQuadChDspBase.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "dsdout/CSwitchedDsdOutputMultiCh.h"
+#include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
 
-#include "dsdout/CSwitchedDsdOutputQuad.h"
+#include "engine/dsp/dsdout/CSwitchedDsdOutputQuad.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 // block (the modulator loads its state at a block's start and stores it at its end). Several requests for one
 // channel between two blocks leave the last; a reset drops the mode requests posted before it. The status queries
 // read what the last block left, except that a pending reset already reads as every channel direct and muted.
-#include "dsdout/CDsdOutputControl.h"
-#include "dsdout/CQuadChDspChAdjuster.h"
+#include "engine/dsp/dsdout/CDsdOutputControl.h"
+#include "engine/dsp/dsdout/CQuadChDspChAdjuster.h"
 
 #include <atomic>
 #include <cstdint>

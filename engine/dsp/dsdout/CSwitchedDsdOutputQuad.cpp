@@ -1,4 +1,4 @@
-#include "dsdout/CSwitchedDsdOutputQuad.h"
+#include "engine/dsp/dsdout/CSwitchedDsdOutputQuad.h"
 
 #include <algorithm>
 #include <cstring>

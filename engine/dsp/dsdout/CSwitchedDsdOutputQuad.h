@@ -1,10 +1,10 @@
 #pragma once
 // Four channels of the switched DSD output: per lane, the direct bits or the re-modulated stream, both
 // produced side by side, with the change made where the two bitstreams agree longest.
-#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
-#include "dsdout/CDirectDsdGenerator.h"
-#include "dsdout/CDsdParallelBufferSwitch.h"
-#include "dsdout/CQuadChDspBase.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "engine/dsp/dsdout/CDirectDsdGenerator.h"
+#include "engine/dsp/dsdout/CDsdParallelBufferSwitch.h"
+#include "engine/dsp/dsdout/CQuadChDspBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "dsdout/DeltaSigmaQuadKernels.h"
+#include "engine/dsp/dsdout/DeltaSigmaQuadKernels.h"
 
-#include "dsdout/DeltaSigmaQuadLoop.h"
+#include "engine/dsp/dsdout/DeltaSigmaQuadLoop.h"
 
 DeltaSigmaQuadState deltaSigmaQuadInitialState()
 {

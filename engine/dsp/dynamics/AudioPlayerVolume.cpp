@@ -1,4 +1,4 @@
-#include "dynamics/AudioPlayerVolume.h"
+#include "engine/dsp/dynamics/AudioPlayerVolume.h"
 
 #include <algorithm>
 #include <cmath>

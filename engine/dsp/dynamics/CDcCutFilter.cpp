@@ -1,4 +1,4 @@
-#include "dynamics/CDcCutFilter.h"
+#include "engine/dsp/dynamics/CDcCutFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
 
-#include "dynamics/CNoiselessMuteController.h"
+#include "engine/dsp/dynamics/CNoiselessMuteController.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 // and volume need no chain lock (their stages take new values at block boundaries). Listeners are called after the
 // chain lock is released, under a separate listener lock that the audio thread never takes; a listener removed by
 // removeListener receives no further call once that returns. Lock order: listener lock, then chain lock.
-#include "dynamics/CDynamicControlListener.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "file/CCriticalSection.h"
+#include "engine/dsp/dynamics/CDynamicControlListener.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/foundation/file/CCriticalSection.h"
 
 #include <vector>
 

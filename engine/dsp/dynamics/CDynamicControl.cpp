@@ -1,11 +1,11 @@
-#include "dynamics/CDynamicControl.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
 
-#include "dynamics/CDcCutFilter.h"
-#include "dynamics/CFadeControl.h"
-#include "dynamics/CGainControl.h"
-#include "dynamics/CPanControl.h"
-#include "eq/CEqControl.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/dynamics/CDcCutFilter.h"
+#include "engine/dsp/dynamics/CFadeControl.h"
+#include "engine/dsp/dynamics/CGainControl.h"
+#include "engine/dsp/dynamics/CPanControl.h"
+#include "engine/dsp/eq/CEqControl.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 

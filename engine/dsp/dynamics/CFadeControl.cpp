@@ -1,6 +1,6 @@
-#include "dynamics/CFadeControl.h"
+#include "engine/dsp/dynamics/CFadeControl.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "dynamics/CGainControl.h"
+#include "engine/dsp/dynamics/CGainControl.h"
 
-#include "dynamics/GainRamp.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/dynamics/GainRamp.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 float CGainControl::setGainDb(float db)
 {

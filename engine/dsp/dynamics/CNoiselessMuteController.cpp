@@ -1,6 +1,6 @@
-#include "dynamics/CNoiselessMuteController.h"
+#include "engine/dsp/dynamics/CNoiselessMuteController.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 CNoiselessMuteController::CNoiselessMuteController(int channels) : channelCount(channels > 0 ? channels : 0) {}
 

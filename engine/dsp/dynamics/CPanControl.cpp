@@ -1,6 +1,6 @@
-#include "dynamics/CPanControl.h"
+#include "engine/dsp/dynamics/CPanControl.h"
 
-#include "dynamics/GainRamp.h"
+#include "engine/dsp/dynamics/GainRamp.h"
 
 #include <algorithm>
 #include <cmath>

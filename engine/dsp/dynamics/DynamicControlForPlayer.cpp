@@ -1,6 +1,6 @@
-#include "dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
 
-#include "dynamics/AudioPlayerVolume.h"
+#include "engine/dsp/dynamics/AudioPlayerVolume.h"
 
 DynamicControlForPlayer::DynamicControlForPlayer(int channels)
     : CDynamicControl(channels), volume(std::make_unique<AudioPlayerVolume>(channelCount))

@@ -1,6 +1,6 @@
 #pragma once
 // The player's chain: the dynamic control followed by trim plus volume with a gain ramp.
-#include "dynamics/CDynamicControl.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
 
 class AudioPlayerVolume;
 

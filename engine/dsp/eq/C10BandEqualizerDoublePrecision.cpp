@@ -1,4 +1,4 @@
-#include "eq/C10BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/C10BandEqualizerDoublePrecision.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 // reset() or with a new sample rate take effect at once. A band's gain, frequency or Q change glides its biquad's
 // coefficients; a band that leaves a biquad fades out of it and one that takes a biquad fades in (one after the
 // other when a band moves into a freed slot); a stage that joins or leaves the chain fades against its own input.
-#include "eq/C2BandEqualizerDoublePrecision.h"
-#include "eq/CEqualizerCoefficient.h"
-#include "realtime/CRealTimeHandover.h"
+#include "engine/dsp/eq/C2BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/CEqualizerCoefficient.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // The ten-band equaliser with its ten default band designers.
-#include "eq/C10BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/C10BandEqualizerDoublePrecision.h"
 
 class C10BandEqualizerDoublePrecisionPcm : public C10BandEqualizerDoublePrecision
 {

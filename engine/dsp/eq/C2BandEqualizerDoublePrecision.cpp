@@ -1,4 +1,4 @@
-#include "eq/C2BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/C2BandEqualizerDoublePrecision.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // signal values, so coefficients may glide between designs of one band while the stage runs without the output
 // jumping. Each biquad can fade between its filtered output and its own input (to let one band leave and another
 // take its place), and the whole stage between its output and its input (to enter or leave the chain).
-#include "eq/CEqualizerCoefficient.h"
+#include "engine/dsp/eq/CEqualizerCoefficient.h"
 
 #include <cstdint>
 #include <memory>

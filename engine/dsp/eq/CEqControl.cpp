@@ -1,4 +1,4 @@
-#include "eq/CEqControl.h"
+#include "engine/dsp/eq/CEqControl.h"
 
 CEqControl::CEqControl(int channels) : channelCount(static_cast<uint16_t>(channels > 0 ? channels : 0))
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The user's ten-band graphic equaliser: one ten-band equaliser per channel and the ten band gains.
 // Bypassed (samples untouched, no delay) while every band gain is 0 dB and no band is still fading out.
-#include "eq/C10BandEqualizerDoublePrecisionPcm.h"
+#include "engine/dsp/eq/C10BandEqualizerDoublePrecisionPcm.h"
 
 #include <atomic>
 #include <cstdint>

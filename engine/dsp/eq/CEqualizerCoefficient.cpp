@@ -1,4 +1,4 @@
-#include "eq/CEqualizerCoefficient.h"
+#include "engine/dsp/eq/CEqualizerCoefficient.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
 
-#include "fir/CFirLpfCoeffs.h"
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <algorithm>
 #include <cstdint>

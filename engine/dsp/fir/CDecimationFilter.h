@@ -1,7 +1,7 @@
 #pragma once
 // Linear-phase low-pass that keeps one output sample per `factor` input samples (up to 505 taps).
-#include "fir/CFirLpfBase.h"
-#include "fir/FirHistory.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
+#include "engine/dsp/fir/FirHistory.h"
 
 #include <cstdint>
 

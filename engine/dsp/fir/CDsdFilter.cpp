@@ -1,8 +1,8 @@
-#include "fir/CDsdFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
 
-#include "fir/CFirLpfCoeffs.h"
-#include "fir/FirKernels.h"
-#include "util/DsdHelpers.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/FirKernels.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 #include <iterator>

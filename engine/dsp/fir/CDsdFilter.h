@@ -1,7 +1,7 @@
 #pragma once
 // Linear-phase low-pass at the input rate (up to 127 taps) that also takes DSD bytes, expanding them to +-1.0.
-#include "fir/CFirLpfBase.h"
-#include "fir/FirHistory.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
+#include "engine/dsp/fir/FirHistory.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "fir/CFirLpfBase.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
 
-#include "fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
 
 CFirLpfBase::~CFirLpfBase()
 {

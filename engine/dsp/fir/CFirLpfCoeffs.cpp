@@ -1,4 +1,4 @@
-#include "fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
 
 #include <cmath>
 #include <numbers>

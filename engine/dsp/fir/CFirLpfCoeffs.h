@@ -1,6 +1,6 @@
 #pragma once
 // Kaiser-windowed sinc low-pass at a sample rate and cut-off in Hz, with a linear gain set in dB.
-#include "fir/CKaiserWindowCoeffs.h"
+#include "engine/dsp/fir/CKaiserWindowCoeffs.h"
 
 class CFirLpfCoeffs : public CKaiserWindowCoeffs
 {

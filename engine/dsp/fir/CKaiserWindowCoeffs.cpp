@@ -1,4 +1,4 @@
-#include "fir/CKaiserWindowCoeffs.h"
+#include "engine/dsp/fir/CKaiserWindowCoeffs.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "fir/COversamplingFilterCoeffs.h"
+#include "engine/dsp/fir/COversamplingFilterCoeffs.h"
 
 COversamplingFilterCoeffs::COversamplingFilterCoeffs() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Low-pass designed at base rate x factor, scaled by the factor, for the polyphase stages.
-#include "fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
 
 class COversamplingFilterCoeffs : public CFirLpfCoeffs
 {

@@ -1,4 +1,4 @@
-#include "fir/FirHistory.h"
+#include "engine/dsp/fir/FirHistory.h"
 
 #include <cstdlib>
 #include <cstring>

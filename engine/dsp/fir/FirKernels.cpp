@@ -1,4 +1,4 @@
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <atomic>
 #include <cstddef>

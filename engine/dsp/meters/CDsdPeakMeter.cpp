@@ -1,4 +1,4 @@
-#include "meters/CDsdPeakMeter.h"
+#include "engine/dsp/meters/CDsdPeakMeter.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,8 +5,8 @@
 // Threads: processDsd runs on the audio thread, the reads and switches on a control thread. The control side holds
 // the meter's lock only to copy or clear the 48-byte window; the audio thread only tries the lock and, when a reader
 // holds it, leaves that block unmetered rather than wait.
-#include "meters/CDsdToPeakValueBase.h"
-#include "meters/CPeakMeterBase.h"
+#include "engine/dsp/meters/CDsdToPeakValueBase.h"
+#include "engine/dsp/meters/CPeakMeterBase.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "meters/CDsdToPeakValueBase.h"
+#include "engine/dsp/meters/CDsdToPeakValueBase.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "meters/CMultiTrackPeakMeter.h"
+#include "engine/dsp/meters/CMultiTrackPeakMeter.h"
 
 CMultiTrackPeakMeter::CMultiTrackPeakMeter() : lists(std::make_unique<MeterList>()) {}
 

@@ -5,8 +5,8 @@
 // Each change publishes a new list (CRealTimeHandover); process takes the newest list at the start of its block,
 // so it never walks a list that is being changed. A removed meter is deleted once no list that the audio thread may
 // still hold refers to it (at a later change or with the container).
-#include "meters/CPeakMeterBase.h"
-#include "realtime/CRealTimeHandover.h"
+#include "engine/dsp/meters/CPeakMeterBase.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "meters/CPeakMeterBase.h"
+#include "engine/dsp/meters/CPeakMeterBase.h"
 
 void CPeakMeterBase::updateSuspended()
 {

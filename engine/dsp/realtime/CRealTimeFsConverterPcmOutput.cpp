@@ -1,7 +1,7 @@
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 
-#include "fir/CDecimationFilter.h"
-#include "stages/CFsCwInterpolation.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
 
 #include <memory>
 

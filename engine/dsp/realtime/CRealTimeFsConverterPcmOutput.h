@@ -1,8 +1,8 @@
 #pragma once
 // "Light Load" real-time converter for any pair of rates: an optional decimator that brings a DSD-rate input
 // down to 176400 Hz, then an arbitrary-ratio interpolator when the rate still differs.
-#include "realtime/CRealTimeFsConverterPcmOutputBase.h"
-#include "realtime/CRealTimeHandover.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputBase.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
 
 class CDecimationFilter;
 class CFsCwInterpolation;

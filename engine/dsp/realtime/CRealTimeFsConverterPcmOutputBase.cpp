@@ -1,6 +1,6 @@
-#include "realtime/CRealTimeFsConverterPcmOutputBase.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputBase.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 CRealTimeFsConverterPcmOutputBase::CRealTimeFsConverterPcmOutputBase(uint32_t channels_) : channels(channels_) {}
 

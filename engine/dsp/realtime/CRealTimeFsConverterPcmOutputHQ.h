@@ -2,8 +2,8 @@
 // "High Quality" real-time converter: one fixed-ratio converter picked from a table of 9 input rates by 6 output
 // rates. A class serves its own pair and the pairs at twice and four times both rates. Pairs outside the table
 // are converted by the "Light Load" path, so that a converting pair always has a stage.
-#include "realtime/CRealTimeFsConverterPcmOutputBase.h"
-#include "realtime/CRealTimeHandover.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputBase.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
 
 class CConverterPcmOutputDspBase;
 class CRealTimeFsConverterPcmOutput;

@@ -1,4 +1,4 @@
-#include "realtime/ScopedNoDenormals.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -1,6 +1,6 @@
-#include "stages/CFsConverter.h"
+#include "engine/dsp/stages/CFsConverter.h"
 
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Exact rational rate conversion by L / M.
-#include "stages/CFscBase.h"
+#include "engine/dsp/stages/CFscBase.h"
 
 class CFsConverter : public CFscBase
 {

@@ -1,6 +1,6 @@
-#include "stages/CFsCwInterpolation.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
 
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Conversion by any ratio: steps through the phases in 1/16384 of a phase and interpolates linearly between the
 // outputs of the two neighbouring phases.
-#include "stages/CFscBase.h"
+#include "engine/dsp/stages/CFscBase.h"
 
 class CFsCwInterpolation : public CFscBase
 {

@@ -1,6 +1,6 @@
-#include "stages/CFscBase.h"
+#include "engine/dsp/stages/CFscBase.h"
 
-#include "fir/COversamplingFilterCoeffs.h"
+#include "engine/dsp/fir/COversamplingFilterCoeffs.h"
 
 #include <algorithm>
 #include <cstdlib>

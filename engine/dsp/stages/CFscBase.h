@@ -1,8 +1,8 @@
 #pragma once
 // Polyphase machinery of the rate-conversion stages: up to 511 phases cut from one low-pass designed at
 // L x the input rate, and a 2048-sample history per channel.
-#include "fir/CFirLpfBase.h"
-#include "fir/FirHistory.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
+#include "engine/dsp/fir/FirHistory.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "stages/CLinearInterpolation.h"
+#include "engine/dsp/stages/CLinearInterpolation.h"
 
 #include <algorithm>
 #include <iterator>

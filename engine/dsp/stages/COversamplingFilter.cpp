@@ -1,6 +1,6 @@
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Integer-factor upsampling: L outputs per input sample.
-#include "stages/CFscBase.h"
+#include "engine/dsp/stages/CFscBase.h"
 
 class COversamplingFilter : public CFscBase
 {

@@ -1,16 +1,16 @@
-#include "factory/AudioFileReadFactory.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
 
-#include "factory/ReaderRowTable.h"
-#include "readers/CAExtAudioFileRead.h"
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
-#include "readers/CBwfFileRead.h"
-#include "readers/CDsdiffFileRead.h"
-#include "readers/CDsfFileRead.h"
-#include "readers/CFlacFileRead.h"
-#include "readers/CIOSMediaFileRead.h"
-#include "readers/CWavFileRead.h"
-#include "readers/CWsdFileRead.h"
+#include "engine/foundation/factory/ReaderRowTable.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CDsdiffFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CIOSMediaFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
+#include "engine/foundation/readers/CWsdFileRead.h"
 
 #include <iterator>
 

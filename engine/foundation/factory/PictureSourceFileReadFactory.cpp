@@ -1,12 +1,12 @@
-#include "factory/PictureSourceFileReadFactory.h"
+#include "engine/foundation/factory/PictureSourceFileReadFactory.h"
 
-#include "factory/ReaderRowTable.h"
-#include "readers/CAExtAudioFileRead.h"
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
-#include "readers/CDsfFileRead.h"
-#include "readers/CFlacFileRead.h"
-#include "readers/CIOSMediaFileRead.h"
+#include "engine/foundation/factory/ReaderRowTable.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CIOSMediaFileRead.h"
 
 #include <iterator>
 

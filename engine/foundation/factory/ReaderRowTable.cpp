@@ -1,7 +1,7 @@
-#include "factory/ReaderRowTable.h"
+#include "engine/foundation/factory/ReaderRowTable.h"
 
-#include "input/CAudioFileReadBase.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cwchar>
 

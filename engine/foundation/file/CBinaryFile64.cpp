@@ -1,7 +1,7 @@
-#include "file/CBinaryFile64.h"
+#include "engine/foundation/file/CBinaryFile64.h"
 
-#include "util/ByteOrder.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/ByteOrder.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <juce_core/juce_core.h>
 

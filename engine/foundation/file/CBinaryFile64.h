@@ -4,7 +4,7 @@
 // file, tag and image reader. The lock makes each single operation (read, seek, position query, close)
 // atomic. The position is shared, so a seek and the read that follows it belong to one thread at a time;
 // readAt reads at an offset without using or moving the shared position.
-#include "file/CCriticalSection.h"
+#include "engine/foundation/file/CCriticalSection.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "image/CAudioFileAttachedPictureRead.h"
+#include "engine/foundation/image/CAudioFileAttachedPictureRead.h"
 
-#include "factory/PictureSourceFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/factory/PictureSourceFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
 CAudioFileAttachedPictureRead::CAudioFileAttachedPictureRead() = default;
 

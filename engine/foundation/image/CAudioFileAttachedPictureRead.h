@@ -1,6 +1,6 @@
 #pragma once
 // The picture embedded in an audio file of one of the formats that carry pictures.
-#include "image/CImageFileReadBase.h"
+#include "engine/foundation/image/CImageFileReadBase.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "image/CImageFileReadBase.h"
+#include "engine/foundation/image/CImageFileReadBase.h"
 
 #include <new>
 

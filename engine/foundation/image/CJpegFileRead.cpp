@@ -1,6 +1,6 @@
-#include "image/CJpegFileRead.h"
+#include "engine/foundation/image/CJpegFileRead.h"
 
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
 
 CJpegFileRead::CJpegFileRead() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // A JPEG file: opens when its first 10 bytes begin FF D8 FF E0 or FF D8 FF E1.
-#include "image/CStandardImageFileReadBase.h"
+#include "engine/foundation/image/CStandardImageFileReadBase.h"
 
 class CJpegFileRead : public CStandardImageFileReadBase
 {

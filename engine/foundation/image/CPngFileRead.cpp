@@ -1,6 +1,6 @@
-#include "image/CPngFileRead.h"
+#include "engine/foundation/image/CPngFileRead.h"
 
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
 
 CPngFileRead::CPngFileRead() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // A PNG file: opens when bytes 1 to 3 of its first 4 are "PNG".
-#include "image/CStandardImageFileReadBase.h"
+#include "engine/foundation/image/CStandardImageFileReadBase.h"
 
 class CPngFileRead : public CStandardImageFileReadBase
 {

@@ -1,6 +1,6 @@
-#include "image/CStandardImageFileReadBase.h"
+#include "engine/foundation/image/CStandardImageFileReadBase.h"
 
-#include "file/CBinaryFile64.h"
+#include "engine/foundation/file/CBinaryFile64.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // A picture that is a whole file (JPEG, PNG), recognised by its first bytes.
-#include "image/CImageFileReadBase.h"
+#include "engine/foundation/image/CImageFileReadBase.h"
 
 #include <cstddef>
 #include <memory>

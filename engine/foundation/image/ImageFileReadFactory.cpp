@@ -1,9 +1,9 @@
-#include "image/ImageFileReadFactory.h"
+#include "engine/foundation/image/ImageFileReadFactory.h"
 
-#include "image/CAudioFileAttachedPictureRead.h"
-#include "image/CJpegFileRead.h"
-#include "image/CPngFileRead.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/image/CAudioFileAttachedPictureRead.h"
+#include "engine/foundation/image/CJpegFileRead.h"
+#include "engine/foundation/image/CPngFileRead.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cwchar>
 #include <memory>

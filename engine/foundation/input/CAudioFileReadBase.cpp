@@ -1,6 +1,6 @@
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
 
 #include <algorithm>
 #include <cstring>

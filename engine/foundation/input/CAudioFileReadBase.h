@@ -2,8 +2,8 @@
 // Base of every audio file reader: a binary file (its file operations are the reader's own business) joined
 // with the player-input view, plus opening by path with a result code, the format name, a play range (a
 // sub-range of the file's frames presented as the whole input), embedded artwork and reopening.
-#include "file/CBinaryFile64.h"
-#include "input/CAudioPlayerInput.h"
+#include "engine/foundation/file/CBinaryFile64.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "input/CAudioPlayerInput.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
-#include "util/AudioHelpers.h"
+#include "engine/foundation/util/AudioHelpers.h"
 
 #include <cmath>
 #include <limits>

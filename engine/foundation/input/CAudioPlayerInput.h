@@ -20,8 +20,8 @@
 //   first); they take the stream lock as well, so one that meets a read in progress waits for it.
 // The render thread may call a file reader's seek and the queries, but not the other stream operations of a
 // composed input (they may wait for a file read): it hands them to the player thread.
-#include "file/CCriticalSection.h"
-#include "input/MetadataTag.h"
+#include "engine/foundation/file/CCriticalSection.h"
+#include "engine/foundation/input/MetadataTag.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "input/CDsdFileReadBase.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
 
 CDsdFileReadBase::CDsdFileReadBase() = default;
 CDsdFileReadBase::~CDsdFileReadBase() = default;

@@ -1,5 +1,5 @@
 #pragma once
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
 /// Base of the DSD readers (DSF, DSDIFF, WSD): 1 bit per sample; counts and offsets in bits.
 class CDsdFileReadBase : public CAudioFileReadBase

@@ -1,4 +1,4 @@
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
 CPcmFileReadBase::CPcmFileReadBase() = default;
 CPcmFileReadBase::~CPcmFileReadBase() = default;

@@ -1,5 +1,5 @@
 #pragma once
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
 /// Base of the PCM readers (WAV, BWF, AIFF, AIFF-C, FLAC, system-decoded, media-library).
 class CPcmFileReadBase : public CAudioFileReadBase

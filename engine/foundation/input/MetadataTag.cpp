@@ -1,7 +1,7 @@
-#include "input/MetadataTag.h"
+#include "engine/foundation/input/MetadataTag.h"
 
-#include "tags/CID3v2_3Read.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/tags/CID3v2_3Read.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cwctype>
 

@@ -1,10 +1,10 @@
-#include "readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
 
-#include "audiofile/UrlAsset.h"
-#include "readers/ExtAudioFileTags.h"
-#include "tags/CID3v1FileRead.h"
-#include "tags/CID3v2Read.h"
-#include "util/TextHelpers.h"
+#include "platform/audiofile/UrlAsset.h"
+#include "engine/foundation/readers/ExtAudioFileTags.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v2Read.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 // files). Samples arrive as 32-bit signed integers, one plane per channel, decoded straight into the
 // caller's planes. Tags come from the information dictionary, the file's iTunes metadata, and an ID3v2 or
 // ID3v1 tag; artwork from the ID3v2 tag or the album-artwork property.
-#include "readers/CExtAudioFileReadBase.h"
+#include "engine/foundation/readers/CExtAudioFileReadBase.h"
 
 #include <cstdint>
 #include <string>

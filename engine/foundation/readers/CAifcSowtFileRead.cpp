@@ -1,7 +1,7 @@
-#include "readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
 
-#include "util/SampleHelpers.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 CAifcSowtFileRead::CAifcSowtFileRead() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reader of AIFF-C files whose compression type is "sowt" (little-endian PCM). Files labelled "twos" (the same
 // letters reversed) hold big-endian PCM and are read as such.
-#include "readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
 
 class CAifcSowtFileRead : public CAiffFileRead
 {

@@ -1,8 +1,8 @@
-#include "readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
 
-#include "tags/CID3v2Read.h"
-#include "util/SampleHelpers.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/tags/CID3v2Read.h"
+#include "engine/foundation/util/SampleHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

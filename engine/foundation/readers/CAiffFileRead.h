@@ -1,8 +1,8 @@
 #pragma once
 // Reader of uncompressed big-endian PCM in AIFF files: 16- or 24-bit, 1 or 2 channels. The format comes from
 // "COMM" (80-bit extended rate), the samples from "SSND", tags and the embedded picture from an "ID3 " chunk.
-#include "readers/CAiffFormat.h"
-#include "readers/CBufferedPcmFileReadBase.h"
+#include "engine/foundation/readers/CAiffFormat.h"
+#include "engine/foundation/readers/CBufferedPcmFileReadBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "readers/CAiffFormat.h"
+#include "engine/foundation/readers/CAiffFormat.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "readers/CBextChunk.h"
+#include "engine/foundation/readers/CBextChunk.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "readers/CBufferedPcmFileReadBase.h"
+#include "engine/foundation/readers/CBufferedPcmFileReadBase.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 #include <cstring>

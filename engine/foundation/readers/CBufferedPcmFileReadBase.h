@@ -3,7 +3,7 @@
 // the sound data and the play range as file offsets, reads the data through a buffer, and positions, seeks
 // and reads in frames. A subclass finds the data at open and unpacks its frames. The sound data is read at
 // the reader's own offset, never through the file's shared position.
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
 #include <cstdint>
 

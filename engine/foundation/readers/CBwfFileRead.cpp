@@ -1,6 +1,6 @@
-#include "readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
 
-#include "util/ByteOrder.h"
+#include "engine/foundation/util/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>

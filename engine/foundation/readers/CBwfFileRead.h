@@ -1,8 +1,8 @@
 #pragma once
 // Reader of Broadcast Wave files: a WAV reader that requires a "bext" chunk and takes its tags from it
 // (description, originator, origination date and time, coding history) instead of "INFO".
-#include "readers/CBextChunk.h"
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/readers/CBextChunk.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
 class CBwfFileRead : public CWavFileRead
 {

@@ -1,6 +1,6 @@
-#include "readers/CDsdiffFileRead.h"
+#include "engine/foundation/readers/CDsdiffFileRead.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

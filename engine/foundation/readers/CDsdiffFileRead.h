@@ -3,8 +3,8 @@
 // interleaved byte by byte across the channels (most significant bit first). Also reads the title and artist
 // ("DIIN"), a date, time and creating-machine text ("COMT") and the track-start and index markers ("MARK").
 // Frames, positions and offsets are in bits.
-#include "readers/CDsdiffFormat.h"
-#include "readers/CInterleavedDsdFileReadBase.h"
+#include "engine/foundation/readers/CDsdiffFormat.h"
+#include "engine/foundation/readers/CInterleavedDsdFileReadBase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "readers/CDsdiffFormat.h"
+#include "engine/foundation/readers/CDsdiffFormat.h"
 
 #include <cstring>
 

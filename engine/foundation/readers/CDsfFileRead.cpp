@@ -1,9 +1,9 @@
-#include "readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
 
-#include "readers/DsdFloatRead.h"
-#include "tags/CID3v2Read.h"
-#include "util/DsdHelpers.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/readers/DsdFloatRead.h"
+#include "engine/foundation/tags/CID3v2Read.h"
+#include "engine/foundation/util/DsdHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // first in the file, delivered most significant bit first), with an optional ID3v2 tag at the offset that the
 // header names. Frames, positions and offsets are in bits. Blocks are read at the reader's own offsets, never
 // through the file's shared position; the tag and its picture through their own file handle.
-#include "input/CDsdFileReadBase.h"
-#include "readers/CDsfFormat.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
+#include "engine/foundation/readers/CDsfFormat.h"
 
 #include <cstdint>
 #include <string>

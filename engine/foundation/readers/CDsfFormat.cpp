@@ -1,4 +1,4 @@
-#include "readers/CDsfFormat.h"
+#include "engine/foundation/readers/CDsfFormat.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "readers/CExtAudioFileReadBase.h"
+#include "engine/foundation/readers/CExtAudioFileReadBase.h"
 
-#include "readers/ExtAudioFileTags.h"
-#include "util/SampleHelpers.h"
+#include "engine/foundation/readers/ExtAudioFileTags.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // media-library items): opens the decoder and asks it for 32-bit signed integers, one plane per channel, keeps
 // the play range and the bit rates, and reads and positions in frames. The decoder is touched only by the
 // thread that holds the stream lock: seeks from other threads are applied by the next read.
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
 #include <atomic>
 #include <cstdint>

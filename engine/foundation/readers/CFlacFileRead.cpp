@@ -1,6 +1,6 @@
-#include "readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <FLAC/metadata.h>
 #include <juce_audio_formats/juce_audio_formats.h>

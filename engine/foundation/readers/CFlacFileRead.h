@@ -1,7 +1,7 @@
 #pragma once
 // Reader of FLAC files: decoded by JUCE's FLAC format (libFLAC underneath); Vorbis comments and the first
 // PICTURE block are read with libFLAC's metadata interface by file name.
-#include "readers/CJuceAudioFileReadBase.h"
+#include "engine/foundation/readers/CJuceAudioFileReadBase.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "readers/CIOSMediaFileRead.h"
+#include "engine/foundation/readers/CIOSMediaFileRead.h"
 
-#include "mediaplayer/MediaAssetURL.h"
-#include "readers/ExtAudioFileTags.h"
-#include "tags/CID3v1FileRead.h"
-#include "tags/CID3v2Read.h"
-#include "util/PathHelpers.h"
-#include "util/TextHelpers.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
+#include "engine/foundation/readers/ExtAudioFileTags.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v2Read.h"
+#include "engine/foundation/util/PathHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <cwchar>
 #include <memory>

@@ -4,7 +4,7 @@
 // FLAC and linear PCM (named "WAV" or "AIFF" by the URL's extension) arrive as 32-bit signed integers, one
 // plane per channel. Tags come from the information dictionary and the file's ID3 tags, artwork from the
 // ID3v2 tag or the album-artwork property.
-#include "readers/CExtAudioFileReadBase.h"
+#include "engine/foundation/readers/CExtAudioFileReadBase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "readers/CInterleavedDsdFileReadBase.h"
+#include "engine/foundation/readers/CInterleavedDsdFileReadBase.h"
 
-#include "readers/DsdFloatRead.h"
-#include "util/DsdHelpers.h"
+#include "engine/foundation/readers/DsdFloatRead.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Base of the DSD readers whose sound data is one run of bytes interleaved across the channels (DSDIFF, WSD):
 // keeps the data and play range as file offsets, buffers the data, and reads, seeks and positions in bits.
 // The data is read at the reader's own offset, never through the file's shared position.
-#include "input/CDsdFileReadBase.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "readers/CJuceAudioFileReadBase.h"
+#include "engine/foundation/readers/CJuceAudioFileReadBase.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

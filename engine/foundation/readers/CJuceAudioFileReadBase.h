@@ -1,7 +1,7 @@
 #pragma once
 // A PCM file reader whose decoding is done by a JUCE audio format and its AudioFormatReader. Only the path of
 // the binary-file part is used (for reopen and the optical-disc test); the format reader owns its stream.
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
-#include "util/SampleHelpers.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

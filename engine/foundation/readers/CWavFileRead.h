@@ -2,8 +2,8 @@
 // Reader of uncompressed PCM in RIFF/WAVE files: 16-, 24- and 32-bit integer or 32-bit float, 1 or 2 channels
 // (plain or extensible format). Tags come from the first "LIST"/"INFO" chunk, markers from the "cue " chunk.
 // Frames are delivered as left-justified 32-bit planes or as floats, within a play range.
-#include "readers/CBufferedPcmFileReadBase.h"
-#include "readers/CWavFormat.h"
+#include "engine/foundation/readers/CBufferedPcmFileReadBase.h"
+#include "engine/foundation/readers/CWavFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "readers/CWavFormat.h"
+#include "engine/foundation/readers/CWavFormat.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "readers/CWsdFileRead.h"
+#include "engine/foundation/readers/CWsdFileRead.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // Reader of WSD files: a 2048-byte big-endian header with fixed text blocks, followed by 1-bit audio
 // interleaved byte by byte across the channels (most significant bit first). Frames, positions and offsets
 // are in bits. No markers, no artwork.
-#include "readers/CInterleavedDsdFileReadBase.h"
-#include "readers/CWsdFormat.h"
+#include "engine/foundation/readers/CInterleavedDsdFileReadBase.h"
+#include "engine/foundation/readers/CWsdFormat.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "readers/CWsdFormat.h"
+#include "engine/foundation/readers/CWsdFormat.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Float reads of the DSD readers, built on their byte reads.
-#include "input/CDsdFileReadBase.h"
-#include "util/DsdHelpers.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "readers/ExtAudioFileTags.h"
+#include "engine/foundation/readers/ExtAudioFileTags.h"
 
-#include "input/MetadataTag.h"
-#include "tags/CID3v1FileRead.h"
-#include "tags/CID3v2Read.h"
-#include "tags/CID3v2_3Read.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/input/MetadataTag.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v2Read.h"
+#include "engine/foundation/tags/CID3v2_3Read.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

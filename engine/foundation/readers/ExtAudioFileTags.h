@@ -2,7 +2,7 @@
 // What the two platform-decoded readers (system-decoded files and media-library items) share: tags from the
 // information dictionary and the ID3 tags, the album-artwork property, and frame reads through the platform
 // reader that stop where the data really ends.
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
 #include <atomic>
 #include <cstdint>

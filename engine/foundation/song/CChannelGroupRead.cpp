@@ -1,7 +1,7 @@
-#include "song/CChannelGroupRead.h"
+#include "engine/foundation/song/CChannelGroupRead.h"
 
-#include "song/CTrackRead.h"
-#include "util/AudioHelpers.h"
+#include "engine/foundation/song/CTrackRead.h"
+#include "engine/foundation/util/AudioHelpers.h"
 
 #include <algorithm>
 

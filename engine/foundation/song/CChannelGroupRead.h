@@ -3,8 +3,8 @@
 // channels placed next to each other in the output planes. A group whose tracks carry one channel in all
 // plays it on both of the first two output planes; output planes beyond the tracks' channels are silent.
 // Threads: as every input (CAudioPlayerInput.h); reads and seeks take the stream lock.
-#include "input/CAudioPlayerInput.h"
-#include "song/CPlaylistSection.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/foundation/song/CPlaylistSection.h"
 
 #include <cstdint>
 #include <vector>

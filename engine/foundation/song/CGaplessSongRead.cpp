@@ -1,9 +1,9 @@
-#include "song/CGaplessSongRead.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
 
-#include "input/CAudioFileReadBase.h"
-#include "song/CChannelGroupRead.h"
-#include "song/TrackInfo.h"
-#include "util/SampleHelpers.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/CChannelGroupRead.h"
+#include "engine/foundation/song/TrackInfo.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // seekTrackSeconds may come from any thread but the render thread; they take the stream lock, so they wait for
 // a read in progress (at most one call) and never change the section a read is reading. getCurrentTrack,
 // getTrackCount and the per-track lengths and positions never wait. openSongs and close are the owner's.
-#include "song/CSongRead.h"
+#include "engine/foundation/song/CSongRead.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "song/CPlaylistFile.h"
+#include "engine/foundation/song/CPlaylistFile.h"
 
 CPlaylistFile::CPlaylistFile() = default;
 CPlaylistFile::~CPlaylistFile() = default;

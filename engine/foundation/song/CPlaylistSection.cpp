@@ -1,4 +1,4 @@
-#include "song/CPlaylistSection.h"
+#include "engine/foundation/song/CPlaylistSection.h"
 
 CPlaylistSection::CPlaylistSection() = default;
 

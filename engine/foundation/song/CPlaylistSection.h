@@ -1,7 +1,7 @@
 #pragma once
 // One section of a song: tracks played side by side, their channels placed next to each other. The section
 // owns its tracks.
-#include "song/CPlaylistTrack.h"
+#include "engine/foundation/song/CPlaylistTrack.h"
 
 #include <cstdint>
 #include <vector>

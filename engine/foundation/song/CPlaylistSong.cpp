@@ -1,4 +1,4 @@
-#include "song/CPlaylistSong.h"
+#include "engine/foundation/song/CPlaylistSong.h"
 
 CPlaylistSong::CPlaylistSong() = default;
 

@@ -2,7 +2,7 @@
 // What one playable song is made of: sections played in order, each of tracks played side by side, each of
 // file segments played in order; plus the song's marker positions. A plain tree of owned heap objects that
 // does no input or output.
-#include "song/CPlaylistSection.h"
+#include "engine/foundation/song/CPlaylistSection.h"
 
 #include <cstdint>
 #include <vector>

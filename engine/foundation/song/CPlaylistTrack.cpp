@@ -1,4 +1,4 @@
-#include "song/CPlaylistTrack.h"
+#include "engine/foundation/song/CPlaylistTrack.h"
 
 CPlaylistTrack::CPlaylistTrack() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // One track of a song section: file segments played one after the other. The track owns its entries.
-#include "song/CPlaylistFile.h"
+#include "engine/foundation/song/CPlaylistFile.h"
 
 #include <cstdint>
 #include <vector>

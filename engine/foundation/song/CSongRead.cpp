@@ -1,8 +1,8 @@
-#include "song/CSongRead.h"
+#include "engine/foundation/song/CSongRead.h"
 
-#include "song/CChannelGroupRead.h"
-#include "song/SequenceRead.h"
-#include "util/AudioHelpers.h"
+#include "engine/foundation/song/CChannelGroupRead.h"
+#include "engine/foundation/song/SequenceRead.h"
+#include "engine/foundation/util/AudioHelpers.h"
 
 #include <algorithm>
 

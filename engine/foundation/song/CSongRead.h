@@ -5,8 +5,8 @@
 // lock, so a seek waits for a read in progress and only records seeks in the file readers, which the next read
 // applies; position queries compose the readers' published positions and never wait. open, close and
 // setOutputChannelCount are the owner's, while no other thread uses the reader.
-#include "input/CAudioPlayerInput.h"
-#include "song/CPlaylistSong.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/foundation/song/CPlaylistSong.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "song/CTrackRead.h"
+#include "engine/foundation/song/CTrackRead.h"
 
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "song/SequenceRead.h"
-#include "util/AudioHelpers.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/SequenceRead.h"
+#include "engine/foundation/util/AudioHelpers.h"
 
 #include <algorithm>
 #include <limits>

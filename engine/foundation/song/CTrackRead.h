@@ -4,8 +4,8 @@
 // on in the next within the same call, so consecutive files play without a gap. Threads: as every input
 // (CAudioPlayerInput.h); reads and seeks take the stream lock, the position is composed from the readers'
 // published positions.
-#include "input/CAudioPlayerInput.h"
-#include "song/CPlaylistTrack.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/foundation/song/CPlaylistTrack.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "song/TrackInfo.h"
+#include "engine/foundation/song/TrackInfo.h"
 
-#include "input/CAudioFileReadBase.h"
-#include "song/CSongRead.h"
-#include "text/PrecomposedUnicode.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/CSongRead.h"
+#include "platform/text/PrecomposedUnicode.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <sys/stat.h>
 

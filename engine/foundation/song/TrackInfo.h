@@ -3,8 +3,8 @@
 // format name, 28 indexed text fields, file path, marker times and the song structure that says which file
 // segments make up the song. Built from an opened file reader, copied freely, refreshed by opening its song
 // structure through a song reader.
-#include "input/CMarker.h"
-#include "song/CPlaylistSong.h"
+#include "engine/foundation/input/CMarker.h"
+#include "engine/foundation/song/CPlaylistSong.h"
 
 #include <juce_core/juce_core.h>
 

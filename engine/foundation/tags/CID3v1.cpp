@@ -1,6 +1,6 @@
-#include "tags/CID3v1.h"
+#include "engine/foundation/tags/CID3v1.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
 
 CID3v1FileRead::CID3v1FileRead() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the ID3v1 trailer from the last 128 bytes of a file.
-#include "file/CBinaryFile64.h"
-#include "tags/CID3v1.h"
+#include "engine/foundation/file/CBinaryFile64.h"
+#include "engine/foundation/tags/CID3v1.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "tags/CID3v2Read.h"
+#include "engine/foundation/tags/CID3v2Read.h"
 
-#include "tags/CID3v1.h"
-#include "tags/CID3v2_4Read.h"
-#include "util/ByteOrder.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/tags/CID3v1.h"
+#include "engine/foundation/tags/CID3v2_4Read.h"
+#include "engine/foundation/util/ByteOrder.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // from it for versions 2.3 and 2.4; createId3v2Read picks the right one. Every text getter takes a wide
 // buffer and its size in characters, clears the buffer and returns the length of the text written (0 when
 // the frame is missing).
-#include "file/CBinaryFile64.h"
+#include "engine/foundation/file/CBinaryFile64.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "tags/CID3v2_3Read.h"
+#include "engine/foundation/tags/CID3v2_3Read.h"
 
-#include "util/ByteOrder.h"
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/ByteOrder.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <algorithm>
 #include <cstring>

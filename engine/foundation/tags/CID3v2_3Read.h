@@ -1,7 +1,7 @@
 #pragma once
 // Reader of ID3v2.3 tags: four-character frame identifiers, 4-byte frame sizes, an optional extended header,
 // and the publisher, ISRC and URL frames.
-#include "tags/CID3v2Read.h"
+#include "engine/foundation/tags/CID3v2Read.h"
 
 class CID3v2_3Read : public CID3v2Read
 {

@@ -1,4 +1,4 @@
-#include "tags/CID3v2_4Read.h"
+#include "engine/foundation/tags/CID3v2_4Read.h"
 
 #include <algorithm>
 #include <cstring>

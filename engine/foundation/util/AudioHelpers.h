@@ -1,5 +1,5 @@
 #pragma once
 // Byte order, PCM plane and DSD byte helpers in one include.
-#include "util/ByteOrder.h"
-#include "util/DsdHelpers.h"
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/ByteOrder.h"
+#include "engine/foundation/util/DsdHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"

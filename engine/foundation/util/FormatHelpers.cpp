@@ -1,6 +1,6 @@
-#include "util/FormatHelpers.h"
+#include "engine/foundation/util/FormatHelpers.h"
 
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
 
-#include "util/TextHelpers.h"
+#include "engine/foundation/util/TextHelpers.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "util/SampleHelpers.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <cmath>
 #include <cstring>

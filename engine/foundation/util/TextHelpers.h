@@ -63,5 +63,5 @@ size_t wideToUtf8(const wchar_t* text, char* dst, size_t dstSize);
 size_t utf8ToWide(const char* text, wchar_t* wdst, size_t wdstSize);
 
 // Path, data and formatting helpers belong with these.
-#include "util/FormatHelpers.h"
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/FormatHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"

@@ -1,6 +1,6 @@
-#include "audiodevice/DeviceModel.h"
+#include "engine/player/audiodevice/DeviceModel.h"
 
-#include "device/HardwareModel.h"
+#include "platform/device/HardwareModel.h"
 
 #include <cctype>
 #include <string_view>

@@ -1,10 +1,8 @@
-#include "audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
-#include "audiodevice/DeviceModel.h"
+#include "engine/player/audiodevice/DeviceModel.h"
 
-#include "VRLSettingController.h"
-
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +16,7 @@ constexpr double kDefaultRate = 44100.0;
 constexpr uint8_t kDsdSilence = 0x96;
 
 VRLAudioDeviceManager* instance = nullptr;
+VRLAudioDeviceSettingsStore* settingsStore = nullptr;
 
 std::vector<double> allowedRatesFor(int generation)
 {
@@ -290,10 +289,15 @@ std::string VRLAudioDeviceManager::setBufferSize(int frames)
     return openDevice(outputPair, frames, true, device->getCurrentSampleRate());
 }
 
+void VRLAudioDeviceManager::setSettingsStore(VRLAudioDeviceSettingsStore* store)
+{
+    settingsStore = store;
+}
+
 std::string VRLAudioDeviceManager::restoreFromSettings()
 {
     std::lock_guard<std::recursive_mutex> lock(deviceLock);
-    VRLSettingController* settings = VRLSettingController::getInstance();
+    VRLAudioDeviceSettingsStore* settings = settingsStore;
     portSampleRates = settings != nullptr ? settings->getSampleRates() : std::map<std::string, unsigned>();
     const std::string port = getCurrentOutputPortName().value_or(std::string());
     auto found = portSampleRates.find(port);
@@ -310,7 +314,7 @@ std::string VRLAudioDeviceManager::restoreFromSettings()
 
 std::string VRLAudioDeviceManager::saveToSettings()
 {
-    VRLSettingController* settings = VRLSettingController::getInstance();
+    VRLAudioDeviceSettingsStore* settings = settingsStore;
     if (settings == nullptr)
         return {};
     settings->setSampleRates(portSampleRates);

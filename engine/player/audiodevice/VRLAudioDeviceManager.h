@@ -8,10 +8,10 @@
 // list; the callback lock (recursive) guards the processor and every render callback. The render path takes the
 // device's own lock, then the callback lock, never the device lock. Listener notifications run with the device
 // lock held, on the thread that opens or closes.
-#include "audiodevice/AudioIODeviceCallback.h"
-#include "audiodevice/CSXBListenerOwner.h"
-#include "audiodevice/iOSAudioDSDIODevice.h"
-#include "audiodevice/iOSAudioDSDIODeviceType.h"
+#include "engine/player/audiodevice/AudioIODeviceCallback.h"
+#include "engine/player/audiodevice/CSXBListenerOwner.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODeviceType.h"
 
 #include <map>
 #include <memory>
@@ -36,6 +36,20 @@ public:
     virtual void deviceStopped() = 0;
 };
 
+/// Where the manager keeps the user's device choices: a rate per output port, the output channel pair and the
+/// buffer size. The settings controller above implements it and installs itself; null keeps nothing.
+class VRLAudioDeviceSettingsStore
+{
+public:
+    virtual ~VRLAudioDeviceSettingsStore() = default;
+    virtual std::map<std::string, unsigned> getSampleRates() const = 0;
+    virtual void setSampleRates(const std::map<std::string, unsigned>& rates) = 0;
+    virtual unsigned getChannels() const = 0;
+    virtual void setChannels(unsigned pair) = 0;
+    virtual unsigned getBufferSize() const = 0;
+    virtual void setBufferSize(unsigned frames) = 0;
+};
+
 class VRLAudioDeviceManager : public juce::AudioIODeviceCallback,
                               public CSXBListenerOwner<VRLAudioDeviceManagerListener, juce::DummyCriticalSection>
 {
@@ -44,6 +58,8 @@ public:
     static VRLAudioDeviceManager* getInstance();
     /// Destroys the instance (closes the device) and forgets it.
     static void deleteInstance();
+    /// The store that restoreFromSettings reads and saveToSettings writes (null: none); main thread.
+    static void setSettingsStore(VRLAudioDeviceSettingsStore* store);
 
     ~VRLAudioDeviceManager() override;
 

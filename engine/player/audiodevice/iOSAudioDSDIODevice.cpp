@@ -1,6 +1,6 @@
-#include "audiodevice/iOSAudioDSDIODevice.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
 
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
 #include <algorithm>
 #include <cmath>

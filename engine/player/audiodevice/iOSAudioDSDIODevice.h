@@ -9,10 +9,10 @@
 //
 // The render callback holds the device lock while it calls the client; start and stop take it only to swap the
 // client pointer. Every buffer is sized by open; the render path allocates nothing.
-#include "audiodevice/AudioIODevice.h"
-#include "audiodevice/AudioIODeviceCallback.h"
+#include "engine/player/audiodevice/AudioIODevice.h"
+#include "engine/player/audiodevice/AudioIODeviceCallback.h"
 
-#include "audiounit/AudioOutputUnit.h"
+#include "platform/audiounit/AudioOutputUnit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
-#include "audiodevice/iOSAudioDSDIODeviceType.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODeviceType.h"
 
-#include "audiodevice/iOSAudioDSDIODevice.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
 
 namespace juce
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The type of the DSD-capable output device.
-#include "audiodevice/AudioIODeviceType.h"
+#include "engine/player/audiodevice/AudioIODeviceType.h"
 
 namespace juce
 {

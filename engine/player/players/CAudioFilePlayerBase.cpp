@@ -1,8 +1,8 @@
-#include "players/CAudioFilePlayerBase.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
 
-#include "dynamics/DynamicControlForPlayer.h"
-#include "input/CAudioPlayerInput.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 #include <cassert>

@@ -16,12 +16,12 @@
 // Positions of tracks are kept in frames and converted to seconds exactly, so later tracks of a group are not
 // moved by rounding. Track layout, current track, remaining frames and the end-of-data flag are copied from the
 // input whenever the input side changes them, so that other threads read them without touching the input.
-#include "transport/CAudioFileTransport.h"
-#include "transport/CThread.h"
-#include "transport/VRLPlayerListener.h"
+#include "engine/player/transport/CAudioFileTransport.h"
+#include "engine/player/transport/CThread.h"
+#include "engine/player/transport/VRLPlayerListener.h"
 
-#include "file/CCriticalSection.h"
-#include "input/CMarker.h"
+#include "engine/foundation/file/CCriticalSection.h"
+#include "engine/foundation/input/CMarker.h"
 
 #include <atomic>
 #include <cstdint>

@@ -15,8 +15,8 @@
 // never takes inputLock or poolLock: the seek of a request, the events it raises and the pool changes at the end
 // of an audition are posted to the player thread, which carries them out within one pass of its loop; the
 // render thread stays silent (settling) until the seek is done. Lock order: poolLock, inputLock, renderLock.
-#include "players/CAudioFilePlayerBase.h"
-#include "transport/CPlayerStatusPool.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "engine/player/transport/CPlayerStatusPool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "buffers/CRingBufferPcm.h"
-#include "buffers/CSimpleBufferPcm.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "input/CAudioPlayerInput.h"
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
-#include "realtime/ScopedNoDenormals.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // rate to the device rate and writes a lock-free ring; the render thread reads the ring, runs the player chain
 // (gain, equaliser, fades, volume, peaks) and clamps to -1.0 .. 1.0. A DSD input is read as floats at its 1-bit
 // rate and decimated by the same converter, with 512-frame fades at its start and end.
-#include "players/CAudioFilePlayerBase.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
 
 #include <atomic>
 #include <cstdint>

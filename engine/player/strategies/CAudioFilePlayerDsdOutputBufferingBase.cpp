@@ -1,8 +1,8 @@
-#include "strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
-#include "buffers/CRingBufferUnit.h"
-#include "buffers/CSimpleBufferPcm.h"
-#include "input/CAudioPlayerInput.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <cstring>
 

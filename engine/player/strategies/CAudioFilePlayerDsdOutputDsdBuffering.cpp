@@ -1,15 +1,15 @@
-#include "strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
 
-#include "buffers/CRingBufferUnit.h"
-#include "buffers/CSimpleBufferDsd.h"
-#include "buffers/CSimpleBufferPcm.h"
-#include "dsd/CFsConverterDsdDecimation.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsd/CFsConverterDsdInterpolation.h"
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "fir/CDecimationFilter.h"
-#include "input/CAudioPlayerInput.h"
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CSimpleBufferDsd.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
 #include <algorithm>
 

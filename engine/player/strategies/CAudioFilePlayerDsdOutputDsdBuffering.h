@@ -6,7 +6,7 @@
 // the first factor of two, then float stages halving or doubling the rate. Any other pair is refused
 // (isConversionSupported false): the ring is consumed at the source's pace and silence delivered, never the
 // source at the wrong speed.
-#include "strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
 #include <memory>
 #include <vector>

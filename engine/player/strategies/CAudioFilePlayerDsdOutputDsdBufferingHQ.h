@@ -1,6 +1,6 @@
 #pragma once
 // The DSD-source strategy with the high-quality filters of the rate-changing converters and smaller buffers.
-#include "strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
 
 class CAudioFilePlayerDsdOutputDsdBufferingHQ : public CAudioFilePlayerDsdOutputDsdBuffering
 {

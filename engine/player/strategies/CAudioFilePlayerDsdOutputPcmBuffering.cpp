@@ -1,11 +1,11 @@
-#include "strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 
-#include "buffers/CRingBufferUnit.h"
-#include "buffers/CSimpleBufferPcm.h"
-#include "input/CAudioPlayerInput.h"
-#include "stages/CFsCwInterpolation.h"
-#include "stages/CLinearInterpolation.h"
-#include "util/SampleHelpers.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
+#include "engine/dsp/stages/CLinearInterpolation.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>
 

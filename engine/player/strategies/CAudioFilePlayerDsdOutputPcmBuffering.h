@@ -2,7 +2,7 @@
 // The light strategy for PCM sources: the player thread converts the input to 176400 Hz at -6 dB (full scale
 // becomes half modulation) and writes float units into the ring; the render thread interpolates linearly by the
 // integer factor up to the output's DSD rate. A 176400 Hz source is only halved.
-#include "strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
 #include <memory>
 

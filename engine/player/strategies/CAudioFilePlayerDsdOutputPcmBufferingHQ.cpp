@@ -1,14 +1,14 @@
-#include "strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
 
-#include "buffers/CRingBufferPcm.h"
-#include "buffers/CRingBufferUnit.h"
-#include "buffers/CSimpleBufferPcm.h"
-#include "input/CAudioPlayerInput.h"
-#include "stages/CFsConverter.h"
-#include "stages/CFsCwInterpolation.h"
-#include "stages/CLinearInterpolation.h"
-#include "stages/COversamplingFilter.h"
-#include "strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/dsp/stages/CFsConverter.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
+#include "engine/dsp/stages/CLinearInterpolation.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 
 #include <algorithm>
 #include <iterator>

@@ -5,7 +5,7 @@
 // block takes exactly what it asks for. Pairs outside the table (other source rates, or an output rate it does
 // not list) take the light strategy's arbitrary-ratio stage to 176400 Hz instead, as the PCM-output player's
 // high-quality converter falls back to the light path.
-#include "strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
 #include <memory>
 

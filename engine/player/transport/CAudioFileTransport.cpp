@@ -1,6 +1,6 @@
-#include "transport/CAudioFileTransport.h"
+#include "engine/player/transport/CAudioFileTransport.h"
 
-#include "input/CMarker.h"
+#include "engine/foundation/input/CMarker.h"
 
 double CAudioFileTransport::locate(double seconds)
 {

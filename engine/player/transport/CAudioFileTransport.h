@@ -2,8 +2,8 @@
 // The control face of a file player: a transport state, the transport listeners and the operations that the
 // host and the screens call on either output player. The state is an atomic word: the player's threads write
 // it, any thread reads it.
-#include "transport/CAudioFileTransportListener.h"
-#include "transport/CZdnListenerOwner.h"
+#include "engine/player/transport/CAudioFileTransportListener.h"
+#include "engine/player/transport/CZdnListenerOwner.h"
 
 #include <atomic>
 #include <cstdint>

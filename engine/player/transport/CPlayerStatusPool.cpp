@@ -1,4 +1,4 @@
-#include "transport/CPlayerStatusPool.h"
+#include "engine/player/transport/CPlayerStatusPool.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "transport/CThread.h"
+#include "engine/player/transport/CThread.h"
 
 #include <sched.h>
 

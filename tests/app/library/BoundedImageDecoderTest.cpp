@@ -1,8 +1,8 @@
-#include "ui/BoundedImageDecoder.h"
-#include "LibraryFixtures.h"
+#include "platform/ui/BoundedImageDecoder.h"
+#include "tests/app/library/LibraryFixtures.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

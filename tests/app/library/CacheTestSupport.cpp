@@ -1,4 +1,4 @@
-#include "CacheTestSupport.h"
+#include "tests/app/library/CacheTestSupport.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,12 +1,12 @@
 #pragma once
 // A hi-res library on its own Documents monitor inside a private XDG sandbox, with counters of the library's
 // notifications.
-#include "HighResolutionSongLibrary.h"
-#include "LibraryFixtures.h"
-#include "VRLDocumentsFileMonitor.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "tests/app/library/LibraryFixtures.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
 
-#include "foundation/NotificationCenter.h"
-#include "support/XdgSandbox.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The hi-res library over a Documents tree of files made by real tools (sox, flac, lame, ffmpeg): the
 // records carry what the tools wrote, and durations and formats agree with what soxi and ffprobe report.
-#include "HiResLibraryFixture.h"
+#include "tests/app/library/HiResLibraryFixture.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

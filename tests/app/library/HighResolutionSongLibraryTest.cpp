@@ -1,9 +1,9 @@
-#include "CacheTestSupport.h"
-#include "HiResLibraryFixture.h"
-#include "SongLibraryHelper.h"
+#include "tests/app/library/CacheTestSupport.h"
+#include "tests/app/library/HiResLibraryFixture.h"
+#include "app/library/SongLibraryHelper.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library's lock is not held while files are read: queries from other threads go on during a parse.
 // Parses started from several threads at once run one after another and add each file once. Under TSan
 // this also checks the library's shared state for races.
-#include "HiResLibraryFixture.h"
+#include "tests/app/library/HiResLibraryFixture.h"
 
 #include <gtest/gtest.h>
 

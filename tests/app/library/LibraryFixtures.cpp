@@ -1,9 +1,9 @@
-#include "LibraryFixtures.h"
+#include "tests/app/library/LibraryFixtures.h"
 
-#include "support/AiffWriter.h"
-#include "support/DsfWriter.h"
-#include "support/Id3Writer.h"
-#include "support/WavWriter.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/WavWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 

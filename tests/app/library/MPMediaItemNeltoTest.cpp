@@ -1,15 +1,15 @@
 // Media item properties: the validated texts and their fixed fall-backs, the exportability tests, the year and
 // sort keys (on records), and the format, rate, depth, bit rate and losslessness read from the assets of a
 // Music folder made with the real tools.
-#include "MPMediaItemNelto.h"
+#include "app/library/MPMediaItemNelto.h"
 
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
-#include "support/MusicFolder.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/MusicFolder.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 // The default media library over the shared Music folder made by the real tools (tests/support/MusicFolder),
 // with its index in a private folder; skipped when the tools are missing.
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
 
-#include "support/MusicFolder.h"
-#include "support/TempDir.h"
+#include "tests/support/MusicFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

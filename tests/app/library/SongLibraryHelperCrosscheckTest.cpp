@@ -1,8 +1,8 @@
 // What the cache writer produces is read by an independent JSON parser (Python's json module).
-#include "SongLibraryHelper.h"
+#include "app/library/SongLibraryHelper.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "SongLibraryHelper.h"
-#include "CacheTestSupport.h"
+#include "app/library/SongLibraryHelper.h"
+#include "tests/app/library/CacheTestSupport.h"
 
-#include "services/InternalErrorReport.h"
-#include "support/TempDir.h"
-#include "support/XdgSandbox.h"
+#include "platform/services/InternalErrorReport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SongLibrary.h"
-#include "VRLSongIdentifier.h"
+#include "app/library/SongLibrary.h"
+#include "app/library/VRLSongIdentifier.h"
 
 #include <gtest/gtest.h>
 

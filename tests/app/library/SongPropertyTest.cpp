@@ -1,6 +1,6 @@
-#include "SongProperty.h"
-#include "AlbumProperty.h"
-#include "ArtistProperty.h"
+#include "app/library/SongProperty.h"
+#include "app/library/AlbumProperty.h"
+#include "app/library/ArtistProperty.h"
 
 #include <gtest/gtest.h>
 

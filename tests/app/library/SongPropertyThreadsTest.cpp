@@ -1,6 +1,6 @@
 // Records are read by screens on one thread while the library regroups (writing album and artist identifiers)
 // on another; under TSan this shows that those reads and writes do not race.
-#include "SongProperty.h"
+#include "app/library/SongProperty.h"
 
 #include <gtest/gtest.h>
 

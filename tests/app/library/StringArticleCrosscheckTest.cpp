@@ -1,11 +1,11 @@
 // The kana and width folding behind the index heads, compared with ICU's own command-line transliteration
 // (uconv), which runs the same transforms independently of our code.
-#include "StringArticle.h"
+#include "app/library/StringArticle.h"
 
-#include "text/StringTransform.h"
+#include "platform/text/StringTransform.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StringArticle.h"
+#include "app/library/StringArticle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Artwork from files made by the real tools: a FLAC picture block (metaflac), an ID3 APIC frame in an MP3 and
 // a cover in an M4A (ffmpeg). The decoded pictures are compared with ffmpeg's own decoding of the cover.
-#include "VRLArtworkRetriever.h"
+#include "app/library/VRLArtworkRetriever.h"
 
-#include "audiofile/ExtAudioFile.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "platform/audiofile/ExtAudioFile.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

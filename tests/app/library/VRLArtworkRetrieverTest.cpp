@@ -1,11 +1,11 @@
-#include "VRLArtworkRetriever.h"
-#include "ui/BoundedImageDecoder.h"
-#include "HiResLibraryFixture.h"
-#include "MediaLibraryFixture.h"
-#include "SongLibraryHelper.h"
+#include "app/library/VRLArtworkRetriever.h"
+#include "platform/ui/BoundedImageDecoder.h"
+#include "tests/app/library/HiResLibraryFixture.h"
+#include "tests/app/library/MediaLibraryFixture.h"
+#include "app/library/SongLibraryHelper.h"
 
-#include "audiofile/ExtAudioFile.h"
-#include "support/TempDir.h"
+#include "platform/audiofile/ExtAudioFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

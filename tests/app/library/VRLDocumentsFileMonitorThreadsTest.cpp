@@ -1,12 +1,12 @@
 // The Documents monitor on a temporary XDG tree: scans, the folder watch, settling of files being written,
 // bursts, symbolic links, and the notifications it leads to.
-#include "VRLApplicationPaths.h"
-#include "VRLDocumentFileNotifier.h"
-#include "VRLDocumentsFileMonitor.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "app/library/VRLDocumentFileNotifier.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
-#include "support/XdgSandbox.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

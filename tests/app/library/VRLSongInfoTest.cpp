@@ -1,11 +1,11 @@
-#include "VRLSongInfo.h"
-#include "HiResLibraryFixture.h"
-#include "MPMediaItemNelto.h"
-#include "MediaLibraryFixture.h"
-#include "SongLibraryHelper.h"
+#include "app/library/VRLSongInfo.h"
+#include "tests/app/library/HiResLibraryFixture.h"
+#include "app/library/MPMediaItemNelto.h"
+#include "tests/app/library/MediaLibraryFixture.h"
+#include "app/library/SongLibraryHelper.h"
 
-#include "dispatch/Dispatch.h"
-#include "support/TempDir.h"
+#include "platform/dispatch/Dispatch.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

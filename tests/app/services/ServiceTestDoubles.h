@@ -1,6 +1,6 @@
 #pragma once
 // Test doubles shared by the services' tests.
-#include "services/Reachability.h"
+#include "platform/services/Reachability.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
-#include "VRLCloudReporter.h"
-#include "VRLUsageLogger.h"
+#include "app/services/VRLCloudReporter.h"
+#include "app/services/VRLUsageLogger.h"
 
-#include "ServiceTestDoubles.h"
+#include "tests/app/services/ServiceTestDoubles.h"
 
-#include "foundation/AppFolders.h"
-#include "services/InternalErrorReport.h"
-#include "support/XdgSandbox.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/services/InternalErrorReport.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VRLEQManager.h"
+#include "app/services/VRLEQManager.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
-#include "support/XdgSandbox.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

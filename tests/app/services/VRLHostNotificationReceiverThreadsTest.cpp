@@ -1,14 +1,14 @@
 // The audio-session receiver: events injected through the platform's hooks from foreign threads are handled on the
 // main queue (suites named *Threads run under ThreadSanitizer).
-#include "VRLCloudReporter.h"
-#include "VRLHostNotificationReceiver.h"
+#include "app/services/VRLCloudReporter.h"
+#include "app/services/VRLHostNotificationReceiver.h"
 
-#include "ServiceTestDoubles.h"
+#include "tests/app/services/ServiceTestDoubles.h"
 
-#include "dispatch/Dispatch.h"
-#include "session/AudioSessionHooks.h"
-#include "session/CallCenter.h"
-#include "support/XdgSandbox.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/session/AudioSessionHooks.h"
+#include "platform/session/CallCenter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

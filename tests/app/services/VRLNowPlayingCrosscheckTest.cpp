@@ -1,10 +1,10 @@
 // Desktop media controls against the services: playerctl reads what the host's song shows and its commands reach
 // the host, through the now-playing manager, the MPRIS player and the remote-control handler.
-#include "VRLNowPlayingInfoManager.h"
-#include "VRLRemoteControlEventHandler.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+#include "app/services/VRLRemoteControlEventHandler.h"
 
-#include "dispatch/Dispatch.h"
-#include "platform/mediaplayer/MprisTestSupport.h"
+#include "platform/dispatch/Dispatch.h"
+#include "tests/platform/mediaplayer/MprisTestSupport.h"
 
 #include <gtest/gtest.h>
 

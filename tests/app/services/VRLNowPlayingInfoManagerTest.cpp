@@ -1,7 +1,7 @@
-#include "VRLNowPlayingInfoManager.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
 
-#include "support/PrivateSessionBus.h"
-#include "support/XdgSandbox.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

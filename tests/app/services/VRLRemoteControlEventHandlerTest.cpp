@@ -1,4 +1,4 @@
-#include "VRLRemoteControlEventHandler.h"
+#include "app/services/VRLRemoteControlEventHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VRLSampleRateList.h"
+#include "app/services/VRLSampleRateList.h"
 
-#include "device/HardwareModel.h"
+#include "platform/device/HardwareModel.h"
 
-#include "support/XdgSandbox.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

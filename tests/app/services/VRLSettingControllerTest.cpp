@@ -1,12 +1,12 @@
-#include "VRLSettingController.h"
-#include "VRLSettingDataManager.h"
-#include "VRLSettingRecord.h"
+#include "app/services/VRLSettingController.h"
+#include "app/services/VRLSettingDataManager.h"
+#include "app/services/VRLSettingRecord.h"
 
-#include "audiodevice/VRLAudioDeviceManager.h"
-#include "foundation/UserDefaults.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "support/TempDir.h"
-#include "support/XdgSandbox.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

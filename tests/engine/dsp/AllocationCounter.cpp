@@ -1,5 +1,5 @@
 // Replacement global allocation functions that count, per thread, while an alloccount::Scope is open.
-#include "AllocationCounter.h"
+#include "tests/engine/dsp/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,19 +1,19 @@
 // The signal chain driven the way the players drive it: a control thread changes settings, a player thread fills a
 // ring, a render thread drains it through the chain. CI runs these suites under ThreadSanitizer, and every unit test
 // under AddressSanitizer: no report, no crash, and the output stays finite, bounded and (for PCM) free of jumps.
-#include "buffers/CRingBufferDsd.h"
-#include "buffers/CRingBufferPcm.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsdout/CDeltaSigmaModulatorMultiCh.h"
-#include "dsdout/CSwitchedDsdOutputMultiCh.h"
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "meters/CDsdPeakMeter.h"
-#include "meters/CMultiTrackPeakMeter.h"
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
-#include "realtime/CRealTimeHandover.h"
-#include "realtime/ScopedNoDenormals.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/meters/CDsdPeakMeter.h"
+#include "engine/dsp/meters/CMultiTrackPeakMeter.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
 
 #include <gtest/gtest.h>
 

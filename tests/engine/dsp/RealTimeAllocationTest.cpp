@@ -1,18 +1,18 @@
 // Every per-block call of the chain runs without allocating, also the blocks that take over a change made on a
 // control thread (new converter stages, coefficient sets, meter lists, mode requests).
-#include "AllocationCounter.h"
-#include "buffers/CRingBufferDsd.h"
-#include "buffers/CRingBufferPcm.h"
-#include "dsd/CFsConverterDsdDecimation.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsd/CFsConverterDsdInterpolation.h"
-#include "dsdout/CSwitchedDsdOutputMultiCh.h"
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "meters/CDsdPeakMeter.h"
-#include "meters/CMultiTrackPeakMeter.h"
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "tests/engine/dsp/AllocationCounter.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
+#include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/meters/CDsdPeakMeter.h"
+#include "engine/dsp/meters/CMultiTrackPeakMeter.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
 #include <gtest/gtest.h>
 

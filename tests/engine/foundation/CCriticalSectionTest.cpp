@@ -1,4 +1,4 @@
-#include "file/CCriticalSection.h"
+#include "engine/foundation/file/CCriticalSection.h"
 
 #include <gtest/gtest.h>
 

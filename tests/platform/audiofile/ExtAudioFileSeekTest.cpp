@@ -3,10 +3,10 @@
 // pre-roll; these files make the decoders carry state from frame to frame (an MP3 bit reservoir under pink
 // noise, low bit rates where the reservoir spans many frames). AAC files are encoded without noise
 // substitution, whose noise a jump cannot reproduce.
-#include "audiofile/ExtAudioFile.h"
+#include "platform/audiofile/ExtAudioFile.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

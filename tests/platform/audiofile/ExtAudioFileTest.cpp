@@ -1,10 +1,10 @@
 // The FFmpeg-backed audio file services: URLs, stream descriptions, client format rules, buffer checks,
 // sample-exact seeks, properties and the iTunes metadata items.
-#include "audiofile/ExtAudioFile.h"
-#include "audiofile/UrlAsset.h"
+#include "platform/audiofile/ExtAudioFile.h"
+#include "platform/audiofile/UrlAsset.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "audiounit/AudioOutputUnit.h"
-#include "foundation/NotificationCenter.h"
-#include "session/AudioSession.h"
+#include "platform/audiounit/AudioOutputUnit.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/session/AudioSession.h"
 
-#include "support/AlsaTestPcm.h"
-#include "support/AudioRoute.h"
+#include "tests/support/AlsaTestPcm.h"
+#include "tests/support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 

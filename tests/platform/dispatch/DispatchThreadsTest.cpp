@@ -1,6 +1,6 @@
 // Queues: main queue on the message thread, global pool, serial ordering, delays, sync, shutdown.
-#include "dispatch/Dispatch.h"
-#include "dispatch/WorkerPool.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/dispatch/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

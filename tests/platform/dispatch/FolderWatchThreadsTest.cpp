@@ -1,7 +1,7 @@
 // The recursive folder watch on a temporary tree.
-#include "dispatch/FolderWatch.h"
+#include "platform/dispatch/FolderWatch.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The XDG mapping of the application's folders.
-#include "foundation/AppFolders.h"
+#include "platform/foundation/AppFolders.h"
 
-#include "support/XdgSandbox.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Bundle resources and localized strings.
-#include "foundation/Bundle.h"
+#include "platform/foundation/Bundle.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // File-manager calls on a temporary folder.
-#include "foundation/FileManager.h"
+#include "platform/foundation/FileManager.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The notification centre: names, object filter, user information, synchronous delivery, safe removal.
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The count-limited object cache.
-#include "foundation/ObjectCache.h"
+#include "platform/foundation/ObjectCache.h"
 
 #include <gtest/gtest.h>
 

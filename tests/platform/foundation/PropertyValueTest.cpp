@@ -1,5 +1,5 @@
 // Typed values and their JSON form: every type reads back exactly.
-#include "foundation/PropertyValue.h"
+#include "platform/foundation/PropertyValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // User defaults on a temporary XDG tree: typed values, registered defaults, damaged files, atomic writes.
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "support/XdgSandbox.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The playlist parser and the mapping of entries onto paths inside the Music folder.
-#include "mediaplayer/M3uPlaylist.h"
+#include "platform/mediaplayer/M3uPlaylist.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Artwork of a media item whose attached picture states more pixels than the decoder allows: the picture's bytes
 // are still there, but it is never decoded.
-#include "mediaplayer/MPMediaItemArtwork.h"
+#include "platform/mediaplayer/MPMediaItemArtwork.h"
 
-#include "support/Id3Writer.h"
-#include "support/TempDir.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The snapshot's identifiers and collation keys: stable IDs, album identity, and the order people expect.
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <gtest/gtest.h>
 

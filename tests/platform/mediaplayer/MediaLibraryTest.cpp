@@ -1,18 +1,18 @@
 // The media library over a Music folder made with the real tools: items and their properties as the tools
 // wrote them, groupings, playlists, predicates, persistent IDs across launches and rebuilds, incremental
 // synchronisation, asset URLs and their resolution, artwork, and a damaged index.
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaItemArtwork.h"
-#include "mediaplayer/MPMediaItemCollection.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaPlaylist.h"
-#include "mediaplayer/MPMediaQuery.h"
-#include "mediaplayer/MediaAssetURL.h"
-#include "mediaplayer/MediaLibraryContents.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaItemArtwork.h"
+#include "platform/mediaplayer/MPMediaItemCollection.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaPlaylist.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 
-#include "support/MusicFolder.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/MusicFolder.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,15 +1,15 @@
 // The media library follows its folder: a file copied in reaches the queries after the settle delay and the
 // change notification is posted on the main queue while notifications are generated; the default library is
 // made over the XDG Music folder with its index in the caches folder.
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
-#include "support/XdgSandbox.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // What the desktop-controls tests share: a private session bus in an XDG sandbox, the MPRIS player connected on
 // it, and playerctl, a real MPRIS client, to read it and send it commands. Skipped where playerctl or
 // dbus-daemon is not installed.
-#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
-#include "support/PrivateSessionBus.h"
-#include "support/TempDir.h"
-#include "support/XdgSandbox.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The MPRIS player as the desktop sees it: playerctl, a real MPRIS client, on a private session bus.
-#include "MprisTestSupport.h"
-#include "mediaplayer/NowPlayingInfoCenter.h"
-#include "mediaplayer/RemoteCommandCenter.h"
+#include "tests/platform/mediaplayer/MprisTestSupport.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
 
-#include "dispatch/Dispatch.h"
-#include "support/TempDir.h"
+#include "platform/dispatch/Dispatch.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "mediaplayer/RemoteCommandCenter.h"
-#include "mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
-#include "dispatch/Dispatch.h"
-#include "support/XdgSandbox.h"
+#include "platform/dispatch/Dispatch.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

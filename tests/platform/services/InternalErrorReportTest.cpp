@@ -1,4 +1,4 @@
-#include "services/InternalErrorReport.h"
+#include "platform/services/InternalErrorReport.h"
 
 #include <gtest/gtest.h>
 

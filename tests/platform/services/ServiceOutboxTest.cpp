@@ -1,6 +1,6 @@
-#include "services/ServiceOutbox.h"
+#include "platform/services/ServiceOutbox.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <picojson.h>

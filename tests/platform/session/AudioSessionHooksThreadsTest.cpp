@@ -1,7 +1,7 @@
-#include "session/AudioSessionHooks.h"
-#include "session/CallCenter.h"
+#include "platform/session/AudioSessionHooks.h"
+#include "platform/session/CallCenter.h"
 
-#include "foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

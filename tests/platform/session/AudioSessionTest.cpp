@@ -1,7 +1,7 @@
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
-#include "support/AlsaTestPcm.h"
-#include "support/AudioRoute.h"
+#include "tests/support/AlsaTestPcm.h"
+#include "tests/support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 

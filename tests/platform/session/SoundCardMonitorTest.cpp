@@ -1,6 +1,6 @@
-#include "session/SoundCardMonitor.h"
+#include "platform/session/SoundCardMonitor.h"
 
-#include "session/AudioSession.h"
+#include "platform/session/AudioSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Canonical composition (NFC) of texts through ICU.
-#include "text/PrecomposedUnicode.h"
+#include "platform/text/PrecomposedUnicode.h"
 
 #include <gtest/gtest.h>
 

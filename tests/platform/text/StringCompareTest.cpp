@@ -1,6 +1,6 @@
-#include "text/StringCompare.h"
-#include "text/CharacterSet.h"
-#include "text/StringTransform.h"
+#include "platform/text/StringCompare.h"
+#include "platform/text/CharacterSet.h"
+#include "platform/text/StringTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Who may reach the watch socket: only processes of the same user, through a private folder.
-#include "watchkit/WatchKitServer.h"
-#include "watchkit/WatchKitSocket.h"
+#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
-#include "platform/watchkit/WatchTestSupport.h"
-#include "support/TempDir.h"
-#include "support/XdgSandbox.h"
+#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The watch bridge's socket server against real remotes on other threads: request and reply in order, events to
 // every remote, and hostile input (malformed and oversized messages, floods of connections and requests).
-#include "watchkit/DarwinNotifyCenter.h"
-#include "watchkit/WatchKitServer.h"
-#include "watchkit/WatchKitSocket.h"
+#include "platform/watchkit/DarwinNotifyCenter.h"
+#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
-#include "platform/watchkit/WatchTestSupport.h"
-#include "support/XdgSandbox.h"
+#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

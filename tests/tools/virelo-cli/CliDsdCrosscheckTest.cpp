@@ -2,12 +2,12 @@
 // DSDIFF songs go out as DSD over PCM carrying exactly the file's DSD bytes, with the markers alternating across
 // every word; a PCM song goes out through the modulator as DoP whose tone FFmpeg decodes right; without --dsd a
 // DSD song comes out as PCM at the level the converter gives offline.
-#include "CliRun.h"
+#include "tests/tools/virelo-cli/CliRun.h"
 
-#include "support/DopStream.h"
-#include "support/DsdiffWriter.h"
-#include "support/DsfWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DopStream.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <cstring>
 

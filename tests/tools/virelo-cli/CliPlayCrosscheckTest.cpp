@@ -1,7 +1,7 @@
 // End to end through the real command-line player and ALSA's `file` plugin, paced 20x: libraries made by sox,
 // flac and ffmpeg play bit for bit at their own rate, gapless groups play as the uncut signal, rate conversion
 // keeps the tone clean, and the modes play each song as they should.
-#include "CliRun.h"
+#include "tests/tools/virelo-cli/CliRun.h"
 
 #include <picojson.h>
 

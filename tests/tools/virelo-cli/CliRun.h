@@ -2,8 +2,8 @@
 // Runs the real virelo-cli binary on a private library: XDG folders in a temporary folder, ALSA's `file` plugin
 // over `null` named in a private ALSA configuration (ALSA_CONFIG_PATH), so what the player writes lands in a
 // file byte for byte. Fixtures are made with the real tools (sox, flac, ffmpeg).
-#include "support/AlsaTestPcm.h"
-#include "support/TempDir.h"
+#include "tests/support/AlsaTestPcm.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

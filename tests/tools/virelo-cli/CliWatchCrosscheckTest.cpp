@@ -1,6 +1,6 @@
 // virelo-cli watch against a running virelo-cli play: the request goes over the real watch socket to the player's
 // bridge and the reply comes back as JSON. The song is made and tagged by ffmpeg.
-#include "CliRun.h"
+#include "tests/tools/virelo-cli/CliRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "buffers/CRingBufferDsd.h"
-#include "buffers/CRingBufferPcm.h"
-#include "buffers/CRingBufferUnit.h"
-#include "buffers/CSimpleBufferDsd.h"
-#include "buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CSimpleBufferDsd.h"
+#include "engine/dsp/buffers/CSimpleBufferPcm.h"
 
 #include <gtest/gtest.h>
 

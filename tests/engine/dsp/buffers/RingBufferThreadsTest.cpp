@@ -1,8 +1,8 @@
 // One producer and one consumer thread move data through a ring in blocks of varying sizes; every element must
 // arrive once, in order. CI runs this suite under ThreadSanitizer.
-#include "buffers/CRingBufferDsd.h"
-#include "buffers/CRingBufferPcm.h"
-#include "buffers/CRingBufferUnit.h"
+#include "engine/dsp/buffers/CRingBufferDsd.h"
+#include "engine/dsp/buffers/CRingBufferPcm.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
 
 #include <gtest/gtest.h>
 

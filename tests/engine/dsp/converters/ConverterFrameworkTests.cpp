@@ -1,13 +1,13 @@
 // The one-, two- and three-stage frameworks: chunking through the intermediate buffer, block invariance,
 // several channels, and the stage layouts that the classes build.
-#include "ConverterCases.h"
+#include "tests/engine/dsp/converters/ConverterCases.h"
 
-#include "fir/CDecimationFilter.h"
-#include "fir/CDsdFilter.h"
-#include "fir/CFirLpfCoeffs.h"
-#include "fir/FirKernels.h"
-#include "stages/CFsConverter.h"
-#include "stages/CFsCwInterpolation.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/FirKernels.h"
+#include "engine/dsp/stages/CFsConverter.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
 
 #include <gtest/gtest.h>
 

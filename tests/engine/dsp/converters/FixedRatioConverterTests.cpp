@@ -1,12 +1,12 @@
 // Every fixed-ratio converter measured with analytic signals: passband gain against the product of its
 // stages' designed responses and against flatness, images and aliases against the rejection the designs
 // promise, and latency by the position of an impulse's peak. The figures are printed with each test.
-#include "ConverterCases.h"
+#include "tests/engine/dsp/converters/ConverterCases.h"
 
-#include "fir/CDecimationFilter.h"
-#include "fir/CFirLpfCoeffs.h"
-#include "stages/CFscBase.h"
-#include "support/SignalAnalysis.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/stages/CFscBase.h"
+#include "tests/support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // DSD-to-float converters: exact expansion, the gain-driven filter switch of the direct converter, chunking,
 // whole-byte handling, and modulated tones coming out at the level and delay the designs give.
-#include "dsd/CFsConverterDsdDecimation.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsd/CFsConverterDsdInterpolation.h"
-#include "engine/dsp/realtime/SignalFit.h"
-#include "fir/CDecimationFilter.h"
-#include "fir/CDsdFilter.h"
-#include "fir/CFirLpfCoeffs.h"
-#include "stages/COversamplingFilter.h"
-#include "support/TestDeltaSigma.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

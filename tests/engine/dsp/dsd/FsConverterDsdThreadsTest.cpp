@@ -1,6 +1,6 @@
 // The direct converter's gain listener is called from the thread that changes the gain while the player's thread
 // converts: every block must come out whole from one path. CI runs this suite under ThreadSanitizer.
-#include "dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
 
 #include <gtest/gtest.h>
 

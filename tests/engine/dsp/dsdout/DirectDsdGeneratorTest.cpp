@@ -1,4 +1,4 @@
-#include "dsdout/CDirectDsdGenerator.h"
+#include "engine/dsp/dsdout/CDirectDsdGenerator.h"
 
 #include <gtest/gtest.h>
 

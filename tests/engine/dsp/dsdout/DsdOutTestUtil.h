@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the DSD output tests: a scalar model of the modulator loop, a test-only decoder
 // (long windowed-sinc low-pass in double, then decimation) and a spectrum for in-band SNR.
-#include "dsdout/CDeltaSigmaModulatorQuad.h"
+#include "engine/dsp/dsdout/CDeltaSigmaModulatorQuad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsdout/CDsdParallelBufferSwitch.h"
+#include "engine/dsp/dsdout/CDsdParallelBufferSwitch.h"
 
 #include <gtest/gtest.h>
 

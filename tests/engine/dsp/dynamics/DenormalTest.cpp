@@ -1,10 +1,10 @@
 // After the music stops, recursive filter states decay towards zero. They must reach exactly zero instead of
 // lingering as denormal numbers (which cost many times the normal work per sample), with or without the
 // flush-to-zero mode of the audio threads.
-#include "dynamics/CDcCutFilter.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "eq/C2BandEqualizerDoublePrecision.h"
-#include "eq/CEqualizerCoefficient.h"
+#include "engine/dsp/dynamics/CDcCutFilter.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/eq/C2BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/CEqualizerCoefficient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Dynamic control chain: fades, gain, pan, DC cut, peaks, activity and the player's volume ramp.
-#include "dynamics/AudioPlayerVolume.h"
-#include "dynamics/CDcCutFilter.h"
-#include "dynamics/CDynamicControl.h"
-#include "dynamics/CFadeControl.h"
-#include "dynamics/CPanControl.h"
-#include "dynamics/DynamicControlForPlayer.h"
-#include "eq/CEqControl.h"
+#include "engine/dsp/dynamics/AudioPlayerVolume.h"
+#include "engine/dsp/dynamics/CDcCutFilter.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
+#include "engine/dsp/dynamics/CFadeControl.h"
+#include "engine/dsp/dynamics/CPanControl.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/eq/CEqControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The DSD player's control: noiseless mute, gain listeners, the forced short fade-out and activity.
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "dynamics/CFadeControl.h"
-#include "dynamics/CNoiselessMuteController.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "engine/dsp/dynamics/CFadeControl.h"
+#include "engine/dsp/dynamics/CNoiselessMuteController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Setting changes while a tone plays: the largest step between two output samples around the change stays within
 // twice the tone's own largest step before or after it (no click), for equaliser bands, gain, pan, trim and volume.
-#include "dynamics/DynamicControlForPlayer.h"
-#include "realtime/ScopedNoDenormals.h"
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Equaliser: designs checked against their transfer functions and measured tones at several rates,
 // slot placement, block handling and the bypass.
-#include "eq/C10BandEqualizerDoublePrecisionPcm.h"
-#include "eq/C2BandEqualizerDoublePrecision.h"
-#include "eq/CEqControl.h"
-#include "eq/CEqualizerCoefficient.h"
+#include "engine/dsp/eq/C10BandEqualizerDoublePrecisionPcm.h"
+#include "engine/dsp/eq/C2BandEqualizerDoublePrecision.h"
+#include "engine/dsp/eq/CEqControl.h"
+#include "engine/dsp/eq/CEqualizerCoefficient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Kaiser-window low-pass designs against values computed independently with scipy.signal.firwin
 // (Kaiser window, scale=False) and against the closed-form properties of the design.
-#include "fir/CFirLpfCoeffs.h"
-#include "fir/CKaiserWindowCoeffs.h"
-#include "fir/COversamplingFilterCoeffs.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/fir/CKaiserWindowCoeffs.h"
+#include "engine/dsp/fir/COversamplingFilterCoeffs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The run entry of the FIR kernels gives, bit for bit, what foldedDot4 gives each window on its own, whatever the
 // stride (the strides of 2 and 8 have their own paths) and however many windows the run holds.
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <gtest/gtest.h>
 

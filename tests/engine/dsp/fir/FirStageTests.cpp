@@ -1,8 +1,8 @@
 // Decimation and DSD-rate FIR stages against a direct-form convolution computed here in double precision,
 // plus the counting rules of their streaming interfaces.
-#include "fir/CDecimationFilter.h"
-#include "fir/CDsdFilter.h"
-#include "fir/FirKernels.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CDsdFilter.h"
+#include "engine/dsp/fir/FirKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // DSD peak meters: the filter table, readings of known streams, suspension and the multi-channel container.
-#include "meters/CDsdPeakMeter.h"
-#include "meters/CMultiTrackPeakMeter.h"
+#include "engine/dsp/meters/CDsdPeakMeter.h"
+#include "engine/dsp/meters/CMultiTrackPeakMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Real-time rate converters: every path of the high-quality table and of the light-load rules is measured with
 // analytic signals (a tone, a sweep, an out-of-band tone), and the rate-change rules are checked.
-#include "converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
-#include "converters/CConverter2_8MHz_To_192kHz_FastRolloff.h"
-#include "converters/CConverter2_8MHz_To_88_2kHz.h"
-#include "converters/CConverter44_1kHz_To_48kHz.h"
-#include "converters/CConverter44_1kHz_To_88_2kHz.h"
-#include "converters/CConverter88_2kHz_To_44_1kHz.h"
-#include "engine/dsp/realtime/SignalFit.h"
-#include "fir/CDecimationFilter.h"
-#include "fir/CFirLpfCoeffs.h"
-#include "realtime/CRealTimeFsConverterPcmOutput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
-#include "stages/CFsCwInterpolation.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_192kHz_FastRolloff.h"
+#include "engine/dsp/converters/CConverter2_8MHz_To_88_2kHz.h"
+#include "engine/dsp/converters/CConverter44_1kHz_To_48kHz.h"
+#include "engine/dsp/converters/CConverter44_1kHz_To_88_2kHz.h"
+#include "engine/dsp/converters/CConverter88_2kHz_To_44_1kHz.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
 
 #include <gtest/gtest.h>
 

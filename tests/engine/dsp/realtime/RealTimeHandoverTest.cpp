@@ -1,6 +1,6 @@
 // The hand-over of objects from a control thread to a real-time consumer, and flush-to-zero for the audio threads.
-#include "realtime/CRealTimeHandover.h"
-#include "realtime/ScopedNoDenormals.h"
+#include "engine/dsp/realtime/CRealTimeHandover.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Polyphase rate-conversion stages against the defining sums over the full design, evaluated here in double
 // precision, and the counting rules of the stages.
-#include "fir/CFirLpfCoeffs.h"
-#include "stages/CFsConverter.h"
-#include "stages/CFsCwInterpolation.h"
-#include "stages/CLinearInterpolation.h"
-#include "stages/COversamplingFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/stages/CFsConverter.h"
+#include "engine/dsp/stages/CFsCwInterpolation.h"
+#include "engine/dsp/stages/CLinearInterpolation.h"
+#include "engine/dsp/stages/COversamplingFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "file/CBinaryFile64.h"
+#include "engine/foundation/file/CBinaryFile64.h"
 
-#include "support/TempDir.h"
-#include "util/ByteOrder.h"
+#include "tests/support/TempDir.h"
+#include "engine/foundation/util/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Image readers: JPEG and PNG files recognised by their signatures, pictures embedded in audio files, and
 // the factory that picks between them.
-#include "image/CAudioFileAttachedPictureRead.h"
-#include "image/CJpegFileRead.h"
-#include "image/CPngFileRead.h"
-#include "image/ImageFileReadFactory.h"
+#include "engine/foundation/image/CAudioFileAttachedPictureRead.h"
+#include "engine/foundation/image/CJpegFileRead.h"
+#include "engine/foundation/image/CPngFileRead.h"
+#include "engine/foundation/image/ImageFileReadFactory.h"
 
-#include "support/DsdiffWriter.h"
-#include "support/DsfWriter.h"
-#include "support/Id3Writer.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "input/CDsdFileReadBase.h"
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

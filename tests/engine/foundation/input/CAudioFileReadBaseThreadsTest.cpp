@@ -1,6 +1,6 @@
 // The seek of a file reader from another thread while a read is in progress: it returns at once, is reported
 // as the position, and the next read applies it.
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
 #include <gtest/gtest.h>
 

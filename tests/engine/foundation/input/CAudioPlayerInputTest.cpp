@@ -1,4 +1,4 @@
-#include "input/CAudioPlayerInput.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <gtest/gtest.h>
 

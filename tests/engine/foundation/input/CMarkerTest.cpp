@@ -1,4 +1,4 @@
-#include "input/CMarker.h"
+#include "engine/foundation/input/CMarker.h"
 
 #include <gtest/gtest.h>
 

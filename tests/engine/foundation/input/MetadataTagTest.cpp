@@ -1,4 +1,4 @@
-#include "input/MetadataTag.h"
+#include "engine/foundation/input/MetadataTag.h"
 
 #include <gtest/gtest.h>
 

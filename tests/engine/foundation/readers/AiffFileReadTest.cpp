@@ -1,12 +1,12 @@
 // CAiffFileRead and CAifcSowtFileRead on files built by the test-support IFF writer.
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
-#include "readers/CAiffFormat.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CAiffFormat.h"
 
-#include "support/AiffWriter.h"
-#include "support/TempDir.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/TempDir.h"
 
-#include "WavAiffTestHelpers.h"
+#include "tests/engine/foundation/readers/WavAiffTestHelpers.h"
 
 #include <gtest/gtest.h>
 

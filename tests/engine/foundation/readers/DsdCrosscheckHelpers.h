@@ -1,7 +1,7 @@
 #pragma once
 // FFmpeg side of the DSD reader cross-checks (DSF, DSDIFF, WSD): what ffprobe reports of a file and the sound
 // payload that ffmpeg copies out of it unchanged.
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

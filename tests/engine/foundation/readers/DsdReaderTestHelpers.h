@@ -1,10 +1,10 @@
 #pragma once
 // Set-up shared by the DSD reader tests (DSF, DSDIFF, WSD): pattern bytes, whole-range reads, a fixture that
 // writes a file with a test-support writer and opens it, and the checks every DSD reader must pass alike.
-#include "factory/AudioFileReadFactory.h"
-#include "input/CDsdFileReadBase.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

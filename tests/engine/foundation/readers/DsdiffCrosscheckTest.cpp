@@ -1,13 +1,13 @@
 // Cross-check of the DSDIFF reader with FFmpeg's iff demuxer: the demuxer's payload (bytes interleaved by
 // channel, most significant bit first) must equal our planes interleaved again, and the title, artist,
 // creating-machine comment and comment time that ffprobe reports must match ours.
-#include "readers/CDsdiffFileRead.h"
+#include "engine/foundation/readers/CDsdiffFileRead.h"
 
-#include "DsdCrosscheckHelpers.h"
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdCrosscheckHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/DsdiffWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

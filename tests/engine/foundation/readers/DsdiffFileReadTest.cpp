@@ -1,11 +1,11 @@
 // DSDIFF reader: properties, sound data de-interleaving, play range, seek, texts, comments, markers,
 // refusals and bounded data ranges. Fixtures are written by the test-support DSDIFF writer.
-#include "readers/CDsdiffFileRead.h"
+#include "engine/foundation/readers/CDsdiffFileRead.h"
 
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/DsdiffWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Cross-check of the DSF reader with FFmpeg's dsf demuxer: the demuxer's payload (planar 4096-byte blocks,
 // least significant bit first) must equal our bytes after bit reversal and de-blocking, and the ID3v2 tags
 // that mutagen writes and ffprobe reads must match ours.
-#include "readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
 
-#include "DsdCrosscheckHelpers.h"
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdCrosscheckHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/DsfWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // DSF reader: block groups, bit reversal, partial last block, play range, seek, float reads, ID3v2 tag and
 // picture, refusals and bounded data ranges. Fixtures are written by the test-support DSF writer.
-#include "readers/CDsfFileRead.h"
+#include "engine/foundation/readers/CDsfFileRead.h"
 
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/DsfWriter.h"
-#include "support/Id3Writer.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

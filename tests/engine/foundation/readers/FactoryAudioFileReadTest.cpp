@@ -1,13 +1,13 @@
 // createAudioFileRead: extension rules and the order in which the PCM file readers are tried.
-#include "factory/AudioFileReadFactory.h"
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
-#include "readers/CBwfFileRead.h"
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
-#include "support/AiffWriter.h"
-#include "support/TempDir.h"
-#include "support/WavWriter.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 

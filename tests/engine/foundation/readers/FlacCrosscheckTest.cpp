@@ -1,8 +1,8 @@
 // Cross-check of the FLAC reader with the reference decoder: `flac -d` output, sample for sample.
-#include "readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // FLAC reader on damaged streams found by fuzzing: reads and seeks end, and the format told at open stays.
-#include "readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // FLAC reader: format, length, range, reads, Vorbis comments and pictures, over files made with sox, flac
 // and metaflac.
-#include "readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

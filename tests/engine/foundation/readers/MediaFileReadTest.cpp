@@ -1,22 +1,22 @@
 // The media-library item reader over a Music folder made with the real tools: the same samples as the file
 // readers give for the same files, format names and flags, play ranges, tags and artwork, the URLs it
 // refuses, and the factory rows that choose it.
-#include "readers/CIOSMediaFileRead.h"
+#include "engine/foundation/readers/CIOSMediaFileRead.h"
 
-#include "factory/AudioFileReadFactory.h"
-#include "factory/PictureSourceFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "mediaplayer/MPMediaItem.h"
-#include "mediaplayer/MPMediaLibrary.h"
-#include "mediaplayer/MPMediaQuery.h"
-#include "mediaplayer/MediaLibraryContents.h"
-#include "readers/CAExtAudioFileRead.h"
-#include "readers/CFlacFileRead.h"
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/factory/PictureSourceFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MPMediaQuery.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
-#include "support/MusicFolder.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/MusicFolder.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

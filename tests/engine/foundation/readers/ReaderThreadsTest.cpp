@@ -5,19 +5,19 @@
 // between its seeks; artwork reads give the picture and leave the stream alone. PCM files hold a ramp (each
 // frame names itself), DSD files a pseudo-random byte stream, MP3 and AAC a sweep over pink noise compared with
 // a straight decode of the same file. The suite runs under the thread and address sanitizers.
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "readers/CAExtAudioFileRead.h"
-#include "song/CGaplessSongRead.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
 
-#include "support/AiffWriter.h"
-#include "support/DsdiffWriter.h"
-#include "support/DsfWriter.h"
-#include "support/Id3Writer.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
-#include "support/WavWriter.h"
-#include "support/WsdWriter.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
+#include "tests/support/WsdWriter.h"
 
 #include <gtest/gtest.h>
 

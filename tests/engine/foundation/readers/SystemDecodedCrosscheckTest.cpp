@@ -5,10 +5,10 @@
 // then hold other noise than a decode from the start, so those files are compared within -80 dBFS (the sines
 // leave only the quantisation noise of their 16-bit source to such bands); without noise substitution the
 // samples are exact.
-#include "readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
 
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // System-decoded reader (MP3, AAC, ALAC): format, lengths, range, reads, tags from the information
 // dictionary, iTunes metadata, ID3v2 and ID3v1, and artwork, over files made with lame and ffmpeg.
-#include "readers/CAExtAudioFileRead.h"
+#include "engine/foundation/readers/CAExtAudioFileRead.h"
 
-#include "support/Id3Writer.h"
-#include "support/PictureFixtures.h"
-#include "support/TempDir.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

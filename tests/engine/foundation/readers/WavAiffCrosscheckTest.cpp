@@ -1,16 +1,16 @@
 // WAV, BWF, AIFF and AIFF-C files made by sox and ffmpeg, opened through createAudioFileRead, must decode
 // sample for sample as ffmpeg decodes them to 32-bit little-endian integers; formats the readers do not take
 // must be refused.
-#include "factory/AudioFileReadFactory.h"
-#include "input/CPcmFileReadBase.h"
-#include "readers/CAifcSowtFileRead.h"
-#include "readers/CAiffFileRead.h"
-#include "readers/CBwfFileRead.h"
-#include "readers/CWavFileRead.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
+#include "engine/foundation/readers/CAifcSowtFileRead.h"
+#include "engine/foundation/readers/CAiffFileRead.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
-#include "WavAiffTestHelpers.h"
+#include "tests/engine/foundation/readers/WavAiffTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Set-up shared by the WAV and AIFF reader tests: samples in their left-justified form, whole-range reads and
 // readable names for table cases.
-#include "input/CPcmFileReadBase.h"
+#include "engine/foundation/input/CPcmFileReadBase.h"
 
 #include <cctype>
 #include <cstdint>

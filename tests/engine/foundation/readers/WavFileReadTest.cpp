@@ -1,12 +1,12 @@
 // CWavFileRead and CBwfFileRead on files built by the test-support RIFF writer.
-#include "readers/CBwfFileRead.h"
-#include "readers/CWavFileRead.h"
-#include "readers/CWavFormat.h"
+#include "engine/foundation/readers/CBwfFileRead.h"
+#include "engine/foundation/readers/CWavFileRead.h"
+#include "engine/foundation/readers/CWavFormat.h"
 
-#include "support/TempDir.h"
-#include "support/WavWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
 
-#include "WavAiffTestHelpers.h"
+#include "tests/engine/foundation/readers/WavAiffTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Cross-check of the WSD reader with FFmpeg's wsd demuxer: the demuxer's payload (bytes interleaved by
 // channel, most significant bit first, from the data offset) must equal our planes interleaved again, and
 // the text blocks that ffprobe reports must match ours (ffprobe keeps the blocks' trailing blanks).
-#include "readers/CWsdFileRead.h"
+#include "engine/foundation/readers/CWsdFileRead.h"
 
-#include "DsdCrosscheckHelpers.h"
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdCrosscheckHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/TestDeltaSigma.h"
-#include "support/WsdWriter.h"
+#include "tests/support/TestDeltaSigma.h"
+#include "tests/support/WsdWriter.h"
 
 #include <gtest/gtest.h>
 

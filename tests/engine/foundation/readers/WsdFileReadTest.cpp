@@ -1,11 +1,11 @@
 // WSD reader: header fields, file-size word order, sound data de-interleaving, play range, seek, text
 // blocks, refusals and bounded data ranges. Fixtures are written by the test-support WSD writer.
-#include "readers/CWsdFileRead.h"
+#include "engine/foundation/readers/CWsdFileRead.h"
 
-#include "DsdReaderTestHelpers.h"
+#include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
-#include "support/TestDeltaSigma.h"
-#include "support/WsdWriter.h"
+#include "tests/support/TestDeltaSigma.h"
+#include "tests/support/WsdWriter.h"
 
 #include <gtest/gtest.h>
 

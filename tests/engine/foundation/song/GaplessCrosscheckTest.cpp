@@ -1,11 +1,11 @@
 // Gapless playback of pieces cut by real tools (sox for WAV, the reference FLAC encoder for FLAC) from one
 // continuous signal: played through the gapless reader they must give back the uncut signal exactly.
-#include "song/CGaplessSongRead.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
 
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
-#include "SongTestFixtures.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The gapless song reader: files cut from one continuous signal play back as that signal, per-track
 // operations, the gapless test and the merged record.
-#include "song/CGaplessSongRead.h"
-#include "song/TrackInfo.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
+#include "engine/foundation/song/TrackInfo.h"
 
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
-#include "SongTestFixtures.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
 
 #include <gtest/gtest.h>
 

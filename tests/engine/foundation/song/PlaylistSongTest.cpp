@@ -1,5 +1,5 @@
 // The song structure: defaults, child lists and deep copies.
-#include "song/CPlaylistSong.h"
+#include "engine/foundation/song/CPlaylistSong.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Track, channel-group and song readers over real WAV files: composed lengths and positions, reading and
 // seeking across file and section joins, channel placement, markers and silence filling.
-#include "song/CChannelGroupRead.h"
-#include "song/CSongRead.h"
-#include "song/CTrackRead.h"
+#include "engine/foundation/song/CChannelGroupRead.h"
+#include "engine/foundation/song/CSongRead.h"
+#include "engine/foundation/song/CTrackRead.h"
 
-#include "SongTestFixtures.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
 
 #include <gtest/gtest.h>
 

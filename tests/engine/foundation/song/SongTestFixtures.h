@@ -1,11 +1,11 @@
 #pragma once
 // Small fixtures shared by the song tests: 16-bit WAV files holding known samples and cue markers, DSF files
 // holding known DSD bytes, a deterministic continuous signal that can be cut into pieces, and song structures.
-#include "song/CPlaylistSong.h"
+#include "engine/foundation/song/CPlaylistSong.h"
 
-#include "support/DsfWriter.h"
-#include "support/TempDir.h"
-#include "support/WavWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,16 +1,16 @@
 // The track information record: building from each reader family, tag import rules, text normalisation,
 // copying, format comparison and refreshing through a song reader.
-#include "song/TrackInfo.h"
-#include "song/CSongRead.h"
+#include "engine/foundation/song/TrackInfo.h"
+#include "engine/foundation/song/CSongRead.h"
 
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 
-#include "SongTestFixtures.h"
-#include "support/AiffWriter.h"
-#include "support/DsdiffWriter.h"
-#include "support/Id3Writer.h"
-#include "support/WsdWriter.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/WsdWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
 
-#include "support/Id3Writer.h"
-#include "support/TempDir.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "input/MetadataTag.h"
-#include "tags/CID3v2_4Read.h"
+#include "engine/foundation/input/MetadataTag.h"
+#include "engine/foundation/tags/CID3v2_4Read.h"
 
-#include "support/Id3Writer.h"
-#include "support/TempDir.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // ID3 tags written by real tools (id3lib's id3v2, mutagen's mid3v2, ffmpeg) read back by our readers.
-#include "input/MetadataTag.h"
-#include "tags/CID3v1FileRead.h"
-#include "tags/CID3v2_4Read.h"
+#include "engine/foundation/input/MetadataTag.h"
+#include "engine/foundation/tags/CID3v1FileRead.h"
+#include "engine/foundation/tags/CID3v2_4Read.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/ByteOrder.h"
+#include "engine/foundation/util/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The byte helpers over long runs (their word-at-a-time paths and the tails after them), against the tables.
-#include "util/DsdHelpers.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/DsdHelpers.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/FormatHelpers.h"
+#include "engine/foundation/util/FormatHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "util/PathHelpers.h"
+#include "engine/foundation/util/PathHelpers.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

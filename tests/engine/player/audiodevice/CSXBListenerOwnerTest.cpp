@@ -1,4 +1,4 @@
-#include "audiodevice/CSXBListenerOwner.h"
+#include "engine/player/audiodevice/CSXBListenerOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "audiodevice/DeviceModel.h"
+#include "engine/player/audiodevice/DeviceModel.h"
 
-#include "device/HardwareModel.h"
-#include "foundation/UserDefaults.h"
+#include "platform/device/HardwareModel.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "support/XdgSandbox.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // Shared by the output-device and device-manager tests: routes the audio session into ALSA's `file` plugin over
 // `null` (or an in-process test PCM) through testsupport::SessionRoute, and a client that renders known PCM or
 // DSD patterns.
-#include "audiodevice/AudioIODeviceCallback.h"
-#include "audiodevice/iOSAudioDSDIODevice.h"
-#include "session/AudioSession.h"
+#include "engine/player/audiodevice/AudioIODeviceCallback.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
+#include "platform/session/AudioSession.h"
 
-#include "support/AlsaTestPcm.h"
-#include "support/AudioRoute.h"
+#include "tests/support/AlsaTestPcm.h"
+#include "tests/support/AudioRoute.h"
 
 #include <gtest/gtest.h>
 

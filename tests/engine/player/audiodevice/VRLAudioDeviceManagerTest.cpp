@@ -1,12 +1,12 @@
-#include "audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
-#include "VRLSettingController.h"
-#include "VRLSettingDataManager.h"
-#include "device/HardwareModel.h"
-#include "foundation/UserDefaults.h"
+#include "app/services/VRLSettingController.h"
+#include "app/services/VRLSettingDataManager.h"
+#include "platform/device/HardwareModel.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "DeviceTestSupport.h"
-#include "support/XdgSandbox.h"
+#include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

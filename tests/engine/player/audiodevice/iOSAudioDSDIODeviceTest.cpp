@@ -1,7 +1,7 @@
-#include "audiodevice/iOSAudioDSDIODevice.h"
-#include "audiodevice/iOSAudioDSDIODeviceType.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODeviceType.h"
 
-#include "DeviceTestSupport.h"
+#include "tests/engine/player/audiodevice/DeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // source's bytes pass through bit for bit, every start, stop and seek happens behind the 50 ms mute with a 70 ms
 // settling pause after a seek, auditions, the end of the input (normal and early), a gain change switching to
 // re-modulation, a PCM source modulated at the right level, and a pool that never loses a request.
-#include "players/CAudioFilePlayerDsdOutputX.h"
+#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
-#include "strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
-#include "strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 
-#include "dynamics/CDynamicControl.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The DSD-output player under three threads: locates during a scan, forward auditions ending while a stop is
 // requested, quality and rate changes while rendering, and every transport operation in a loop while a render
 // thread plays. Run under ThreadSanitizer in CI.
-#include "players/CAudioFilePlayerDsdOutputX.h"
+#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
-#include "dynamics/CDynamicControl.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The PCM-output player on real files, read through the same readers and gapless song reader the host uses:
 // WAV files cut from one signal play back as that signal to the last sample, a file whose data chunk is cut
 // short plays what it holds, and a DSF tone comes out at the right frequency and level.
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
-#include "engine/foundation/song/SongTestFixtures.h"
-#include "engine/player/support/DsfToneFile.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "song/CGaplessSongRead.h"
-#include "support/TempDir.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
+#include "tests/engine/player/support/DsfToneFile.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

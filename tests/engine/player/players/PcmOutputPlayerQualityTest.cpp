@@ -1,11 +1,11 @@
 // The PCM-output player converting 44.1 kHz to 48 kHz, with either converter: the tone keeps its frequency and
 // level, and distortion plus noise stay far below it.
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
-#include "realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The PCM-output player against a synthetic input whose samples name their frame: exact play-through, tracks,
 // seeks, scans, auditions, markers, the end of the input (normal, continuous, early) and the prefill rules.
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
-#include "util/SampleHelpers.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
+#include "engine/foundation/util/SampleHelpers.h"
 
 #include <gtest/gtest.h>
 

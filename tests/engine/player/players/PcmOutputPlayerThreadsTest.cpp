@@ -1,11 +1,11 @@
 // The PCM-output player under three threads, as the host, the player thread and the device drive it: the main
 // thread loops over every transport operation while a render thread plays, and the quality and the rate change
 // while a slow input is being read. Run under ThreadSanitizer in CI.
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "dynamics/CDynamicControl.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
 
 #include <gtest/gtest.h>
 

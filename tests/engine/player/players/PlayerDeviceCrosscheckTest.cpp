@@ -1,16 +1,16 @@
 // A 44.1 kHz PCM song played by the DSD-output player through the real output device into ALSA's `file`
 // plugin: the DSD carried by the DoP words, decoded by FFmpeg, holds the song's tone at its frequency and half
 // its level (PCM full scale is half modulation), measured against a reference DSF that FFmpeg decodes alike.
-#include "players/CAudioFilePlayerDsdOutputX.h"
+#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
-#include "engine/foundation/song/SongTestFixtures.h"
-#include "engine/player/players/PlayerDeviceSupport.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "support/DsfWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
+#include "tests/engine/player/players/PlayerDeviceSupport.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // A player played through the real output device into ALSA's `file` plugin, as the host will drive it: the
 // device's render callback calls the player's render entry; what reached ALSA is read back and, in 1-bit mode,
 // unpacked from its DSD-over-PCM words.
-#include "audiodevice/AudioIODeviceCallback.h"
-#include "players/CAudioFilePlayerBase.h"
-#include "transport/CAudioFileTransport.h"
+#include "engine/player/audiodevice/AudioIODeviceCallback.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "engine/player/transport/CAudioFileTransport.h"
 
-#include "engine/player/audiodevice/DeviceTestSupport.h"
-#include "support/DopStream.h"
+#include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/support/DopStream.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,19 +2,19 @@
 // by the DSD-output player at DSD64 and DSD128 come out as DoP words carrying exactly the file's DSD bytes after
 // the silence of the lead-in, under markers that alternate across every block; a DSF played by the PCM-output
 // player comes out as PCM at the right level.
-#include "players/CAudioFilePlayerDsdOutputX.h"
-#include "players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
-#include "engine/foundation/song/SongTestFixtures.h"
-#include "engine/player/players/PlayerDeviceSupport.h"
-#include "engine/player/support/DsfToneFile.h"
-#include "engine/player/support/PlayerTestHarness.h"
-#include "engine/player/support/PlayerTestInput.h"
-#include "factory/AudioFileReadFactory.h"
-#include "input/CAudioFileReadBase.h"
-#include "support/DsdiffWriter.h"
-#include "support/DsfWriter.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/foundation/song/SongTestFixtures.h"
+#include "tests/engine/player/players/PlayerDeviceSupport.h"
+#include "tests/engine/player/support/DsfToneFile.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "tests/support/DsdiffWriter.h"
+#include "tests/support/DsfWriter.h"
 
 #include <gtest/gtest.h>
 

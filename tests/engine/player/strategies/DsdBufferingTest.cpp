@@ -1,17 +1,17 @@
 // The DSD-source strategies on modulated tones: every source and output pair of the converter rules gives the
 // tone at its frequency and level, rates four and eight times apart are converted in steps, other pairs are
 // refused without playing at the wrong speed, and the direct path passes the source's bits unchanged.
-#include "strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
-#include "strategies/CAudioFilePlayerDsdOutputDsdBufferingHQ.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBufferingHQ.h"
 
-#include "buffers/CRingBufferUnit.h"
-#include "dsd/CFsConverterDsdDecimation.h"
-#include "dsd/CFsConverterDsdDirect.h"
-#include "dsd/CFsConverterDsdInterpolation.h"
-#include "dynamics/CDsdPlayerDynamicControl.h"
-#include "engine/player/strategies/StrategyTestSupport.h"
-#include "engine/player/support/PlayerTestInput.h"
-#include "support/TestDeltaSigma.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
+#include "engine/dsp/dsd/CFsConverterDsdDirect.h"
+#include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
+#include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
+#include "tests/engine/player/strategies/StrategyTestSupport.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // high-quality table gives the tone at its frequency, 6 dB down (PCM full scale is half modulation); pairs
 // outside the table take the light stage instead of failing; the ring rate, factors and designs are the ones
 // laid down; blocks of any size are served whole and a dry ring shows.
-#include "strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
-#include "strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
 
-#include "buffers/CRingBufferUnit.h"
-#include "engine/player/strategies/StrategyTestSupport.h"
-#include "engine/player/support/PlayerTestInput.h"
+#include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "tests/engine/player/strategies/StrategyTestSupport.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Runs a DSD-output buffering strategy the way the player does (produce on one side, render in blocks on the
 // other, here alternately on one thread) and measures the tone it delivers.
-#include "strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
-#include "engine/dsp/realtime/SignalFit.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
 
 #include <cmath>
 #include <cstdint>

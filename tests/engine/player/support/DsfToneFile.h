@@ -1,8 +1,8 @@
 #pragma once
 // A DSD song for the players' level tests: a stereo DSF of a 1 kHz sine at a quarter of full
 // modulation (the right channel a radian later), written by the test-support DSF writer.
-#include "support/DsfWriter.h"
-#include "support/TestDeltaSigma.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <cstdint>
 #include <filesystem>

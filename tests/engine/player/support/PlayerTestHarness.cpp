@@ -1,7 +1,7 @@
-#include "engine/player/support/PlayerTestHarness.h"
+#include "tests/engine/player/support/PlayerTestHarness.h"
 
-#include "dynamics/CDynamicControl.h"
-#include "realtime/ScopedNoDenormals.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
+#include "engine/dsp/realtime/ScopedNoDenormals.h"
 
 #include <algorithm>
 #include <random>

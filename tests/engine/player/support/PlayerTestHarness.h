@@ -2,10 +2,10 @@
 // Drives a player the way the output device and the host will: render blocks of a fixed size on the test's
 // own thread or on a render thread of its own (as fast as possible or paced), and a listener that records the
 // transport events with the thread each arrived on.
-#include "players/CAudioFilePlayerBase.h"
-#include "transport/CAudioFileTransport.h"
-#include "transport/CAudioFileTransportListener.h"
-#include "transport/VRLPlayerListener.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "engine/player/transport/CAudioFileTransport.h"
+#include "engine/player/transport/CAudioFileTransportListener.h"
+#include "engine/player/transport/VRLPlayerListener.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "engine/player/support/PlayerTestInput.h"
+#include "tests/engine/player/support/PlayerTestInput.h"
 
-#include "util/DsdHelpers.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 // truncated (it declares more frames than it delivers and then reports the end of its data), slow (each read
 // sleeps), marked as on an optical disc, or preparing for a number of polls. PCM inputs deliver a ramp or a
 // tone; DSD inputs (1 bit per sample) a byte pattern or a given bit stream.
-#include "input/CAudioPlayerInput.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <atomic>
 #include <cstdint>

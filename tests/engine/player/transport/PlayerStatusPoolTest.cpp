@@ -1,6 +1,6 @@
 // The status pool: pushes and their de-duplication, seeks that re-queue playing, a full ring, the scans for
 // seeks, compaction of a full ring, and position encoding.
-#include "transport/CPlayerStatusPool.h"
+#include "engine/player/transport/CPlayerStatusPool.h"
 
 #include <gtest/gtest.h>
 

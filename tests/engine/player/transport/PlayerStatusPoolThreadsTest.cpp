@@ -1,5 +1,5 @@
 // One producer and one consumer thread through the status pool: a million entries, in order and intact.
-#include "transport/CPlayerStatusPool.h"
+#include "engine/player/transport/CPlayerStatusPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The player thread: start, cooperative stop, late stops joined (never cancelled), restart, priority mapping,
 // and a thread that tries to stop itself.
-#include "transport/CThread.h"
+#include "engine/player/transport/CThread.h"
 
 #include <gtest/gtest.h>
 

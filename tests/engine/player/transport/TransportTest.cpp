@@ -1,8 +1,8 @@
 // The transport's defaults: a transport with no player behind it, the active states, the marker index and
 // listeners called in order.
-#include "transport/CAudioFileTransport.h"
+#include "engine/player/transport/CAudioFileTransport.h"
 
-#include "input/CMarker.h"
+#include "engine/foundation/input/CMarker.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 // command's reply. docs/watch-protocol.md describes the protocol for the remote's authors.
 //
 // Everything here runs on the main thread.
-#include "VRLEQManager.h"
-#include "VRLHost.h"
-#include "VRLSongIdentifier.h"
+#include "app/services/VRLEQManager.h"
+#include "app/host/VRLHost.h"
+#include "app/library/VRLSongIdentifier.h"
 
-#include "watchkit/WatchKitProtocol.h"
+#include "platform/watchkit/WatchKitProtocol.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,15 +1,15 @@
-#include "VRLAppleWatchController.h"
+#include "app/host/VRLAppleWatchController.h"
 
-#include "DocumentsRelativePath.h"
-#include "HighResolutionSongLibrary.h"
-#include "SongQuery.h"
-#include "VRLApplicationPaths.h"
-#include "VRLArtworkRetriever.h"
-#include "VRLSongInfo.h"
+#include "app/library/DocumentsRelativePath.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/SongQuery.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "app/library/VRLArtworkRetriever.h"
+#include "app/library/VRLSongInfo.h"
 
-#include "foundation/Bundle.h"
-#include "watchkit/DarwinNotifyCenter.h"
-#include "watchkit/WatchKitServer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/watchkit/DarwinNotifyCenter.h"
+#include "platform/watchkit/WatchKitServer.h"
 
 #include <juce_events/juce_events.h>
 

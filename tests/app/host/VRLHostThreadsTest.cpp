@@ -1,11 +1,11 @@
 // The host with its players' threads and the render thread running (TSan in CI): track moves handed from the
 // player thread to the main thread while the main thread keeps using the host, quality changes and mode changes
 // during playback.
-#include "HostTestSupport.h"
+#include "tests/app/host/HostTestSupport.h"
 
-#include "players/CAudioFilePlayerBase.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
 
-#include "foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
 

@@ -2,21 +2,21 @@
 // A Documents library of short WAV files for the host's tests, the host built as the application builds it (the
 // settings controller, the device manager on a capture route paced fast, the host), and helpers that list songs,
 // count notifications and pump the main queue.
-#include "VRLHost.h"
+#include "app/host/VRLHost.h"
 
-#include "HighResolutionSongLibrary.h"
-#include "SongQuery.h"
-#include "VRLDocumentsFileMonitor.h"
-#include "VRLSettingController.h"
-#include "VRLSettingDataManager.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/SongQuery.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
+#include "app/services/VRLSettingController.h"
+#include "app/services/VRLSettingDataManager.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/NotificationCenter.h"
-#include "foundation/UserDefaults.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "engine/player/audiodevice/DeviceTestSupport.h"
-#include "support/WavWriter.h"
-#include "support/XdgSandbox.h"
+#include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/support/WavWriter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "HostTestSupport.h"
+#include "tests/app/host/HostTestSupport.h"
 
-#include "players/CAudioFilePlayerBase.h"
-#include "players/CAudioFilePlayerPcmOutputX.h"
-#include "dynamics/CDynamicControl.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
 
-#include "foundation/UserDefaults.h"
-#include "VRLNowPlayingInfoManager.h"
-#include "VRLSongInfo.h"
+#include "platform/foundation/UserDefaults.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+#include "app/library/VRLSongInfo.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,16 +1,16 @@
 // The watch bridge end to end: a real host playing a small library through ALSA's file plugin (paced fast), the
 // bridge served on its socket, and two remotes on their own threads that send every command and receive every
 // event.
-#include "VRLAppleWatchController.h"
+#include "app/host/VRLAppleWatchController.h"
 
-#include "engine/player/host/HostTestSupport.h"
-#include "platform/watchkit/WatchTestSupport.h"
+#include "tests/app/host/HostTestSupport.h"
+#include "tests/platform/watchkit/WatchTestSupport.h"
 
-#include "foundation/UserDefaults.h"
-#include "session/AudioSession.h"
-#include "support/AiffWriter.h"
-#include "support/Id3Writer.h"
-#include "support/WavWriter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/session/AudioSession.h"
+#include "tests/support/AiffWriter.h"
+#include "tests/support/Id3Writer.h"
+#include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,15 +10,15 @@
 // pending flags) and hand everything else to the main queue, so song lists, the current song and track, the song
 // reader and the stored settings are only ever touched on the main thread. process() runs on the render thread
 // and does nothing but forward to the current player.
-#include "audiodevice/VRLAudioDeviceManager.h"
-#include "transport/CAudioFileTransportListener.h"
-#include "transport/VRLPlayerListener.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/transport/CAudioFileTransportListener.h"
+#include "engine/player/transport/VRLPlayerListener.h"
 
-#include "VRLHostNotificationReceiver.h"
-#include "VRLRemoteControlEventHandler.h"
-#include "VRLSampleRateList.h"
-#include "VRLSettingController.h"
-#include "VRLSongIdentifier.h"
+#include "app/services/VRLHostNotificationReceiver.h"
+#include "app/services/VRLRemoteControlEventHandler.h"
+#include "app/services/VRLSampleRateList.h"
+#include "app/services/VRLSettingController.h"
+#include "app/library/VRLSongIdentifier.h"
 
 #include <juce_events/juce_events.h>
 

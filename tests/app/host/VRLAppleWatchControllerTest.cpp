@@ -1,11 +1,11 @@
 // The watch bridge without a playback host: volume levels, the shrunk artwork, the dispatch of commands, strict
 // arguments of the equaliser commands, and when events are posted.
-#include "VRLAppleWatchController.h"
+#include "app/host/VRLAppleWatchController.h"
 
-#include "dispatch/Dispatch.h"
-#include "foundation/UserDefaults.h"
-#include "support/XdgSandbox.h"
-#include "watchkit/DarwinNotifyCenter.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/XdgSandbox.h"
+#include "platform/watchkit/DarwinNotifyCenter.h"
 
 #include <gtest/gtest.h>
 
