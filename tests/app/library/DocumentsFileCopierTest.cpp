@@ -1,0 +1,191 @@
+#include "app/library/DocumentsFileCopier.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using Result = DocumentsFileCopier::Result;
+
+namespace
+{
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DocumentsFileCopierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(documents());
+        fs::create_directories(outside());
+        fs::create_directories(staging());
+    }
+    fs::path documents() const { return tmp.path() / "Documents"; }
+    fs::path outside() const { return tmp.path() / "Home"; }
+    fs::path staging() const { return tmp.path() / "Staging"; }
+
+    TempDir tmp;
+};
+
+} // namespace
+
+TEST_F(DocumentsFileCopierTest, ACopyTakesTheNextFreeNameAndLeavesTheOriginalAndTheOthersUntouched)
+{
+    const fs::path source = outside() / "song.flac";
+    writeText(source, "new song");
+    writeText(documents() / "song.flac", "first");
+    writeText(documents() / "song - 1.flac", "second");
+
+    const auto outcome = DocumentsFileCopier::copyFile(source.string(), documents().string());
+    ASSERT_EQ(outcome.result, Result::copied);
+    EXPECT_EQ(outcome.destination, (documents() / "song - 2.flac").string());
+    EXPECT_EQ(readAll(documents() / "song - 2.flac"), "new song");
+    EXPECT_EQ(readAll(documents() / "song.flac"), "first");
+    EXPECT_EQ(readAll(documents() / "song - 1.flac"), "second");
+    EXPECT_EQ(readAll(source), "new song") << "the user's own file stays where it was";
+    EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"song - 1.flac", "song - 2.flac", "song.flac"}))
+        << "no temporary file is left behind";
+}
+
+TEST_F(DocumentsFileCopierTest, OnlyRegularFilesAreCopied)
+{
+    const fs::path fifo = outside() / "pipe.flac";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opening a FIFO for reading would block without a writer: the copier must refuse it at once.
+    EXPECT_EQ(DocumentsFileCopier::copyFile(fifo.string(), documents().string()).result, Result::notRegularFile);
+    EXPECT_EQ(DocumentsFileCopier::copyFile((outside() / "missing.flac").string(), documents().string()).result,
+              Result::notFound);
+    EXPECT_EQ(DocumentsFileCopier::copyFile(outside().string(), documents().string()).result, Result::notRegularFile);
+    EXPECT_TRUE(namesIn(documents()).empty());
+}
+
+TEST_F(DocumentsFileCopierTest, AMissingDestinationFolderFailsWithNothingWritten)
+{
+    const fs::path source = outside() / "song.wav";
+    writeText(source, "x");
+    const auto outcome = DocumentsFileCopier::copyFile(source.string(), (tmp.path() / "nowhere").string());
+    EXPECT_EQ(outcome.result, Result::writeFailed);
+    EXPECT_TRUE(outcome.destination.empty());
+    EXPECT_FALSE(fs::exists(tmp.path() / "nowhere"));
+}
+
+TEST_F(DocumentsFileCopierTest, CopiesRacingForOneNameNeverOverwriteEachOther)
+{
+    constexpr int kCopies = 8;
+    std::vector<fs::path> sources;
+    for (int i = 0; i < kCopies; ++i) {
+        sources.push_back(outside() / std::to_string(i) / "take.dsf");
+        writeText(sources.back(), "copy " + std::to_string(i));
+    }
+    std::vector<DocumentsFileCopier::Outcome> outcomes(kCopies);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCopies; ++i)
+        threads.emplace_back([&, i] { outcomes[i] = DocumentsFileCopier::copyFile(sources[i], documents()); });
+    for (auto& t : threads)
+        t.join();
+
+    std::set<std::string> contents;
+    std::set<std::string> destinations;
+    for (const auto& outcome : outcomes) {
+        ASSERT_EQ(outcome.result, Result::copied);
+        destinations.insert(outcome.destination);
+        contents.insert(readAll(outcome.destination));
+    }
+    EXPECT_EQ(destinations.size(), static_cast<size_t>(kCopies));
+    EXPECT_EQ(contents.size(), static_cast<size_t>(kCopies)) << "every copy survives with its own bytes";
+    EXPECT_EQ(namesIn(documents()).size(), static_cast<size_t>(kCopies));
+}
+
+TEST_F(DocumentsFileCopierTest, AFolderIsCopiedWholeUnderAFreeNameWithoutItsLinksAndFifos)
+{
+    const fs::path album = outside() / "Album";
+    writeText(album / "01.flac", "one");
+    writeText(album / "CD2" / "02.flac", "two");
+    fs::create_symlink("/etc/passwd", album / "link.flac");
+    ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
+    fs::create_directories(documents() / "Album");
+
+    for (const bool staged : {true, false}) {
+        SCOPED_TRACE(staged ? "staged" : "in place");
+        const auto outcome = DocumentsFileCopier::copyFolder(album.string(), documents().string(),
+                                                             staged ? staging().string() : std::string());
+        ASSERT_EQ(outcome.result, Result::copied);
+        const fs::path copy = outcome.destination;
+        EXPECT_EQ(copy.parent_path(), documents());
+        EXPECT_EQ(readAll(copy / "01.flac"), "one");
+        EXPECT_EQ(readAll(copy / "CD2" / "02.flac"), "two");
+        EXPECT_EQ(namesIn(copy), (std::vector<std::string>{"01.flac", "CD2"}));
+    }
+    EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"Album", "Album - 1", "Album - 2"}));
+    EXPECT_TRUE(namesIn(staging()).empty()) << "nothing is left in the staging folder";
+    EXPECT_TRUE(fs::exists(album / "01.flac")) << "the user's folder stays";
+}
+
+struct NameCase {
+    const char* label;
+    std::string given;
+    std::string expected;
+};
+
+class DocumentsFileCopierNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(DocumentsFileCopierNameTest, CleansNamesFromOutside)
+{
+    EXPECT_EQ(DocumentsFileCopier::cleanFileName(GetParam().given), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DocumentsFileCopierNameTest,
+    ::testing::Values(NameCase{"Plain", "song.flac", "song.flac"}, NameCase{"Empty", "", "Imported"},
+                      NameCase{"Dot", ".", "Imported"}, NameCase{"DotDot", "..", "Imported"},
+                      NameCase{"ControlCharacters", "so\nng\x01\x7f.flac", "song.flac"},
+                      NameCase{"OnlyControlCharacters", "\t\r\n", "Imported"},
+                      NameCase{"Japanese", "\xe6\x9b\xb2.dsf", "\xe6\x9b\xb2.dsf"},
+                      NameCase{"TooLongKeepsExtensionAndRoom",
+                               std::string(300, 'a') + ".flac", std::string(247 - 5, 'a') + ".flac"},
+                      NameCase{"TooLongCutsAtACharacter", std::string(1, 'a') + [] {
+                                   std::string s;
+                                   for (int i = 0; i < 100; ++i)
+                                       s += "\xe6\x9b\xb2";
+                                   return s;
+                               }() + ".wav",
+                               std::string(1, 'a') + [] {
+                                   std::string s;
+                                   for (int i = 0; i < 80; ++i)
+                                       s += "\xe6\x9b\xb2";
+                                   return s;
+                               }() + ".wav"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
