@@ -1,0 +1,74 @@
+#include "platform/ui/URLOpener.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace platform::ui
+{
+
+namespace
+{
+
+std::mutex childrenMutex;
+std::vector<pid_t> children; // started and not yet reaped
+
+bool allowedCharacter(unsigned char c)
+{
+    if (std::isalnum(c) || c >= 0x80)
+        return c < 0x80; // addresses are ASCII; other text must be percent-encoded
+    static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
+    return allowed.find(static_cast<char>(c)) != std::string::npos;
+}
+
+} // namespace
+
+bool URLOpener::canOpenURL(const std::string& url)
+{
+    std::string lower;
+    for (size_t i = 0; i < url.size() && i < 8; ++i)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))));
+    size_t hostStart;
+    if (lower.rfind("https://", 0) == 0)
+        hostStart = 8;
+    else if (lower.rfind("http://", 0) == 0)
+        hostStart = 7;
+    else
+        return false;
+    if (url.size() <= hostStart || url.size() > 8192)
+        return false;
+    const char first = url[hostStart];
+    if (first == '/' || first == '?' || first == '#')
+        return false; // no host
+    return std::all_of(url.begin(), url.end(), [](char c) { return allowedCharacter(static_cast<unsigned char>(c)); });
+}
+
+bool URLOpener::openURL(const std::string& url)
+{
+    reapFinished();
+    if (!canOpenURL(url))
+        return false;
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(childrenMutex);
+    children.push_back(pid);
+    return true;
+}
+
+void URLOpener::reapFinished()
+{
+    std::lock_guard<std::mutex> lock(childrenMutex);
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+                   children.end());
+}
+
+} // namespace platform::ui
