@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes one PNG showing every image of this folder with its name, so a person can see them side by side.
 
-    contact_sheet.py [OUTPUT.png] [--scale N]
+    contact_sheet.py [OUTPUT.png] [--scale N] [--rendered DIR]
 
 SVG images are rendered with rsvg-convert (Debian package librsvg2-bin) at the given scale (2 by default, as on
-the player's screens); PNG images are used as they are. ImageMagick's montage lays them out on the theme's dark
+the player's screens), or taken from DIR when given: the renderings by JUCE itself that the resource test writes
+at scale 2 when VIRELO_RENDER_DIR names a folder. PNG images are used as they are. ImageMagick's montage lays them out on the theme's dark
 background, each in a cell of at most 200 x 200 pixels (larger images are shrunk, smaller ones keep their size).
 """
 import argparse
@@ -34,9 +35,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default="contact_sheet.png")
     parser.add_argument("--scale", type=float, default=2.0)
+    parser.add_argument("--rendered", help="folder of <Name>.png renderings to use for the SVG images")
     args = parser.parse_args()
 
-    for tool in ("rsvg-convert", "montage"):
+    for tool in ("montage",) if args.rendered else ("rsvg-convert", "montage"):
         if not shutil.which(tool):
             sys.exit(f"contact_sheet: {tool} is missing (install librsvg2-bin and imagemagick)")
 
@@ -46,7 +48,9 @@ def main():
         for name in names:
             svg = os.path.join(HERE, name + ".svg")
             tile = os.path.join(work, name + ".png")
-            if os.path.exists(svg):
+            if os.path.exists(svg) and args.rendered:
+                shutil.copyfile(os.path.join(args.rendered, name + ".png"), tile)
+            elif os.path.exists(svg):
                 subprocess.run(["rsvg-convert", "--zoom", str(args.scale), "-o", tile, svg], check=True)
             else:
                 shutil.copyfile(os.path.join(HERE, name + ".png"), tile)

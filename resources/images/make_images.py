@@ -424,7 +424,7 @@ def eq_switch(on):
         body += rect(38, 42, 508, 87, stroke(ACCENT, 6, opacity=0.16), 43.5)
     body += rect(38, 42, 508, 87, 'fill="url(#track)"', 43.5)
     body += rect(38, 42, 508, 87, stroke(border, 3), 43.5)
-    body += rect(40, 44, 504, 10, 'fill="#000000" fill-opacity="0.25"', 5)
+    body += path("M84 48 H500", stroke("#000000", 4, opacity=0.3))  # the track's inner top edge in shade
     if on:
         # A lit bar in the free half: the universal mark for "on".
         body += group(rect(216, 60, 12, 51, filled(ACCENT), 6), 0.25) + rect(218, 62, 8, 47, filled(ACCENT), 4)

@@ -219,6 +219,14 @@ TEST_P(SvgImage, ParsesAtItsDeclaredSizeWithPlainShapesAndRendersAtScale2)
         for (int x = 0; x < pw; ++x)
             painted += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
     EXPECT_GT(painted, 0) << "renders nothing";
+
+    // VIRELO_RENDER_DIR keeps JUCE's renderings, for resources/images/contact_sheet.py --rendered.
+    if (const char* keep = std::getenv("VIRELO_RENDER_DIR"))
+    {
+        juce::FileOutputStream out(juce::File(juce::String(keep)).getChildFile(GetParam() + ".png"));
+        ASSERT_TRUE(out.openedOk() && out.setPosition(0) && out.truncate().wasOk());
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
 }
 
 std::vector<std::string> svgNames()
