@@ -14,15 +14,13 @@
 namespace testresources
 {
 
-struct ResourceReference
-{
+struct ResourceReference {
     std::string name; // the literal's text, escapes resolved
     std::string file; // where it was found
     int line = 0;     // 1-based
 };
 
-struct ResourceReferences
-{
+struct ResourceReferences {
     std::vector<ResourceReference> images;
     std::vector<ResourceReference> strings;
 };

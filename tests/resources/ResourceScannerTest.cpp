@@ -32,8 +32,8 @@ auto g = UIImage::imageNamed(name);                      // built at run time: n
 auto h = myimageNamed("NotACall");                       // another function
 )";
     const auto found = scanSource(source, "player.cpp");
-    EXPECT_EQ(namesOf(found.images), (std::vector<std::string>{"PlayButtonOff", "TabButtonSongsOn", "NowPlaying",
-                                                                 "vRLWK-NoArtwork", "Icon"}));
+    EXPECT_EQ(namesOf(found.images),
+              (std::vector<std::string>{"PlayButtonOff", "TabButtonSongsOn", "NowPlaying", "vRLWK-NoArtwork", "Icon"}));
     ASSERT_EQ(found.images.size(), 5u);
     EXPECT_EQ(found.images[0].line, 2);
     EXPECT_EQ(found.images[2].line, 5); // the literal's own line
@@ -57,9 +57,24 @@ t10 = bundle.localizedString(std::string("Kept") + x, ""); // not a plain litera
 )";
     const auto found = scanSource(source, "settings.cpp");
     EXPECT_EQ(namesOf(found.strings), (std::vector<std::string>{"Done", "Playback Setting", "Search",
-                                                                  "Create User Preset...", "EQ Presets",
-                                                                  "Say \"hi\""}));
+                                                                "Create User Preset...", "EQ Presets", "Say \"hi\""}));
     EXPECT_TRUE(found.images.empty());
+}
+
+TEST(ResourceScanner, SkipsCommentsButNotLiteralsThatLookLikeThem)
+{
+    const std::string source = "// UIImage::imageNamed(\"InLineComment\")\n"
+                               "/* localizedString(\"InBlockComment\")\n   imageNamed(\"AlsoInBlock\") */\n"
+                               "auto url = \"http://x\"; auto a = imageNamed(\"AfterSlashes\");\n"
+                               "auto b = localizedString(\"Done\"); // localizedString(\"Trailing\")\n"
+                               "auto r = R\"(// not a comment)\"; auto c = imageNamed(\"AfterRaw\");\n"
+                               "int n = 1'000; char q = '\"'; // imageNamed(\"AfterSeparator\")\n";
+    const auto found = scanSource(source, "comments.cpp");
+    EXPECT_EQ(namesOf(found.images), (std::vector<std::string>{"AfterSlashes", "AfterRaw"}));
+    EXPECT_EQ(namesOf(found.strings), (std::vector<std::string>{"Done"}));
+    ASSERT_EQ(found.images.size(), 2u);
+    EXPECT_EQ(found.images[0].line, 4); // lines counted through the blanked comments
+    EXPECT_EQ(found.images[1].line, 6);
 }
 
 TEST(ResourceScanner, IgnoresUnterminatedLiterals)

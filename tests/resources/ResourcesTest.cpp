@@ -30,8 +30,7 @@ std::vector<std::string> listFile(const fs::path& file)
 {
     std::vector<std::string> entries;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-    {
+    for (std::string line; std::getline(in, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
         if (!line.empty() && line[0] != '#')
@@ -52,8 +51,7 @@ std::optional<std::map<std::string, std::string>> readTable(const fs::path& file
     if (!picojson::parse(root, text.str()).empty() || !root.is<picojson::object>())
         return std::nullopt;
     std::map<std::string, std::string> table;
-    for (const auto& [key, value] : root.get<picojson::object>())
-    {
+    for (const auto& [key, value] : root.get<picojson::object>()) {
         if (!value.is<std::string>())
             return std::nullopt;
         table[key] = value.get<std::string>();
@@ -84,8 +82,8 @@ std::string describe(const std::vector<testresources::ResourceReference>& refs)
 
 bool imageExists(const std::string& name)
 {
-    return !name.empty() && (fs::is_regular_file(imagesDir / (name + ".svg")) ||
-                             fs::is_regular_file(imagesDir / (name + ".png")));
+    return !name.empty() &&
+           (fs::is_regular_file(imagesDir / (name + ".svg")) || fs::is_regular_file(imagesDir / (name + ".png")));
 }
 
 // ---- names and keys that the code asks for ----
@@ -149,9 +147,9 @@ TEST(ImageNamesList, HasNoDuplicates)
 
 // ---- every SVG: plain shapes, declared size, renders ----
 
-const std::set<juce::String> plainElements{"svg",      "defs",    "g",        "path",           "rect",
-                                           "circle",   "ellipse", "line",     "polyline",       "polygon",
-                                           "linearGradient",      "radialGradient", "stop"};
+const std::set<juce::String> plainElements{"svg",     "defs", "g",        "path",    "rect",           "circle",
+                                           "ellipse", "line", "polyline", "polygon", "linearGradient", "radialGradient",
+                                           "stop"};
 const std::set<juce::String> refusedAttributes{"style", "class", "filter", "mask", "clip-path", "href", "xlink:href"};
 
 // What of an element tree JUCE's SVG reader would not draw as written: unknown elements, CSS and effects.
@@ -203,8 +201,7 @@ TEST_P(SvgImage, ParsesAtItsDeclaredSizeWithPlainShapesAndRendersAtScale2)
     // Strokes may reach half a point past a shape's edge; nothing may lie further outside the declared size.
     const juce::Rectangle<float> allowed(-0.5f, -0.5f, static_cast<float>(width) + 1.0f,
                                          static_cast<float>(height) + 1.0f);
-    EXPECT_TRUE(allowed.contains(bounds)) << "drawing " << bounds.toString() << " exceeds " << width << " x "
-                                          << height;
+    EXPECT_TRUE(allowed.contains(bounds)) << "drawing " << bounds.toString() << " exceeds " << width << " x " << height;
 
     // At scale 2 (the screens' usual scale) the image covers a visible part of its pixels.
     const int pw = static_cast<int>(std::ceil(width * 2.0));
@@ -221,8 +218,7 @@ TEST_P(SvgImage, ParsesAtItsDeclaredSizeWithPlainShapesAndRendersAtScale2)
     EXPECT_GT(painted, 0) << "renders nothing";
 
     // VIRELO_RENDER_DIR keeps JUCE's renderings, for resources/images/contact_sheet.py --rendered.
-    if (const char* keep = std::getenv("VIRELO_RENDER_DIR"))
-    {
+    if (const char* keep = std::getenv("VIRELO_RENDER_DIR")) {
         juce::FileOutputStream out(juce::File(juce::String(keep)).getChildFile(GetParam() + ".png"));
         ASSERT_TRUE(out.openedOk() && out.setPosition(0) && out.truncate().wasOk());
         EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
@@ -247,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Images, SvgImage, testing::ValuesIn(svgNames()), paramN
 TEST(PngImages, EveryPngDecodes)
 {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(imagesDir))
-    {
+    for (const auto& entry : fs::directory_iterator(imagesDir)) {
         if (entry.path().extension() != ".png")
             continue;
         ++count;
@@ -356,17 +351,16 @@ TEST_P(DesktopIcon, PngHasItsSize)
     EXPECT_EQ(image.getWidth(), size);
     EXPECT_EQ(image.getHeight(), size);
     EXPECT_GT(image.getPixelAt(size / 2, size / 2).getAlpha(), 200); // the tile is opaque in the middle
-    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0);                  // and rounded at the corners
+    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0);                 // and rounded at the corners
 }
 
 INSTANTIATE_TEST_SUITE_P(Hicolor, DesktopIcon, testing::Values(16, 22, 24, 32, 48, 64, 128, 256, 512),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "px";
-                         });
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "px"; });
 
 TEST(DesktopIcon, SvgIsSquareAndParses)
 {
-    const auto xml = juce::XmlDocument::parse(juce::File(juce::String((resourcesDir / "icons" / "virelo.svg").string())));
+    const auto xml =
+        juce::XmlDocument::parse(juce::File(juce::String((resourcesDir / "icons" / "virelo.svg").string())));
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getDoubleAttribute("width"), 512.0);
     EXPECT_EQ(xml->getDoubleAttribute("height"), 512.0);
