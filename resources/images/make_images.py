@@ -365,8 +365,15 @@ def icon_genres():
 @image("IconCompilations")
 def icon_compilations():
     s = stroke(ROW_BLUE, 1.8)
-    return icon(circle(14, 20, 9.5, s) + circle(14, 20, 2.6, s) + path(arc_path(22, 16, 9.5, -150, 118), s)
-                + circle(22, 16, 2.6, s))
+    front, back, r = (14, 21), (23, 13), 9.5
+    # The disc behind shows only where it clears the front disc by a small gap.
+    visible = [a for a in range(360)
+               if math.hypot(back[0] + r * math.cos(math.radians(a)) - front[0],
+                             back[1] + r * math.sin(math.radians(a)) - front[1]) > r + 2.2]
+    start = next(a for a in visible if (a - 1) % 360 not in visible)
+    length = len(visible) - 1
+    return icon(circle(*front, r, s) + circle(*front, 2.6, s) + path(arc_path(*back, r, start, start + length), s)
+                + circle(*back, 1.3, filled(ROW_BLUE)))
 
 
 @image("IconComposers")
