@@ -6,7 +6,8 @@
 SVG images are rendered with rsvg-convert (Debian package librsvg2-bin) at the given scale (2 by default, as on
 the player's screens), or taken from DIR when given: the renderings by JUCE itself that the resource test writes
 at scale 2 when VIRELO_RENDER_DIR names a folder. PNG images are used as they are. ImageMagick's montage lays them out on the theme's dark
-background, each in a cell of at most 200 x 200 pixels (larger images are shrunk, smaller ones keep their size).
+background, each in a cell of at most 200 x 200 pixels (larger images are shrunk, smaller ones keep their size),
+followed by the application icon at 128 pixels.
 """
 import argparse
 import os
@@ -55,6 +56,10 @@ def main():
             else:
                 shutil.copyfile(os.path.join(HERE, name + ".png"), tile)
             tiles.append((name, tile))
+        # The application icon closes the sheet, so it is seen beside the interface it stands for.
+        icon = os.path.join(HERE, "..", "icons", "hicolor", "128x128", "apps", "virelo.png")
+        if os.path.exists(icon):
+            tiles.append(("virelo (application icon)", icon))
 
         command = ["montage", "-background", BACKGROUND, "-fill", "#D8DAE0", "-pointsize", "11"]
         font = find_font()
