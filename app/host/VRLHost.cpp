@@ -641,10 +641,15 @@ void VRLHost::stop()
 void VRLHost::stopPlayerAndWait(bool wait)
 {
     CAudioFilePlayerBase* player = getCurrentPlayer();
+    // The fade happens in the render callback: only while the output unit runs can the player fade to silence.
+    // A stopped unit renders nothing (the output is silent already), and waiting for it would last the whole
+    // second of the limit.
+    auto rendering = [this] {
+        return deviceManager->getCurrentDevice() != nullptr && deviceManager->isDeviceStarted() &&
+               deviceManager->isOutputRunning();
+    };
     if (wait && !player->isOutputMuted()) {
-        for (int waited = 0; waited < kMutePollLimitMs && deviceManager->getCurrentDevice() != nullptr &&
-                             deviceManager->isDeviceStarted();
-             waited += kMutePollMs) {
+        for (int waited = 0; waited < kMutePollLimitMs && rendering(); waited += kMutePollMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kMutePollMs));
             if (player->isOutputMuted())
                 break;
@@ -974,7 +979,10 @@ void VRLHost::playerDidStop()
     // thread is carried out there.
     if (!dispatch::isMainThread()) {
         onMain([this] {
-            if (!getCurrentPlayer()->isActive()) // not when playing was asked for again meanwhile
+            // Not when playing was asked for again meanwhile: the DSD-output player counts as inactive until it
+            // carries out a queued play request, and stopping the unit then would leave it unable to ever do so
+            // (and the next fade unable to finish).
+            if (!getCurrentPlayer()->isActive() && playerStatus.load(std::memory_order_acquire) != 0)
                 playerDidStop();
         });
         return;

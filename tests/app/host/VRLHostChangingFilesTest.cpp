@@ -12,6 +12,7 @@
 #include "tests/support/DsfWriter.h"
 #include "tests/support/TestDeltaSigma.h"
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -257,6 +258,32 @@ TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
     EXPECT_EQ(h.getCurrentTrack(), 2);
     pump();
     EXPECT_EQ(announced.count(list[1].songID), 0u) << "the deleted file is never announced";
+}
+
+// ---- Waiting for the DSD output to fade ----
+
+// With the output unit stopped while the DSD-output player sounds, nothing renders the fade it would wait for:
+// a skip goes on at once instead of polling for the whole second of its limit (the remote's reply waited that
+// long). The bound is the poll limit itself, far above what the skip takes.
+TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({kNext, kAfterAlbum});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(2822400.0);
+    ASSERT_EQ(h.getOutputMode(), 1);
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); }));
+    pump(0.05);
+    h.stopAudioOutput(); // the unit stops with the music still sounding
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(h.selectNextSong(true));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(seconds, 0.9);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
+    EXPECT_EQ(h.getPlayerStatus(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); })) << "the unit runs again and the next song plays";
 }
 
 } // namespace
