@@ -1,6 +1,7 @@
 // Skips and seeks sent by a remote while a loud tone plays, through the real command-line player into ALSA's
 // `file` plugin: every jump fades the music out and back in, so the captured output never moves from one sample
-// to the next by more than the tone itself does.
+// to the next by more than the tone itself does; skips over files of the playing album that were deleted land
+// on a song that plays, and the remote is told that song.
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include "tests/support/WavWriter.h"
@@ -123,6 +124,43 @@ TEST(CliJumpCrosscheck, SkipsAndSeeksFadeOutAndInWithoutAStep)
         }
     }
     EXPECT_GE(gaps, 4) << "every skip and seek interrupted the tone";
+}
+
+// An album whose files were deleted while it plays, skipped through by a remote: the files that are gone are
+// passed over and each reply names the song that now plays. Tagged by ffmpeg so the songs form one album.
+TEST(CliJumpCrosscheck, RemoteSkipsPassOverDeletedFilesOfThePlayingAlbum)
+{
+    CliWorld world;
+    const char* titles[] = {"One", "Two", "Three", "Four"};
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(world.documents() / "Album" / ("0" + std::to_string(i + 1) + ".wav"));
+        std::filesystem::create_directories(files.back().parent_path());
+        tool("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=" + std::to_string(300 + 100 * i) +
+             ":duration=40 -ac 2 -metadata title=" + titles[i] + " -metadata album=Gone -metadata artist=Tester " +
+             "-metadata track=" + std::to_string(i + 1) + " " + quoted(files.back()));
+    }
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "2"});
+    for (int i = 0; i < 400 && readText(world.file("out.txt")).find("playing") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(readText(world.file("out.txt")).find("Album/01.wav"), std::string::npos)
+        << readText(world.file("out.txt")) << readText(world.file("err.txt"));
+    ASSERT_TRUE(std::filesystem::remove(files[1]));
+
+    auto titleAfter = [&](const char* command) {
+        const CliResult reply = watchRequest(world, std::string(R"({"command":")") + command + "\"}");
+        EXPECT_EQ(reply.status, 0) << reply.err;
+        return reply.out;
+    };
+    EXPECT_NE(titleAfter("forward").find(R"("songTitle":"Three")"), std::string::npos) << "past the deleted file";
+    EXPECT_NE(titleAfter("backward").find(R"("songTitle":"One")"), std::string::npos) << "back past it";
+    const std::string state = watchRequest(world, R"({"command":"retrievePlayingState"})").out;
+    EXPECT_NE(state.find(R"("playing":true)"), std::string::npos) << state;
+
+    kill(player, SIGTERM);
+    const CliResult played = world.wait(player);
+    EXPECT_EQ(played.status, 128 + SIGTERM) << played.err;
+    EXPECT_EQ(played.out.find("Album/02.wav"), std::string::npos) << played.out;
 }
 
 } // namespace
