@@ -1130,8 +1130,10 @@ void VRLHost::timerCallback()
         if (mode == 1 || mode == 2) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
             // is over as well, so the song's last file is where the list goes on from.
-            while (endReached && songFiles.size() >= 2 && static_cast<size_t>(currentTrack) + 1 < songFiles.size()) {
-                if (!becomeTrack(currentTrack + 1))
+            // (Files deleted since the load are passed over, as the moves between files do.)
+            while (endReached && songFiles.size() >= 2) {
+                const int later = playableTrackAfter(currentTrack, 1);
+                if (later < 0 || !becomeTrack(later))
                     break;
             }
             bool r = false;
