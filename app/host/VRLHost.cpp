@@ -641,10 +641,15 @@ void VRLHost::stop()
 void VRLHost::stopPlayerAndWait(bool wait)
 {
     CAudioFilePlayerBase* player = getCurrentPlayer();
+    // The fade happens in the render callback: only while the output unit runs can the player fade to silence.
+    // A stopped unit renders nothing (the output is silent already), and waiting for it would last the whole
+    // second of the limit.
+    auto rendering = [this] {
+        return deviceManager->getCurrentDevice() != nullptr && deviceManager->isDeviceStarted() &&
+               deviceManager->isOutputRunning();
+    };
     if (wait && !player->isOutputMuted()) {
-        for (int waited = 0; waited < kMutePollLimitMs && deviceManager->getCurrentDevice() != nullptr &&
-                             deviceManager->isDeviceStarted();
-             waited += kMutePollMs) {
+        for (int waited = 0; waited < kMutePollLimitMs && rendering(); waited += kMutePollMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kMutePollMs));
             if (player->isOutputMuted())
                 break;
@@ -693,12 +698,28 @@ bool VRLHost::selectPreviousSong(bool skipUnplayable)
     return selectAdjacentSong(false, skipUnplayable);
 }
 
+int VRLHost::playableTrackAfter(int track, int direction)
+{
+    for (int t = track + direction; t >= 0 && static_cast<size_t>(t) < songFiles.size(); t += direction) {
+        if (findListEntryOfFile(t) >= 0)
+            return t;
+    }
+    return -1;
+}
+
 bool VRLHost::nextTrackInSong()
 {
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
     if (mode == 2 || mode == 3 || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
         return selectAdjacentSong(true, true);
-    return becomeTrack(getCurrentPlayer()->nextInputTrack());
+    // Files of the album that vanished or can no longer be read since the load are passed over, as unplayable
+    // songs are between songs; with none left after the current one the list goes on to its next song.
+    const int next = playableTrackAfter(currentTrack, 1);
+    if (next < 0)
+        return selectAdjacentSong(true, true);
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    const int t = next == currentTrack + 1 ? player->nextInputTrack() : player->setCurrentTrack(next);
+    return becomeTrack(t);
 }
 
 bool VRLHost::becomeTrack(int track)
@@ -721,11 +742,16 @@ bool VRLHost::previousTrackInSong()
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
     if (mode == 2 || mode == 3 || currentTrack == 0)
         return selectAdjacentSong(false, true);
+    // The nearest earlier file that still plays; when every earlier file of the album is gone the list's
+    // previous song is looked for instead, as between songs.
+    const int previous = playableTrackAfter(currentTrack, -1);
+    if (previous < 0)
+        return selectAdjacentSong(false, true);
     const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
     const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
     setPlayerStatus(2);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (!becomeTrack(player->setCurrentTrack(player->getCurrentTrack() - 1)))
+    if (!becomeTrack(player->setCurrentTrack(previous)))
         return false; // the player stays stopped
     getCurrentPlayer()->locate(0.0);
     setPlayerStatus(savedStatus);
@@ -776,6 +802,11 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
             if (!skipUnplayable || i == cur)
                 break;
         }
+    }
+    if (!success && !forward) {
+        // Nothing earlier plays (every earlier entry vanished): the current song starts again with its status,
+        // as at the first entry, rather than leaving the player stopped on a song that is gone.
+        success = playSong(current, false);
     }
     if (success) {
         setPlayerStatus(savedStatus);
@@ -948,7 +979,10 @@ void VRLHost::playerDidStop()
     // thread is carried out there.
     if (!dispatch::isMainThread()) {
         onMain([this] {
-            if (!getCurrentPlayer()->isActive()) // not when playing was asked for again meanwhile
+            // Not when playing was asked for again meanwhile: the DSD-output player counts as inactive until it
+            // carries out a queued play request, and stopping the unit then would leave it unable to ever do so
+            // (and the next fade unable to finish).
+            if (!getCurrentPlayer()->isActive() && playerStatus.load(std::memory_order_acquire) != 0)
                 playerDidStop();
         });
         return;
@@ -1096,8 +1130,10 @@ void VRLHost::timerCallback()
         if (mode == 1 || mode == 2) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
             // is over as well, so the song's last file is where the list goes on from.
-            while (endReached && songFiles.size() >= 2 && static_cast<size_t>(currentTrack) + 1 < songFiles.size()) {
-                if (!becomeTrack(currentTrack + 1))
+            // (Files deleted since the load are passed over, as the moves between files do.)
+            while (endReached && songFiles.size() >= 2) {
+                const int later = playableTrackAfter(currentTrack, 1);
+                if (later < 0 || !becomeTrack(later))
                     break;
             }
             bool r = false;
@@ -1198,9 +1234,36 @@ void VRLHost::handleEndOfInput(uint64_t generation)
     endEventPending.store(false, std::memory_order_release);
     if (generation != attachGeneration.load(std::memory_order_acquire))
         return; // another song was attached meanwhile
-    setPlayerStatus(2);
-    getCurrentPlayer()->detachInput();
-    songReader->close();
+    // The input ran out of data before its announced end (a file cut short while it plays, or a seek past the
+    // cut). That is the end of the song like any other: where the mode goes on at a song's end, it goes on here.
+    const int32_t status = playerStatus.load(std::memory_order_acquire);
+    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    const bool rep = repeat.load(std::memory_order_relaxed);
+    if (status == 2 || !(mode == 1 || mode == 2 || rep)) {
+        setPlayerStatus(2);
+        getCurrentPlayer()->detachInput();
+        songReader->close();
+        return;
+    }
+    stopPlayerAndWait(false);
+    if (mode == 0 || mode == 3) {
+        setPlayerStatus(status); // the song opens again and starts over
+        updateNowPlayingInfo();
+        return;
+    }
+    const int next = mode == 1 ? playableTrackAfter(currentTrack, 1) : -1;
+    if (next >= 0 && becomeTrack(next)) {
+        setPlayerStatus(status); // the song opens again at its next file
+        return;
+    }
+    if (!selectAdjacentSong(true, true)) {
+        // The end of the list, as at the end of its last song: the first song is loaded and left paused.
+        const std::vector<VRLSongIdentifier>& list = activeList();
+        if (!list.empty()) {
+            const VRLSongIdentifier first = list.front();
+            playSong(first, false);
+        }
+    }
 }
 
 void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)
@@ -1232,7 +1295,9 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
                 postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange, true);
         }
     } else if (mode == 1) {
-        if (songFiles.size() > static_cast<size_t>(currentTrack) + 1)
+        // Only a later file that still plays is moved to without a gap; when the rest of the album is gone the
+        // list's next song follows, as after the song's last file.
+        if (playableTrackAfter(currentTrack, 1) >= 0)
             nextTrackInSong();
         else if (player->isActive() && !nextSongPending.load(std::memory_order_acquire))
             nextSongPending.store(true, std::memory_order_release);

@@ -204,6 +204,9 @@ private:
     std::string entryPath(const VRLSongIdentifier& entry);
     /// Index of the first list entry whose file is songFiles[track] and that opens; -1 when none.
     int findListEntryOfFile(int track);
+    /// The first file of the loaded song after `track` in `direction` (+1 or -1) that belongs to a list entry and
+    /// opens; -1 when none.
+    int playableTrackAfter(int track, int direction);
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();

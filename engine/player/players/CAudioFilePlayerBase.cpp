@@ -458,14 +458,20 @@ int64_t CAudioFilePlayerBase::renderOutput(const float** inputs, float** outputs
     std::unique_lock<std::recursive_mutex> render(renderLock, std::try_to_lock);
     if (!render.owns_lock()) {
         // A relocation or reconfiguration holds the chain: this block is silent.
-        clearFloatSamples(outputs, static_cast<uint64_t>(numSamples), channelCount, 0);
+        renderWhileBusy(outputs, numSamples);
         return 0;
     }
-    if (!isThreadRunning() || isPrefilling()) {
-        renderSilence(outputs, numSamples, 0);
+    const int32_t state = getState();
+    const bool audible = isThreadRunning() && !isPrefilling() &&
+                         (state == kPlaying || state == kFastForward || state == kRewind ||
+                          state == kAuditionForward || state == kAuditionBackward);
+    if (!audible || isFadeOutPending()) {
+        // Whatever silences the output (a stop, a relocation, a new prefill) lets what was playing fade out first.
+        const int64_t faded = std::clamp<int64_t>(renderFadeOut(outputs, numSamples), 0, numSamples);
+        renderSilence(outputs, numSamples - faded, faded);
         return 0;
     }
-    switch (getState()) {
+    switch (state) {
     case kPlaying:
         return processBlock(outputs, numSamples);
     case kFastForward:
@@ -480,6 +486,11 @@ int64_t CAudioFilePlayerBase::renderOutput(const float** inputs, float** outputs
         renderSilence(outputs, numSamples, 0);
         return 0;
     }
+}
+
+void CAudioFilePlayerBase::renderWhileBusy(float** outputs, int64_t count)
+{
+    clearFloatSamples(outputs, static_cast<uint64_t>(count), channelCount, 0);
 }
 
 int64_t CAudioFilePlayerBase::renderFastForwardBlock(float** outputs, int64_t count)

@@ -84,6 +84,18 @@ public:
     int getCurrentMarkerIndex() override;
     int64_t renderOutput(const float** inputs, float** outputs, int64_t numSamples) override;
 
+    /// Render thread, renderLock held, in a block that plays nothing from the ring: writes the fade-out of what
+    /// was playing from the start of the block and returns the frames written (0: nothing to fade).
+    virtual int64_t renderFadeOut(float** outputs, int64_t count)
+    {
+        (void)outputs;
+        (void)count;
+        return 0;
+    }
+    /// Render thread, renderLock held: a fade-out is still to be played before the ring is read again.
+    virtual bool isFadeOutPending() { return false; }
+    /// Render thread, renderLock not available: the block while a relocation or reconfiguration holds the chain.
+    virtual void renderWhileBusy(float** outputs, int64_t count);
     /// Render thread, renderLock held: count frames from the ring through the render chain.
     virtual int64_t processBlock(float** outputs, int64_t count) = 0;
     virtual int64_t renderAuditionForward(float** outputs, int64_t count);

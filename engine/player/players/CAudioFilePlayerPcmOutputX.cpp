@@ -37,6 +37,8 @@ CAudioFilePlayerPcmOutputX::CAudioFilePlayerPcmOutputX(int channels, VRLPlayerLi
     readBuffer = std::make_unique<CSimpleBufferPcm>(kReadFrames, channelCount);
     convertBuffer = std::make_unique<CSimpleBufferPcm>(kConvertFrames + kConvertMargin, channelCount);
     converter = std::make_unique<CRealTimeFsConverterPcmOutput>(channelCount);
+    fadeOut.assign(channelCount, std::vector<float>(kMaxJumpRampFrames, 0.0f));
+    lastOutput.assign(channelCount, 0.0f);
     configureConversion(false);
 }
 
@@ -54,7 +56,7 @@ void CAudioFilePlayerPcmOutputX::startThread(int priority)
         CScopedCriticalSection in(inputLock);
         {
             std::lock_guard<std::recursive_mutex> render(renderLock);
-            ring->flush();
+            flushRingKeepingFadeOut();
         }
         converter->reset();
         pendingFrames = 0;
@@ -83,7 +85,7 @@ double CAudioFilePlayerPcmOutputX::locate(double seconds)
             {
                 std::lock_guard<std::recursive_mutex> render(renderLock);
                 prefilling.store(true, std::memory_order_release);
-                ring->flush();
+                flushRingKeepingFadeOut();
                 renderedFrames.store(0, std::memory_order_relaxed);
                 scanRenderCounter.store(0, std::memory_order_relaxed);
                 dynamicControl->setFadePosition(base);
@@ -120,11 +122,116 @@ void CAudioFilePlayerPcmOutputX::configureConversion(bool hq)
 
 // ---- Render side ----
 
+uint64_t CAudioFilePlayerPcmOutputX::jumpRampFrames() const
+{
+    const double frames = static_cast<double>(outputRate.load(std::memory_order_relaxed)) * kJumpRampSeconds;
+    return std::clamp<uint64_t>(static_cast<uint64_t>(frames), 1, kMaxJumpRampFrames);
+}
+
+void CAudioFilePlayerPcmOutputX::keepFadeOut()
+{
+    if (rampInTotal > 0) {
+        // A fade-in cut short: the music after this point fades in from silence again.
+        rampInTotal = 0;
+        rampInArmed = true;
+    }
+    if (!lastBlockPlayedMusic)
+        return;
+    lastBlockPlayedMusic = false;
+    const uint64_t wanted = jumpRampFrames();
+    float* planes[CSimpleBufferPcm::kMaxChannels] = {};
+    for (unsigned ch = 0; ch < channelCount && ch < CSimpleBufferPcm::kMaxChannels; ++ch)
+        planes[ch] = fadeOut[ch].data();
+    const uint64_t got = std::min<uint64_t>(ring->getReadableSamples(), wanted);
+    fadeOutFrames = got > 0 ? ring->read(planes, got) : 0;
+    fadeOutPlayed = 0;
+    // Music was cut off mid-stream: whatever plays next starts from silence too. (A ring that ran dry at the end
+    // of a song cut nothing off; the next song then starts as it is.)
+    if (fadeOutFrames > 0)
+        rampInArmed = true;
+    // Linear from the full level down to silence at the ramp's end (a ring that held less ends sooner).
+    for (unsigned ch = 0; ch < channelCount; ++ch)
+        for (uint64_t i = 0; i < fadeOutFrames; ++i)
+            fadeOut[ch][i] *= static_cast<float>(wanted - i) / static_cast<float>(wanted + 1);
+}
+
+void CAudioFilePlayerPcmOutputX::flushRingKeepingFadeOut()
+{
+    keepFadeOut();
+    ring->flush();
+}
+
+int64_t CAudioFilePlayerPcmOutputX::renderOutput(const float** inputs, float** outputs, int64_t numSamples)
+{
+    const int64_t result = CAudioFilePlayerBase::renderOutput(inputs, outputs, numSamples);
+    if (numSamples > 0)
+        for (unsigned ch = 0; ch < channelCount; ++ch)
+            lastOutput[ch] = outputs[ch][numSamples - 1];
+    return result;
+}
+
+bool CAudioFilePlayerPcmOutputX::isFadeOutPending()
+{
+    return fadeOutPlayed < fadeOutFrames;
+}
+
+int64_t CAudioFilePlayerPcmOutputX::renderFadeOut(float** outputs, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    keepFadeOut(); // the music stopped at this block (a stop, an underrun, the end of an audition)
+    const uint64_t n = std::min<uint64_t>(fadeOutFrames - fadeOutPlayed, static_cast<uint64_t>(count));
+    if (n == 0)
+        return 0;
+    for (unsigned ch = 0; ch < channelCount; ++ch)
+        std::copy_n(fadeOut[ch].data() + fadeOutPlayed, n, outputs[ch]);
+    fadeOutPlayed += n;
+    dynamicControl->process(outputs, static_cast<uint32_t>(n));
+    clampSamples(outputs, outputs, n, channelCount, -1.0f, 1.0f);
+    return static_cast<int64_t>(n);
+}
+
+void CAudioFilePlayerPcmOutputX::renderWhileBusy(float** outputs, int64_t count)
+{
+    // Glide from the last sample written to silence instead of jumping there; the music that follows fades in.
+    const uint64_t ramp = jumpRampFrames();
+    bool wasSounding = false;
+    for (unsigned ch = 0; ch < channelCount; ++ch) {
+        const float from = lastOutput[ch];
+        wasSounding = wasSounding || from != 0.0f;
+        for (int64_t i = 0; i < count; ++i) {
+            const auto k = static_cast<uint64_t>(i);
+            outputs[ch][i] = k < ramp ? from * static_cast<float>(ramp - k) / static_cast<float>(ramp + 1) : 0.0f;
+        }
+    }
+    rampAfterBusy = rampAfterBusy || wasSounding;
+}
+
 int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
 {
     if (count <= 0)
         return 0;
     const uint64_t got = ring->read(outputs, static_cast<uint64_t>(count));
+    if (rampAfterBusy) {
+        rampAfterBusy = false;
+        rampInArmed = true;
+    }
+    if (got > 0 && rampInArmed) {
+        rampInArmed = false;
+        rampInDone = 0;
+        rampInTotal = jumpRampFrames();
+    }
+    if (rampInTotal > 0) {
+        // The music comes back after a jump: rise from silence over the ramp.
+        const uint64_t n = std::min<uint64_t>(rampInTotal - rampInDone, got);
+        for (unsigned ch = 0; ch < channelCount; ++ch)
+            for (uint64_t i = 0; i < n; ++i)
+                outputs[ch][i] *= static_cast<float>(rampInDone + i + 1) / static_cast<float>(rampInTotal + 1);
+        rampInDone += n;
+        if (rampInDone >= rampInTotal)
+            rampInTotal = 0;
+    }
+    lastBlockPlayedMusic = got > 0;
     dynamicControl->process(outputs, static_cast<uint32_t>(got));
     renderedFrames.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
     scanRenderCounter.fetch_add(got, std::memory_order_relaxed);
@@ -211,7 +318,7 @@ void CAudioFilePlayerPcmOutputX::flushRing()
 {
     CScopedCriticalSection in(inputLock);
     std::lock_guard<std::recursive_mutex> render(renderLock);
-    ring->flush();
+    flushRingKeepingFadeOut();
 }
 
 bool CAudioFilePlayerPcmOutputX::writePending()

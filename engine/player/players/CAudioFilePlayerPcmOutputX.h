@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CRealTimeFsConverterPcmOutputBase;
 class CRingBufferPcm;
@@ -24,6 +25,11 @@ public:
     static constexpr uint64_t kPrefillFrames = 0x40000;
     static constexpr uint64_t kOpticalPrefillFrames = 0xC0000;
     static constexpr int64_t kDsdFadeFrames = 512;
+    /// Length of the ramps around a jump (a relocation, a stop, a change of song): the music fades out over
+    /// this time before the output goes silent and fades in over it when it starts again mid-stream.
+    static constexpr double kJumpRampSeconds = 0.005;
+    /// Most frames a ramp around a jump lasts (5 ms at 384 kHz fits).
+    static constexpr uint64_t kMaxJumpRampFrames = 2048;
 
     CAudioFilePlayerPcmOutputX(int channels, VRLPlayerListener* playerListener);
     ~CAudioFilePlayerPcmOutputX() override;
@@ -38,6 +44,10 @@ public:
     bool isInputExhausted() override;
     void flushRing() override;
     double getBufferFillPercent() override;
+    int64_t renderOutput(const float** inputs, float** outputs, int64_t numSamples) override;
+    int64_t renderFadeOut(float** outputs, int64_t count) override;
+    bool isFadeOutPending() override;
+    void renderWhileBusy(float** outputs, int64_t count) override;
 
     /// The converter in use (its class tells the quality); for tests and tools.
     const CRealTimeFsConverterPcmOutputBase* getConverter() const { return converter.get(); }
@@ -49,6 +59,14 @@ protected:
     bool fill();
     /// Under inputLock: writes converted frames still waiting from the last fill; true when none is left.
     bool writePending();
+    /// Frames of one ramp around a jump at the current output rate.
+    uint64_t jumpRampFrames() const;
+    /// Under renderLock, before the ring is emptied: when the last block played music, the next frames of the
+    /// ring become the fade-out that the render thread plays before the silence, and the next music that plays
+    /// fades in.
+    void keepFadeOut();
+    /// Under renderLock: empties the ring after keeping its fade-out.
+    void flushRingKeepingFadeOut();
 
     std::atomic<double> conversionRatio{1.0};
     int64_t fadePosition = 0; // inputLock
@@ -60,4 +78,19 @@ protected:
     // Converted frames that did not fit the ring in the last fill: written first by the next one (inputLock).
     uint64_t pendingFrames = 0;
     uint64_t pendingOffset = 0;
+
+    // Ramps around jumps (renderLock): the fade-out waiting to be played and how much of it was played, whether
+    // the last block played music, and how far the fade-in of the music that follows has come (rampInTotal 0:
+    // none running).
+    std::vector<std::vector<float>> fadeOut;
+    uint64_t fadeOutFrames = 0;
+    uint64_t fadeOutPlayed = 0;
+    bool lastBlockPlayedMusic = false;
+    bool rampInArmed = false;
+    uint64_t rampInDone = 0;
+    uint64_t rampInTotal = 0;
+    // Render thread only: the last frame written, so that a block that finds the chain held glides to silence
+    // from where the output stood instead of jumping, and the music after it fades in.
+    std::vector<float> lastOutput;
+    bool rampAfterBusy = false;
 };

@@ -140,6 +140,31 @@ private:
     testsupport::TempDir temp;
 };
 
+/// Runs `virelo-cli watch REQUEST` in the world's folders, as a remote does; its output goes to files of its own.
+inline CliResult watchRequest(const CliWorld& world, const std::string& request)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", world.file("runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", world.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", world.file("data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", world.file("cache").c_str(), 1);
+        const int outFd = open(world.file("watch-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(world.file("watch-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execl(VIRELO_CLI_PATH, VIRELO_CLI_PATH, "watch", request.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    CliResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = readText(world.file("watch-out.txt"));
+    result.err = readText(world.file("watch-err.txt"));
+    return result;
+}
+
 /// Runs a tool command line (fixed arguments); fails the test when it fails.
 inline void tool(const std::string& commandLine)
 {

@@ -52,13 +52,20 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !player->isPrefilling(); }));
     }
 
+    /// Frames of the fade-in after a jump at 44100 Hz.
+    static constexpr int64_t kJumpRamp = static_cast<int64_t>(44100.0f * CAudioFilePlayerPcmOutputX::kJumpRampSeconds);
+
     /// Frames of channel 0 that do not name source frame first + i (mod the ramp period), and channel 1 that is
-    /// not channel 0 negated.
-    static int64_t rampErrors(PcmRenderer& r, int64_t begin, int64_t count, int64_t firstFrame)
+    /// not channel 0 negated. From kept frame fadeInAt on (when not negative), the first kJumpRamp frames are the
+    /// source frames faded in: multiplied by (k + 1) / (kJumpRamp + 1) for the k-th of them.
+    static int64_t rampErrors(PcmRenderer& r, int64_t begin, int64_t count, int64_t firstFrame, int64_t fadeInAt = -1)
     {
         int64_t errors = 0;
         for (int64_t i = 0; i < count; ++i) {
-            const float expected = PlayerTestInput::rampSample((firstFrame + i) % kRampPeriod, 0);
+            float expected = PlayerTestInput::rampSample((firstFrame + i) % kRampPeriod, 0);
+            const int64_t k = begin + i - fadeInAt;
+            if (fadeInAt >= 0 && k >= 0 && k < kJumpRamp)
+                expected *= static_cast<float>(k + 1) / static_cast<float>(kJumpRamp + 1);
             const bool bad = r.channel(0)[begin + i] != expected || r.channel(1)[begin + i] != -expected;
             if (bad && errors < 5)
                 ADD_FAILURE() << "frame " << i << ": " << r.channel(0)[begin + i] << " " << r.channel(1)[begin + i]
@@ -71,12 +78,12 @@ protected:
     /// The places where the output's frames do not follow one another, with the step (mod the ramp period).
     /// Every run between two jumps must last at least half a second of output (the scan step) and at most one
     /// fill more.
-    static std::vector<std::pair<int64_t, int64_t>> scanJumps(PcmRenderer& r)
+    static std::vector<std::pair<int64_t, int64_t>> scanJumps(PcmRenderer& r, int64_t begin = 0)
     {
         std::vector<std::pair<int64_t, int64_t>> jumps;
-        int64_t frame = PlayerTestInput::rampFrame(r.channel(0)[0]);
+        int64_t frame = PlayerTestInput::rampFrame(r.channel(0)[begin]);
         int64_t runStart = 0;
-        for (int64_t i = 1; i < r.keptFrames(); ++i) {
+        for (int64_t i = begin + 1; i < r.keptFrames(); ++i) {
             const int64_t f = PlayerTestInput::rampFrame(r.channel(0)[i]);
             const int64_t step = ((f - frame) % kRampPeriod + kRampPeriod) % kRampPeriod;
             if (step != 1) {
@@ -178,7 +185,7 @@ TEST_F(PcmPlayer, LocateBeforeAndDuringPlayContinuesAtTheExactFrame)
     EXPECT_NEAR(player->locate(7.25), 7.25, 1e-9);
     r.renderFrames(2048);
     ASSERT_GE(r.keptFrames(), 3072);
-    EXPECT_EQ(rampErrors(r, 1024, 2048, 319725), 0);
+    EXPECT_EQ(rampErrors(r, 1024, 2048, 319725, 1024), 0) << "the music after the jump fades in";
 }
 
 TEST_F(PcmPlayer, StopKeepsThePositionAndPlayResumesWithoutLosingOrRepeatingAFrame)
@@ -196,7 +203,7 @@ TEST_F(PcmPlayer, StopKeepsThePositionAndPlayResumesWithoutLosingOrRepeatingAFra
     EXPECT_EQ(listener.didStop.load(), 1);
     player->play();
     r.renderFrames(4410);
-    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0), 0);
+    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0, 441 * 37), 0);
 }
 
 TEST_F(PcmPlayer, FastForwardSkipsThreeSecondsPerHalfSecondPlayed)
@@ -212,9 +219,9 @@ TEST_F(PcmPlayer, FastForwardSkipsThreeSecondsPerHalfSecondPlayed)
     r.clear();
     r.renderFrames(44100 + 441); // a little over one second of scanned audio
     EXPECT_NEAR(player->getPosition(), 12.1 + 1.01 + 6.0, 0.011);
-    // The first frame is the relocated one; the input then jumps 3 s after each 0.5 s produced.
-    EXPECT_EQ(PlayerTestInput::rampFrame(r.channel(0)[0]), (12 * 44100 + 4410) % kRampPeriod);
-    const auto jumps = scanJumps(r);
+    // The first frames are the relocated ones, fading in; the input then jumps 3 s after each 0.5 s produced.
+    EXPECT_EQ(rampErrors(r, 0, kJumpRamp, 12 * 44100 + 4410, 0), 0);
+    const auto jumps = scanJumps(r, kJumpRamp);
     ASSERT_GE(jumps.size(), 1u);
     for (const auto& [at, step] : jumps)
         EXPECT_EQ(step, 3 * 44100 + 1) << "at output frame " << at;
@@ -503,7 +510,8 @@ TEST_F(PcmPlayer, HighQualityKeepsThePositionAndStops)
     EXPECT_NEAR(player->getPosition(), 1.0, 1e-9);
     player->play();
     r.renderFrames(4410);
-    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0), 0); // resumed where it stopped, nothing skipped
+    // Resumed where it stopped, nothing skipped, fading in.
+    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0, 44100), 0);
 }
 
 TEST_F(PcmPlayer, NewOutputRateStopsAndGoesBackToTheStart)
@@ -516,6 +524,77 @@ TEST_F(PcmPlayer, NewOutputRateStopsAndGoesBackToTheStart)
     EXPECT_DOUBLE_EQ(player->getPosition(), 0.0);
     EXPECT_NEAR(player->getConversionRatio(), 44100.0 / 48000.0, 1e-12);
     EXPECT_TRUE(player->isThreadRunning());
+}
+
+// A loud 1 kHz sine through a relocation, a stop and play again, and a change of input while playing: the output
+// never moves from one sample to the next by more than the tone's own steepest step (plus a rounding margin):
+// the music fades out before each jump and in after it instead of stepping to silence and back.
+TEST_F(PcmPlayer, JumpsFadeOutAndInWithoutAStep)
+{
+    constexpr double kAmplitude = 0.9;
+    constexpr double kFrequency = 1000.0;
+    auto sine = [](int64_t frame, unsigned) {
+        return static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * kFrequency * static_cast<double>(frame) / 44100.0));
+    };
+    const double toneStep = kAmplitude * 2.0 * M_PI * kFrequency / 44100.0;
+    attach(PlayerTestInput::Spec().withTracks({44100 * 30}).withSample(sine));
+    player->locate(1.0);
+    player->play();
+    waitPrefilled();
+    PcmRenderer r(*player, 2, 256);
+    auto renderSome = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i) {
+            r.renderBlock(true);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    auto loudFrames = [&](int64_t from) {
+        int64_t loud = 0;
+        for (int64_t i = from; i < r.keptFrames(); ++i)
+            loud += std::fabs(r.channel(0)[static_cast<size_t>(i)]) > 0.8f;
+        return loud;
+    };
+    // Every block is kept, silent or not, so that the frames follow one another as the device plays them.
+    auto renderUntilLoudFrom = [&](int64_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (loudFrames(from) == 0 && std::chrono::steady_clock::now() < deadline)
+            renderSome(1);
+        return loudFrames(from) > 0;
+    };
+    renderSome(8);
+    player->locate(10.0001); // mid-cycle, far from where it played
+    ASSERT_TRUE(renderUntilLoudFrom(r.keptFrames()));
+    renderSome(8);
+    player->stop();
+    renderSome(8);
+    player->play();
+    ASSERT_TRUE(renderUntilLoudFrom(r.keptFrames()));
+    renderSome(8);
+    const int64_t beforeSwap = r.keptFrames();
+    PlayerTestInput other(PlayerTestInput::Spec().withTracks({44100 * 30}).withSample(sine));
+    player->stopAndRewind();
+    player->detachInput();
+    player->attachInput(&other);
+    player->locate(2.00037);
+    player->play();
+    ASSERT_TRUE(renderUntilLoudFrom(beforeSwap));
+    renderSome(8);
+
+    double worst = 0.0;
+    int64_t at = 0;
+    for (int64_t i = 1; i < r.keptFrames(); ++i) {
+        for (unsigned ch = 0; ch < 2; ++ch) {
+            const double step = std::fabs(static_cast<double>(r.channel(ch)[static_cast<size_t>(i)]) -
+                                          r.channel(ch)[static_cast<size_t>(i - 1)]);
+            if (step > worst) {
+                worst = step;
+                at = i;
+            }
+        }
+    }
+    EXPECT_LE(worst, toneStep * 1.05) << "at frame " << at << " of " << r.keptFrames();
+    EXPECT_GT(loudFrames(0), 1000) << "the tone did play";
+    player->detachInput();
 }
 
 TEST(PcmPlayerDeathTest, AListenerCannotStopItsOwnPlayersThread)

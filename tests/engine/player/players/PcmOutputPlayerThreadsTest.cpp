@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <algorithm>
 #include <random>
 
 using namespace playertest;
@@ -52,10 +53,18 @@ TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
     player.locate(1.0);
     player.play();
     r.renderFrames(8192);
+    // When the stop above cut the music off, the music after it fades in over the first frames; otherwise it
+    // starts as it is. Either way every frame is the chosen one.
+    const auto ramp = static_cast<int64_t>(44100.0f * CAudioFilePlayerPcmOutputX::kJumpRampSeconds);
     int64_t errors = 0;
-    for (int64_t i = 0; i < 8192; ++i)
-        errors += r.channel(0)[i] != PlayerTestInput::rampSample(44100 + i, 0);
-    EXPECT_EQ(errors, 0);
+    int64_t fadedErrors = 0;
+    for (int64_t i = 0; i < 8192; ++i) {
+        const float source = PlayerTestInput::rampSample(44100 + i, 0);
+        const float faded = i < ramp ? source * (static_cast<float>(i + 1) / static_cast<float>(ramp + 1)) : source;
+        errors += r.channel(0)[i] != source;
+        fadedErrors += r.channel(0)[i] != faded;
+    }
+    EXPECT_EQ(std::min(errors, fadedErrors), 0);
 }
 
 TEST(PcmPlayerThreads, QualityAndRateChangesWhileASlowFillRuns)

@@ -1,0 +1,289 @@
+// Files that change under the playing host: a song cut short in place (WAV, AIFF, DSF) ends like any song and the
+// list goes on, also after a seek past the cut; files of a gapless album deleted after its load are passed over
+// by next and previous, and the song announced is the one that plays.
+#include "tests/app/host/HostTestSupport.h"
+
+#include "engine/player/players/CAudioFilePlayerBase.h"
+
+#include "app/library/VRLSongInfo.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+
+#include "tests/support/AiffWriter.h"
+#include "tests/support/DsfWriter.h"
+#include "tests/support/TestDeltaSigma.h"
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+using namespace hosttest;
+
+namespace
+{
+
+constexpr double kCutSongSeconds = 2.0;
+const std::string kNext = "Next/next.wav";
+
+/// A 16-bit AIFF of a sine at half scale on both channels.
+void writeToneAiff(const std::filesystem::path& path, double rate, double seconds, double frequency)
+{
+    const auto frames = static_cast<uint32_t>(rate * seconds);
+    std::vector<int32_t> samples(static_cast<size_t>(frames) * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2.0 * M_PI * frequency * i / rate);
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(std::lround(v * 32767.0));
+    }
+    testsupport::AiffComm comm;
+    comm.channels = 2;
+    comm.frames = frames;
+    comm.bits = 16;
+    comm.sampleRate = rate;
+    const testsupport::Bytes bytes = testsupport::IffWriter("AIFF")
+                                         .chunk("COMM", testsupport::makeCommChunkData(comm))
+                                         .chunk("SSND", testsupport::makeSsndChunkData(
+                                                            testsupport::packPcmBE(samples, 16)))
+                                         .bytes();
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+}
+
+/// A DSD64 DSF of a 1 kHz sine at a quarter of full modulation.
+void writeToneDsf(const std::filesystem::path& path, double seconds)
+{
+    testsupport::DsfSpec spec;
+    spec.sampleCount = static_cast<uint64_t>(2822400.0 * seconds);
+    const auto channel = testsupport::TestDeltaSigma::sine(1000.0, 0.25, 2822400.0, spec.sampleCount);
+    spec.dsd = {channel, channel};
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(testsupport::writeDsf(path, spec));
+}
+
+// ---- Albums whose files vanish ----
+
+struct VanishCase {
+    const char* name;
+    std::vector<int> gone; // files of the album deleted after the load
+    int start;             // the album file loaded and playing
+    bool next;             // next (true) or previous
+    int expected;          // the album file that plays afterwards; -1: the song after the album
+    bool inPlace;          // the move stays inside the loaded song, without a reload
+};
+
+const std::vector<VanishCase> kVanishCases = {
+    {"NextPassesOverADeletedFile", {1}, 0, true, 2, true},
+    {"PreviousPassesOverADeletedFile", {1}, 2, false, 0, true},
+    {"NextAfterTheLastPlayableFileGoesToTheNextSong", {2, 3}, 1, true, -1, false},
+    {"PreviousWithEveryEarlierFileGoneRestartsTheFile", {0}, 1, false, 1, false},
+};
+
+std::string albumFolder(const VanishCase& c)
+{
+    return std::string("Vanish") + c.name;
+}
+
+std::string albumFile(const VanishCase& c, int i)
+{
+    return albumFolder(c) + "/0" + std::to_string(i + 1) + ".wav";
+}
+
+const std::string kAfterAlbum = "After/one.wav";
+
+class VRLHostChangingFiles : public HostSuite<VRLHostChangingFiles>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        // Long enough that nothing ends by itself while a test looks (the capture route is paced 32x).
+        writeToneWav(documents / kNext, 16, 44100.0, 12.0, 550.0);
+        writeToneWav(documents / kAfterAlbum, 16, 44100.0, 12.0, 650.0);
+        writeToneWav(documents / "Cut/song.wav", 16, 44100.0, kCutSongSeconds, 440.0);
+        writeToneAiff(documents / "Cut/song.aiff", 44100.0, kCutSongSeconds, 440.0);
+        writeToneDsf(documents / "Cut/song.dsf", kCutSongSeconds);
+        writeToneWav(documents / "Seek/song.wav", 16, 44100.0, kCutSongSeconds, 440.0);
+        for (const VanishCase& c : kVanishCases)
+            for (int i = 0; i < 4; ++i)
+                writeToneWav(documents / albumFile(c, i), 16, 44100.0, 8.0, 300.0 + 100.0 * i);
+    }
+
+protected:
+    std::filesystem::path documents() const { return sandbox->documents(); }
+
+    /// Cuts a file to a fraction of its size, in place, as a copy still being written or a replaced file is.
+    void cut(const std::string& relative, double fraction)
+    {
+        const std::filesystem::path path = documents() / relative;
+        const auto size = std::filesystem::file_size(path);
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(static_cast<double>(size) * fraction));
+    }
+
+    /// Waits until `song` is the host's song and playing.
+    bool waitUntilPlaying(VRLHost& h, const VRLSongIdentifier& song)
+    {
+        return pumpUntil([&] {
+            return h.getPlayerStatus() == 0 && h.isPlaying() && h.getCurrentSongIdentifier().songID == song.songID;
+        });
+    }
+};
+
+// ---- A song cut short ----
+
+class VRLHostCutSong : public VRLHostChangingFiles, public ::testing::WithParamInterface<std::string>
+{
+};
+
+// The file is cut to 30 % after the load: playback reaches the cut, and the list goes on with the next song.
+TEST_P(VRLHostCutSong, NextSongPlaysAfterTheCut)
+{
+    VRLHost& h = rig.up();
+    const std::string file = "Cut/song." + GetParam();
+    const auto list = songEntries({file, kNext});
+    ASSERT_NE(list[0].songID, 0u);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    cut(file, 0.3);
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << h.getPlayerStatus() << ", song "
+                                              << h.getCurrentSongIdentifier().filePath;
+    pump();
+    EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(list[1]).title());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VRLHostCutSong, ::testing::Values("wav", "aiff", "dsf"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_F(VRLHostChangingFiles, SeekPastTheCutPlaysTheNextSong)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({"Seek/song.wav", kNext});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    cut("Seek/song.wav", 0.3);
+    h.setPlayerStatus(0);
+    h.setPlayPosition(0.8);
+    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << h.getPlayerStatus() << ", song "
+                                              << h.getCurrentSongIdentifier().filePath;
+}
+
+TEST_F(VRLHostChangingFiles, OneSongModeWithoutRepeatStopsAtTheCut)
+{
+    VRLHost& h = rig.up();
+    writeToneWav(documents() / "Cut/alone.wav", 16, 44100.0, kCutSongSeconds, 440.0);
+    library->scan();
+    const auto list = songEntries({"Cut/alone.wav", kNext});
+    h.setSongList(list);
+    h.setPlayerMode(0);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    cut("Cut/alone.wav", 0.3);
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    pump(0.12);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID) << "one-song mode does not go on";
+    EXPECT_FALSE(h.isPlaying());
+}
+
+// ---- Files of a playing album deleted ----
+
+class VRLHostVanishingAlbumFile : public VRLHostChangingFiles, public ::testing::WithParamInterface<VanishCase>
+{
+};
+
+TEST_P(VRLHostVanishingAlbumFile, MovesToAPlayableSongAndAnnouncesIt)
+{
+    const VanishCase& c = GetParam();
+    VRLHost& h = rig.up();
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(albumFile(c, i));
+    auto list = songEntries(files, VRLSongListTypeAlbum);
+    list.push_back(songEntry(kAfterAlbum, VRLSongListTypeAlbum));
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[static_cast<size_t>(c.start)], false));
+    ASSERT_EQ(h.getSongFiles().size(), 4u) << "the album loads as one gapless song";
+    h.setPlayerStatus(0);
+    pump();
+    for (int i : c.gone)
+        ASSERT_TRUE(std::filesystem::remove(documents() / albumFile(c, i)));
+
+    NotificationLog log({VRLHost::curPlayTrackChangedNotification});
+    if (c.next)
+        h.selectNextSong(true);
+    else
+        h.selectPreviousSong(true);
+
+    const VRLSongIdentifier& expected = list[c.expected >= 0 ? static_cast<size_t>(c.expected) : list.size() - 1];
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, expected.songID) << h.getCurrentSongIdentifier().filePath;
+    EXPECT_EQ(h.getPlayerStatus(), 0) << "the player plays on";
+    if (c.inPlace) {
+        // Within the album: the player itself is at that file, without a reload.
+        EXPECT_EQ(h.getSongFiles().size(), 4u);
+        EXPECT_EQ(h.getCurrentTrack(), c.expected);
+        EXPECT_EQ(h.getCurrentPlayer()->getCurrentTrack(), c.expected);
+    }
+    ASSERT_TRUE(waitUntilPlaying(h, expected));
+    pump();
+    EXPECT_GE(log.count(VRLHost::curPlayTrackChangedNotification), 1);
+    EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(expected).title())
+        << "remotes show the song that plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostVanishingAlbumFile, ::testing::ValuesIn(kVanishCases),
+                         [](const ::testing::TestParamInfo<VanishCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Playing on into a deleted file: the gapless move passes over it to the next file that still plays.
+TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
+{
+    VRLHost& h = rig.up();
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back("IntoGone/0" + std::to_string(i + 1) + ".wav");
+        writeToneWav(documents() / files.back(), 16, 44100.0, i == 0 ? 1.0 : 8.0, 300.0 + 100.0 * i);
+    }
+    library->scan();
+    const auto list = songEntries(files, VRLSongListTypeAlbum);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    ASSERT_EQ(h.getSongFiles().size(), 3u);
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[1]));
+    std::set<uint64_t> announced;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                                                 [&](const std::string&, const void*, const auto&) {
+                                                                     announced.insert(
+                                                                         h.getCurrentSongIdentifier().songID);
+                                                                 }));
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(waitUntilPlaying(h, list[2]));
+    EXPECT_EQ(h.getCurrentTrack(), 2);
+    pump();
+    EXPECT_EQ(announced.count(list[1].songID), 0u) << "the deleted file is never announced";
+}
+
+// ---- Waiting for the DSD output to fade ----
+
+// With the output unit stopped while the DSD-output player sounds, nothing renders the fade it would wait for:
+// a skip goes on at once instead of polling for the whole second of its limit (the remote's reply waited that
+// long). The bound is the poll limit itself, far above what the skip takes.
+TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({kNext, kAfterAlbum});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(2822400.0);
+    ASSERT_EQ(h.getOutputMode(), 1);
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); }));
+    pump(0.05);
+    h.stopAudioOutput(); // the unit stops with the music still sounding
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(h.selectNextSong(true));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(seconds, 0.9);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
+    EXPECT_EQ(h.getPlayerStatus(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); })) << "the unit runs again and the next song plays";
+}
+
+} // namespace
