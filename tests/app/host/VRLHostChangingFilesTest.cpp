@@ -280,7 +280,12 @@ TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(h.selectNextSong(true));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+#ifndef VIRELO_SANITIZED
+    // The old wait always ran out its whole second; sanitizer builds are too slow for the bound to mean anything.
     EXPECT_LT(seconds, 0.9);
+#else
+    (void)seconds;
+#endif
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_EQ(h.getPlayerStatus(), 0);
     ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); })) << "the unit runs again and the next song plays";
