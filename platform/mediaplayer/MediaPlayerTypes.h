@@ -22,8 +22,9 @@ inline constexpr const char* MPMediaItemPropertyAlbumTrackNumber = "albumTrackNu
 inline constexpr const char* MPMediaItemPropertyDiscNumber = "discNumber";             // uint64_t
 inline constexpr const char* MPMediaItemPropertyIsCompilation = "isCompilation";       // bool
 inline constexpr const char* MPMediaItemPropertyAssetURL = "assetURL";                 // text
-inline constexpr const char* MPMediaItemPropertyIsCloudItem = "isCloudItem";           // bool, always false
-inline constexpr const char* MPMediaItemPropertyPlayCount = "playCount";               // uint64_t, always 0
+inline constexpr const char* MPMediaItemPropertyIsCloudItem = "isCloudItem";           // bool, false for files
+inline constexpr const char* MPMediaItemPropertyHasProtectedAsset = "hasProtectedAsset"; // bool, false for files
+inline constexpr const char* MPMediaItemPropertyPlayCount = "playCount";               // uint64_t, plays to the end
 inline constexpr const char* MPMediaItemPropertyArtwork = "artwork";                   // see MPMediaItem::artwork
 // Plain keys of the generic lookup: "year" (int64_t when the tag is a number, else its text) and the sort
 // texts.
