@@ -3,6 +3,7 @@
 #include "platform/mediaplayer/AlsaSystemVolumeControl.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/session/AudioSession.h"
 
 #include <mutex>
 #include <utility>
@@ -43,6 +44,12 @@ std::unique_ptr<SystemVolumeControl> SystemVolumeControl::forOutputDevice(const 
             return made;
     }
     return std::make_unique<AlsaSystemVolumeControl>(outputDevice);
+}
+
+std::unique_ptr<SystemVolumeControl> SystemVolumeControl::forCurrentRoute()
+{
+    const session::AudioSessionRouteDescription route = session::AudioSession::sharedInstance().currentRoute();
+    return forOutputDevice(route.outputs.empty() ? std::string() : route.outputs.front().UID);
 }
 
 void SystemVolumeControl::setFactory(Factory factory)

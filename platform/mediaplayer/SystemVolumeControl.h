@@ -26,6 +26,9 @@ public:
     /// The control of an output device: the ALSA PCM name the route plays into (the port's UID of the audio
     /// session's current route) or a card index as text. Never null.
     static std::unique_ptr<SystemVolumeControl> forOutputDevice(const std::string& outputDevice);
+    /// The control of the device that the audio session's current route plays into (the UID of its first
+    /// output; none without an output). Screens call it again after a route change.
+    static std::unique_ptr<SystemVolumeControl> forCurrentRoute();
     /// Replaces how forOutputDevice makes controls (tests); null returns to the ALSA mixer.
     static void setFactory(Factory factory);
 

@@ -3,6 +3,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "tests/support/AlsaTestMixer.h"
+#include "tests/support/AudioRoute.h"
 #include "tests/support/FakeSystemVolumeControl.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,22 @@ TEST(SystemVolumeControlThreads, FactoryIsReplaceableAndTheNullSinkHasNoSystemVo
         EXPECT_FLOAT_EQ(alsa->volume(), 0.0f) << device;
         EXPECT_FALSE(alsa->setVolume(0.5f)) << device;
     }
+}
+
+TEST(SystemVolumeControlThreads, CurrentRouteNamesTheDeviceAndAFilePcmHasNoSystemVolume)
+{
+    testsupport::SessionRoute route;
+    route.capture(); // ALSA's file plugin over null
+    std::string asked = "<none>";
+    SystemVolumeControl::setFactory([&asked](const std::string& device) -> std::unique_ptr<SystemVolumeControl> {
+        asked = device;
+        return nullptr; // the ALSA mixer answers
+    });
+    std::unique_ptr<SystemVolumeControl> control = SystemVolumeControl::forCurrentRoute();
+    SystemVolumeControl::setFactory(nullptr);
+    EXPECT_EQ(asked, testsupport::kCapturePcm);
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(control->hasSystemVolume());
 }
 
 TEST(SystemVolumeControlThreads, AlsaMixerChoosesMasterAndSetsItOnTheLoudnessScale)
