@@ -1181,8 +1181,10 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
     } else if (status == 0) {
         int32_t expected = 0;
         if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
-            // Stopped by itself while playing: the song reached its end.
-            playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire), std::memory_order_release);
+            // Stopped by itself while playing (not fast-forwarding): the song reached its end.
+            if (scanMode.load(std::memory_order_acquire) == 0)
+                playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire),
+                                          std::memory_order_release);
             transportStatusChanged.store(true, std::memory_order_release);
         }
     }

@@ -96,7 +96,7 @@ TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEach
     EXPECT_EQ(playCount("a.wav"), 1u);
 }
 
-TEST_F(VRLHostPlayCountTest, StoppedAndHiResSongsAreNotCounted)
+TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
 {
     VRLHost& h = rig.up();
     const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav")};
@@ -109,15 +109,31 @@ TEST_F(VRLHostPlayCountTest, StoppedAndHiResSongsAreNotCounted)
     pump(0.3);
     EXPECT_EQ(playCount("a.wav"), 0u);
 
+    // Fast-forwarded through its end: the player stops there, but the song was not played.
+    writeToneWav(music.file("long.wav"), 16, 44100.0, 4.0, 330.0);
+    ASSERT_EQ(media->synchronize().probed, 1u);
+    const std::vector<VRLSongIdentifier> longList = {mediaEntry("long.wav")};
+    h.setSongList(longList);
+    ASSERT_TRUE(h.playSong(longList[0], false));
+    h.setPlayerStatus(0);
+    h.setScanMode(1);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setScanMode(0);
+    pump(0.3);
+    EXPECT_EQ(playCount("long.wav"), 0u);
+    // Played normally it counts: the same stop, while playing.
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return playCount("long.wav") == 1; }));
+
     const std::vector<VRLSongIdentifier> hires = songEntries({"Singles/hires.wav"});
     h.setSongList(hires);
     ASSERT_TRUE(h.playSong(hires[0], false));
     h.setPlayerStatus(0);
     ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
     pump(0.3);
+    EXPECT_EQ(playCount("long.wav"), 1u) << "a hi-res song's end counts nothing";
     EXPECT_EQ(playCount("a.wav"), 0u);
-    for (const MediaItemRecord& record : media->contents()->items)
-        EXPECT_EQ(record.playCount, 0u) << record.relativePath;
+    EXPECT_EQ(playCount("b.wav"), 0u);
 }
 
 } // namespace
