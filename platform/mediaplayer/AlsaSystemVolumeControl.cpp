@@ -103,14 +103,14 @@ AlsaSystemVolumeControl::~AlsaSystemVolumeControl()
     release();
 }
 
-bool AlsaSystemVolumeControl::attach(const std::function<int(snd_mixer_t*)>& attachControl)
+bool AlsaSystemVolumeControl::attach(const std::function<int(snd_mixer_t*)>& connect)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (snd_mixer_open(&mixer, 0) < 0) {
         mixer = nullptr;
         return false;
     }
-    if (attachControl(mixer) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
+    if (connect(mixer) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
         snd_mixer_load(mixer) < 0 || !chooseElement()) {
         snd_mixer_close(mixer);
         mixer = nullptr;

@@ -42,7 +42,7 @@ public:
     static std::optional<std::string> mixerDeviceForOutput(const std::string& outputDevice);
 
 private:
-    bool attach(const std::function<int(snd_mixer_t*)>& attachControl);
+    bool attach(const std::function<int(snd_mixer_t*)>& connect);
     bool chooseElement();
     void start();
     void run();
