@@ -1183,8 +1183,7 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
         if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
             // Stopped by itself while playing (not fast-forwarding): the song reached its end.
             if (scanMode.load(std::memory_order_acquire) == 0)
-                playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire),
-                                          std::memory_order_release);
+                playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire), std::memory_order_release);
             transportStatusChanged.store(true, std::memory_order_release);
         }
     }

@@ -21,7 +21,8 @@ struct VRLDeploymentSettings {
     /// Where a share address takes the URL-encoded post text.
     static constexpr const char* shareTextPlaceholder = "{text}";
     static constexpr const char* defaultTwitterShareAddress = "https://twitter.com/intent/tweet?text={text}";
-    static constexpr const char* defaultFacebookShareAddress = "https://www.facebook.com/sharer/sharer.php?quote={text}";
+    static constexpr const char* defaultFacebookShareAddress =
+        "https://www.facebook.com/sharer/sharer.php?quote={text}";
 
     /// Reads the deployment file (files over 64 KiB, unreadable files and other JSON give empty settings).
     static VRLDeploymentSettings load(const std::filesystem::path& file);

@@ -110,8 +110,8 @@ bool AlsaSystemVolumeControl::attach(const std::function<int(snd_mixer_t*)>& con
         mixer = nullptr;
         return false;
     }
-    if (connect(mixer) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
-        snd_mixer_load(mixer) < 0 || !chooseElement()) {
+    if (connect(mixer) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0 ||
+        !chooseElement()) {
         snd_mixer_close(mixer);
         mixer = nullptr;
         element = nullptr;
@@ -129,8 +129,8 @@ bool AlsaSystemVolumeControl::chooseElement()
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e)) {
         if (!snd_mixer_selem_is_active(e))
             continue;
-        infos.push_back({snd_mixer_selem_get_name(e), snd_mixer_selem_get_index(e),
-                         snd_mixer_selem_has_playback_volume(e) != 0});
+        infos.push_back(
+            {snd_mixer_selem_get_name(e), snd_mixer_selem_get_index(e), snd_mixer_selem_has_playback_volume(e) != 0});
         elements.push_back(e);
     }
     const int chosen = mediaplayer::chooseVolumeElement(infos);

@@ -9,8 +9,8 @@ namespace mediaplayer
 namespace
 {
 
-constexpr long kMuteDb = -9999999;         // ALSA's "gain is silence" value (SND_CTL_TLV_DB_GAIN_MUTE)
-constexpr long kLinearDbSpan = 24 * 100;   // ranges up to this span follow their raw steps
+constexpr long kMuteDb = -9999999;            // ALSA's "gain is silence" value (SND_CTL_TLV_DB_GAIN_MUTE)
+constexpr long kLinearDbSpan = 24 * 100;      // ranges up to this span follow their raw steps
 constexpr double kCubeRootDbDivisor = 6000.0; // 10^(dB/60) is the cube root of the amplitude 10^(dB/20)
 
 double clampLevel(double level)
@@ -37,9 +37,8 @@ bool isDigits(const std::string& text)
 bool isCardSpec(const std::string& text)
 {
     return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                      c == '-';
-           });
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+    });
 }
 
 } // namespace
@@ -125,9 +124,9 @@ std::optional<std::string> mixerDeviceForOutputName(const std::string& outputDev
     }
 
     // Positional form: the first argument is the card, only for the plugins whose first argument is one.
-    static const char* const cardFirst[] = {"hw",        "plughw", "sysdefault", "front",      "rear",
-                                            "center_lfe", "side",  "surround21", "surround40", "surround41",
-                                            "surround50", "surround51", "surround71", "iec958", "hdmi",
+    static const char* const cardFirst[] = {"hw",         "plughw",     "sysdefault", "front",      "rear",
+                                            "center_lfe", "side",       "surround21", "surround40", "surround41",
+                                            "surround50", "surround51", "surround71", "iec958",     "hdmi",
                                             "dmix",       "dsnoop"};
     if (std::find(std::begin(cardFirst), std::end(cardFirst), plugin) == std::end(cardFirst))
         return std::nullopt;

@@ -4,7 +4,8 @@
 //
 // The level follows loudness rather than raw steps: over a range of more than 24 dB the level is the cube root
 // of the amplitude relative to the range's top, rescaled so that the range's bottom is 0 (with a silent bottom,
-// half way on the slider is an eighth of the amplitude, -18 dB). A range of 24 dB or less, or an element without dB information, maps its raw steps linearly.
+// half way on the slider is an eighth of the amplitude, -18 dB). A range of 24 dB or less, or an element without dB
+// information, maps its raw steps linearly.
 #include <optional>
 #include <string>
 #include <vector>

@@ -22,8 +22,8 @@ namespace testsupport
 {
 
 struct TestMixerElement {
-    std::string name;       ///< the control's full name, e.g. "Master Playback Volume"
-    bool isSwitch = false;  ///< a boolean switch instead of a volume
+    std::string name;      ///< the control's full name, e.g. "Master Playback Volume"
+    bool isSwitch = false; ///< a boolean switch instead of a volume
     long min = 0;
     long max = 100;
     std::vector<long> values{50, 50}; ///< one per channel
@@ -33,7 +33,7 @@ struct TestMixerState {
     std::mutex mutex;
     std::vector<TestMixerElement> elements;
     bool hasDb = false;
-    unsigned tlv[4] = {0, 0, 0, 0}; ///< the dB range of every volume element (DB_MINMAX)
+    unsigned tlv[4] = {0, 0, 0, 0};                   ///< the dB range of every volume element (DB_MINMAX)
     std::deque<std::pair<unsigned, unsigned>> events; ///< element index, event mask
     int readFd = -1;
     int writeFd = -1;
@@ -152,8 +152,8 @@ inline int mixerWrite(snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* value)
         // As a driver does, every open control device (the writer's too) hears of the change.
         s.events.emplace_back(static_cast<unsigned>(key), SND_CTL_EVENT_MASK_VALUE);
         const char byte = 1;
-        if (s.writeFd >= 0)
-            [[maybe_unused]] const ssize_t put = ::write(s.writeFd, &byte, 1);
+        if (s.writeFd >= 0) [[maybe_unused]]
+            const ssize_t put = ::write(s.writeFd, &byte, 1);
     }
     return changed ? 1 : 0;
 }
@@ -259,8 +259,20 @@ public:
             v = value;
         state->events.emplace_back(static_cast<unsigned>(element), SND_CTL_EVENT_MASK_VALUE);
         const char byte = 1;
-        if (state->writeFd >= 0)
-            [[maybe_unused]] const ssize_t put = ::write(state->writeFd, &byte, 1);
+        if (state->writeFd >= 0) [[maybe_unused]]
+            const ssize_t put = ::write(state->writeFd, &byte, 1);
+    }
+
+    /// The driver removes every element (the descriptor stays open).
+    void removeElements()
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        for (size_t i = 0; i < state->elements.size(); ++i) {
+            state->events.emplace_back(static_cast<unsigned>(i), SND_CTL_EVENT_MASK_REMOVE);
+            const char byte = 1;
+            if (state->writeFd >= 0) [[maybe_unused]]
+                const ssize_t put = ::write(state->writeFd, &byte, 1);
+        }
     }
 
     /// The card goes away: the poll descriptor hangs up.

@@ -27,14 +27,14 @@ TEST_P(SharePostText, FillsTitleAndArtistAsData)
 
 INSTANTIATE_TEST_SUITE_P(
     Songs, SharePostText,
-    ::testing::Values(
-        PostCase{"WithArtist", "Blue Train", "John Coltrane", "#NowPlaying Blue Train by John Coltrane on #Melvane"},
-        PostCase{"WithoutArtist", "Blue Train", "", "#NowPlaying Blue Train on #Melvane"},
-        PostCase{"ObjectPlaceholderInTitle", "100%@home", "A", "#NowPlaying 100%@home by A on #Melvane"},
-        PostCase{"WritePlaceholderInTitle", "%n%n%s%d", "", "#NowPlaying %n%n%s%d on #Melvane"},
-        PostCase{"PlaceholderInArtist", "T", "%@ and %@", "#NowPlaying T by %@ and %@ on #Melvane"},
-        PostCase{"EmptyTitle", "", "Band", "#NowPlaying  by Band on #Melvane"},
-        PostCase{"Japanese", "夜に駆ける", "YOASOBI", "#NowPlaying 夜に駆ける by YOASOBI on #Melvane"}),
+    ::testing::Values(PostCase{"WithArtist", "Blue Train", "John Coltrane",
+                               "#NowPlaying Blue Train by John Coltrane on #Melvane"},
+                      PostCase{"WithoutArtist", "Blue Train", "", "#NowPlaying Blue Train on #Melvane"},
+                      PostCase{"ObjectPlaceholderInTitle", "100%@home", "A", "#NowPlaying 100%@home by A on #Melvane"},
+                      PostCase{"WritePlaceholderInTitle", "%n%n%s%d", "", "#NowPlaying %n%n%s%d on #Melvane"},
+                      PostCase{"PlaceholderInArtist", "T", "%@ and %@", "#NowPlaying T by %@ and %@ on #Melvane"},
+                      PostCase{"EmptyTitle", "", "Band", "#NowPlaying  by Band on #Melvane"},
+                      PostCase{"Japanese", "夜に駆ける", "YOASOBI", "#NowPlaying 夜に駆ける by YOASOBI on #Melvane"}),
     [](const ::testing::TestParamInfo<PostCase>& info) { return info.param.label; });
 
 TEST(SharePost, FillFormatNeverRescansArguments)
@@ -59,17 +59,17 @@ TEST_P(SharePercentEncoding, EncodesAllButUnreservedCharacters)
     EXPECT_EQ(VRLSharePost::percentEncode(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SharePercentEncoding,
-    ::testing::Values(EncodeCase{"Unreserved", "AZaz09-._~", "AZaz09-._~"},
-                      EncodeCase{"Reserved", ":/?#[]@!$&'()*+,;=", "%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D"},
-                      EncodeCase{"SpaceAndPercent", "50 % off", "50%20%25%20off"},
-                      EncodeCase{"Controls", std::string("a\nb\tc\0d", 7), "a%0Ab%09c%00d"},
-                      EncodeCase{"LatinAccent", "Café", "Caf%C3%A9"},
-                      EncodeCase{"Japanese", "日本", "%E6%97%A5%E6%9C%AC"},
-                      EncodeCase{"OutsideTheBasicPlane", "\xF0\x9F\x8E\xB5", "%F0%9F%8E%B5"},
-                      EncodeCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<EncodeCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Texts, SharePercentEncoding,
+                         ::testing::Values(EncodeCase{"Unreserved", "AZaz09-._~", "AZaz09-._~"},
+                                           EncodeCase{"Reserved", ":/?#[]@!$&'()*+,;=",
+                                                      "%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D"},
+                                           EncodeCase{"SpaceAndPercent", "50 % off", "50%20%25%20off"},
+                                           EncodeCase{"Controls", std::string("a\nb\tc\0d", 7), "a%0Ab%09c%00d"},
+                                           EncodeCase{"LatinAccent", "Café", "Caf%C3%A9"},
+                                           EncodeCase{"Japanese", "日本", "%E6%97%A5%E6%9C%AC"},
+                                           EncodeCase{"OutsideTheBasicPlane", "\xF0\x9F\x8E\xB5", "%F0%9F%8E%B5"},
+                                           EncodeCase{"Empty", "", ""}),
+                         [](const ::testing::TestParamInfo<EncodeCase>& info) { return info.param.label; });
 
 TEST(SharePost, AddressesCarryTheEncodedPostText)
 {

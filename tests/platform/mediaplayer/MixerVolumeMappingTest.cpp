@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"FirstPlaybackVolume", {{"Mic", 0, false}, {"Digital", 0, true}, {"Speaker", 0, true}}, 1},
         ChoiceCase{"MasterSwitchOnlyIsSkipped", {{"Master", 0, false}, {"PCM", 0, true}}, 1},
         ChoiceCase{"NamesAreExact", {{"Master Mono", 0, true}, {"master", 0, true}, {"PCM", 0, true}}, 2},
-        ChoiceCase{"OnlySwitches", {{"Master", 0, false}, {"IEC958", 0, false}}, -1},
-        ChoiceCase{"NoElements", {}, -1}),
+        ChoiceCase{"OnlySwitches", {{"Master", 0, false}, {"IEC958", 0, false}}, -1}, ChoiceCase{"NoElements", {}, -1}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.label; });
 
 // -60..0 dB: the cube-root scale puts -20 dB at 10^(-1/3) of the way above 10^(-1), rescaled.

@@ -124,9 +124,8 @@ TEST(SystemVolumeControlThreads, NothingReachesListenersOfADestroyedControl)
 
 TEST(SystemVolumeControlThreads, FactoryIsReplaceableAndTheNullSinkHasNoSystemVolume)
 {
-    SystemVolumeControl::setFactory([](const std::string& device) {
-        return std::make_unique<FakeSystemVolumeControl>(true, 0.4f, device);
-    });
+    SystemVolumeControl::setFactory(
+        [](const std::string& device) { return std::make_unique<FakeSystemVolumeControl>(true, 0.4f, device); });
     std::unique_ptr<SystemVolumeControl> made = SystemVolumeControl::forOutputDevice("hw:CARD=DAC,DEV=0");
     auto* fake = dynamic_cast<FakeSystemVolumeControl*>(made.get());
     ASSERT_NE(fake, nullptr);
@@ -235,20 +234,32 @@ TEST(SystemVolumeControlThreads, AlsaMixerFollowsOutsideChangesButNotItsOwn)
     EXPECT_EQ(heard.levels, (std::vector<float>{heard.levels[0], 1.0f}));
 }
 
-TEST(SystemVolumeControlThreads, AlsaMixerLossHidesTheSystemVolume)
+class AlsaMixerLossThreads : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(AlsaMixerLossThreads, HidesTheSystemVolume)
 {
     TestMixer mixer(laptopElements());
     auto control = controlOn(mixer);
     ASSERT_TRUE(control->hasSystemVolume());
     Heard heard;
     control->addListener(heard.listener());
-    mixer.unplug();
+    if (GetParam())
+        mixer.unplug();
+    else
+        mixer.removeElements();
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !heard.levels.empty(); }, 10.0));
     EXPECT_FALSE(control->hasSystemVolume());
     EXPECT_FLOAT_EQ(control->volume(), 0.0f);
     EXPECT_FALSE(control->setVolume(0.5f));
     control.reset(); // the event thread has ended; destruction still joins cleanly
 }
+
+INSTANTIATE_TEST_SUITE_P(Mixers, AlsaMixerLossThreads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CardUnplugged" : "ElementsRemoved");
+                         });
 
 TEST(SystemVolumeControlThreads, RealCardVolumeReadsBackWhatItSets)
 {
