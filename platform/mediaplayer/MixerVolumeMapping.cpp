@@ -34,7 +34,7 @@ bool isDigits(const std::string& text)
 }
 
 // A card given by index or by its id: digits, or letters, digits, '_' and '-' (ALSA card ids).
-bool isCardSpec(const std::string& text)
+bool isCardName(const std::string& text)
 {
     return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
@@ -116,7 +116,7 @@ std::optional<std::string> mixerDeviceForOutputName(const std::string& outputDev
         const std::string arg = args.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (arg.rfind("CARD=", 0) == 0) {
             const std::string card = arg.substr(5);
-            return isCardSpec(card) ? std::optional<std::string>("hw:" + card) : std::nullopt;
+            return isCardName(card) ? std::optional<std::string>("hw:" + card) : std::nullopt;
         }
         if (comma == std::string::npos)
             break;
@@ -131,7 +131,7 @@ std::optional<std::string> mixerDeviceForOutputName(const std::string& outputDev
     if (std::find(std::begin(cardFirst), std::end(cardFirst), plugin) == std::end(cardFirst))
         return std::nullopt;
     const std::string card = args.substr(0, args.find(','));
-    return isCardSpec(card) ? std::optional<std::string>("hw:" + card) : std::nullopt;
+    return isCardName(card) ? std::optional<std::string>("hw:" + card) : std::nullopt;
 }
 
 } // namespace mediaplayer
