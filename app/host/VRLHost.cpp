@@ -25,6 +25,7 @@
 #include "platform/audiofile/UrlAsset.h"
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
 #include "platform/mediaplayer/MediaAssetURL.h"
@@ -1126,6 +1127,12 @@ void VRLHost::timerCallback()
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
     const bool rep = repeat.load(std::memory_order_relaxed);
     const bool endReached = player->isContinuousEndReached();
+    // The song played to its end: the player stopped there by itself, or, playing on through the list or
+    // repeating, it has read all of it (fast-forwarding there does not count).
+    const uint64_t playedOut = playedOutGeneration.exchange(0, std::memory_order_acq_rel);
+    if ((playedOut != 0 && playedOut == attachGeneration.load(std::memory_order_acquire)) ||
+        (endReached && player->getState() == CAudioFileTransport::kPlaying))
+        countMediaItemPlayedToEnd();
     if (endReached || nextSongPending.load(std::memory_order_acquire)) {
         if (mode == 1 || mode == 2) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
@@ -1209,8 +1216,12 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
         auditionMode.store(0, std::memory_order_relaxed);
     } else if (status == 0) {
         int32_t expected = 0;
-        if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel))
+        if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
+            // Stopped by itself while playing (not fast-forwarding): the song reached its end.
+            if (scanMode.load(std::memory_order_acquire) == 0)
+                playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire), std::memory_order_release);
             transportStatusChanged.store(true, std::memory_order_release);
+        }
     }
 }
 
@@ -1488,6 +1499,12 @@ void VRLHost::reportPlayedSong()
     VRLCloudReporter::sharedInstance()->reportSongInfo(
         info.title(), info.validatedAlbumTitle(), info.validatedAlbumArtist(), info.format(), info.filePath(),
         static_cast<unsigned>(info.sampleRate()), static_cast<unsigned>(deviceRate()), currentSong.isiPodLibrary);
+}
+
+void VRLHost::countMediaItemPlayedToEnd()
+{
+    if (currentSong.isiPodLibrary && currentSong.songID != 0)
+        MPMediaLibrary::mediaItemPlayedToEnd(currentSong.songID);
 }
 
 void VRLHost::suspendDevice()

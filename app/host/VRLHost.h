@@ -180,6 +180,8 @@ public:
     void updateNowPlayingInfo();
     void updateNowPlayingArtwork();
     void reportPlayedSong();
+    /// Tells the media library that the current song, when it is a media item, played to its end.
+    void countMediaItemPlayedToEnd();
 
     // The audio-session receiver's way to the device: suspend closes it, resume reopens it.
     void suspendDevice() override;
@@ -260,6 +262,8 @@ private:
     std::atomic<bool> trackEventPending{false};
     std::atomic<bool> endEventPending{false};
     std::atomic<bool> transportStatusChanged{false};
+    /// The attachment whose song the player stopped at its end by itself (0: none pending); the timer counts it.
+    std::atomic<uint64_t> playedOutGeneration{0};
     /// Counts artwork requests; a result is applied only when no later request was made.
     uint64_t artworkGeneration = 0;
     std::string lastDeviceError;

@@ -40,6 +40,16 @@ bool VRLDeploymentSettings::isAnalyticsKey(const std::string& text)
            std::all_of(text.begin(), text.end(), [](char c) { return isCapital(c) || isDigit(c); });
 }
 
+bool VRLDeploymentSettings::isShareAddressTemplate(const std::string& text)
+{
+    if (text.size() > 2048 || !(text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0))
+        return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; }))
+        return false;
+    const size_t first = text.find(shareTextPlaceholder);
+    return first != std::string::npos && text.find(shareTextPlaceholder, first + 1) == std::string::npos;
+}
+
 std::filesystem::path VRLDeploymentSettings::defaultPath()
 {
     return platform::AppFolders::config(false) / "deployment.json";
@@ -76,5 +86,9 @@ VRLDeploymentSettings VRLDeploymentSettings::load(const std::filesystem::path& f
         settings.backendClientKey = key;
     if (const std::string key = textOf("analyticsApiKey"); isAnalyticsKey(key))
         settings.analyticsApiKey = key;
+    if (const std::string address = textOf("twitterShareAddress"); isShareAddressTemplate(address))
+        settings.twitterShareAddress = address;
+    if (const std::string address = textOf("facebookShareAddress"); isShareAddressTemplate(address))
+        settings.facebookShareAddress = address;
     return settings;
 }

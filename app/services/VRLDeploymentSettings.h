@@ -1,10 +1,13 @@
 #pragma once
 // Settings of a deployment that never belong in the source: the backend client's application identifier and
-// client key, and the usage-analytics API key. They come from a JSON file beside the user defaults,
-// $XDG_CONFIG_HOME/virelo/deployment.json:
+// client key, and the usage-analytics API key; and the public web share addresses that the compose sheet opens.
+// They come from a JSON file beside the user defaults, $XDG_CONFIG_HOME/virelo/deployment.json:
 //   {"backendApplicationId": "<40 letters and digits>", "backendClientKey": "<40 letters and digits>",
-//    "analyticsApiKey": "<20 capitals and digits>"}
-// A value that is missing or not of its form reads as empty. The values are never logged.
+//    "analyticsApiKey": "<20 capitals and digits>",
+//    "twitterShareAddress": "https://...{text}...", "facebookShareAddress": "https://...{text}..."}
+// A key or identifier that is missing or not of its form reads as empty; a share address that is missing or not
+// of its form (an http or https address holding the placeholder "{text}" once) reads as the service's public
+// default. The values are never logged.
 #include <filesystem>
 #include <string>
 
@@ -12,6 +15,14 @@ struct VRLDeploymentSettings {
     std::string backendApplicationId;
     std::string backendClientKey;
     std::string analyticsApiKey;
+    std::string twitterShareAddress = defaultTwitterShareAddress;
+    std::string facebookShareAddress = defaultFacebookShareAddress;
+
+    /// Where a share address takes the URL-encoded post text.
+    static constexpr const char* shareTextPlaceholder = "{text}";
+    static constexpr const char* defaultTwitterShareAddress = "https://twitter.com/intent/tweet?text={text}";
+    static constexpr const char* defaultFacebookShareAddress =
+        "https://www.facebook.com/sharer/sharer.php?quote={text}";
 
     /// Reads the deployment file (files over 64 KiB, unreadable files and other JSON give empty settings).
     static VRLDeploymentSettings load(const std::filesystem::path& file);
@@ -23,4 +34,7 @@ struct VRLDeploymentSettings {
     static bool isBackendKey(const std::string& text);
     /// 20 ASCII capitals and digits.
     static bool isAnalyticsKey(const std::string& text);
+    /// An http or https address of at most 2048 printable ASCII characters without blanks, holding the
+    /// placeholder once.
+    static bool isShareAddressTemplate(const std::string& text);
 };

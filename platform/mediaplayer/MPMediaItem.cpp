@@ -43,9 +43,11 @@ const std::unordered_map<std::string, Getter>& getters()
         {MPMediaItemPropertyIsCompilation,
          [](const MPMediaItem&, const MediaItemRecord& r) { return MPMediaPropertyValue(r.compilation); }},
         {MPMediaItemPropertyIsCloudItem,
-         [](const MPMediaItem&, const MediaItemRecord&) { return MPMediaPropertyValue(false); }},
+         [](const MPMediaItem&, const MediaItemRecord& r) { return MPMediaPropertyValue(r.cloudItem); }},
+        {MPMediaItemPropertyHasProtectedAsset,
+         [](const MPMediaItem&, const MediaItemRecord& r) { return MPMediaPropertyValue(r.protectedAsset); }},
         {MPMediaItemPropertyPlayCount,
-         [](const MPMediaItem&, const MediaItemRecord&) { return MPMediaPropertyValue(uint64_t(0)); }},
+         [](const MPMediaItem&, const MediaItemRecord& r) { return MPMediaPropertyValue(r.playCount); }},
         {MPMediaItemPropertyAssetURL,
          [](const MPMediaItem& item, const MediaItemRecord&) { return text(item.assetURL()); }},
         {MPMediaItemPropertyYear, [](const MPMediaItem&, const MediaItemRecord& r) { return r.year; }},
@@ -143,16 +145,23 @@ bool MPMediaItem::isCompilation() const
 
 bool MPMediaItem::isCloudItem() const
 {
-    return false; // every item is a local file
+    return record->cloudItem;
+}
+
+bool MPMediaItem::hasProtectedAsset() const
+{
+    return record->protectedAsset;
 }
 
 uint64_t MPMediaItem::playCount() const
 {
-    return 0; // the Music folder keeps no play counts
+    return record->playCount;
 }
 
 std::optional<std::string> MPMediaItem::assetURL() const
 {
+    if (record->protectedAsset)
+        return std::nullopt;
     return mediaplayer::makeAssetURL(record->persistentID, record->extension);
 }
 

@@ -36,9 +36,14 @@ public:
     uint64_t albumTrackNumber() const;
     uint64_t discNumber() const;
     bool isCompilation() const;
+    /// False: the Music folder holds local files only.
     bool isCloudItem() const;
+    /// False: the Music folder's files carry no copy protection.
+    bool hasProtectedAsset() const;
+    /// How often the item played to its end (counted through MPMediaLibrary::itemPlayedToEnd).
     uint64_t playCount() const;
-    /// The asset URL text ("media-library://item/item.<extension>?id=<persistent ID>").
+    /// The asset URL text ("media-library://item/item.<extension>?id=<persistent ID>"); absent for a protected
+    /// item, whose audio cannot be read.
     std::optional<std::string> assetURL() const;
     /// The attached picture of the file, or null when it has none.
     std::shared_ptr<MPMediaItemArtwork> artwork() const;

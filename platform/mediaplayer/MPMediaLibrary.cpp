@@ -159,6 +159,39 @@ std::shared_ptr<const MediaLibraryContents> MPMediaLibrary::contents() const
     return current;
 }
 
+void MPMediaLibrary::setContents(std::shared_ptr<const MediaLibraryContents> prepared)
+{
+    if (prepared == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(contentsMutex);
+    current = std::move(prepared);
+}
+
+bool MPMediaLibrary::itemPlayedToEnd(uint64_t persistentID)
+{
+    std::lock_guard<std::mutex> lock(syncMutex);
+    const std::shared_ptr<const MediaLibraryContents> snapshot = contents();
+    const auto found = snapshot->itemByPersistentID.find(persistentID);
+    if (found == snapshot->itemByPersistentID.end())
+        return false;
+    const int64_t count = index.addPlay(snapshot->items[found->second].relativePath);
+    if (count < 0)
+        return false;
+    // Snapshots never change: the next one is a copy with the new count. Synchronisation holds the same lock,
+    // so no newer snapshot is replaced by this copy.
+    auto next = std::make_shared<MediaLibraryContents>(*snapshot);
+    next->items[found->second].playCount = static_cast<uint64_t>(count);
+    std::lock_guard<std::mutex> contentsLock(contentsMutex);
+    current = std::move(next);
+    return true;
+}
+
+void MPMediaLibrary::mediaItemPlayedToEnd(uint64_t persistentID)
+{
+    std::shared_ptr<MPMediaLibrary> library = defaultMediaLibrary();
+    dispatch::globalQueue().async([library, persistentID] { library->itemPlayedToEnd(persistentID); });
+}
+
 bool MPMediaLibrary::fileForPersistentID(uint64_t persistentID, const std::string& extension, std::string& path) const
 {
     const std::shared_ptr<const MediaLibraryContents> snapshot = contents();

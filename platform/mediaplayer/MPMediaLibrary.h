@@ -8,6 +8,10 @@
 // caches/media-library.sqlite. It answers at once from the index of the last run, brings the index in step
 // with the folder on a global queue, and watches the folder: 2 seconds after the last change of a burst it
 // synchronises again. Every method may be called from any thread.
+//
+// The Music folder holds local files, so no item is a cloud item or protected. Play counts are the library's
+// own: the player tells it when a media item played to its end (mediaItemPlayedToEnd), the index keeps the count,
+// and queries made afterwards see it. A count alone posts no change notification.
 #include "platform/mediaplayer/MediaLibraryIndex.h"
 
 #include "platform/dispatch/FolderWatch.h"
@@ -52,8 +56,18 @@ public:
     /// Stops watching; a synchronisation already scheduled still runs.
     void stopWatching();
 
+    /// Counts one play to the end of the item with that persistent ID on the calling thread; false when the
+    /// library does not know the item or the index cannot be written.
+    bool itemPlayedToEnd(uint64_t persistentID);
+    /// What the player calls when a media item played to its end: counted in the default library on a global
+    /// queue (the index is written off the caller's thread).
+    static void mediaItemPlayedToEnd(uint64_t persistentID);
+
     /// The current snapshot.
     std::shared_ptr<const MediaLibraryContents> contents() const;
+    /// Replaces the snapshot with prepared contents (tests and tools: items that a local folder cannot give,
+    /// such as cloud or protected items). The next synchronisation that finds changes replaces it again.
+    void setContents(std::shared_ptr<const MediaLibraryContents> contents);
     /// The file of the item with that persistent ID when the library knows it, its extension is `extension`,
     /// and the file lies inside the Music folder.
     bool fileForPersistentID(uint64_t persistentID, const std::string& extension, std::string& path) const;

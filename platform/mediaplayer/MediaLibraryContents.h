@@ -27,6 +27,11 @@ struct MediaItemRecord {
     uint64_t mediaType = MPMediaTypeMusic;
     int64_t artworkBytes = 0; ///< 0: no attached picture
     int artworkWidth = 0, artworkHeight = 0;
+    // A local library: files are never cloud items and never protected; fixtures may set these to describe
+    // such items.
+    bool cloudItem = false;
+    bool protectedAsset = false;
+    uint64_t playCount = 0; ///< plays to the end, kept in the index
     // The stream as the index found it.
     uint32_t formatId = 0, sampleRate = 0, bitsPerSample = 0, channels = 0;
     // Collation keys for ordering (built when the snapshot is made).

@@ -40,6 +40,10 @@ CREATE TABLE playlist_entries(playlist TEXT NOT NULL, position INTEGER NOT NULL,
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);
 )SQL";
 
+// Play counts outlive a rebuilt layout of the tables above: the paths they are keyed by stay the same.
+const char* const kPlayCountSchema =
+    "CREATE TABLE IF NOT EXISTS play_counts(item TEXT PRIMARY KEY, count INTEGER NOT NULL)";
+
 // The optional text columns and their record fields, in column order after "readable".
 using TextField = std::optional<std::string> MediaItemRecord::*;
 const std::array<std::pair<const char*, TextField>, 11> kTextColumns = {{
@@ -256,6 +260,10 @@ bool MediaLibraryIndex::openOnce()
             return false;
         }
     }
+    if (!exec(db, kPlayCountSchema)) {
+        close();
+        return false;
+    }
     // An index of another Music folder describes other files.
     std::string stored;
     {
@@ -270,7 +278,9 @@ bool MediaLibraryIndex::openOnce()
     if (stored != folder.string()) {
         Statement set(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('music_folder', ?)");
         set.bind(1, folder.string());
-        if (!exec(db, "DELETE FROM items; DELETE FROM playlists; DELETE FROM playlist_entries;") || !set.run()) {
+        if (!exec(db, "DELETE FROM items; DELETE FROM playlists; DELETE FROM playlist_entries; "
+                      "DELETE FROM play_counts;") ||
+            !set.run()) {
             close();
             return false;
         }
@@ -407,10 +417,13 @@ MediaLibraryIndex::Report MediaLibraryIndex::synchronize()
     {
         Transaction transaction(db);
         Statement dropItem(db, "DELETE FROM items WHERE path = ?");
+        Statement dropCount(db, "DELETE FROM play_counts WHERE item = ?");
         for (const auto& entry : stored)
             if (!listing.audio.contains(entry.first)) {
                 dropItem.bind(1, entry.first);
                 dropItem.run();
+                dropCount.bind(1, entry.first);
+                dropCount.run();
                 ++report.removed;
             }
         Statement dropList(db, "DELETE FROM playlists WHERE path = ?");
@@ -438,8 +451,11 @@ std::shared_ptr<MediaLibraryContents> MediaLibraryIndex::load()
     for (const auto& column : kTextColumns)
         columns += std::string(", ") + column.first;
     columns += ", year_number, year_text, track, disc, duration, compilation, media_type, format_id, sample_rate, "
-               "bits, channels, artwork_bytes, artwork_width, artwork_height";
-    Statement q(db, ("SELECT " + columns + " FROM items WHERE readable = 1 ORDER BY path").c_str());
+               "bits, channels, artwork_bytes, artwork_width, artwork_height, IFNULL(play_counts.count, 0)";
+    Statement q(db, ("SELECT " + columns +
+                     " FROM items LEFT JOIN play_counts ON play_counts.item = items.path WHERE readable = 1 "
+                     "ORDER BY path")
+                        .c_str());
     std::unordered_map<std::string, size_t> byPath;
     while (q.step() == SQLITE_ROW) {
         MediaItemRecord r;
@@ -465,6 +481,7 @@ std::shared_ptr<MediaLibraryContents> MediaLibraryIndex::load()
         r.artworkBytes = q.integer(c++);
         r.artworkWidth = static_cast<int>(q.integer(c++));
         r.artworkHeight = static_cast<int>(q.integer(c++));
+        r.playCount = static_cast<uint64_t>(std::max<int64_t>(q.integer(c++), 0));
         r.extension = lowerExtension(r.relativePath);
         r.persistentID = mediaplayer::persistentIDForPath(r.relativePath);
         r.albumPersistentID = mediaplayer::albumPersistentIDFor(r);
@@ -487,4 +504,23 @@ std::shared_ptr<MediaLibraryContents> MediaLibraryIndex::load()
     }
     contents->finish();
     return contents;
+}
+
+int64_t MediaLibraryIndex::addPlay(const std::string& relativePath)
+{
+    if (!open())
+        return -1;
+    {
+        Statement known(db, "SELECT 1 FROM items WHERE path = ? AND readable = 1");
+        known.bind(1, relativePath);
+        if (known.step() != SQLITE_ROW)
+            return -1;
+    }
+    Statement add(db, "INSERT INTO play_counts(item, count) VALUES(?, 1) "
+                      "ON CONFLICT(item) DO UPDATE SET count = count + 1 RETURNING count");
+    add.bind(1, relativePath);
+    if (add.step() != SQLITE_ROW)
+        return -1;
+    const int64_t count = add.integer(0);
+    return add.step() == SQLITE_DONE ? count : -1;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The media library's index: what FFmpeg found in each audio file of the Music folder and the entries of its
 // playlists, kept in an SQLite database (WAL journal). A file whose size and modification time are unchanged
-// is not read again; persistent IDs come from paths, so a rebuilt index gives the same IDs.
+// is not read again; persistent IDs come from paths, so a rebuilt index gives the same IDs. It also keeps each
+// file's play count (plays to the end); a count goes with its file when the file leaves the folder.
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +35,9 @@ public:
     Report synchronize();
     /// A snapshot of what the index holds (empty when the database cannot be opened).
     std::shared_ptr<MediaLibraryContents> load();
+    /// Counts one play to the end of the file at a path relative to the Music folder; returns the new count, or
+    /// -1 when the index cannot be written or holds no such file.
+    int64_t addPlay(const std::string& relativePath);
 
     const std::filesystem::path& musicFolder() const { return folder; }
 

@@ -8,23 +8,24 @@
 using MPMediaPropertyValue = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
 
 // Item property keys.
-inline constexpr const char* MPMediaItemPropertyPersistentID = "persistentID";         // uint64_t
-inline constexpr const char* MPMediaItemPropertyAlbumPersistentID = "albumPID";        // uint64_t
-inline constexpr const char* MPMediaItemPropertyMediaType = "mediaType";               // uint64_t
-inline constexpr const char* MPMediaItemPropertyTitle = "title";                       // text
-inline constexpr const char* MPMediaItemPropertyAlbumTitle = "albumTitle";             // text
-inline constexpr const char* MPMediaItemPropertyArtist = "artist";                     // text
-inline constexpr const char* MPMediaItemPropertyAlbumArtist = "albumArtist";           // text
-inline constexpr const char* MPMediaItemPropertyGenre = "genre";                       // text
-inline constexpr const char* MPMediaItemPropertyComposer = "composer";                 // text
-inline constexpr const char* MPMediaItemPropertyPlaybackDuration = "playbackDuration"; // double, seconds
-inline constexpr const char* MPMediaItemPropertyAlbumTrackNumber = "albumTrackNumber"; // uint64_t
-inline constexpr const char* MPMediaItemPropertyDiscNumber = "discNumber";             // uint64_t
-inline constexpr const char* MPMediaItemPropertyIsCompilation = "isCompilation";       // bool
-inline constexpr const char* MPMediaItemPropertyAssetURL = "assetURL";                 // text
-inline constexpr const char* MPMediaItemPropertyIsCloudItem = "isCloudItem";           // bool, always false
-inline constexpr const char* MPMediaItemPropertyPlayCount = "playCount";               // uint64_t, always 0
-inline constexpr const char* MPMediaItemPropertyArtwork = "artwork";                   // see MPMediaItem::artwork
+inline constexpr const char* MPMediaItemPropertyPersistentID = "persistentID";           // uint64_t
+inline constexpr const char* MPMediaItemPropertyAlbumPersistentID = "albumPID";          // uint64_t
+inline constexpr const char* MPMediaItemPropertyMediaType = "mediaType";                 // uint64_t
+inline constexpr const char* MPMediaItemPropertyTitle = "title";                         // text
+inline constexpr const char* MPMediaItemPropertyAlbumTitle = "albumTitle";               // text
+inline constexpr const char* MPMediaItemPropertyArtist = "artist";                       // text
+inline constexpr const char* MPMediaItemPropertyAlbumArtist = "albumArtist";             // text
+inline constexpr const char* MPMediaItemPropertyGenre = "genre";                         // text
+inline constexpr const char* MPMediaItemPropertyComposer = "composer";                   // text
+inline constexpr const char* MPMediaItemPropertyPlaybackDuration = "playbackDuration";   // double, seconds
+inline constexpr const char* MPMediaItemPropertyAlbumTrackNumber = "albumTrackNumber";   // uint64_t
+inline constexpr const char* MPMediaItemPropertyDiscNumber = "discNumber";               // uint64_t
+inline constexpr const char* MPMediaItemPropertyIsCompilation = "isCompilation";         // bool
+inline constexpr const char* MPMediaItemPropertyAssetURL = "assetURL";                   // text
+inline constexpr const char* MPMediaItemPropertyIsCloudItem = "isCloudItem";             // bool, false for files
+inline constexpr const char* MPMediaItemPropertyHasProtectedAsset = "hasProtectedAsset"; // bool, false for files
+inline constexpr const char* MPMediaItemPropertyPlayCount = "playCount";                 // uint64_t, plays to the end
+inline constexpr const char* MPMediaItemPropertyArtwork = "artwork";                     // see MPMediaItem::artwork
 // Plain keys of the generic lookup: "year" (int64_t when the tag is a number, else its text) and the sort
 // texts.
 inline constexpr const char* MPMediaItemPropertyYear = "year";

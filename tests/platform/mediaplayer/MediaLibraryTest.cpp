@@ -1,6 +1,7 @@
 // The media library over a Music folder made with the real tools: items and their properties as the tools
 // wrote them, groupings, playlists, predicates, persistent IDs across launches and rebuilds, incremental
-// synchronisation, asset URLs and their resolution, artwork, and a damaged index.
+// synchronisation, asset URLs and their resolution, artwork, a damaged index, play counts, and the local
+// library's answers for cloud and protected items.
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemArtwork.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
@@ -10,6 +11,7 @@
 #include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
+#include "platform/dispatch/Dispatch.h"
 #include "tests/support/MusicFolder.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
@@ -372,6 +374,85 @@ TEST_F(MediaLibraryTest, ArtworkIsTheAttachedPicture)
         EXPECT_LT(centre.getRed(), 60);
     }
     EXPECT_EQ(byTitle("Alpha")->artwork(), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(MediaLibraryTest, PlaysToTheEndAreCountedAndKeptInTheIndex)
+{
+    const auto first = byTitle("First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->playCount(), 0u);
+    EXPECT_TRUE(library->itemPlayedToEnd(first->persistentID()));
+    EXPECT_TRUE(library->itemPlayedToEnd(first->persistentID()));
+    EXPECT_EQ(byTitle("First")->playCount(), 2u);
+    EXPECT_EQ(byTitle("First")->valueForProperty(MPMediaItemPropertyPlayCount), MPMediaPropertyValue(uint64_t(2)));
+    EXPECT_EQ(first->playCount(), 0u) << "an item handed out before shows the library as it was";
+    EXPECT_EQ(byTitle("Second")->playCount(), 0u);
+    EXPECT_FALSE(library->itemPlayedToEnd(12345)) << "an unknown item";
+
+    // What the player calls: counted on a worker.
+    MPMediaLibrary::mediaItemPlayedToEnd(first->persistentID());
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return byTitle("First")->playCount() == 3; }, 10.0));
+
+    // A second launch answers with the stored counts, and a synchronisation keeps them.
+    library = open();
+    EXPECT_EQ(byTitle("First")->playCount(), 3u);
+    EXPECT_FALSE(library->synchronize().changed);
+    EXPECT_EQ(byTitle("First")->playCount(), 3u);
+}
+
+TEST_F(MediaLibraryTest, ARemovedFileTakesItsPlayCountAlong)
+{
+    TempDir scratch;
+    const auto copy = scratch.path() / "Music";
+    std::filesystem::copy(folder->root, copy, std::filesystem::copy_options::recursive);
+    auto lib = std::make_shared<MPMediaLibrary>(copy, scratch.file("index.sqlite"));
+    MPMediaLibrary::setDefaultMediaLibrary(lib);
+    lib->synchronize();
+    const uint64_t beta = byTitle("Beta")->persistentID();
+    ASSERT_TRUE(lib->itemPlayedToEnd(beta));
+    ASSERT_TRUE(lib->itemPlayedToEnd(byTitle("Alpha")->persistentID()));
+
+    const auto kept = scratch.file("Beta.m4a");
+    std::filesystem::rename(copy / "Various/Comp/02 Beta.m4a", kept);
+    EXPECT_TRUE(lib->synchronize().changed);
+    EXPECT_FALSE(lib->itemPlayedToEnd(beta)) << "gone from the folder";
+    std::filesystem::rename(kept, copy / "Various/Comp/02 Beta.m4a");
+    lib->synchronize();
+    ASSERT_NE(byTitle("Beta"), nullptr);
+    EXPECT_EQ(byTitle("Beta")->persistentID(), beta);
+    EXPECT_EQ(byTitle("Beta")->playCount(), 0u);
+    EXPECT_EQ(byTitle("Alpha")->playCount(), 1u);
+}
+
+TEST_F(MediaLibraryTest, FilesAreLocalAndUnprotectedAndFixturesMayDescribeOtherItems)
+{
+    for (const auto& item : MPMediaQuery().items()) {
+        EXPECT_FALSE(item->isCloudItem());
+        EXPECT_FALSE(item->hasProtectedAsset());
+        EXPECT_EQ(item->valueForProperty(MPMediaItemPropertyHasProtectedAsset), MPMediaPropertyValue(false));
+        EXPECT_TRUE(item->assetURL().has_value());
+    }
+
+    auto prepared = std::make_shared<MediaLibraryContents>(*library->contents());
+    for (MediaItemRecord& record : prepared->items) {
+        record.protectedAsset = record.title == "First";
+        record.cloudItem = record.title == "Second";
+    }
+    library->setContents(prepared);
+    const auto first = byTitle("First");
+    EXPECT_TRUE(first->hasProtectedAsset());
+    EXPECT_FALSE(first->assetURL().has_value()) << "a protected item's audio cannot be read";
+    EXPECT_EQ(first->valueForProperty(MPMediaItemPropertyAssetURL), MPMediaPropertyValue());
+    MPMediaQuery local = MPMediaQuery::songsQuery();
+    local.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(false, MPMediaItemPropertyIsCloudItem));
+    const auto localTitles = titles(local.items());
+    EXPECT_EQ(std::count(localTitles.begin(), localTitles.end(), "Second"), 0);
+    EXPECT_EQ(std::count(localTitles.begin(), localTitles.end(), "First"), 1);
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+// Media items that play to their end are counted in the media library; songs stopped, skipped or of the hi-res
+// library are not.
+#include "tests/app/host/HostTestSupport.h"
+
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
+#include "tests/support/TempDir.h"
+
+#include <memory>
+
+using namespace hosttest;
+
+namespace
+{
+
+class VRLHostPlayCountTest : public HostSuite<VRLHostPlayCountTest>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        writeToneWav(documents / "Singles/hires.wav", 24, 44100.0, 0.2, 700.0);
+    }
+
+protected:
+    void SetUp() override
+    {
+        HostSuite::SetUp();
+        writeToneWav(music.file("a.wav"), 16, 44100.0, 0.2, 440.0);
+        writeToneWav(music.file("b.wav"), 16, 44100.0, 0.2, 550.0);
+        media = std::make_shared<MPMediaLibrary>(music.path(), index.file("index.sqlite"));
+        MPMediaLibrary::setDefaultMediaLibrary(media);
+        ASSERT_EQ(media->synchronize().probed, 2u);
+    }
+    void TearDown() override { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
+
+    // The identifier a media-library screen passes for the item of a file.
+    VRLSongIdentifier mediaEntry(const std::string& file) const
+    {
+        const uint64_t id = mediaplayer::persistentIDForPath(file);
+        VRLSongIdentifier entry;
+        entry.isEmpty = false;
+        entry.isiPodLibrary = true;
+        entry.songID = id;
+        entry.filePath = MPMediaItem(media->contents(), media->contents()->findItem(id)).assetURL().value_or("");
+        entry.playlistInfo.isEmpty = false;
+        entry.playlistInfo.songListType = VRLSongListTypeSongs;
+        return entry;
+    }
+    uint64_t playCount(const std::string& file) const
+    {
+        const MediaItemRecord* record = media->contents()->findItem(mediaplayer::persistentIDForPath(file));
+        return record != nullptr ? record->playCount : 0;
+    }
+
+    testsupport::TempDir music;
+    testsupport::TempDir index;
+    std::shared_ptr<MPMediaLibrary> media;
+};
+
+TEST_F(VRLHostPlayCountTest, OneSongPlayedToItsEndCountsOnce)
+{
+    VRLHost& h = rig.up();
+    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav"), mediaEntry("b.wav")};
+    h.setSongList(list);
+    h.setPlayerMode(0);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2 && playCount("a.wav") == 1; }));
+    pump(0.3);
+    EXPECT_EQ(playCount("a.wav"), 1u);
+    EXPECT_EQ(playCount("b.wav"), 0u);
+}
+
+TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEachPass)
+{
+    VRLHost& h = rig.up();
+    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav"), mediaEntry("b.wav")};
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0 && playCount("b.wav") == 1; }));
+    pump(0.3);
+    EXPECT_EQ(playCount("a.wav"), 1u);
+    EXPECT_EQ(playCount("b.wav"), 1u);
+
+    // One song repeated: every pass counts.
+    h.setPlayerMode(0);
+    h.setRepeat(true);
+    ASSERT_TRUE(h.playSong(list[1], false));
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return playCount("b.wav") >= 3; }));
+    h.setPlayerStatus(2);
+    EXPECT_EQ(playCount("a.wav"), 1u);
+}
+
+TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
+{
+    VRLHost& h = rig.up();
+    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav")};
+    h.setSongList(list);
+    h.setPlayerMode(0);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    h.setPlayerStatus(0);
+    h.setPlayerStatus(2); // stopped at once, before its end
+    pump(0.3);
+    EXPECT_EQ(playCount("a.wav"), 0u);
+
+    // Fast-forwarded through its end: the player stops there, but the song was not played.
+    writeToneWav(music.file("long.wav"), 16, 44100.0, 4.0, 330.0);
+    ASSERT_EQ(media->synchronize().probed, 1u);
+    const std::vector<VRLSongIdentifier> longList = {mediaEntry("long.wav")};
+    h.setSongList(longList);
+    ASSERT_TRUE(h.playSong(longList[0], false));
+    h.setPlayerStatus(0);
+    h.setScanMode(1);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setScanMode(0);
+    pump(0.3);
+    EXPECT_EQ(playCount("long.wav"), 0u);
+    // Played normally it counts: the same stop, while playing.
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return playCount("long.wav") == 1; }));
+
+    const std::vector<VRLSongIdentifier> hires = songEntries({"Singles/hires.wav"});
+    h.setSongList(hires);
+    ASSERT_TRUE(h.playSong(hires[0], false));
+    h.setPlayerStatus(0);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    pump(0.3);
+    EXPECT_EQ(playCount("long.wav"), 1u) << "a hi-res song's end counts nothing";
+    EXPECT_EQ(playCount("a.wav"), 0u);
+    EXPECT_EQ(playCount("b.wav"), 0u);
+}
+
+} // namespace
