@@ -298,6 +298,12 @@ void VRLHost::setPlayerMode(int32_t mode)
         buildShuffleOrder();
     playerMode.store(mode, std::memory_order_relaxed);
     applyContinuousPlay();
+    // A gapless song already loaded follows the new mode where it plays, without a reload: into list order the
+    // later files join on again, out of it the file being read becomes the end of the song.
+    if (trackInfo != nullptr && songFiles.size() >= 2 && songReader->getSectionCount() > 0) {
+        applyPlayThroughTrack();
+        getCurrentPlayer()->inputLengthChanged();
+    }
 }
 
 void VRLHost::setRepeat(bool on)
@@ -470,10 +476,12 @@ std::string VRLHost::entryPath(const VRLSongIdentifier& entry)
         std::shared_ptr<const MPMediaItem> item = mediaItemOf(entry);
         return item != nullptr ? item->assetURL().value_or(std::string()) : std::string();
     }
+    // As for the main path of a load: the library song is found by the entry's file path, so an entry whose
+    // identifier went stale (the library re-read its files) still names its file.
     if (entry.songID == 0)
         return {};
     SongPropertyPtr record =
-        HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(entry.songID));
+        HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithFilePath(entry.filePath));
     if (record == nullptr)
         return {};
     return DocumentsRelativePath::join(VRLApplicationPaths::documentsDirectory(),
@@ -497,9 +505,18 @@ bool VRLHost::attachLoadedSong(CAudioFilePlayerBase* player)
     if (trackInfo == nullptr || !trackInfo->updateFromSongRead(*songReader))
         return false;
     songReader->setCurrentTrack(currentTrack);
+    applyPlayThroughTrack();
     attachGeneration.fetch_add(1, std::memory_order_acq_rel);
     player->attachInput(songReader.get());
     return true;
+}
+
+void VRLHost::applyPlayThroughTrack()
+{
+    // Only list order goes on into the next files of a gapless song. In the other modes the loaded file is the
+    // whole song: the reader ends with it, so it plays to its very last frame before the mode's next step.
+    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    songReader->setPlayThroughTrack(mode == 1 ? -1 : currentTrack);
 }
 
 bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
@@ -514,10 +531,6 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
     std::string libraryFilePath;
     songSources(song, mainPath, candidates, libraryFilePath);
     currentSong.filePath = song.isiPodLibrary ? mainPath : libraryFilePath;
-    // Only play list order follows a song into the next files of its album without a gap; in the other modes
-    // each song is its own file, so that it plays to its very end before the mode's next step.
-    if (playerMode.load(std::memory_order_relaxed) != 1 && !mainPath.empty())
-        candidates.assign(1, mainPath);
 
     currentTrack = 0;
     songFiles.clear();
@@ -1095,13 +1108,15 @@ void VRLHost::timerCallback()
     if (endReached || nextSongPending.load(std::memory_order_acquire)) {
         if (mode == 1 || mode == 2) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
-            // is over as well, so the song's last file is where the list goes on from.
-            while (endReached && songFiles.size() >= 2 && static_cast<size_t>(currentTrack) + 1 < songFiles.size()) {
+            // is over as well, so the last file the reader played is where the list goes on from.
+            const int playThrough = songReader->getPlayThroughTrack();
+            const int lastTrack = playThrough >= 0 ? playThrough : static_cast<int>(songFiles.size()) - 1;
+            while (endReached && songFiles.size() >= 2 && currentTrack < lastTrack) {
                 if (!becomeTrack(currentTrack + 1))
                     break;
             }
             bool r = false;
-            if (songFiles.size() < 2) {
+            if (songFiles.size() < 2 || playThrough >= 0) {
                 r = selectAdjacentSong(true, true);
             } else {
                 r = nextTrackInSong();
@@ -1113,6 +1128,7 @@ void VRLHost::timerCallback()
             if (!r && !list.empty()) {
                 const VRLSongIdentifier first = list.front();
                 playSong(first, false);
+                listEndCount.fetch_add(1, std::memory_order_acq_rel);
             }
         } else if (rep) {
             getCurrentPlayer()->locate(0.0);
@@ -1218,6 +1234,13 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    if (songFiles.size() >= 2 && songReader->getPlayThroughTrack() >= 0) {
+        // The reader ends with a file of the group: the files up to it follow one another without a gap, and its
+        // end is handled as the end of a one-file song.
+        if (currentTrack < songReader->getPlayThroughTrack())
+            becomeTrack(player->nextInputTrack());
+        return;
+    }
     if (mode == 0 || mode == 3) {
         if (repeat.load(std::memory_order_relaxed)) {
             player->locate(0.0);
@@ -1261,6 +1284,7 @@ bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
         return false;
     player->setMasterVolume(dB);
     postOnMain(masterVolumeChangedNotification, tellWatch ? &VRLHostWatchObserver::hostMasterVolumeDidChange : nullptr);
+    onMain([this] { publishNowPlayingVolume(); });
     return true;
 }
 
@@ -1290,6 +1314,7 @@ bool VRLHost::setMasterVolumeEnabled(bool on)
                 watchObserver->hostMasterVolumeDidChange();
                 watchObserver->volumeBypassStatusDidChange();
             }
+            publishNowPlayingVolume();
         });
     }
     return masterVolumeEnabled;
@@ -1379,8 +1404,28 @@ void VRLHost::updateNowPlayingInfo()
     nowPlaying->setAlbum(info.validatedAlbumTitle());
     nowPlaying->setCurrentTime(getCurrentPlayer()->getPosition());
     nowPlaying->setTotalTime(info.playbackDuration());
-    nowPlaying->setRate(getCurrentPlayer()->isActive() ? 1.0 : 0.0);
+    // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
+    // player is not active, yet the song plays on once the device is ready.
+    nowPlaying->setRate(playerStatus.load(std::memory_order_acquire) == 0 ? 1.0 : 0.0);
+    nowPlaying->setVolume(nowPlayingVolume());
     updateNowPlayingArtwork();
+}
+
+double VRLHost::nowPlayingVolume() const
+{
+    // The desktop shows (and sets) the application volume while it is in use; otherwise the system volume
+    // applies, and the player's own stays full.
+    return masterVolumeEnabled ? VRLRemoteControlEventHandler::volumeForMasterVolume(getMasterVolume()) : 1.0;
+}
+
+void VRLHost::publishNowPlayingVolume()
+{
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    const double volume = nowPlayingVolume();
+    if (nowPlaying->volume() == volume)
+        return;
+    nowPlaying->setVolume(volume);
+    nowPlaying->updateNowPlayingInfo();
 }
 
 void VRLHost::updateNowPlayingArtwork()

@@ -110,7 +110,7 @@ public:
     bool playSong(const VRLSongIdentifier& song, bool rebuildShuffle);
     /// 0 play, 1 pause, 2 stop.
     void setPlayerStatus(int request) override;
-    int32_t getPlayerStatus() const { return playerStatus.load(std::memory_order_acquire); }
+    int32_t getPlayerStatus() const override { return playerStatus.load(std::memory_order_acquire); }
     virtual void stop();
     void stopPlayerAndWait(bool wait);
     void applyTransportState();
@@ -157,6 +157,9 @@ public:
     /// 0: the PCM-output player is current; 1: the DSD-output player.
     int32_t getOutputMode() const { return outputMode.load(std::memory_order_acquire); }
     bool isRateChangePending() const { return rateChangePending.load(std::memory_order_acquire); }
+    /// How many times the list has played out: its last song ended in list or shuffled order without repeat,
+    /// and the first song was loaded and left paused. A pause asked for by the user does not count.
+    uint64_t getListEndCount() const { return listEndCount.load(std::memory_order_acquire); }
 
     // ---- Timer and transport events ----
     void timerCallback() override;
@@ -166,9 +169,9 @@ public:
 
     // ---- Volume, equaliser, saved state, now playing, reports ----
     float getMasterVolume() const;
-    void setMasterVolume(float dB);
+    void setMasterVolume(float dB) override;
     void setMasterVolumeFromRemote(float dB);
-    bool isMasterVolumeEnabled() const { return masterVolumeEnabled; }
+    bool isMasterVolumeEnabled() const override { return masterVolumeEnabled; }
     bool setMasterVolumeEnabled(bool on);
     float getEQMasterGain() const;
     void setEQMasterGain(float dB);
@@ -207,6 +210,8 @@ private:
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();
+    /// Tells the song reader where the loaded song ends for the play mode (the playing file outside list order).
+    void applyPlayThroughTrack();
     void trackDidChange();
     /// Makes file `track` of the loaded song the current one (its list entry the current song) and announces it.
     bool becomeTrack(int track);
@@ -223,6 +228,10 @@ private:
     void postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)() = nullptr,
                     bool refreshNowPlaying = false);
     void postBypassStatus();
+    /// The application volume as the desktop's 0..1 volume.
+    double nowPlayingVolume() const;
+    /// Publishes the volume alone when it changed (no artwork request).
+    void publishNowPlayingVolume();
     void queueNowPlayingRefresh();
     /// Runs a task on the main queue while this host still exists.
     void onMain(std::function<void()> task);
@@ -250,6 +259,7 @@ private:
     std::vector<double> hardwareSampleRates;
     bool masterVolumeEnabled = false;
     std::atomic<bool> nextSongPending{false};
+    std::atomic<uint64_t> listEndCount{0};
 
     // Hand-over from the players' threads to the main thread.
     /// Counts attachments of the song reader; events name the attachment they belong to.

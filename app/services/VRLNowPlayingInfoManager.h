@@ -29,6 +29,9 @@ public:
     void setTotalTime(double seconds) { duration = seconds; }
     double rate() const { return playbackRate; }
     void setRate(double rate) { playbackRate = rate; }
+    /// The player's own volume as the desktop shows it, 0..1 (1.0: full, or the system volume in use).
+    double volume() const { return playerVolume; }
+    void setVolume(double volume) { playerVolume = volume; }
     const juce::Image& artwork() const { return artworkImage; }
     /// A null image clears the artwork.
     void setArtwork(juce::Image artwork) { artworkImage = std::move(artwork); }
@@ -40,14 +43,20 @@ public:
     /// The information as updateNowPlayingInfo hands it over.
     platform::NowPlayingInfo nowPlayingInfo() const;
 
+    /// Before the program ends (main thread, while JUCE still runs): drops the artwork and disconnects the
+    /// application's now-playing centre, joining its bus thread; nothing is published afterwards.
+    static void shutDown();
+
 private:
     std::function<platform::NowPlayingInfoCenter*()> centerSource;
     bool reportedMissingCenter = false;
+    bool closed = false;
     std::string titleText;
     std::string artistText;
     std::string albumText;
     double elapsed = 0.0;
     double duration = 0.0;
     double playbackRate = 0.0;
+    double playerVolume = 1.0;
     juce::Image artworkImage;
 };

@@ -182,18 +182,40 @@ TEST_F(VRLHostTest, AlbumOfOneFormatLoadsAsOneSongAndMixedFormatsLoadTheFileAlon
     EXPECT_EQ(h.getCurrentTrack(), 0);
 }
 
-TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongLoadsAlone)
+TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongEndsWithItsOwnFile)
 {
-    // In the one-song and shuffle modes a song must play to its own end; as part of a group it would be cut
-    // at the look-ahead before the next file.
+    // In the one-song modes the album loads as one gapless song as well, but the tapped file is the whole song:
+    // playback ends with it (at its last frame, not at the look-ahead before the next file) and stays on it.
     VRLHost& h = rig.up();
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
-    for (int mode : {0, 2, 3}) {
+    for (int mode : {0, 3}) {
         h.setPlayerMode(mode);
         ASSERT_TRUE(h.playSong(album[1], false));
-        EXPECT_EQ(h.getSongFiles().size(), 1u) << "mode " << mode;
+        EXPECT_EQ(h.getSongFiles().size(), 3u) << "mode " << mode;
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << mode;
+        h.setPlayerStatus(0);
+        ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; })) << "mode " << mode;
+        pump();
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << mode;
+        EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID) << "mode " << mode;
     }
+}
+
+TEST_F(VRLHostTest, AListEntryWithAStaleIdentifierIsFoundByItsFilePath)
+{
+    // The library gave the file a new identifier since the list was made: the next file of the gapless song
+    // still becomes the current song through its path, as the load found the file.
+    VRLHost& h = rig.up();
+    auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    album[1].songID = 987654321;
+    h.setSongList(album);
+    ASSERT_TRUE(h.playSong(album[0], false));
+    ASSERT_EQ(h.getSongFiles().size(), 3u);
+    EXPECT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(h.getCurrentTrack(), 1);
+    EXPECT_EQ(h.getCurrentSongIdentifier().filePath, kAlbum[1]);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, 987654321u) << "the list's entry, as the list holds it";
 }
 
 // ---- Next and previous ----

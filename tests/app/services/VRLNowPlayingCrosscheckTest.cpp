@@ -32,6 +32,9 @@ public:
         playing = status == 0;
         show();
     }
+    int32_t getPlayerStatus() const override { return playing ? 0 : 1; }
+    bool isMasterVolumeEnabled() const override { return false; }
+    void setMasterVolume(float) override {}
     int getAuditionMode() override { return 0; }
     bool selectNextSong(bool) override
     {
