@@ -78,9 +78,12 @@ public:
     {
         std::filesystem::remove(captureFile());
         const std::vector<std::pair<std::string, std::filesystem::path>> env = {
-            {"XDG_DATA_HOME", temp.path() / "data"},         {"XDG_CONFIG_HOME", temp.path() / "config"},
-            {"XDG_CACHE_HOME", temp.path() / "cache"},       {"XDG_RUNTIME_DIR", temp.path() / "runtime"},
-            {"ALSA_CONFIG_PATH", temp.file("asound.conf")}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+            {"XDG_DATA_HOME", temp.path() / "data"},
+            {"XDG_CONFIG_HOME", temp.path() / "config"},
+            {"XDG_CACHE_HOME", temp.path() / "cache"},
+            {"XDG_RUNTIME_DIR", temp.path() / "runtime"},
+            {"ALSA_CONFIG_PATH", temp.file("asound.conf")},
+            {"DBUS_SESSION_BUS_ADDRESS", busAddress.empty() ? std::string("unix:path=/nonexistent") : busAddress}};
         const std::string out = temp.file("out.txt").string();
         const std::string err = temp.file("err.txt").string();
         std::vector<std::string> argvText = {VIRELO_CLI_PATH};
@@ -126,6 +129,9 @@ public:
     }
     CliResult play(const std::vector<std::string>& more) const { return run(playArgs(more)); }
 
+    /// The session bus the player connects to (empty: none).
+    std::string busAddress;
+
     /// The captured frames: interleaved signed 32-bit stereo.
     std::vector<int32_t> captured() const
     {
@@ -139,6 +145,31 @@ public:
 private:
     testsupport::TempDir temp;
 };
+
+/// Runs `virelo-cli watch REQUEST` in the world's folders, its output in files of its own.
+inline CliResult watch(const CliWorld& world, const std::string& request)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", world.file("runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", world.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", world.file("data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", world.file("cache").c_str(), 1);
+        const int outFd = open(world.file("watch-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(world.file("watch-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execl(VIRELO_CLI_PATH, VIRELO_CLI_PATH, "watch", request.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    CliResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = readText(world.file("watch-out.txt"));
+    result.err = readText(world.file("watch-err.txt"));
+    return result;
+}
 
 /// Runs a tool command line (fixed arguments); fails the test when it fails.
 inline void tool(const std::string& commandLine)

@@ -13,35 +13,11 @@ namespace
 
 using clitest::CliResult;
 using clitest::CliWorld;
+using clitest::watch;
 
 // Exit statuses of virelo-cli watch.
 constexpr int kExitBadArguments = 1;
 constexpr int kExitWatchUnreachable = 4;
-
-/// Runs `virelo-cli watch REQUEST` in the world's folders, its output in files of its own.
-CliResult watch(const CliWorld& world, const std::string& request)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", world.file("runtime").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", world.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", world.file("data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", world.file("cache").c_str(), 1);
-        const int outFd = open(world.file("watch-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open(world.file("watch-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execl(VIRELO_CLI_PATH, VIRELO_CLI_PATH, "watch", request.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    CliResult result;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.out = clitest::readText(world.file("watch-out.txt"));
-    result.err = clitest::readText(world.file("watch-err.txt"));
-    return result;
-}
 
 TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
 {
