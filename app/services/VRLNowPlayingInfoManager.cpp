@@ -42,6 +42,12 @@ void VRLNowPlayingInfoManager::shutDown()
     platform::NowPlayingInfoCenter::shutDownDefaultCenter();
 }
 
+void VRLNowPlayingInfoManager::reopenForTesting()
+{
+    sharedManager()->closed = false;
+    platform::NowPlayingInfoCenter::resetDefaultCenterForTesting();
+}
+
 void VRLNowPlayingInfoManager::updateNowPlayingInfo()
 {
     if (closed)

@@ -46,6 +46,8 @@ public:
     /// Before the program ends (main thread, while JUCE still runs): drops the artwork and disconnects the
     /// application's now-playing centre, joining its bus thread; nothing is published afterwards.
     static void shutDown();
+    /// Lets the shared manager publish again after shutDown, to a newly connected centre (tests).
+    static void reopenForTesting();
 
 private:
     std::function<platform::NowPlayingInfoCenter*()> centerSource;
