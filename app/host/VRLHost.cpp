@@ -34,9 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace
@@ -55,6 +54,14 @@ constexpr double kProbeRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 35
 constexpr int kMutePollMs = 50;
 constexpr int kMutePollLimitMs = 1000;
 constexpr int kEqBands = 10;
+
+/// The shuffle's generator: seeded once per run, so that shuffles made within the same second still differ.
+/// Main thread only, as the song lists are.
+std::mt19937& shuffleGenerator()
+{
+    static std::mt19937 generator(std::random_device{}());
+    return generator;
+}
 
 std::wstring widen(const std::string& utf8)
 {
@@ -279,11 +286,11 @@ void VRLHost::buildShuffleOrder()
             }
         }
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Fisher-Yates over the entries after the fixed first one, drawing from the run's one generator.
     const size_t m = n - fixed;
     if (m > 1) {
         for (size_t i = m; i >= 2; --i) {
-            const size_t j = fixed + static_cast<size_t>(std::rand()) % i;
+            const size_t j = fixed + std::uniform_int_distribution<size_t>(0, i - 1)(shuffleGenerator());
             std::swap(shuffledSongList[fixed + i - 1], shuffledSongList[j]);
         }
     }

@@ -69,6 +69,22 @@ TEST_F(VRLHostTest, ShuffleKeepsEveryEntryOnceAndPutsTheCurrentSongFirst)
     EXPECT_EQ(shuffled[0].filePath, kSingles[2]) << "entry 0 is a copy of the current song";
 }
 
+TEST_F(VRLHostTest, ShufflesMadeInTheSameSecondDiffer)
+{
+    // Ten orders of four songs made one right after the other: with one generator for the run they are not all
+    // alike (all ten alike by chance: 1 in 24^9).
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    std::vector<std::vector<VRLSongIdentifier>> orders;
+    for (int i = 0; i < 10; ++i) {
+        h.buildShuffleOrder();
+        orders.push_back(h.getShuffledSongList());
+        EXPECT_TRUE(isPermutation(orders.back(), list));
+    }
+    EXPECT_NE(std::count(orders.begin(), orders.end(), orders.front()), 10);
+}
+
 TEST_F(VRLHostTest, WithoutACurrentSongEveryEntryIsShuffled)
 {
     VRLHost& h = rig.up();
