@@ -138,7 +138,7 @@ VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveT
     pcmPlayer->addListener(this);
     dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
     dsdPlayer->addListener(this);
-    outputMode.store(0, std::memory_order_release);
+    outputMode.store(VRLOutputMode::Pcm, std::memory_order_release);
     applyContinuousPlay();
     songReader = std::make_unique<CGaplessSongRead>();
     songReader->setOutputChannelCount(2);
@@ -176,9 +176,9 @@ VRLHost::~VRLHost()
     trackInfo.reset();
 }
 
-CAudioFilePlayerBase* VRLHost::playerFor(int32_t mode) const
+CAudioFilePlayerBase* VRLHost::playerFor(VRLOutputMode mode) const
 {
-    if (mode == 1 && dsdPlayer != nullptr)
+    if (mode == VRLOutputMode::Dsd && dsdPlayer != nullptr)
         return dsdPlayer.get();
     return pcmPlayer.get();
 }
@@ -190,8 +190,9 @@ CAudioFilePlayerBase* VRLHost::getCurrentPlayer() const
 
 void VRLHost::applyContinuousPlay()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    const bool on = repeat.load(std::memory_order_relaxed) || mode == 1 || mode == 2;
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const bool on =
+        repeat.load(std::memory_order_relaxed) || mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle;
     if (pcmPlayer != nullptr)
         pcmPlayer->setContinuousPlay(on);
     if (dsdPlayer != nullptr)
@@ -258,8 +259,8 @@ int VRLHost::indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongId
 
 const std::vector<VRLSongIdentifier>& VRLHost::activeList() const
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    return (mode == 2 || mode == 3) ? shuffledSongList : songList;
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    return isShuffleMode(mode) ? shuffledSongList : songList;
 }
 
 void VRLHost::setSongList(const std::vector<VRLSongIdentifier>& list)
@@ -296,12 +297,12 @@ void VRLHost::buildShuffleOrder()
     }
 }
 
-void VRLHost::setPlayerMode(int32_t mode)
+void VRLHost::setPlayerMode(VRLPlayerMode mode)
 {
-    const int32_t old = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode old = playerMode.load(std::memory_order_relaxed);
     if (mode == old)
         return;
-    if ((mode == 2 || mode == 3) && (old == 0 || old == 1))
+    if (isShuffleMode(mode) && !isShuffleMode(old))
         buildShuffleOrder();
     playerMode.store(mode, std::memory_order_relaxed);
     applyContinuousPlay();
@@ -332,7 +333,7 @@ bool VRLHost::isPlayableEntry(const VRLSongIdentifier& entry)
 
 bool VRLHost::getAdjacentSong(bool next, VRLSongIdentifier& out)
 {
-    if (auditionMode.load(std::memory_order_relaxed) != 0)
+    if (auditionMode.load(std::memory_order_relaxed) != VRLAuditionMode::None)
         return false;
     const std::vector<VRLSongIdentifier>& list = activeList();
     if (list.empty())
@@ -522,13 +523,13 @@ void VRLHost::applyPlayThroughTrack()
 {
     // Only list order goes on into the next files of a gapless song. In the other modes the loaded file is the
     // whole song: the reader ends with it, so it plays to its very last frame before the mode's next step.
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    songReader->setPlayThroughTrack(mode == 1 ? -1 : currentTrack);
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    songReader->setPlayThroughTrack(mode == VRLPlayerMode::ListOrder ? -1 : currentTrack);
 }
 
 bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 {
-    setPlayerStatus(2);
+    setPlayerStatus(VRLPlayerStatus::Stop);
     currentSong = song;
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
@@ -584,10 +585,10 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
     const bool result = attachLoadedSong(getCurrentPlayer());
 
     chooseRateForNewSong();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if ((mode == 2 || mode == 3) && rebuildShuffle)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) && rebuildShuffle)
         buildShuffleOrder();
-    setPlayerStatus(1);
+    setPlayerStatus(VRLPlayerStatus::Pause);
     if (result)
         trackDidChange();
     return result;
@@ -604,19 +605,19 @@ void VRLHost::trackDidChange()
     });
 }
 
-void VRLHost::setPlayerStatus(int request)
+void VRLHost::setPlayerStatus(VRLPlayerStatus request)
 {
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (request != 2 && songReader->getSectionCount() == 0) {
+    if (request != VRLPlayerStatus::Stop && songReader->getSectionCount() == 0) {
         stopPlayerAndWait(true);
         if (trackInfo == nullptr || !attachLoadedSong(player))
-            request = 2;
+            request = VRLPlayerStatus::Stop;
     }
     if (trackInfo == nullptr)
-        request = 2;
+        request = VRLPlayerStatus::Stop;
 
-    const int32_t old = playerStatus.load(std::memory_order_acquire);
-    if (request == 0) {
+    const VRLPlayerStatus old = playerStatus.load(std::memory_order_acquire);
+    if (request == VRLPlayerStatus::Play) {
         lastDeviceError.clear();
         if (deviceManager->getCurrentDevice() == nullptr) {
             const float rate = trackInfo != nullptr ? trackInfo->sampleRate : 44100.0f;
@@ -624,7 +625,7 @@ void VRLHost::setPlayerStatus(int request)
             if (deviceManager->getCurrentDevice() == nullptr) {
                 // Nothing to play on: say why and stay stopped rather than claim to play.
                 lastDeviceError = error.empty() ? std::string("No output device could be opened") : error;
-                request = 2;
+                request = VRLPlayerStatus::Stop;
             } else if (synchronizeSampleRate) {
                 setSynchronizeSampleRate(true);
             }
@@ -634,18 +635,18 @@ void VRLHost::setPlayerStatus(int request)
     player = getCurrentPlayer();
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     playerStatus.store(request, std::memory_order_release);
-    if (request == 0) {
+    if (request == VRLPlayerStatus::Play) {
         deviceManager->startOutput();
         if (!pending)
             player->play();
-    } else if (request == 1) {
-        const int32_t oldScan = scanMode.exchange(0, std::memory_order_acq_rel);
-        if (oldScan != 0)
+    } else if (request == VRLPlayerStatus::Pause) {
+        const VRLScanMode oldScan = scanMode.exchange(VRLScanMode::None, std::memory_order_acq_rel);
+        if (oldScan != VRLScanMode::None)
             queueNowPlayingRefresh();
         if (!pending)
             player->stop();
     } else {
-        auditionMode.store(0, std::memory_order_relaxed);
+        auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
         if (!pending)
             player->stopAndRewind();
     }
@@ -655,7 +656,7 @@ void VRLHost::setPlayerStatus(int request)
 
 void VRLHost::stop()
 {
-    setPlayerStatus(2);
+    setPlayerStatus(VRLPlayerStatus::Stop);
 }
 
 void VRLHost::stopPlayerAndWait(bool wait)
@@ -678,20 +679,20 @@ void VRLHost::applyTransportState()
 {
     rateChangePending.store(false, std::memory_order_release);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t audition = auditionMode.load(std::memory_order_relaxed);
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    const int32_t scan = scanMode.load(std::memory_order_relaxed);
-    if (audition == 2)
+    const VRLAuditionMode audition = auditionMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode scan = scanMode.load(std::memory_order_relaxed);
+    if (audition == VRLAuditionMode::Backward)
         player->auditionBackward();
-    else if (audition == 1)
+    else if (audition == VRLAuditionMode::Forward)
         player->auditionForward();
-    else if (status == 2)
+    else if (status == VRLPlayerStatus::Stop)
         player->stopAndRewind();
-    else if (status == 1)
+    else if (status == VRLPlayerStatus::Pause)
         player->stop();
-    else if (scan == 2)
+    else if (scan == VRLScanMode::Rewind)
         player->rewind();
-    else if (scan == 1)
+    else if (scan == VRLScanMode::FastForward)
         player->fastForward();
     else
         player->play();
@@ -715,8 +716,8 @@ bool VRLHost::selectPreviousSong(bool skipUnplayable)
 
 bool VRLHost::nextTrackInSong()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (mode == 2 || mode == 3 || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
         return selectAdjacentSong(true, true);
     return becomeTrack(getCurrentPlayer()->nextInputTrack());
 }
@@ -738,12 +739,12 @@ bool VRLHost::becomeTrack(int track)
 
 bool VRLHost::previousTrackInSong()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (mode == 2 || mode == 3 || currentTrack == 0)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) || currentTrack == 0)
         return selectAdjacentSong(false, true);
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
-    setPlayerStatus(2);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    setPlayerStatus(VRLPlayerStatus::Stop);
     CAudioFilePlayerBase* player = getCurrentPlayer();
     if (!becomeTrack(player->setCurrentTrack(player->getCurrentTrack() - 1)))
         return false; // the player stays stopped
@@ -766,8 +767,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     const bool forward = next || cur == -1;
     const int direction = forward ? 1 : -1;
     const int end = forward ? n : -1;
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
 
     const VRLSongIdentifier current = currentSong;
     bool success = playSong(current, false);
@@ -784,8 +785,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     }
     if (tried)
         success = loaded;
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (!loaded && rep && (mode == 1 || mode == 2) && cur != -1) {
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (!loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1) {
         const int start = forward ? 0 : n - 1;
         success = false;
         for (int i = start;; i += direction) {
@@ -801,7 +802,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         setPlayerStatus(savedStatus);
         setScanMode(savedScan);
     } else {
-        setPlayerStatus(2);
+        setPlayerStatus(VRLPlayerStatus::Stop);
     }
     getCurrentPlayer()->locate(0.0);
     updateNowPlayingInfo();
@@ -809,18 +810,18 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     return success;
 }
 
-void VRLHost::setScanMode(int32_t mode)
+void VRLHost::setScanMode(VRLScanMode mode)
 {
-    const int32_t old = scanMode.exchange(mode, std::memory_order_acq_rel);
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    if (status == 2) {
-        if (mode != 0)
-            setPlayerStatus(1);
-    } else if (status == 0 && !rateChangePending.load(std::memory_order_acquire)) {
+    const VRLScanMode old = scanMode.exchange(mode, std::memory_order_acq_rel);
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    if (status == VRLPlayerStatus::Stop) {
+        if (mode != VRLScanMode::None)
+            setPlayerStatus(VRLPlayerStatus::Pause);
+    } else if (status == VRLPlayerStatus::Play && !rateChangePending.load(std::memory_order_acquire)) {
         CAudioFilePlayerBase* player = getCurrentPlayer();
-        if (mode == 2)
+        if (mode == VRLScanMode::Rewind)
             player->rewind();
-        else if (mode == 1)
+        else if (mode == VRLScanMode::FastForward)
             player->fastForward();
         else
             player->play();
@@ -829,24 +830,24 @@ void VRLHost::setScanMode(int32_t mode)
         queueNowPlayingRefresh();
 }
 
-void VRLHost::setAuditionMode(int32_t mode)
+void VRLHost::setAuditionMode(VRLAuditionMode mode)
 {
     if (auditionMode.load(std::memory_order_relaxed) == mode)
         return;
     auditionMode.store(mode, std::memory_order_relaxed);
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (mode != 0) {
-        const int32_t oldScan = scanMode.exchange(0, std::memory_order_acq_rel);
-        if (playerStatus.load(std::memory_order_acquire) == 0 && !pending)
+    if (mode != VRLAuditionMode::None) {
+        const VRLScanMode oldScan = scanMode.exchange(VRLScanMode::None, std::memory_order_acq_rel);
+        if (playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play && !pending)
             player->play();
-        if (oldScan != 0)
+        if (oldScan != VRLScanMode::None)
             queueNowPlayingRefresh();
     }
     if (!pending) {
-        if (mode == 2)
+        if (mode == VRLAuditionMode::Backward)
             player->auditionBackward();
-        else if (mode == 1)
+        else if (mode == VRLAuditionMode::Forward)
             player->auditionForward();
     }
 }
@@ -912,16 +913,16 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     const int bits = device->getCurrentBitDepth();
     CAudioFilePlayerBase* oldPlayer = getCurrentPlayer();
     const double position = oldPlayer->getPosition();
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
-    const int32_t savedAudition = auditionMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    const VRLAuditionMode savedAudition = auditionMode.load(std::memory_order_relaxed);
 
     if (bits == 1 && dsdPlayer == nullptr) {
         dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
         dsdPlayer->addListener(this);
         applyContinuousPlay();
     }
-    const int32_t newMode = bits == 1 ? 1 : 0;
+    const VRLOutputMode newMode = bits == 1 ? VRLOutputMode::Dsd : VRLOutputMode::Pcm;
     CAudioFilePlayerBase* newPlayer = playerFor(newMode);
     newPlayer->setOutputSampleRate(static_cast<float>(rate));
 
@@ -1057,7 +1058,8 @@ void VRLHost::setHighQualityConversion(bool on)
     highQualityConversion = on;
     pcmPlayer->setHighQuality(on);
     // The player rebuilt its converter and stopped; give it back the transport state the host shows.
-    if (outputMode.load(std::memory_order_acquire) == 0 && !rateChangePending.load(std::memory_order_acquire))
+    if (outputMode.load(std::memory_order_acquire) == VRLOutputMode::Pcm &&
+        !rateChangePending.load(std::memory_order_acquire))
         applyTransportState();
 }
 
@@ -1109,11 +1111,11 @@ void VRLHost::timerCallback()
         postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange);
 
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     const bool rep = repeat.load(std::memory_order_relaxed);
     const bool endReached = player->isContinuousEndReached();
     if (endReached || nextSongPending.load(std::memory_order_acquire)) {
-        if (mode == 1 || mode == 2) {
+        if (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
             // is over as well, so the last file the reader played is where the list goes on from.
             const int playThrough = songReader->getPlayThroughTrack();
@@ -1142,14 +1144,14 @@ void VRLHost::timerCallback()
             applyTransportState();
             updateNowPlayingInfo();
         } else {
-            setPlayerStatus(2);
+            setPlayerStatus(VRLPlayerStatus::Stop);
         }
         nextSongPending.store(false, std::memory_order_release);
     } else if (player->isContinuousRewindAtStart()) {
         bool r = false;
-        if (mode == 1 || mode == 2 || mode == 3)
+        if (mode != VRLPlayerMode::OneSong)
             r = songFiles.size() < 2 ? selectAdjacentSong(false, true) : previousTrackInSong();
-        else if (mode == 0 && rep)
+        else if (mode == VRLPlayerMode::OneSong && rep)
             r = true;
         if (r) {
             CAudioFilePlayerBase* current = getCurrentPlayer();
@@ -1164,7 +1166,7 @@ void VRLHost::timerCallback()
             const double r = chooseOutputSampleRate(trackInfo->sampleRate);
             const std::string error = deviceManager->setSampleRate(r, true);
             if (!error.empty())
-                setPlayerStatus(2);
+                setPlayerStatus(VRLPlayerStatus::Stop);
             if (isDsdOutput() && getMasterVolume() < 0.0f)
                 setPlayerVolume(0.0f, true);
             postBypassStatus();
@@ -1175,7 +1177,7 @@ void VRLHost::timerCallback()
 
     if (trackInfo != nullptr) {
         VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-        if (playerStatus.load(std::memory_order_acquire) == 0) {
+        if (playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play) {
             if (nowPlaying->rate() != 1.0) {
                 nowPlaying->setRate(1.0);
                 nowPlaying->updateNowPlayingInfo();
@@ -1191,12 +1193,12 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
 {
     (void)transport;
     // Player or render thread: only atomic words change here; the timer posts the notification.
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    if (status == 1) {
-        auditionMode.store(0, std::memory_order_relaxed);
-    } else if (status == 0) {
-        int32_t expected = 0;
-        if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel))
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    if (status == VRLPlayerStatus::Pause) {
+        auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
+    } else if (status == VRLPlayerStatus::Play) {
+        VRLPlayerStatus expected = VRLPlayerStatus::Play;
+        if (playerStatus.compare_exchange_strong(expected, VRLPlayerStatus::Stop, std::memory_order_acq_rel))
             transportStatusChanged.store(true, std::memory_order_release);
     }
 }
@@ -1221,7 +1223,7 @@ void VRLHost::handleEndOfInput(uint64_t generation)
     endEventPending.store(false, std::memory_order_release);
     if (generation != attachGeneration.load(std::memory_order_acquire))
         return; // another song was attached meanwhile
-    setPlayerStatus(2);
+    setPlayerStatus(VRLPlayerStatus::Stop);
     getCurrentPlayer()->detachInput();
     songReader->close();
 }
@@ -1240,7 +1242,7 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
     if (generation != attachGeneration.load(std::memory_order_acquire))
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     if (songFiles.size() >= 2 && songReader->getPlayThroughTrack() >= 0) {
         // The reader ends with a file of the group: the files up to it follow one another without a gap, and its
         // end is handled as the end of a one-file song.
@@ -1248,25 +1250,25 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
             becomeTrack(player->nextInputTrack());
         return;
     }
-    if (mode == 0 || mode == 3) {
+    if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
         if (repeat.load(std::memory_order_relaxed)) {
             player->locate(0.0);
             applyTransportState();
             updateNowPlayingInfo();
         } else {
-            const int32_t old = playerStatus.exchange(2, std::memory_order_acq_rel);
-            auditionMode.store(0, std::memory_order_relaxed);
+            const VRLPlayerStatus old = playerStatus.exchange(VRLPlayerStatus::Stop, std::memory_order_acq_rel);
+            auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
             if (!rateChangePending.load(std::memory_order_acquire))
                 player->stopAndRewind();
-            if (old != 2)
+            if (old != VRLPlayerStatus::Stop)
                 postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange, true);
         }
-    } else if (mode == 1) {
+    } else if (mode == VRLPlayerMode::ListOrder) {
         if (songFiles.size() > static_cast<size_t>(currentTrack) + 1)
             nextTrackInSong();
         else if (player->isActive() && !nextSongPending.load(std::memory_order_acquire))
             nextSongPending.store(true, std::memory_order_release);
-    } else if (mode == 2) {
+    } else if (mode == VRLPlayerMode::Shuffle) {
         if (!nextSongPending.load(std::memory_order_acquire)) {
             player->stop();
             nextSongPending.store(true, std::memory_order_release);
@@ -1356,7 +1358,7 @@ void VRLHost::saveState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return;
-    settings->setPlayerMode(static_cast<unsigned>(playerMode.load(std::memory_order_relaxed)));
+    settings->setPlayerMode(static_cast<unsigned>(playerMode.load(std::memory_order_relaxed))); // stored as its number
     settings->setRepeat(repeat.load(std::memory_order_relaxed) ? 1u : 0u);
     settings->setSynchronizeSampleRate(synchronizeSampleRate);
     settings->setRealTimeConversion(highQualityConversion ? 1u : 0u);
@@ -1381,7 +1383,7 @@ bool VRLHost::restoreState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return masterVolumeEnabled;
-    setPlayerMode(static_cast<int32_t>(settings->getPlayerMode()));
+    setPlayerMode(playerModeFromStored(settings->getPlayerMode()));
     setRepeat(settings->getRepeat() == 1);
     setSynchronizeSampleRate(settings->getSynchronizeSampleRate());
     const bool high = settings->getRealTimeConversion() == 1;
@@ -1413,7 +1415,7 @@ void VRLHost::updateNowPlayingInfo()
     nowPlaying->setTotalTime(info.playbackDuration());
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
-    nowPlaying->setRate(playerStatus.load(std::memory_order_acquire) == 0 ? 1.0 : 0.0);
+    nowPlaying->setRate(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? 1.0 : 0.0);
     nowPlaying->setVolume(nowPlayingVolume());
     updateNowPlayingArtwork();
 }

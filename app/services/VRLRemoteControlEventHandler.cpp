@@ -33,25 +33,26 @@ void VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(const platform
     // The host's status, not the transport's activity: while a change of output rate holds the transport back
     // the host is playing although its player is not yet active.
     case RemoteControlSubtype::Play:
-        if (host.getPlayerStatus() != 0)
-            host.setPlayerStatus(0);
+        if (host.getPlayerStatus() != VRLPlayerStatus::Play)
+            host.setPlayerStatus(VRLPlayerStatus::Play);
         break;
     case RemoteControlSubtype::Pause:
-        if (host.getPlayerStatus() == 0)
-            host.setPlayerStatus(1);
+        if (host.getPlayerStatus() == VRLPlayerStatus::Play)
+            host.setPlayerStatus(VRLPlayerStatus::Pause);
         break;
     case RemoteControlSubtype::TogglePlayPause:
-        host.setPlayerStatus(host.getPlayerStatus() == 0 ? 1 : 0);
+        host.setPlayerStatus(host.getPlayerStatus() == VRLPlayerStatus::Play ? VRLPlayerStatus::Pause
+                                                                             : VRLPlayerStatus::Play);
         break;
     case RemoteControlSubtype::Stop:
-        host.setPlayerStatus(2);
+        host.setPlayerStatus(VRLPlayerStatus::Stop);
         break;
     case RemoteControlSubtype::NextTrack:
-        if (host.getAuditionMode() == 0)
+        if (host.getAuditionMode() == VRLAuditionMode::None)
             host.selectNextSong(true);
         break;
     case RemoteControlSubtype::PreviousTrack:
-        if (host.getAuditionMode() != 0)
+        if (host.getAuditionMode() != VRLAuditionMode::None)
             break;
         if (host.getPlayPosition() >= 4.0)
             host.restartCurrentSong();

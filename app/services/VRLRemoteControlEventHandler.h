@@ -1,6 +1,8 @@
 #pragma once
 // Turns remote-control events (media keys, desktop media widgets) into calls on the playback host, as every full
 // screen does while it is on top; tools without screens use it the same way. Main thread only.
+#include "app/services/VRLPlaybackStates.h"
+
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 
 #include <cstdint>
@@ -12,12 +14,11 @@ public:
     virtual ~VRLTransportControl() = default;
     /// The current player's transport is active.
     virtual bool isPlaying() = 0;
-    /// 0 play, 1 pause, 2 stop.
-    virtual void setPlayerStatus(int status) = 0;
-    /// The status the host shows: 0 playing, 1 paused, 2 stopped.
-    virtual int32_t getPlayerStatus() const = 0;
-    /// 0 while no audition runs.
-    virtual int getAuditionMode() = 0;
+    virtual void setPlayerStatus(VRLPlayerStatus status) = 0;
+    /// The status the host shows.
+    virtual VRLPlayerStatus getPlayerStatus() const = 0;
+    /// None while no audition runs.
+    virtual VRLAuditionMode getAuditionMode() = 0;
     /// Goes to the next song (skipping unplayable ones when asked); false when there is none.
     virtual bool selectNextSong(bool skipUnplayable) = 0;
     virtual bool selectPreviousSong(bool skipUnplayable) = 0;

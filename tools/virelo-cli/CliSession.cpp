@@ -242,7 +242,7 @@ void CliSession::configureOutput()
 
 void CliSession::applyOptions(VRLHost& host)
 {
-    host.setPlayerMode(options.shuffle ? 2 : 1);
+    host.setPlayerMode(options.shuffle ? VRLPlayerMode::Shuffle : VRLPlayerMode::ListOrder);
     host.setRepeat(options.repeat);
     host.setHighQualityConversion(!options.light);
     if (options.volumeDb) {
@@ -311,7 +311,7 @@ void CliSession::followDsdRate(VRLHost& host)
 
 void CliSession::printStartedSong(VRLHost& host)
 {
-    if (host.getPlayerStatus() != 0 || !host.hasCurrentSong())
+    if (host.getPlayerStatus() != VRLPlayerStatus::Play || !host.hasCurrentSong())
         return;
     const VRLSongIdentifier song = host.getCurrentSongIdentifier();
     const double rate = host.currentSongSampleRate();
@@ -321,8 +321,8 @@ void CliSession::printStartedSong(VRLHost& host)
 
 void CliSession::stopAndSave(VRLHost& host)
 {
-    if (host.getPlayerStatus() == 0)
-        host.setPlayerStatus(1); // pause keeps the position that the state saves
+    if (host.getPlayerStatus() == VRLPlayerStatus::Play)
+        host.setPlayerStatus(VRLPlayerStatus::Pause); // pause keeps the position that the state saves
     VRLSettingController::getInstance()->save();
     host.stopPlayerAndWait(true); // the output fades to silence before the song is dropped
 }
@@ -396,8 +396,8 @@ int CliSession::runPlay()
         result = kExitNoSong;
     } else {
         followDsdRate(*host);
-        host->setPlayerStatus(0);
-        if (host->getPlayerStatus() != 0) {
+        host->setPlayerStatus(VRLPlayerStatus::Play);
+        if (host->getPlayerStatus() != VRLPlayerStatus::Play) {
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
             result = kExitNoDevice;
         } else {
@@ -405,8 +405,8 @@ int CliSession::runPlay()
             // played out, when playback stops, on a signal or on the desktop's Quit.
             const uint64_t listEnds = host->getListEndCount();
             runMainLoopUntil([host, listEnds] {
-                return receivedSignal.load() != 0 || quitRequested.load() || host->getPlayerStatus() == 2 ||
-                       host->getListEndCount() != listEnds;
+                return receivedSignal.load() != 0 || quitRequested.load() ||
+                       host->getPlayerStatus() == VRLPlayerStatus::Stop || host->getListEndCount() != listEnds;
             });
             if (const int signal = receivedSignal.load(); signal != 0)
                 result = 128 + signal;

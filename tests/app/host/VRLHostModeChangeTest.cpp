@@ -100,8 +100,8 @@ protected:
 
 struct ModeChangeCase {
     const char* label;
-    int32_t loadedIn;  ///< the mode the album was loaded in
-    int32_t changedTo; ///< the mode chosen while file 0 plays
+    VRLPlayerMode loadedIn;  ///< the mode the album was loaded in
+    VRLPlayerMode changedTo; ///< the mode chosen while file 0 plays
     double changeAt;   ///< seconds into file 0
     bool joinsFile1;   ///< file 1 follows file 0 without a gap
 };
@@ -119,7 +119,7 @@ TEST_P(VRLHostModeChange, PlayingFileEndsWhereTheNewModeSays)
     h.setPlayerMode(c.loadedIn);
     ASSERT_TRUE(h.playSong(album[0], false));
     ASSERT_EQ(h.getSongFiles().size(), 3u) << "the album loads as one gapless song in every mode";
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() >= c.changeAt; }, 30.0));
     ASSERT_EQ(h.getCurrentTrack(), 0);
     h.setPlayerMode(c.changedTo);
@@ -127,11 +127,11 @@ TEST_P(VRLHostModeChange, PlayingFileEndsWhereTheNewModeSays)
     // Until file 0 is over and something else plays (or, in a one-song mode, playback stopped at its end).
     ASSERT_TRUE(pumpUntil(
         [&] {
-            return h.getPlayerStatus() == 2 ||
+            return h.getPlayerStatus() == VRLPlayerStatus::Stop ||
                    (h.getCurrentSongIdentifier().songID != album[0].songID && h.getPlayPosition() >= 0.5);
         },
         30.0));
-    h.setPlayerStatus(2);
+    h.setPlayerStatus(VRLPlayerStatus::Stop);
     pump();
 
     const std::vector<int32_t> captured = capturedWords(rig.route);
@@ -140,12 +140,16 @@ TEST_P(VRLHostModeChange, PlayingFileEndsWhereTheNewModeSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, VRLHostModeChange,
-                         ::testing::Values(ModeChangeCase{"ListOrderToShuffleEarly", 1, 2, 1.0, false},
-                                           ModeChangeCase{"ListOrderToRepeatOneShuffledEarly", 1, 3, 1.0, false},
-                                           ModeChangeCase{"ShuffleToListOrderEarly", 2, 1, 1.0, true},
-                                           ModeChangeCase{"ShuffleToListOrderAfterTheReadsEndedTheFile", 2, 1, 12.0,
-                                                          true},
-                                           ModeChangeCase{"OneSongToListOrderEarly", 0, 1, 1.0, true}),
+                         ::testing::Values(ModeChangeCase{"ListOrderToShuffleEarly", VRLPlayerMode::ListOrder,
+                                                          VRLPlayerMode::Shuffle, 1.0, false},
+                                           ModeChangeCase{"ListOrderToRepeatOneShuffledEarly", VRLPlayerMode::ListOrder,
+                                                          VRLPlayerMode::OneShuffledSong, 1.0, false},
+                                           ModeChangeCase{"ShuffleToListOrderEarly", VRLPlayerMode::Shuffle,
+                                                          VRLPlayerMode::ListOrder, 1.0, true},
+                                           ModeChangeCase{"ShuffleToListOrderAfterTheReadsEndedTheFile",
+                                                          VRLPlayerMode::Shuffle, VRLPlayerMode::ListOrder, 12.0, true},
+                                           ModeChangeCase{"OneSongToListOrderEarly", VRLPlayerMode::OneSong,
+                                                          VRLPlayerMode::ListOrder, 1.0, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(VRLHostModeChangeTest, OutsideListOrderTheTappedFileIsTheWholeSong)
@@ -154,10 +158,10 @@ TEST_F(VRLHostModeChangeTest, OutsideListOrderTheTappedFileIsTheWholeSong)
     VRLHost& h = rig.up();
     const auto album = songEntries(kLongAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(album[0], false));
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }, 30.0));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }, 30.0));
     pump();
     EXPECT_EQ(h.getCurrentTrack(), 0);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID);

@@ -100,13 +100,13 @@ TEST_F(VRLHostTest, ShuffleModesReshuffleOnlyWhenComingFromListOrder)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[3], false));
-    h.setPlayerMode(2);
+    h.setPlayerMode(VRLPlayerMode::Shuffle);
     EXPECT_EQ(h.getShuffledSongList()[0].songID, list[3].songID) << "mode 2 after mode 1 rebuilt the order";
     const auto before = h.getShuffledSongList();
     ASSERT_TRUE(h.playSong(list[1], false));
-    h.setPlayerMode(3);
+    h.setPlayerMode(VRLPlayerMode::OneShuffledSong);
     EXPECT_EQ(h.getShuffledSongList(), before) << "mode 3 after mode 2 keeps the order";
-    EXPECT_EQ(h.getPlayerMode(), 3);
+    EXPECT_EQ(h.getPlayerMode(), VRLPlayerMode::OneShuffledSong);
 }
 
 TEST_F(VRLHostTest, SongOffsetCountsAlongTheActiveList)
@@ -141,7 +141,7 @@ TEST_F(VRLHostTest, AdjacentSongStopsAtTheEndsAndSkipsVanishedSongs)
     h.setRepeat(true);
     EXPECT_FALSE(h.getAdjacentSong(true, out)) << "no wrap, even with repeat";
 
-    h.setAuditionMode(1);
+    h.setAuditionMode(VRLAuditionMode::Forward);
     EXPECT_FALSE(h.getAdjacentSong(false, out)) << "nothing while an audition runs";
 }
 
@@ -154,7 +154,7 @@ TEST_F(VRLHostTest, LoadLeavesTheSongPausedAndAnnouncesIt)
     NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[1], false));
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_TRUE(h.hasCurrentSong());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_EQ(h.getSongFiles().size(), 1u);
@@ -172,11 +172,11 @@ TEST_F(VRLHostTest, FailedLoadPostsNothingAndReportsNoSong)
     missing.songID = 77;
     NotificationLog log({VRLHost::curPlayTrackChangedNotification});
     EXPECT_FALSE(h.playSong(missing, false));
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
     EXPECT_FALSE(h.hasCurrentSong());
     EXPECT_TRUE(h.getCurrentSongIdentifier().isEmpty);
-    h.setPlayerStatus(0);
-    EXPECT_EQ(h.getPlayerStatus(), 2) << "a play request with nothing loaded becomes stop";
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop) << "a play request with nothing loaded becomes stop";
     pump();
     EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 0);
 }
@@ -205,16 +205,17 @@ TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongEndsWithItsOwnFile)
     VRLHost& h = rig.up();
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
-    for (int mode : {0, 3}) {
+    for (VRLPlayerMode mode : {VRLPlayerMode::OneSong, VRLPlayerMode::OneShuffledSong}) {
         h.setPlayerMode(mode);
         ASSERT_TRUE(h.playSong(album[1], false));
-        EXPECT_EQ(h.getSongFiles().size(), 3u) << "mode " << mode;
-        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << mode;
-        h.setPlayerStatus(0);
-        ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; })) << "mode " << mode;
+        EXPECT_EQ(h.getSongFiles().size(), 3u) << "mode " << static_cast<int>(mode);
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << static_cast<int>(mode);
+        h.setPlayerStatus(VRLPlayerStatus::Play);
+        ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }))
+            << "mode " << static_cast<int>(mode);
         pump();
-        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << mode;
-        EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID) << "mode " << mode;
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << static_cast<int>(mode);
+        EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID) << "mode " << static_cast<int>(mode);
     }
 }
 
@@ -242,16 +243,16 @@ TEST_F(VRLHostTest, NextAtTheLastSongFailsWithoutRepeatAndWrapsWithIt)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list.back(), false));
-    h.setPlayerStatus(0);
-    ASSERT_EQ(h.getPlayerStatus(), 0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_FALSE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.back().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0) << "playback untouched";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "playback untouched";
 
     h.setRepeat(true);
     EXPECT_TRUE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0) << "playing on";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "playing on";
     EXPECT_TRUE(h.isPlaying());
 }
 
@@ -263,7 +264,7 @@ TEST_F(VRLHostTest, PreviousAtTheFirstSongRestartsItWithTheStatusKept)
     ASSERT_TRUE(h.playSong(list.front(), false));
     EXPECT_TRUE(h.selectPreviousSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_EQ(h.getPlayPosition(), 0.0);
 }
 
@@ -272,7 +273,7 @@ TEST_F(VRLHostTest, OneSongModeWithRepeatRestartsTheSongOnNext)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     h.setRepeat(true);
     ASSERT_TRUE(h.playSong(list.back(), false));
     EXPECT_TRUE(h.selectNextSong(true));
@@ -291,7 +292,7 @@ TEST_F(VRLHostTest, MovingToAnotherSongReportsFailureWhenNothingLoads)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     EXPECT_FALSE(h.selectNextSong(true)) << "every later entry failed: the caller must be able to fall back";
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
 }
 
 TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
@@ -300,11 +301,11 @@ TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
     ASSERT_TRUE(h.playSong(album[2], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     EXPECT_TRUE(h.selectPreviousSong(true));
     EXPECT_EQ(h.getCurrentTrack(), 1);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_TRUE(h.isPlaying());
 }
 
@@ -316,8 +317,8 @@ TEST_F(VRLHostTest, PlayWithoutAnOpenableDeviceReportsTheErrorAndStaysStopped)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[0], false));
-    h.setPlayerStatus(0);
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
     EXPECT_FALSE(h.getLastDeviceError().empty());
     EXPECT_FALSE(h.isPlaying());
 }
@@ -361,20 +362,20 @@ TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume
     h.setEQMasterGain(-3.0f);
     h.setEQBandGain(4.0f, 2);
     h.setEQBandGain(-2.5f, 9);
-    ASSERT_EQ(h.getOutputMode(), 0);
+    ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
 
     h.applyOutputSampleRate(2822400.0);
-    EXPECT_EQ(h.getOutputMode(), 1) << "a 1-bit device is served by the DSD-output player";
+    EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Dsd) << "a 1-bit device is served by the DSD-output player";
     EXPECT_TRUE(h.isDsdOutput());
     EXPECT_EQ(h.getMasterVolume(), 0.0f) << "no volume on DSD output";
     EXPECT_EQ(h.getEQMasterGain(), -3.0f);
     EXPECT_EQ(h.getEQBandGain(2), 4.0f) << "the band gains move with the song";
     EXPECT_EQ(h.getEQBandGain(9), -2.5f);
     EXPECT_TRUE(player().hasInput());
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 
     h.applyOutputSampleRate(44100.0);
-    EXPECT_EQ(h.getOutputMode(), 0);
+    EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
     EXPECT_EQ(h.getEQBandGain(2), 4.0f);
     EXPECT_TRUE(player().hasInput());
 }
@@ -384,10 +385,10 @@ TEST_F(VRLHostTest, QualityChangeWhilePlayingKeepsPlaying)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[0], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(h.isPlaying());
     h.setHighQualityConversion(!h.isHighQualityConversion());
-    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_TRUE(h.isPlaying()) << "the status shown is what plays";
 }
 
@@ -424,7 +425,7 @@ TEST_F(VRLHostTest, SavedStateComesBack)
         const auto list = songEntries(kSingles);
         h.setSongList(list);
         ASSERT_TRUE(h.playSong(list[2], false));
-        h.setPlayerMode(2);
+        h.setPlayerMode(VRLPlayerMode::Shuffle);
         h.setRepeat(true);
         h.setMasterVolumeEnabled(true);
         h.setMasterVolume(-6.0f);
@@ -433,7 +434,7 @@ TEST_F(VRLHostTest, SavedStateComesBack)
         rig.down();
     }
     VRLHost& h = rig.up();
-    EXPECT_EQ(h.getPlayerMode(), 2);
+    EXPECT_EQ(h.getPlayerMode(), VRLPlayerMode::Shuffle);
     EXPECT_TRUE(h.isRepeat());
     EXPECT_TRUE(h.isMasterVolumeEnabled());
     EXPECT_EQ(rig.settings->getMasterVolume(), -6.0f);
@@ -476,10 +477,10 @@ TEST_F(VRLHostTest, ListOrderWithoutRepeatEndsWithTheFirstSongLoadedAndPaused)
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
     NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
     EXPECT_GE(log.count(VRLHost::curPlayTrackChangedNotification), 2) << "the second song, then the first again";
@@ -500,8 +501,8 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
                                                                  }));
     pump();
     tracks.clear();
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
     // Announcements carry no data and the screens read the host when they run; at this pace the last file can be
     // over by then, so the count tells the moves: file 2, file 3, then the first song loaded again at the end.
@@ -511,7 +512,7 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
     EXPECT_EQ(tracks[2], 0);
     EXPECT_EQ(h.getSongFiles().size(), 3u);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID) << "the end: the first song, paused";
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 }
 
 TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
@@ -519,26 +520,26 @@ TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(2);
+    h.setPlayerMode(VRLPlayerMode::Shuffle);
     ASSERT_TRUE(h.playSong(h.getShuffledSongList()[0], false));
     std::vector<uint64_t> played;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
                                                                  [&](const std::string&, const void*, const auto&) {
-                                                                     if (h.getPlayerStatus() == 0)
+                                                                     if (h.getPlayerStatus() == VRLPlayerStatus::Play)
                                                                          played.push_back(
                                                                              h.getCurrentSongIdentifier().songID);
                                                                  }));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     played.push_back(h.getCurrentSongIdentifier().songID);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
     played.erase(std::unique(played.begin(), played.end()), played.end());
     std::vector<uint64_t> expected;
     for (const auto& entry : h.getShuffledSongList())
         expected.push_back(entry.songID);
     EXPECT_EQ(played, expected);
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
 }
 
@@ -547,12 +548,12 @@ TEST_F(VRLHostTest, OneSongModeWithoutRepeatStopsAtTheSongsEnd)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[1], false));
     pump();
     NotificationLog log({VRLHost::playerStatusChangedNotification});
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
     pump(0.12);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_FALSE(h.isPlaying());

@@ -27,15 +27,18 @@ public:
         show();
     }
     bool isPlaying() override { return playing; }
-    void setPlayerStatus(int status) override
+    void setPlayerStatus(VRLPlayerStatus status) override
     {
-        playing = status == 0;
+        playing = status == VRLPlayerStatus::Play;
         show();
     }
-    int32_t getPlayerStatus() const override { return playing ? 0 : 1; }
+    VRLPlayerStatus getPlayerStatus() const override
+    {
+        return playing ? VRLPlayerStatus::Play : VRLPlayerStatus::Pause;
+    }
     bool isMasterVolumeEnabled() const override { return false; }
     void setMasterVolume(float) override {}
-    int getAuditionMode() override { return 0; }
+    VRLAuditionMode getAuditionMode() override { return VRLAuditionMode::None; }
     bool selectNextSong(bool) override
     {
         if (index + 1 >= songs.size())

@@ -18,16 +18,16 @@ class FakeTransport : public VRLTransportControl
 {
 public:
     bool isPlaying() override { return playing; }
-    void setPlayerStatus(int newStatus) override
+    void setPlayerStatus(VRLPlayerStatus newStatus) override
     {
-        calls.push_back("status " + std::to_string(newStatus));
+        calls.push_back("status " + std::to_string(static_cast<int>(newStatus)));
         status = newStatus;
-        playing = newStatus == 0;
+        playing = newStatus == VRLPlayerStatus::Play;
     }
-    int32_t getPlayerStatus() const override { return status; }
+    VRLPlayerStatus getPlayerStatus() const override { return status; }
     bool isMasterVolumeEnabled() const override { return volumeEnabled; }
     void setMasterVolume(float dB) override { calls.push_back("volume " + std::to_string(dB)); }
-    int getAuditionMode() override { return audition; }
+    VRLAuditionMode getAuditionMode() override { return audition; }
     bool selectNextSong(bool skip) override
     {
         calls.push_back(std::string("next ") + (skip ? "skip" : "noskip"));
@@ -43,9 +43,9 @@ public:
     void setPlayPosition(double fraction) override { calls.push_back("position " + std::to_string(fraction)); }
 
     bool playing = false;
-    int32_t status = 2;
+    VRLPlayerStatus status = VRLPlayerStatus::Stop;
     bool volumeEnabled = true;
-    int audition = 0;
+    VRLAuditionMode audition = VRLAuditionMode::None;
     bool hasPrevious = true;
     double position = 0.0;
     std::vector<std::string> calls;
@@ -61,7 +61,7 @@ void send(FakeTransport& host, RemoteControlSubtype subtype, double position = 0
 
 struct PlayPauseCase {
     const char* label;
-    int32_t status; ///< the host's status before the event
+    VRLPlayerStatus status; ///< the host's status before the event
     bool active;    ///< the transport's activity (false while a rate change holds a playing host back)
     RemoteControlSubtype subtype;
     std::vector<std::string> calls;
@@ -85,23 +85,26 @@ TEST_P(VRLRemoteControlPlayPause, FollowsTheHostsStatus)
 INSTANTIATE_TEST_SUITE_P(
     States, VRLRemoteControlPlayPause,
     ::testing::Values(
-        PlayPauseCase{"PlayWhilePlaying", 0, true, RemoteControlSubtype::Play, {}},
-        PlayPauseCase{"PlayWhileHeldBackByARateChange", 0, false, RemoteControlSubtype::Play, {}},
-        PlayPauseCase{"PlayWhilePaused", 1, false, RemoteControlSubtype::Play, {"status 0"}},
-        PlayPauseCase{"PlayWhileStopped", 2, false, RemoteControlSubtype::Play, {"status 0"}},
-        PlayPauseCase{"PauseWhilePlaying", 0, true, RemoteControlSubtype::Pause, {"status 1"}},
-        PlayPauseCase{"PauseWhileHeldBack", 0, false, RemoteControlSubtype::Pause, {"status 1"}},
-        PlayPauseCase{"PauseWhilePaused", 1, false, RemoteControlSubtype::Pause, {}},
-        PlayPauseCase{"PauseWhileStopped", 2, false, RemoteControlSubtype::Pause, {}},
-        PlayPauseCase{"ToggleWhilePlaying", 0, true, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
-        PlayPauseCase{"ToggleWhileHeldBack", 0, false, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
-        PlayPauseCase{"ToggleWhilePaused", 1, false, RemoteControlSubtype::TogglePlayPause, {"status 0"}}),
+        PlayPauseCase{"PlayWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::Play, {}},
+        PlayPauseCase{"PlayWhileHeldBackByARateChange", VRLPlayerStatus::Play, false, RemoteControlSubtype::Play, {}},
+        PlayPauseCase{"PlayWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::Play, {"status 0"}},
+        PlayPauseCase{"PlayWhileStopped", VRLPlayerStatus::Stop, false, RemoteControlSubtype::Play, {"status 0"}},
+        PlayPauseCase{"PauseWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::Pause, {"status 1"}},
+        PlayPauseCase{"PauseWhileHeldBack", VRLPlayerStatus::Play, false, RemoteControlSubtype::Pause, {"status 1"}},
+        PlayPauseCase{"PauseWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::Pause, {}},
+        PlayPauseCase{"PauseWhileStopped", VRLPlayerStatus::Stop, false, RemoteControlSubtype::Pause, {}},
+        PlayPauseCase{
+            "ToggleWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
+        PlayPauseCase{
+            "ToggleWhileHeldBack", VRLPlayerStatus::Play, false, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
+        PlayPauseCase{
+            "ToggleWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::TogglePlayPause, {"status 0"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(VRLRemoteControlEventHandler, RepeatedTogglesAlternate)
 {
     FakeTransport host;
-    host.status = 0;
+    host.status = VRLPlayerStatus::Play;
     host.playing = true;
     send(host, RemoteControlSubtype::TogglePlayPause);
     send(host, RemoteControlSubtype::TogglePlayPause);
@@ -189,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, VRLRemoteControlPrevious,
 TEST(VRLRemoteControlEventHandler, NextAndPreviousAreIgnoredDuringAnAudition)
 {
     FakeTransport host;
-    host.audition = 6;
+    host.audition = VRLAuditionMode::Backward;
     send(host, RemoteControlSubtype::NextTrack);
     send(host, RemoteControlSubtype::PreviousTrack);
     EXPECT_TRUE(host.calls.empty());
-    host.audition = 0;
+    host.audition = VRLAuditionMode::None;
     send(host, RemoteControlSubtype::NextTrack);
     EXPECT_EQ(host.calls, std::vector<std::string>{"next skip"});
 }
