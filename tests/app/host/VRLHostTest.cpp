@@ -4,6 +4,8 @@
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 #include "engine/dsp/dynamics/CDynamicControl.h"
 
+#include "app/host/VRLHostEQControl.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/library/VRLSongInfo.h"
@@ -20,6 +22,7 @@ namespace
 const std::vector<std::string> kAlbum = {"Album/01.wav", "Album/02.wav", "Album/03.wav"};
 const std::vector<std::string> kMixed = {"Mixed/01.wav", "Mixed/02.wav"};
 const std::vector<std::string> kSingles = {"Singles/a.wav", "Singles/b.wav", "Singles/c.wav", "Singles/d.wav"};
+const std::string kAt96k = "Rates/96k.wav";
 
 class VRLHostTest : public HostSuite<VRLHostTest>
 {
@@ -32,6 +35,7 @@ public:
         writeToneWav(documents / kMixed[1], 16, 44100.0, 0.25, 600.0);
         for (size_t i = 0; i < kSingles.size(); ++i)
             writeToneWav(documents / kSingles[i], 24, 44100.0, 0.2, 700.0 + 50.0 * static_cast<double>(i));
+        writeToneWav(documents / kAt96k, 24, 96000.0, 0.5, 1000.0);
     }
 
 protected:
@@ -351,6 +355,78 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"Without192kTheHighestPcmRate", {44100, 48000, 96000}, 88200.0, 96000.0},
                       FallbackCase{"DsdOverPcmRateIsSelectable", {44100, 176400}, 2822400.0, 2822400.0}),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VRLHostTest, DesktopSeesPlayingWhileARateChangeHoldsTheTransportBack)
+{
+    auto state = rig.route.testPcm("Test DAC");
+    state->rates = {44100, 96000};
+    VRLHost& h = rig.up();
+    h.setSynchronizeSampleRate(true);
+    const auto list = songEntries({kSingles[0], kAt96k});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
+
+    ASSERT_TRUE(h.selectNextSong(true));
+    ASSERT_TRUE(h.isRateChangePending()) << "the device changes rate a moment after the load";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_FALSE(h.isPlaying()) << "the transport waits for the new rate";
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    EXPECT_EQ(nowPlaying->rate(), 1.0) << "the desktop is told the song plays, as it will in a moment";
+    pump();
+    EXPECT_EQ(nowPlaying->rate(), 1.0);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending() && h.isPlaying(); }));
+    EXPECT_EQ(nowPlaying->rate(), 1.0);
+    h.setPlayerStatus(VRLPlayerStatus::Pause);
+    pump();
+    EXPECT_EQ(nowPlaying->rate(), 0.0);
+}
+
+TEST_F(VRLHostTest, EqualiserModelDrivesTheHostAndKnowsWhenItIsBypassed)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    VRLEQManager* model = VRLHostEQControl::connectSharedModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(VRLHostEQControl::connectSharedModel(), model) << "one model, connected again";
+
+    model->setEqSwitch(true);
+    ASSERT_TRUE(model->eqSwitch());
+    const VRL10BandEQParameter& bassBooster = model->presets()[0];
+    model->set(&bassBooster);
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "the preset reaches the current player";
+    EXPECT_EQ(h.getEQBandGain(2), 3.5f);
+    EXPECT_EQ(player().getDynamicControl()->getEqBandGain(1), 4.0f);
+
+    // DSD output bypasses the equaliser: the switch cannot be used, and reads off, while it lasts.
+    h.applyOutputSampleRate(2822400.0);
+    ASSERT_TRUE(h.isDsdOutput());
+    EXPECT_FALSE(model->eqSwitchEnabled());
+    EXPECT_FALSE(model->eqSwitch());
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "the gains went along to the DSD-output player";
+
+    h.applyOutputSampleRate(44100.0);
+    EXPECT_TRUE(model->eqSwitchEnabled());
+    EXPECT_TRUE(model->eqSwitch());
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "and came back with the song";
+
+    model->setEqSwitch(false);
+    EXPECT_EQ(h.getEQBandGain(0), 0.0f) << "switched off, the host holds a flat equaliser";
+    EXPECT_EQ(model->retrieveEQGain(0), 5.0f) << "while the model keeps the gains";
+
+    // Without a host the model still holds its gains, and a new host gets them when connected.
+    model->setEqSwitch(true);
+    rig.down();
+    model->setEQGain(2.0f, 3);
+    rig.up();
+    VRLHostEQControl::connectSharedModel();
+    EXPECT_EQ(rig.host->getEQBandGain(3), 2.0f);
+    EXPECT_EQ(rig.host->getEQBandGain(0), 5.0f);
+    model->setEqSwitch(false);
+    VRLHostEQControl::disconnectSharedModel();
+}
 
 TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume)
 {
