@@ -33,8 +33,12 @@ public:
     double volume() const { return playerVolume; }
     void setVolume(double volume) { playerVolume = volume; }
     const juce::Image& artwork() const { return artworkImage; }
-    /// A null image clears the artwork.
-    void setArtwork(juce::Image artwork) { artworkImage = std::move(artwork); }
+    /// A null image clears the artwork. After shutDown nothing is kept (an image must not outlive JUCE).
+    void setArtwork(juce::Image artwork)
+    {
+        if (!closed)
+            artworkImage = std::move(artwork);
+    }
 
     /// Builds the now-playing information from the fields and replaces what the centre shows. Without a centre
     /// (no session bus) it does nothing, and says so once on the standard error stream.

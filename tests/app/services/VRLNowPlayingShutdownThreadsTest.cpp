@@ -88,6 +88,8 @@ TEST(NowPlayingShutdownThreads, BusThreadIsJoinedAndReleasedWhileAClientAsks)
     EXPECT_EQ(artworkFiles(sandbox.runtimeDir() / "virelo"), 0u) << "its file goes with the centre";
     EXPECT_EQ(testsupport::commandOutput("playerctl --list-all 2>/dev/null").find("virelo"), std::string::npos)
         << "the name left the bus";
+    manager->setArtwork(tinyArtwork(juce::Colours::white)); // a late artwork result is not kept either
+    EXPECT_FALSE(manager->artwork().isValid());
     manager->updateNowPlayingInfo(); // nothing to publish to any more, and nothing said about it
 
     VRLNowPlayingInfoManager::reopenForTesting();

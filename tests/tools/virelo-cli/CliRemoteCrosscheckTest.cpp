@@ -122,6 +122,26 @@ TEST(CliRemoteCrosscheck, PresetFromTheWatchIsHeardAndAppliedAgainAtTheNextStart
     EXPECT_NEAR(restarted - before, 6.0, 0.2);
 }
 
+TEST(CliRemoteCrosscheck, PauseFromTheWatchKeepsThePlayer)
+{
+    CliWorld world;
+    makeTone(world.documents() / "tone.wav", 20.0);
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
+    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > 4410; })) << clitest::readText(world.file("err.txt"));
+
+    const CliResult paused = watch(world, R"({"command":"play"})");
+    EXPECT_NE(paused.out.find(R"("playing":false)"), std::string::npos) << paused.out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(isRunning(player)) << "a paused player stays, ready to play on";
+    const size_t whilePaused = capturedFrames(world);
+    const CliResult playing = watch(world, R"({"command":"play"})");
+    EXPECT_NE(playing.out.find(R"("playing":true)"), std::string::npos) << playing.out;
+    EXPECT_TRUE(waitFor([&] { return capturedFrames(world) > whilePaused + 22050; }, 10.0)) << "and plays on";
+
+    kill(player, SIGTERM);
+    EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
+}
+
 class CliDesktopCrosscheck : public ::testing::Test
 {
 protected:
