@@ -212,9 +212,12 @@ TEST_F(CliDesktopCrosscheck, VolumeSetsTheApplicationVolumeAndQuitEndsThePlayer)
     EXPECT_NE(volume.out.find(R"("masterVolume":0.5)"), std::string::npos)
         << volume.out << " (-15 dB on the watch's slider)";
 
-    EXPECT_EQ(playerctl("metadata --format '{{mpris:trackid}}'").empty(), false);
-    EXPECT_EQ(testsupport::runCommand("gdbus call --session --dest org.mpris.MediaPlayer2.virelo --object-path "
-                                      "/org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null"),
+    const std::string canQuit = testsupport::commandOutput(
+        "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2 string:CanQuit");
+    EXPECT_NE(canQuit.find("boolean true"), std::string::npos) << canQuit;
+    EXPECT_EQ(testsupport::runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo "
+                                      "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null"),
               0);
     ASSERT_TRUE(waitFor([&] { return !isRunning(player); }, 10.0)) << "Quit ends the player";
 }
