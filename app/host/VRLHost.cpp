@@ -731,6 +731,9 @@ bool VRLHost::becomeTrack(int track)
         return false;
     currentSong = songList[static_cast<size_t>(entry)];
     currentTrack = track;
+    // Outside list order the file moved to is now the whole song: the reads end with it.
+    if (playerMode.load(std::memory_order_relaxed) != VRLPlayerMode::ListOrder)
+        applyPlayThroughTrack();
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
     trackDidChange();

@@ -223,6 +223,42 @@ TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongEndsWithItsOwnFile)
     }
 }
 
+struct OneSongMoveCase {
+    const char* label;
+    size_t from;
+    bool next;
+};
+
+class VRLHostOneSongMove : public VRLHostTest, public ::testing::WithParamInterface<OneSongMoveCase>
+{
+};
+
+TEST_P(VRLHostOneSongMove, FileMovedToPlaysToItsEndAndNoFurther)
+{
+    // One-song mode with the album loaded: next and previous move to the neighbouring file, which then is the
+    // whole song. Paced in real time, so that its playing position can be seen.
+    session::AudioSession::sharedInstance().setPacingSpeed(1.0);
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
+    ASSERT_TRUE(h.playSong(album[GetParam().from], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(GetParam().next ? h.selectNextSong(true) : h.selectPreviousSong(true));
+    EXPECT_EQ(h.getCurrentTrack(), 1);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.1 || h.getPlayerStatus() != VRLPlayerStatus::Play; }));
+    EXPECT_GT(h.getPlayPosition(), 0.1) << "the file plays";
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    pump();
+    EXPECT_EQ(h.getCurrentTrack(), 1) << "and playback ends with it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, VRLHostOneSongMove,
+                         ::testing::Values(OneSongMoveCase{"NextFromTheFirstFile", 0, true},
+                                           OneSongMoveCase{"PreviousFromTheLastFile", 2, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(VRLHostTest, AListEntryWithAStaleIdentifierIsFoundByItsFilePath)
 {
     // The library gave the file a new identifier since the list was made: the next file of the gapless song
