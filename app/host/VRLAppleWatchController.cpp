@@ -196,7 +196,7 @@ bool VRLAppleWatchController::isPlayable() const
 
 bool VRLAppleWatchController::isPlayingNow() const
 {
-    return isPlayable() && VRLHost::getInstance()->getPlayerStatus() == 0;
+    return isPlayable() && VRLHost::getInstance()->getPlayerStatus() == VRLPlayerStatus::Play;
 }
 
 bool VRLAppleWatchController::isVolumeEditable() const
@@ -311,7 +311,7 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::deac
 std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play(const Dictionary&)
 {
     if (VRLHost* host = VRLHost::getInstance())
-        host->setPlayerStatus(host->isPlaying() ? 1 : 0);
+        host->setPlayerStatus(host->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
     Dictionary reply;
     addPlaying(reply);
     return reply;
@@ -320,7 +320,7 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play
 std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::forward(const Dictionary&)
 {
     VRLHost* host = VRLHost::getInstance();
-    if (host != nullptr && host->getAuditionMode() == 0)
+    if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None)
         host->selectNextSong(true);
     Dictionary reply;
     addCurrentSongTitle(reply);
@@ -330,7 +330,7 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::forw
 std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::backward(const Dictionary&)
 {
     VRLHost* host = VRLHost::getInstance();
-    if (host != nullptr && host->getAuditionMode() == 0) {
+    if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None) {
         if (host->getPlayPosition() >= restartThresholdSeconds)
             host->restartCurrentSong();
         else if (!host->selectPreviousSong(true))

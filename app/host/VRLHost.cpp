@@ -35,9 +35,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace
@@ -56,6 +55,14 @@ constexpr double kProbeRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 35
 constexpr int kMutePollMs = 50;
 constexpr int kMutePollLimitMs = 1000;
 constexpr int kEqBands = 10;
+
+/// The shuffle's generator: seeded once per run, so that shuffles made within the same second still differ.
+/// Main thread only, as the song lists are.
+std::mt19937& shuffleGenerator()
+{
+    static std::mt19937 generator(std::random_device{}());
+    return generator;
+}
 
 std::wstring widen(const std::string& utf8)
 {
@@ -132,7 +139,7 @@ VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveT
     pcmPlayer->addListener(this);
     dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
     dsdPlayer->addListener(this);
-    outputMode.store(0, std::memory_order_release);
+    outputMode.store(VRLOutputMode::Pcm, std::memory_order_release);
     applyContinuousPlay();
     songReader = std::make_unique<CGaplessSongRead>();
     songReader->setOutputChannelCount(2);
@@ -170,9 +177,9 @@ VRLHost::~VRLHost()
     trackInfo.reset();
 }
 
-CAudioFilePlayerBase* VRLHost::playerFor(int32_t mode) const
+CAudioFilePlayerBase* VRLHost::playerFor(VRLOutputMode mode) const
 {
-    if (mode == 1 && dsdPlayer != nullptr)
+    if (mode == VRLOutputMode::Dsd && dsdPlayer != nullptr)
         return dsdPlayer.get();
     return pcmPlayer.get();
 }
@@ -184,8 +191,9 @@ CAudioFilePlayerBase* VRLHost::getCurrentPlayer() const
 
 void VRLHost::applyContinuousPlay()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    const bool on = repeat.load(std::memory_order_relaxed) || mode == 1 || mode == 2;
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const bool on =
+        repeat.load(std::memory_order_relaxed) || mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle;
     if (pcmPlayer != nullptr)
         pcmPlayer->setContinuousPlay(on);
     if (dsdPlayer != nullptr)
@@ -252,8 +260,8 @@ int VRLHost::indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongId
 
 const std::vector<VRLSongIdentifier>& VRLHost::activeList() const
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    return (mode == 2 || mode == 3) ? shuffledSongList : songList;
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    return isShuffleMode(mode) ? shuffledSongList : songList;
 }
 
 void VRLHost::setSongList(const std::vector<VRLSongIdentifier>& list)
@@ -280,25 +288,31 @@ void VRLHost::buildShuffleOrder()
             }
         }
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Fisher-Yates over the entries after the fixed first one, drawing from the run's one generator.
     const size_t m = n - fixed;
     if (m > 1) {
         for (size_t i = m; i >= 2; --i) {
-            const size_t j = fixed + static_cast<size_t>(std::rand()) % i;
+            const size_t j = fixed + std::uniform_int_distribution<size_t>(0, i - 1)(shuffleGenerator());
             std::swap(shuffledSongList[fixed + i - 1], shuffledSongList[j]);
         }
     }
 }
 
-void VRLHost::setPlayerMode(int32_t mode)
+void VRLHost::setPlayerMode(VRLPlayerMode mode)
 {
-    const int32_t old = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode old = playerMode.load(std::memory_order_relaxed);
     if (mode == old)
         return;
-    if ((mode == 2 || mode == 3) && (old == 0 || old == 1))
+    if (isShuffleMode(mode) && !isShuffleMode(old))
         buildShuffleOrder();
     playerMode.store(mode, std::memory_order_relaxed);
     applyContinuousPlay();
+    // A gapless song already loaded follows the new mode where it plays, without a reload: into list order the
+    // later files join on again, out of it the file being read becomes the end of the song.
+    if (trackInfo != nullptr && songFiles.size() >= 2 && songReader->getSectionCount() > 0) {
+        applyPlayThroughTrack();
+        getCurrentPlayer()->inputLengthChanged();
+    }
 }
 
 void VRLHost::setRepeat(bool on)
@@ -320,7 +334,7 @@ bool VRLHost::isPlayableEntry(const VRLSongIdentifier& entry)
 
 bool VRLHost::getAdjacentSong(bool next, VRLSongIdentifier& out)
 {
-    if (auditionMode.load(std::memory_order_relaxed) != 0)
+    if (auditionMode.load(std::memory_order_relaxed) != VRLAuditionMode::None)
         return false;
     const std::vector<VRLSongIdentifier>& list = activeList();
     if (list.empty())
@@ -471,10 +485,12 @@ std::string VRLHost::entryPath(const VRLSongIdentifier& entry)
         std::shared_ptr<const MPMediaItem> item = mediaItemOf(entry);
         return item != nullptr ? item->assetURL().value_or(std::string()) : std::string();
     }
+    // As for the main path of a load: the library song is found by the entry's file path, so an entry whose
+    // identifier went stale (the library re-read its files) still names its file.
     if (entry.songID == 0)
         return {};
     SongPropertyPtr record =
-        HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(entry.songID));
+        HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithFilePath(entry.filePath));
     if (record == nullptr)
         return {};
     return DocumentsRelativePath::join(VRLApplicationPaths::documentsDirectory(),
@@ -498,14 +514,23 @@ bool VRLHost::attachLoadedSong(CAudioFilePlayerBase* player)
     if (trackInfo == nullptr || !trackInfo->updateFromSongRead(*songReader))
         return false;
     songReader->setCurrentTrack(currentTrack);
+    applyPlayThroughTrack();
     attachGeneration.fetch_add(1, std::memory_order_acq_rel);
     player->attachInput(songReader.get());
     return true;
 }
 
+void VRLHost::applyPlayThroughTrack()
+{
+    // Only list order goes on into the next files of a gapless song. In the other modes the loaded file is the
+    // whole song: the reader ends with it, so it plays to its very last frame before the mode's next step.
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    songReader->setPlayThroughTrack(mode == VRLPlayerMode::ListOrder ? -1 : currentTrack);
+}
+
 bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 {
-    setPlayerStatus(2);
+    setPlayerStatus(VRLPlayerStatus::Stop);
     currentSong = song;
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
@@ -515,10 +540,6 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
     std::string libraryFilePath;
     songSources(song, mainPath, candidates, libraryFilePath);
     currentSong.filePath = song.isiPodLibrary ? mainPath : libraryFilePath;
-    // Only play list order follows a song into the next files of its album without a gap; in the other modes
-    // each song is its own file, so that it plays to its very end before the mode's next step.
-    if (playerMode.load(std::memory_order_relaxed) != 1 && !mainPath.empty())
-        candidates.assign(1, mainPath);
 
     currentTrack = 0;
     songFiles.clear();
@@ -565,10 +586,10 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
     const bool result = attachLoadedSong(getCurrentPlayer());
 
     chooseRateForNewSong();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if ((mode == 2 || mode == 3) && rebuildShuffle)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) && rebuildShuffle)
         buildShuffleOrder();
-    setPlayerStatus(1);
+    setPlayerStatus(VRLPlayerStatus::Pause);
     if (result)
         trackDidChange();
     return result;
@@ -585,19 +606,19 @@ void VRLHost::trackDidChange()
     });
 }
 
-void VRLHost::setPlayerStatus(int request)
+void VRLHost::setPlayerStatus(VRLPlayerStatus request)
 {
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (request != 2 && songReader->getSectionCount() == 0) {
+    if (request != VRLPlayerStatus::Stop && songReader->getSectionCount() == 0) {
         stopPlayerAndWait(true);
         if (trackInfo == nullptr || !attachLoadedSong(player))
-            request = 2;
+            request = VRLPlayerStatus::Stop;
     }
     if (trackInfo == nullptr)
-        request = 2;
+        request = VRLPlayerStatus::Stop;
 
-    const int32_t old = playerStatus.load(std::memory_order_acquire);
-    if (request == 0) {
+    const VRLPlayerStatus old = playerStatus.load(std::memory_order_acquire);
+    if (request == VRLPlayerStatus::Play) {
         lastDeviceError.clear();
         if (deviceManager->getCurrentDevice() == nullptr) {
             const float rate = trackInfo != nullptr ? trackInfo->sampleRate : 44100.0f;
@@ -605,7 +626,7 @@ void VRLHost::setPlayerStatus(int request)
             if (deviceManager->getCurrentDevice() == nullptr) {
                 // Nothing to play on: say why and stay stopped rather than claim to play.
                 lastDeviceError = error.empty() ? std::string("No output device could be opened") : error;
-                request = 2;
+                request = VRLPlayerStatus::Stop;
             } else if (synchronizeSampleRate) {
                 setSynchronizeSampleRate(true);
             }
@@ -615,18 +636,18 @@ void VRLHost::setPlayerStatus(int request)
     player = getCurrentPlayer();
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     playerStatus.store(request, std::memory_order_release);
-    if (request == 0) {
+    if (request == VRLPlayerStatus::Play) {
         deviceManager->startOutput();
         if (!pending)
             player->play();
-    } else if (request == 1) {
-        const int32_t oldScan = scanMode.exchange(0, std::memory_order_acq_rel);
-        if (oldScan != 0)
+    } else if (request == VRLPlayerStatus::Pause) {
+        const VRLScanMode oldScan = scanMode.exchange(VRLScanMode::None, std::memory_order_acq_rel);
+        if (oldScan != VRLScanMode::None)
             queueNowPlayingRefresh();
         if (!pending)
             player->stop();
     } else {
-        auditionMode.store(0, std::memory_order_relaxed);
+        auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
         if (!pending)
             player->stopAndRewind();
     }
@@ -636,7 +657,7 @@ void VRLHost::setPlayerStatus(int request)
 
 void VRLHost::stop()
 {
-    setPlayerStatus(2);
+    setPlayerStatus(VRLPlayerStatus::Stop);
 }
 
 void VRLHost::stopPlayerAndWait(bool wait)
@@ -664,20 +685,20 @@ void VRLHost::applyTransportState()
 {
     rateChangePending.store(false, std::memory_order_release);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t audition = auditionMode.load(std::memory_order_relaxed);
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    const int32_t scan = scanMode.load(std::memory_order_relaxed);
-    if (audition == 2)
+    const VRLAuditionMode audition = auditionMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode scan = scanMode.load(std::memory_order_relaxed);
+    if (audition == VRLAuditionMode::Backward)
         player->auditionBackward();
-    else if (audition == 1)
+    else if (audition == VRLAuditionMode::Forward)
         player->auditionForward();
-    else if (status == 2)
+    else if (status == VRLPlayerStatus::Stop)
         player->stopAndRewind();
-    else if (status == 1)
+    else if (status == VRLPlayerStatus::Pause)
         player->stop();
-    else if (scan == 2)
+    else if (scan == VRLScanMode::Rewind)
         player->rewind();
-    else if (scan == 1)
+    else if (scan == VRLScanMode::FastForward)
         player->fastForward();
     else
         player->play();
@@ -710,8 +731,8 @@ int VRLHost::playableTrackAfter(int track, int direction)
 
 bool VRLHost::nextTrackInSong()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (mode == 2 || mode == 3 || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
         return selectAdjacentSong(true, true);
     // Files of the album that vanished or can no longer be read since the load are passed over, as unplayable
     // songs are between songs; with none left after the current one the list goes on to its next song.
@@ -732,6 +753,9 @@ bool VRLHost::becomeTrack(int track)
         return false;
     currentSong = songList[static_cast<size_t>(entry)];
     currentTrack = track;
+    // Outside list order the file moved to is now the whole song: the reads end with it.
+    if (playerMode.load(std::memory_order_relaxed) != VRLPlayerMode::ListOrder)
+        applyPlayThroughTrack();
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
     trackDidChange();
@@ -740,17 +764,17 @@ bool VRLHost::becomeTrack(int track)
 
 bool VRLHost::previousTrackInSong()
 {
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (mode == 2 || mode == 3 || currentTrack == 0)
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (isShuffleMode(mode) || currentTrack == 0)
         return selectAdjacentSong(false, true);
     // The nearest earlier file that still plays; when every earlier file of the album is gone the list's
     // previous song is looked for instead, as between songs.
     const int previous = playableTrackAfter(currentTrack, -1);
     if (previous < 0)
         return selectAdjacentSong(false, true);
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
-    setPlayerStatus(2);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    setPlayerStatus(VRLPlayerStatus::Stop);
     CAudioFilePlayerBase* player = getCurrentPlayer();
     if (!becomeTrack(player->setCurrentTrack(previous)))
         return false; // the player stays stopped
@@ -773,8 +797,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     const bool forward = next || cur == -1;
     const int direction = forward ? 1 : -1;
     const int end = forward ? n : -1;
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
 
     const VRLSongIdentifier current = currentSong;
     bool success = playSong(current, false);
@@ -791,8 +815,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     }
     if (tried)
         success = loaded;
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (!loaded && rep && (mode == 1 || mode == 2) && cur != -1) {
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (!loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1) {
         const int start = forward ? 0 : n - 1;
         success = false;
         for (int i = start;; i += direction) {
@@ -813,7 +837,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         setPlayerStatus(savedStatus);
         setScanMode(savedScan);
     } else {
-        setPlayerStatus(2);
+        setPlayerStatus(VRLPlayerStatus::Stop);
     }
     getCurrentPlayer()->locate(0.0);
     updateNowPlayingInfo();
@@ -821,18 +845,18 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     return success;
 }
 
-void VRLHost::setScanMode(int32_t mode)
+void VRLHost::setScanMode(VRLScanMode mode)
 {
-    const int32_t old = scanMode.exchange(mode, std::memory_order_acq_rel);
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    if (status == 2) {
-        if (mode != 0)
-            setPlayerStatus(1);
-    } else if (status == 0 && !rateChangePending.load(std::memory_order_acquire)) {
+    const VRLScanMode old = scanMode.exchange(mode, std::memory_order_acq_rel);
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    if (status == VRLPlayerStatus::Stop) {
+        if (mode != VRLScanMode::None)
+            setPlayerStatus(VRLPlayerStatus::Pause);
+    } else if (status == VRLPlayerStatus::Play && !rateChangePending.load(std::memory_order_acquire)) {
         CAudioFilePlayerBase* player = getCurrentPlayer();
-        if (mode == 2)
+        if (mode == VRLScanMode::Rewind)
             player->rewind();
-        else if (mode == 1)
+        else if (mode == VRLScanMode::FastForward)
             player->fastForward();
         else
             player->play();
@@ -841,24 +865,24 @@ void VRLHost::setScanMode(int32_t mode)
         queueNowPlayingRefresh();
 }
 
-void VRLHost::setAuditionMode(int32_t mode)
+void VRLHost::setAuditionMode(VRLAuditionMode mode)
 {
     if (auditionMode.load(std::memory_order_relaxed) == mode)
         return;
     auditionMode.store(mode, std::memory_order_relaxed);
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (mode != 0) {
-        const int32_t oldScan = scanMode.exchange(0, std::memory_order_acq_rel);
-        if (playerStatus.load(std::memory_order_acquire) == 0 && !pending)
+    if (mode != VRLAuditionMode::None) {
+        const VRLScanMode oldScan = scanMode.exchange(VRLScanMode::None, std::memory_order_acq_rel);
+        if (playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play && !pending)
             player->play();
-        if (oldScan != 0)
+        if (oldScan != VRLScanMode::None)
             queueNowPlayingRefresh();
     }
     if (!pending) {
-        if (mode == 2)
+        if (mode == VRLAuditionMode::Backward)
             player->auditionBackward();
-        else if (mode == 1)
+        else if (mode == VRLAuditionMode::Forward)
             player->auditionForward();
     }
 }
@@ -924,16 +948,16 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     const int bits = device->getCurrentBitDepth();
     CAudioFilePlayerBase* oldPlayer = getCurrentPlayer();
     const double position = oldPlayer->getPosition();
-    const int32_t savedStatus = playerStatus.load(std::memory_order_acquire);
-    const int32_t savedScan = scanMode.load(std::memory_order_relaxed);
-    const int32_t savedAudition = auditionMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
+    const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    const VRLAuditionMode savedAudition = auditionMode.load(std::memory_order_relaxed);
 
     if (bits == 1 && dsdPlayer == nullptr) {
         dsdPlayer = std::make_unique<CAudioFilePlayerDsdOutputX>(2, this);
         dsdPlayer->addListener(this);
         applyContinuousPlay();
     }
-    const int32_t newMode = bits == 1 ? 1 : 0;
+    const VRLOutputMode newMode = bits == 1 ? VRLOutputMode::Dsd : VRLOutputMode::Pcm;
     CAudioFilePlayerBase* newPlayer = playerFor(newMode);
     newPlayer->setOutputSampleRate(static_cast<float>(rate));
 
@@ -983,7 +1007,7 @@ void VRLHost::playerDidStop()
             // Not when playing was asked for again meanwhile: the DSD-output player counts as inactive until it
             // carries out a queued play request, and stopping the unit then would leave it unable to ever do so
             // (and the next fade unable to finish).
-            if (!getCurrentPlayer()->isActive() && playerStatus.load(std::memory_order_acquire) != 0)
+            if (!getCurrentPlayer()->isActive() && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play)
                 playerDidStop();
         });
         return;
@@ -1072,7 +1096,8 @@ void VRLHost::setHighQualityConversion(bool on)
     highQualityConversion = on;
     pcmPlayer->setHighQuality(on);
     // The player rebuilt its converter and stopped; give it back the transport state the host shows.
-    if (outputMode.load(std::memory_order_acquire) == 0 && !rateChangePending.load(std::memory_order_acquire))
+    if (outputMode.load(std::memory_order_acquire) == VRLOutputMode::Pcm &&
+        !rateChangePending.load(std::memory_order_acquire))
         applyTransportState();
 }
 
@@ -1124,7 +1149,7 @@ void VRLHost::timerCallback()
         postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange);
 
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     const bool rep = repeat.load(std::memory_order_relaxed);
     const bool endReached = player->isContinuousEndReached();
     // The song played to its end: the player stopped there by itself, or, playing on through the list or
@@ -1134,17 +1159,19 @@ void VRLHost::timerCallback()
         (endReached && player->getState() == CAudioFileTransport::kPlaying))
         countMediaItemPlayedToEnd();
     if (endReached || nextSongPending.load(std::memory_order_acquire)) {
-        if (mode == 1 || mode == 2) {
+        if (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) {
             // The whole input has played out: a move to a later file that was still on its way to this thread
-            // is over as well, so the song's last file is where the list goes on from.
+            // is over as well, so the last file the reader played is where the list goes on from.
             // (Files deleted since the load are passed over, as the moves between files do.)
-            while (endReached && songFiles.size() >= 2) {
+            const int playThrough = songReader->getPlayThroughTrack();
+            const int lastTrack = playThrough >= 0 ? playThrough : static_cast<int>(songFiles.size()) - 1;
+            while (endReached && songFiles.size() >= 2 && currentTrack < lastTrack) {
                 const int later = playableTrackAfter(currentTrack, 1);
-                if (later < 0 || !becomeTrack(later))
+                if (later < 0 || later > lastTrack || !becomeTrack(later))
                     break;
             }
             bool r = false;
-            if (songFiles.size() < 2) {
+            if (songFiles.size() < 2 || playThrough >= 0) {
                 r = selectAdjacentSong(true, true);
             } else {
                 r = nextTrackInSong();
@@ -1156,20 +1183,21 @@ void VRLHost::timerCallback()
             if (!r && !list.empty()) {
                 const VRLSongIdentifier first = list.front();
                 playSong(first, false);
+                listEndCount.fetch_add(1, std::memory_order_acq_rel);
             }
         } else if (rep) {
             getCurrentPlayer()->locate(0.0);
             applyTransportState();
             updateNowPlayingInfo();
         } else {
-            setPlayerStatus(2);
+            setPlayerStatus(VRLPlayerStatus::Stop);
         }
         nextSongPending.store(false, std::memory_order_release);
     } else if (player->isContinuousRewindAtStart()) {
         bool r = false;
-        if (mode == 1 || mode == 2 || mode == 3)
+        if (mode != VRLPlayerMode::OneSong)
             r = songFiles.size() < 2 ? selectAdjacentSong(false, true) : previousTrackInSong();
-        else if (mode == 0 && rep)
+        else if (mode == VRLPlayerMode::OneSong && rep)
             r = true;
         if (r) {
             CAudioFilePlayerBase* current = getCurrentPlayer();
@@ -1184,7 +1212,7 @@ void VRLHost::timerCallback()
             const double r = chooseOutputSampleRate(trackInfo->sampleRate);
             const std::string error = deviceManager->setSampleRate(r, true);
             if (!error.empty())
-                setPlayerStatus(2);
+                setPlayerStatus(VRLPlayerStatus::Stop);
             if (isDsdOutput() && getMasterVolume() < 0.0f)
                 setPlayerVolume(0.0f, true);
             postBypassStatus();
@@ -1195,7 +1223,7 @@ void VRLHost::timerCallback()
 
     if (trackInfo != nullptr) {
         VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-        if (playerStatus.load(std::memory_order_acquire) == 0) {
+        if (playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play) {
             if (nowPlaying->rate() != 1.0) {
                 nowPlaying->setRate(1.0);
                 nowPlaying->updateNowPlayingInfo();
@@ -1211,14 +1239,14 @@ void VRLHost::transportStopped(CAudioFileTransport* transport)
 {
     (void)transport;
     // Player or render thread: only atomic words change here; the timer posts the notification.
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    if (status == 1) {
-        auditionMode.store(0, std::memory_order_relaxed);
-    } else if (status == 0) {
-        int32_t expected = 0;
-        if (playerStatus.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    if (status == VRLPlayerStatus::Pause) {
+        auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
+    } else if (status == VRLPlayerStatus::Play) {
+        VRLPlayerStatus expected = VRLPlayerStatus::Play;
+        if (playerStatus.compare_exchange_strong(expected, VRLPlayerStatus::Stop, std::memory_order_acq_rel)) {
             // Stopped by itself while playing (not fast-forwarding): the song reached its end.
-            if (scanMode.load(std::memory_order_acquire) == 0)
+            if (scanMode.load(std::memory_order_acquire) == VRLScanMode::None)
                 playedOutGeneration.store(attachGeneration.load(std::memory_order_acquire), std::memory_order_release);
             transportStatusChanged.store(true, std::memory_order_release);
         }
@@ -1247,22 +1275,24 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         return; // another song was attached meanwhile
     // The input ran out of data before its announced end (a file cut short while it plays, or a seek past the
     // cut). That is the end of the song like any other: where the mode goes on at a song's end, it goes on here.
-    const int32_t status = playerStatus.load(std::memory_order_acquire);
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     const bool rep = repeat.load(std::memory_order_relaxed);
-    if (status == 2 || !(mode == 1 || mode == 2 || rep)) {
-        setPlayerStatus(2);
+    const bool listGoesOn = mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle || rep;
+    if (status == VRLPlayerStatus::Stop || !listGoesOn) {
+        setPlayerStatus(VRLPlayerStatus::Stop);
         getCurrentPlayer()->detachInput();
         songReader->close();
         return;
     }
     stopPlayerAndWait(false);
-    if (mode == 0 || mode == 3) {
+    if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
         setPlayerStatus(status); // the song opens again and starts over
         updateNowPlayingInfo();
         return;
     }
-    const int next = mode == 1 ? playableTrackAfter(currentTrack, 1) : -1;
+    const int playThrough = songReader->getPlayThroughTrack();
+    const int next = mode == VRLPlayerMode::ListOrder && playThrough < 0 ? playableTrackAfter(currentTrack, 1) : -1;
     if (next >= 0 && becomeTrack(next)) {
         setPlayerStatus(status); // the song opens again at its next file
         return;
@@ -1273,6 +1303,7 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         if (!list.empty()) {
             const VRLSongIdentifier first = list.front();
             playSong(first, false);
+            listEndCount.fetch_add(1, std::memory_order_acq_rel);
         }
     }
 }
@@ -1291,28 +1322,35 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
     if (generation != attachGeneration.load(std::memory_order_acquire))
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const int32_t mode = playerMode.load(std::memory_order_relaxed);
-    if (mode == 0 || mode == 3) {
+    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    if (songFiles.size() >= 2 && songReader->getPlayThroughTrack() >= 0) {
+        // The reader ends with a file of the group: the files up to it follow one another without a gap, and its
+        // end is handled as the end of a one-file song.
+        if (currentTrack < songReader->getPlayThroughTrack())
+            becomeTrack(player->nextInputTrack());
+        return;
+    }
+    if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
         if (repeat.load(std::memory_order_relaxed)) {
             player->locate(0.0);
             applyTransportState();
             updateNowPlayingInfo();
         } else {
-            const int32_t old = playerStatus.exchange(2, std::memory_order_acq_rel);
-            auditionMode.store(0, std::memory_order_relaxed);
+            const VRLPlayerStatus old = playerStatus.exchange(VRLPlayerStatus::Stop, std::memory_order_acq_rel);
+            auditionMode.store(VRLAuditionMode::None, std::memory_order_relaxed);
             if (!rateChangePending.load(std::memory_order_acquire))
                 player->stopAndRewind();
-            if (old != 2)
+            if (old != VRLPlayerStatus::Stop)
                 postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange, true);
         }
-    } else if (mode == 1) {
+    } else if (mode == VRLPlayerMode::ListOrder) {
         // Only a later file that still plays is moved to without a gap; when the rest of the album is gone the
         // list's next song follows, as after the song's last file.
         if (playableTrackAfter(currentTrack, 1) >= 0)
             nextTrackInSong();
         else if (player->isActive() && !nextSongPending.load(std::memory_order_acquire))
             nextSongPending.store(true, std::memory_order_release);
-    } else if (mode == 2) {
+    } else if (mode == VRLPlayerMode::Shuffle) {
         if (!nextSongPending.load(std::memory_order_acquire)) {
             player->stop();
             nextSongPending.store(true, std::memory_order_release);
@@ -1337,6 +1375,7 @@ bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
         return false;
     player->setMasterVolume(dB);
     postOnMain(masterVolumeChangedNotification, tellWatch ? &VRLHostWatchObserver::hostMasterVolumeDidChange : nullptr);
+    onMain([this] { publishNowPlayingVolume(); });
     return true;
 }
 
@@ -1366,6 +1405,7 @@ bool VRLHost::setMasterVolumeEnabled(bool on)
                 watchObserver->hostMasterVolumeDidChange();
                 watchObserver->volumeBypassStatusDidChange();
             }
+            publishNowPlayingVolume();
         });
     }
     return masterVolumeEnabled;
@@ -1400,7 +1440,7 @@ void VRLHost::saveState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return;
-    settings->setPlayerMode(static_cast<unsigned>(playerMode.load(std::memory_order_relaxed)));
+    settings->setPlayerMode(static_cast<unsigned>(playerMode.load(std::memory_order_relaxed))); // stored as its number
     settings->setRepeat(repeat.load(std::memory_order_relaxed) ? 1u : 0u);
     settings->setSynchronizeSampleRate(synchronizeSampleRate);
     settings->setRealTimeConversion(highQualityConversion ? 1u : 0u);
@@ -1425,7 +1465,7 @@ bool VRLHost::restoreState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return masterVolumeEnabled;
-    setPlayerMode(static_cast<int32_t>(settings->getPlayerMode()));
+    setPlayerMode(playerModeFromStored(settings->getPlayerMode()));
     setRepeat(settings->getRepeat() == 1);
     setSynchronizeSampleRate(settings->getSynchronizeSampleRate());
     const bool high = settings->getRealTimeConversion() == 1;
@@ -1455,8 +1495,28 @@ void VRLHost::updateNowPlayingInfo()
     nowPlaying->setAlbum(info.validatedAlbumTitle());
     nowPlaying->setCurrentTime(getCurrentPlayer()->getPosition());
     nowPlaying->setTotalTime(info.playbackDuration());
-    nowPlaying->setRate(getCurrentPlayer()->isActive() ? 1.0 : 0.0);
+    // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
+    // player is not active, yet the song plays on once the device is ready.
+    nowPlaying->setRate(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? 1.0 : 0.0);
+    nowPlaying->setVolume(nowPlayingVolume());
     updateNowPlayingArtwork();
+}
+
+double VRLHost::nowPlayingVolume() const
+{
+    // The desktop shows (and sets) the application volume while it is in use; otherwise the system volume
+    // applies, and the player's own stays full.
+    return masterVolumeEnabled ? VRLRemoteControlEventHandler::volumeForMasterVolume(getMasterVolume()) : 1.0;
+}
+
+void VRLHost::publishNowPlayingVolume()
+{
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    const double volume = nowPlayingVolume();
+    if (nowPlaying->volume() == volume)
+        return;
+    nowPlaying->setVolume(volume);
+    nowPlaying->updateNowPlayingInfo();
 }
 
 void VRLHost::updateNowPlayingArtwork()

@@ -14,11 +14,12 @@
 #include "engine/player/transport/CAudioFileTransportListener.h"
 #include "engine/player/transport/VRLPlayerListener.h"
 
+#include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLHostNotificationReceiver.h"
+#include "app/services/VRLPlaybackStates.h"
 #include "app/services/VRLRemoteControlEventHandler.h"
 #include "app/services/VRLSampleRateList.h"
 #include "app/services/VRLSettingController.h"
-#include "app/library/VRLSongIdentifier.h"
 
 #include <juce_events/juce_events.h>
 
@@ -91,8 +92,8 @@ public:
     // ---- Song lists and modes ----
     void setSongList(const std::vector<VRLSongIdentifier>& list);
     void buildShuffleOrder();
-    void setPlayerMode(int32_t mode);
-    int32_t getPlayerMode() const { return playerMode.load(std::memory_order_relaxed); }
+    void setPlayerMode(VRLPlayerMode mode);
+    VRLPlayerMode getPlayerMode() const { return playerMode.load(std::memory_order_relaxed); }
     void setRepeat(bool on);
     bool isRepeat() const { return repeat.load(std::memory_order_relaxed); }
     /// The playable song before or after the current one, without loading it.
@@ -108,9 +109,8 @@ public:
     // ---- Loading and transport ----
     /// Loads the song; true when loaded. Always leaves the host paused on success and stopped on failure.
     bool playSong(const VRLSongIdentifier& song, bool rebuildShuffle);
-    /// 0 play, 1 pause, 2 stop.
-    void setPlayerStatus(int request) override;
-    int32_t getPlayerStatus() const { return playerStatus.load(std::memory_order_acquire); }
+    void setPlayerStatus(VRLPlayerStatus request) override;
+    VRLPlayerStatus getPlayerStatus() const override { return playerStatus.load(std::memory_order_acquire); }
     virtual void stop();
     void stopPlayerAndWait(bool wait);
     void applyTransportState();
@@ -119,10 +119,10 @@ public:
     bool nextTrackInSong();
     bool previousTrackInSong();
     bool selectAdjacentSong(bool next, bool skipUnplayable);
-    void setScanMode(int32_t mode);
-    int32_t getScanMode() const { return scanMode.load(std::memory_order_relaxed); }
-    void setAuditionMode(int32_t mode);
-    int getAuditionMode() override { return auditionMode.load(std::memory_order_relaxed); }
+    void setScanMode(VRLScanMode mode);
+    VRLScanMode getScanMode() const { return scanMode.load(std::memory_order_relaxed); }
+    void setAuditionMode(VRLAuditionMode mode);
+    VRLAuditionMode getAuditionMode() override { return auditionMode.load(std::memory_order_relaxed); }
     void setPlayPosition(double fraction) override;
     void restartCurrentSong() override;
     CAudioFilePlayerBase* getCurrentPlayer() const;
@@ -154,9 +154,12 @@ public:
     void setHighQualityConversion(bool on);
     bool isDsdOutput();
     bool isEQBypassed();
-    /// 0: the PCM-output player is current; 1: the DSD-output player.
-    int32_t getOutputMode() const { return outputMode.load(std::memory_order_acquire); }
+    /// Which player is current: the PCM-output or the DSD-output player.
+    VRLOutputMode getOutputMode() const { return outputMode.load(std::memory_order_acquire); }
     bool isRateChangePending() const { return rateChangePending.load(std::memory_order_acquire); }
+    /// How many times the list has played out: its last song ended in list or shuffled order without repeat,
+    /// and the first song was loaded and left paused. A pause asked for by the user does not count.
+    uint64_t getListEndCount() const { return listEndCount.load(std::memory_order_acquire); }
 
     // ---- Timer and transport events ----
     void timerCallback() override;
@@ -166,9 +169,9 @@ public:
 
     // ---- Volume, equaliser, saved state, now playing, reports ----
     float getMasterVolume() const;
-    void setMasterVolume(float dB);
+    void setMasterVolume(float dB) override;
     void setMasterVolumeFromRemote(float dB);
-    bool isMasterVolumeEnabled() const { return masterVolumeEnabled; }
+    bool isMasterVolumeEnabled() const override { return masterVolumeEnabled; }
     bool setMasterVolumeEnabled(bool on);
     float getEQMasterGain() const;
     void setEQMasterGain(float dB);
@@ -192,7 +195,7 @@ public:
     void setWatchObserver(VRLHostWatchObserver* observer) { watchObserver = observer; }
 
 private:
-    CAudioFilePlayerBase* playerFor(int32_t mode) const;
+    CAudioFilePlayerBase* playerFor(VRLOutputMode mode) const;
     const std::vector<VRLSongIdentifier>& activeList() const;
     static bool sameEntry(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
     static int indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongIdentifier& song);
@@ -212,6 +215,8 @@ private:
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();
+    /// Tells the song reader where the loaded song ends for the play mode (the playing file outside list order).
+    void applyPlayThroughTrack();
     void trackDidChange();
     /// Makes file `track` of the loaded song the current one (its list entry the current song) and announces it.
     bool becomeTrack(int track);
@@ -228,20 +233,24 @@ private:
     void postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)() = nullptr,
                     bool refreshNowPlaying = false);
     void postBypassStatus();
+    /// The application volume as the desktop's 0..1 volume.
+    double nowPlayingVolume() const;
+    /// Publishes the volume alone when it changed (no artwork request).
+    void publishNowPlayingVolume();
     void queueNowPlayingRefresh();
     /// Runs a task on the main queue while this host still exists.
     void onMain(std::function<void()> task);
 
     VRLAudioDeviceManager* deviceManager;
-    std::atomic<int32_t> outputMode{0};
+    std::atomic<VRLOutputMode> outputMode{VRLOutputMode::Pcm};
     std::unique_ptr<CAudioFilePlayerPcmOutputX> pcmPlayer;
     std::unique_ptr<CAudioFilePlayerBase> dsdPlayer;
     std::unique_ptr<CGaplessSongRead> songReader;
     std::unique_ptr<Melvane::TrackInfo> trackInfo;
-    std::atomic<int32_t> playerStatus{0};
-    std::atomic<int32_t> scanMode{0};
-    std::atomic<int32_t> auditionMode{0};
-    std::atomic<int32_t> playerMode{1};
+    std::atomic<VRLPlayerStatus> playerStatus{VRLPlayerStatus::Play};
+    std::atomic<VRLScanMode> scanMode{VRLScanMode::None};
+    std::atomic<VRLAuditionMode> auditionMode{VRLAuditionMode::None};
+    std::atomic<VRLPlayerMode> playerMode{VRLPlayerMode::ListOrder};
     std::atomic<bool> repeat{false};
     bool synchronizeSampleRate = false;
     std::atomic<bool> rateChangePending{false};
@@ -255,6 +264,7 @@ private:
     std::vector<double> hardwareSampleRates;
     bool masterVolumeEnabled = false;
     std::atomic<bool> nextSongPending{false};
+    std::atomic<uint64_t> listEndCount{0};
 
     // Hand-over from the players' threads to the main thread.
     /// Counts attachments of the song reader; events name the attachment they belong to.

@@ -97,9 +97,19 @@ private:
 
 } // namespace
 
+namespace
+{
+VRLEQManager*& sharedModel()
+{
+    static VRLEQManager* model = nullptr;
+    return model;
+}
+} // namespace
+
 VRLEQManager* VRLEQManager::sharedInstance()
 {
-    static VRLEQManager* instance = [] {
+    static std::once_flag created;
+    std::call_once(created, [] {
         std::shared_ptr<VRLEQHostControl> host;
         {
             std::lock_guard<std::mutex> guard(sharedMutex());
@@ -108,15 +118,31 @@ VRLEQManager* VRLEQManager::sharedInstance()
         if (!host)
             host = std::make_shared<DetachedHostControl>();
         // Lives until the process ends, as the model of the running application.
-        return new VRLEQManager(std::move(host), platform::UserDefaults::standard(), userPresetsFilePath());
-    }();
-    return instance;
+        auto* model = new VRLEQManager(std::move(host), platform::UserDefaults::standard(), userPresetsFilePath());
+        std::lock_guard<std::mutex> guard(sharedMutex());
+        sharedModel() = model;
+    });
+    std::lock_guard<std::mutex> guard(sharedMutex());
+    return sharedModel();
 }
 
 void VRLEQManager::setSharedHostControl(std::shared_ptr<VRLEQHostControl> hostControl)
 {
-    std::lock_guard<std::mutex> guard(sharedMutex());
-    sharedHostSlot() = std::move(hostControl);
+    VRLEQManager* model = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(sharedMutex());
+        sharedHostSlot() = hostControl;
+        model = sharedModel();
+    }
+    // A model made before the host existed drives the new host from now on, starting from the gains it holds.
+    if (model != nullptr)
+        model->setHostControl(std::move(hostControl));
+}
+
+void VRLEQManager::setHostControl(std::shared_ptr<VRLEQHostControl> hostControl)
+{
+    host = hostControl ? std::move(hostControl) : std::make_shared<DetachedHostControl>();
+    pushGainsToHost();
 }
 
 VRLEQManager::VRLEQManager(std::shared_ptr<VRLEQHostControl> hostControl, platform::UserDefaults& store,

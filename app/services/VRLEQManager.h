@@ -54,7 +54,8 @@ public:
     /// The one model, created on first use (thread-safe) on the standard user defaults and the Library folder,
     /// driving the host installed with setSharedHostControl.
     static VRLEQManager* sharedInstance();
-    /// The host that sharedInstance() drives; set before its first use (the host does this when it is created).
+    /// The host that sharedInstance() drives (null: none). When the model already exists it drives the new host
+    /// from now on and pushes its effective gains to it at once.
     static void setSharedHostControl(std::shared_ptr<VRLEQHostControl> host);
 
     /// A model on the given host, defaults and preset file: builds the presets, loads the user presets, then
@@ -97,6 +98,9 @@ public:
     /// Sends the effective master and band gains to the host again, whatever the host holds: the host calls this
     /// after it changed players, since a new player starts flat.
     void pushGainsToHost();
+
+    /// Drives another host (null: a detached stand-in that only holds the gains) and pushes the gains to it.
+    void setHostControl(std::shared_ptr<VRLEQHostControl> host);
 
     /// The listener told of switch and preset-list changes (held weakly).
     void setWatchListener(std::weak_ptr<VRLEQWatchListener> listener) { watchListener = std::move(listener); }

@@ -207,7 +207,7 @@ void VRLHostNotificationReceiver::audioSessionRouteChanged(const platform::Notif
     if (reason == session::AVAudioSessionRouteChangeReasonNewDeviceAvailable)
         reportAudioDevice();
     else if (reason == session::AVAudioSessionRouteChangeReasonOldDeviceUnavailable)
-        core->host.setPlayerStatus(1);
+        core->host.setPlayerStatus(VRLPlayerStatus::Pause);
     core->host.probeHardwareSampleRates();
     platform::NotificationCenter::defaultCenter().post(outputDeviceChangedNotification);
 }
@@ -234,7 +234,7 @@ void VRLHostNotificationReceiver::reportAudioDevice()
 void VRLHostNotificationReceiver::suspend()
 {
     if (core->host.isPlaying())
-        core->host.setPlayerStatus(1);
+        core->host.setPlayerStatus(VRLPlayerStatus::Pause);
     core->host.saveState();
     core->host.suspendDevice();
 }
@@ -249,7 +249,7 @@ void VRLHostNotificationReceiver::resumeWithStartPlayback(bool startPlayback)
             return;
         alive->host.probeHardwareSampleRates();
         if (startPlayback && !alive->host.isPlaying())
-            alive->host.setPlayerStatus(0);
+            alive->host.setPlayerStatus(VRLPlayerStatus::Play);
         platform::NotificationCenter::defaultCenter().post(outputDeviceChangedNotification);
     });
 }

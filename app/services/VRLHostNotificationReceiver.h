@@ -4,6 +4,7 @@
 // When something else takes the audio it pauses, saves the host's state and closes the device; two seconds after
 // that ends it reopens the device. Events arrive on any thread; every handler runs on the main queue, where the
 // host, the device manager and the settings belong.
+#include "app/services/VRLPlaybackStates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
@@ -21,8 +22,7 @@ public:
     virtual ~VRLSessionControl() = default;
     /// VRLHost: the current player's transport is active.
     virtual bool isPlaying() = 0;
-    /// VRLHost: 0 play, 1 pause, 2 stop.
-    virtual void setPlayerStatus(int status) = 0;
+    virtual void setPlayerStatus(VRLPlayerStatus status) = 0;
     virtual void saveState() = 0;
     /// VRLHost: reopens the device for the current route.
     virtual void probeHardwareSampleRates() = 0;

@@ -28,13 +28,30 @@ platform::NowPlayingInfo VRLNowPlayingInfoManager::nowPlayingInfo() const
     info.elapsedPlaybackTime = elapsed;
     info.playbackDuration = duration;
     info.playbackRate = playbackRate;
+    info.volume = playerVolume;
     if (artworkImage.isValid())
         info.artwork = artworkImage;
     return info;
 }
 
+void VRLNowPlayingInfoManager::shutDown()
+{
+    VRLNowPlayingInfoManager* manager = sharedManager();
+    manager->closed = true;
+    manager->artworkImage = juce::Image();
+    platform::NowPlayingInfoCenter::shutDownDefaultCenter();
+}
+
+void VRLNowPlayingInfoManager::reopenForTesting()
+{
+    sharedManager()->closed = false;
+    platform::NowPlayingInfoCenter::resetDefaultCenterForTesting();
+}
+
 void VRLNowPlayingInfoManager::updateNowPlayingInfo()
 {
+    if (closed)
+        return;
     platform::NowPlayingInfoCenter* center = centerSource ? centerSource() : nullptr;
     if (center == nullptr) {
         if (!reportedMissingCenter) {

@@ -29,9 +29,16 @@ public:
     void setTotalTime(double seconds) { duration = seconds; }
     double rate() const { return playbackRate; }
     void setRate(double rate) { playbackRate = rate; }
+    /// The player's own volume as the desktop shows it, 0..1 (1.0: full, or the system volume in use).
+    double volume() const { return playerVolume; }
+    void setVolume(double volume) { playerVolume = volume; }
     const juce::Image& artwork() const { return artworkImage; }
-    /// A null image clears the artwork.
-    void setArtwork(juce::Image artwork) { artworkImage = std::move(artwork); }
+    /// A null image clears the artwork. After shutDown nothing is kept (an image must not outlive JUCE).
+    void setArtwork(juce::Image artwork)
+    {
+        if (!closed)
+            artworkImage = std::move(artwork);
+    }
 
     /// Builds the now-playing information from the fields and replaces what the centre shows. Without a centre
     /// (no session bus) it does nothing, and says so once on the standard error stream.
@@ -40,14 +47,22 @@ public:
     /// The information as updateNowPlayingInfo hands it over.
     platform::NowPlayingInfo nowPlayingInfo() const;
 
+    /// Before the program ends (main thread, while JUCE still runs): drops the artwork and disconnects the
+    /// application's now-playing centre, joining its bus thread; nothing is published afterwards.
+    static void shutDown();
+    /// Lets the shared manager publish again after shutDown, to a newly connected centre (tests).
+    static void reopenForTesting();
+
 private:
     std::function<platform::NowPlayingInfoCenter*()> centerSource;
     bool reportedMissingCenter = false;
+    bool closed = false;
     std::string titleText;
     std::string artistText;
     std::string albumText;
     double elapsed = 0.0;
     double duration = 0.0;
     double playbackRate = 0.0;
+    double playerVolume = 1.0;
     juce::Image artworkImage;
 };

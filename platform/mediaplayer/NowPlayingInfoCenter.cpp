@@ -33,6 +33,18 @@ NowPlayingInfoCenter* NowPlayingInfoCenter::defaultCenter()
     return slot.center.get();
 }
 
+void NowPlayingInfoCenter::shutDownDefaultCenter()
+{
+    std::unique_ptr<NowPlayingInfoCenter> center;
+    {
+        auto& slot = defaultSlot();
+        std::lock_guard<std::mutex> guard(slot.mutex);
+        center = std::move(slot.center);
+        slot.tried = true; // never connects again
+    }
+    center.reset(); // joins the bus thread outside the slot's lock
+}
+
 void NowPlayingInfoCenter::resetDefaultCenterForTesting()
 {
     auto& slot = defaultSlot();
@@ -76,6 +88,16 @@ void NowPlayingInfoCenter::waitUntilPublished()
 const std::string& NowPlayingInfoCenter::busName() const
 {
     return service->busName();
+}
+
+void NowPlayingInfoCenter::setQuitHandler(std::function<void()> handler)
+{
+    service->setQuitHandler(std::move(handler));
+}
+
+void NowPlayingInfoCenter::setVolumeWritable(bool writable)
+{
+    service->setVolumeWritable(writable);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // remote-control events (RemoteCommandCenter). Without a session bus there is no centre.
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@ struct NowPlayingInfo {
     std::optional<double> elapsedPlaybackTime; ///< seconds
     std::optional<double> playbackDuration;    ///< seconds
     std::optional<double> playbackRate;        ///< 1.0 while playing, 0.0 otherwise
+    std::optional<double> volume;              ///< the player's own volume 0..1 (absent: 1.0)
     juce::Image artwork;                       ///< null: no artwork
 };
 
@@ -35,6 +37,9 @@ public:
     static NowPlayingInfoCenter* defaultCenter();
     /// Disconnects the application's centre; the next defaultCenter() connects again (tests).
     static void resetDefaultCenterForTesting();
+    /// Disconnects the application's centre for good, joining its bus thread and releasing what it holds; from
+    /// now on defaultCenter() returns null. Programs call it before their exit, while JUCE still runs.
+    static void shutDownDefaultCenter();
 
     /// A centre on the session bus under the given name (another instance's name taken: the name followed by
     /// ".instance<pid>"); null without a session bus.
@@ -53,6 +58,12 @@ public:
 
     /// The name owned on the bus.
     const std::string& busName() const;
+
+    /// What the desktop's Quit asks for, called on the bus thread (empty: the player cannot be quit, and says so).
+    void setQuitHandler(std::function<void()> handler);
+    /// Whether the desktop may set the volume: ChangeVolume events are sent only while this is on (off: the
+    /// volume is read-only).
+    void setVolumeWritable(bool writable);
 
 private:
     explicit NowPlayingInfoCenter(std::unique_ptr<NowPlayingMprisService> service);

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -96,6 +97,18 @@ void NowPlayingMprisService::setEventSink(std::function<void(const RemoteControl
     eventSink = std::move(sink);
 }
 
+void NowPlayingMprisService::setQuitHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(taskMutex);
+    quitHandler = std::move(handler);
+}
+
+void NowPlayingMprisService::setVolumeWritable(bool writable)
+{
+    std::lock_guard<std::mutex> guard(taskMutex);
+    volumeWritable = writable;
+}
+
 void NowPlayingMprisService::send(RemoteControlEvent event)
 {
     std::function<void(const RemoteControlEvent&)> sink;
@@ -113,8 +126,19 @@ void NowPlayingMprisService::registerObject()
     auto& o = *object;
 
     o.registerMethod("Raise").onInterface(rootInterface).implementedAs([] {});
-    o.registerMethod("Quit").onInterface(rootInterface).implementedAs([] {});
-    o.registerProperty("CanQuit").onInterface(rootInterface).withGetter([] { return false; });
+    o.registerMethod("Quit").onInterface(rootInterface).implementedAs([this] {
+        std::function<void()> handler;
+        {
+            std::lock_guard<std::mutex> guard(taskMutex);
+            handler = quitHandler;
+        }
+        if (handler)
+            handler();
+    });
+    o.registerProperty("CanQuit").onInterface(rootInterface).withGetter([this] {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        return static_cast<bool>(quitHandler);
+    });
     o.registerProperty("CanRaise").onInterface(rootInterface).withGetter([] { return false; });
     o.registerProperty("HasTrackList").onInterface(rootInterface).withGetter([] { return false; });
     o.registerProperty("Identity").onInterface(rootInterface).withGetter([] { return std::string("Virelo"); });
@@ -189,7 +213,23 @@ void NowPlayingMprisService::registerObject()
     });
     o.registerProperty("MinimumRate").onInterface(playerInterface).withGetter([] { return 1.0; });
     o.registerProperty("MaximumRate").onInterface(playerInterface).withGetter([] { return 1.0; });
-    o.registerProperty("Volume").onInterface(playerInterface).withGetter([] { return 1.0; });
+    o.registerProperty("Volume")
+        .onInterface(playerInterface)
+        .withGetter([this] { return volume(); })
+        .withSetter([this, event](const double& value) {
+            bool writable = false;
+            {
+                std::lock_guard<std::mutex> guard(taskMutex);
+                writable = volumeWritable;
+            }
+            if (!writable)
+                throw sdbus::Error("org.freedesktop.DBus.Error.PropertyReadOnly", "The volume cannot be set");
+            if (!std::isfinite(value))
+                throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "The volume is not a number");
+            RemoteControlEvent change = event(RemoteControlSubtype::ChangeVolume);
+            change.volume = std::clamp(value, 0.0, 1.0); // MPRIS: below 0 means 0; above 1 is not offered
+            send(change);
+        });
     o.registerProperty("Position").onInterface(playerInterface).withGetter([this] { return positionMicroseconds(); });
     o.registerProperty("Metadata").onInterface(playerInterface).withGetter([this] {
         std::map<std::string, sdbus::Variant> values;
@@ -218,6 +258,12 @@ std::string NowPlayingMprisService::playbackStatus() const
     if (!current)
         return "Stopped";
     return current->playbackRate.value_or(0.0) > 0.0 ? "Playing" : "Paused";
+}
+
+double NowPlayingMprisService::volume() const
+{
+    const double value = current ? current->volume.value_or(1.0) : 1.0;
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 1.0;
 }
 
 int64_t NowPlayingMprisService::lengthMicroseconds() const
@@ -294,7 +340,7 @@ void NowPlayingMprisService::apply(std::optional<NowPlayingInfo> info)
     } else if (current->artwork != artworkImage) {
         writeArtwork(current->artwork);
     }
-    object->emitPropertiesChangedSignal(playerInterface, {"PlaybackStatus", "Rate", "Metadata"});
+    object->emitPropertiesChangedSignal(playerInterface, {"PlaybackStatus", "Rate", "Metadata", "Volume"});
     // A jump of the position that playing at the shown rate does not explain is announced.
     const int64_t now = positionMicroseconds();
     if (current && !newTrack && std::llabs(now - expected) > 1'000'000)

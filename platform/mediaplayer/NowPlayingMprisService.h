@@ -47,6 +47,10 @@ public:
 
     /// Where remote-control events go (tests may replace it before publishing anything).
     void setEventSink(std::function<void(const RemoteControlEvent&)> sink);
+    /// Called on the bus thread for the desktop's Quit (empty: CanQuit is false and Quit does nothing).
+    void setQuitHandler(std::function<void()> handler);
+    /// Volume writes become ChangeVolume events only while this is on.
+    void setVolumeWritable(bool writable);
 
 private:
     NowPlayingMprisService(std::unique_ptr<sdbus::IConnection> connection, std::string name);
@@ -62,6 +66,7 @@ private:
     std::string playbackStatus() const;
     int64_t positionMicroseconds() const;
     int64_t lengthMicroseconds() const;
+    double volume() const;
     std::string trackId() const;
 
     std::unique_ptr<sdbus::IConnection> connection;
@@ -74,6 +79,8 @@ private:
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
     std::function<void(const RemoteControlEvent&)> eventSink;
+    std::function<void()> quitHandler;
+    bool volumeWritable = false;
 
     // Owned by the bus thread.
     std::optional<NowPlayingInfo> current;

@@ -14,7 +14,8 @@ namespace platform
 enum class RemoteControlEventType : int { Touches = 0, Motion = 1, RemoteControl = 2 };
 
 /// Subtypes of remote-control events, with the platform's values. ChangePlaybackPosition carries a position in
-/// seconds (a desktop client set or moved the position).
+/// seconds (a desktop client set or moved the position); ChangeVolume carries a volume 0..1 (a desktop client set
+/// the player's volume).
 enum class RemoteControlSubtype : int {
     None = 0,
     Play = 100,
@@ -28,12 +29,14 @@ enum class RemoteControlSubtype : int {
     BeginSeekingForward = 108,
     EndSeekingForward = 109,
     ChangePlaybackPosition = 200,
+    ChangeVolume = 201,
 };
 
 struct RemoteControlEvent {
     RemoteControlEventType type = RemoteControlEventType::RemoteControl;
     RemoteControlSubtype subtype = RemoteControlSubtype::None;
     double positionSeconds = 0.0; ///< ChangePlaybackPosition only
+    double volume = 0.0;          ///< ChangeVolume only, 0..1
 };
 
 class RemoteCommandCenter

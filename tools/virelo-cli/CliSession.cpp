@@ -2,24 +2,27 @@
 
 #include "tools/virelo-cli/CliJson.h"
 
+#include "app/host/VRLAppleWatchController.h"
+#include "app/host/VRLHost.h"
+#include "app/host/VRLHostEQControl.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
 #include "app/library/VRLApplicationPaths.h"
-#include "app/host/VRLAppleWatchController.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
-#include "app/host/VRLHost.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/services/VRLOutboxWriter.h"
 #include "app/services/VRLRemoteControlEventHandler.h"
 #include "app/services/VRLSettingController.h"
 
-#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
-#include "platform/dispatch/Dispatch.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
-#include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/session/AudioSession.h"
 
 #include <alsa/asoundlib.h>
@@ -43,6 +46,8 @@ constexpr int kSecondLookDelayMs = 300;
 constexpr double kLowestDsdRate = 2822400.0;
 
 std::atomic<int> receivedSignal{0};
+/// Set on the bus thread by the desktop's Quit.
+std::atomic<bool> quitRequested{false};
 
 extern "C" void onSignal(int signal)
 {
@@ -114,6 +119,9 @@ CliSession::CliSession(CliOptions opts) : options(std::move(opts)) {}
 CliSession::~CliSession()
 {
     if (engineUp) {
+        // The bus thread goes, with what it holds, while JUCE and the connection's libraries still run.
+        VRLNowPlayingInfoManager::shutDown();
+        VRLHostEQControl::disconnectSharedModel();
         VRLHost::releaseInstance();
         VRLAudioDeviceManager::deleteInstance();
         VRLSettingController::deleteInstance();
@@ -234,7 +242,7 @@ void CliSession::configureOutput()
 
 void CliSession::applyOptions(VRLHost& host)
 {
-    host.setPlayerMode(options.shuffle ? 2 : 1);
+    host.setPlayerMode(options.shuffle ? VRLPlayerMode::Shuffle : VRLPlayerMode::ListOrder);
     host.setRepeat(options.repeat);
     host.setHighQualityConversion(!options.light);
     if (options.volumeDb) {
@@ -251,6 +259,29 @@ void CliSession::applyOptions(VRLHost& host)
     } else {
         host.setSynchronizeSampleRate(true);
     }
+}
+
+bool CliSession::resumeSavedSong(VRLHost& host)
+{
+    VRLSettingController* settings = VRLSettingController::getInstance();
+    if (!options.paths.empty() || settings == nullptr || !settings->getResumePlayback())
+        return false;
+    // The lists and the song as the last run saved them, at the saved position, as the application resumes.
+    VRLSongIdentifier saved = settings->getCurrentSongInfo();
+    if (saved.songID == 0 || saved.isiPodLibrary)
+        return false;
+    HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
+    SongPropertyPtr song = library.queryOneSong(SongQuery::initWithIdentifier(saved.songID));
+    if (song == nullptr || !library.existSong(song->identifier()))
+        return false;
+    saved.isEmpty = false;
+    saved.playlistInfo.isEmpty = false;
+    saved.filePath = song->filePath().value_or(std::string());
+    host.restoreSongLists();
+    if (host.getSongList().empty() || !host.playSong(saved, false))
+        return false;
+    host.restorePlayPosition();
+    return true;
 }
 
 bool CliSession::loadFirstSong(VRLHost& host)
@@ -280,7 +311,7 @@ void CliSession::followDsdRate(VRLHost& host)
 
 void CliSession::printStartedSong(VRLHost& host)
 {
-    if (host.getPlayerStatus() != 0 || !host.hasCurrentSong())
+    if (host.getPlayerStatus() != VRLPlayerStatus::Play || !host.hasCurrentSong())
         return;
     const VRLSongIdentifier song = host.getCurrentSongIdentifier();
     const double rate = host.currentSongSampleRate();
@@ -290,8 +321,8 @@ void CliSession::printStartedSong(VRLHost& host)
 
 void CliSession::stopAndSave(VRLHost& host)
 {
-    if (host.getPlayerStatus() == 0)
-        host.setPlayerStatus(1); // pause keeps the position that the state saves
+    if (host.getPlayerStatus() == VRLPlayerStatus::Play)
+        host.setPlayerStatus(VRLPlayerStatus::Pause); // pause keeps the position that the state saves
     VRLSettingController::getInstance()->save();
     host.stopPlayerAndWait(true); // the output fades to silence before the song is dropped
 }
@@ -314,9 +345,15 @@ int CliSession::runPlay()
 
     engineUp = true;
     VRLHost* host = VRLHost::acquireInstance();
+    // The equaliser model drives this host: the stored equaliser is heard from the start.
+    VRLHostEQControl::connectSharedModel();
     settings->load();
     applyOptions(*host);
-    host->setSongList(list);
+    // The saved song and lists are resumed only when no paths were given; otherwise (or when the saved song is
+    // gone) the list is the given paths or the whole library.
+    const bool resumed = resumeSavedSong(*host);
+    if (!resumed)
+        host->setSongList(list);
     // Remotes (virelo-cli watch) reach the player through the watch bridge while it plays.
     std::shared_ptr<VRLAppleWatchController> watch = VRLAppleWatchController::sharedInstance();
     watch->observeHostAndEqualiser();
@@ -340,7 +377,12 @@ int CliSession::runPlay()
                                            printStartedSong(*host);
                                        });
                                    }));
-    // Media keys and desktop media widgets drive the host as a full screen does.
+    // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
+    // application volume (when it is in use) and quit the player.
+    if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
+        center->setQuitHandler([] { quitRequested.store(true); });
+        center->setVolumeWritable(true);
+    }
     const auto remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
         [host](const platform::RemoteControlEvent& event) {
             CAudioFilePlayerBase* player = host->getCurrentPlayer();
@@ -349,17 +391,23 @@ int CliSession::runPlay()
         });
 
     int result = kExitPlayedToEnd;
-    if (!loadFirstSong(*host)) {
+    if (!resumed && !loadFirstSong(*host)) {
         std::fprintf(stderr, "virelo-cli: no song of the list could be loaded\n");
         result = kExitNoSong;
     } else {
         followDsdRate(*host);
-        host->setPlayerStatus(0);
-        if (host->getPlayerStatus() != 0) {
+        host->setPlayerStatus(VRLPlayerStatus::Play);
+        if (host->getPlayerStatus() != VRLPlayerStatus::Play) {
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
             result = kExitNoDevice;
         } else {
-            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() != 0; });
+            // A pause (from the desktop or the watch) keeps the player, ready to play on; it ends when the list has
+            // played out, when playback stops, on a signal or on the desktop's Quit.
+            const uint64_t listEnds = host->getListEndCount();
+            runMainLoopUntil([host, listEnds] {
+                return receivedSignal.load() != 0 || quitRequested.load() ||
+                       host->getPlayerStatus() == VRLPlayerStatus::Stop || host->getListEndCount() != listEnds;
+            });
             if (const int signal = receivedSignal.load(); signal != 0)
                 result = 128 + signal;
         }

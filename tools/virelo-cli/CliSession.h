@@ -29,6 +29,9 @@ private:
     bool buildSongList(std::vector<VRLSongIdentifier>& list);
     void configureOutput();
     void applyOptions(VRLHost& host);
+    /// With no paths given and "Resume Playback" on: the saved lists, and the saved song loaded at the saved
+    /// position; false (nothing changed but the lists) when there is nothing to resume.
+    bool resumeSavedSong(VRLHost& host);
     /// Loads the first entry (of the shuffled list when shuffling) that loads; false when none does.
     bool loadFirstSong(VRLHost& host);
     void printStartedSong(VRLHost& host);

@@ -7,12 +7,13 @@
 //   virelo-cli outbox
 //       Prints the local outbox of reports, one JSON object per record.
 //   virelo-cli play [options] [PATH...]
-//       Plays the given Documents-relative paths as one song list (default: the whole library in its order) and
-//       exits when the list ends. While it plays it serves the watch bridge's socket.
+//       Plays the given Documents-relative paths as one song list (default: the saved song and lists when
+//       "Resume Playback" is on, else the whole library in its order) and exits when the list ends, when playback
+//       stops or on the desktop's Quit; a pause keeps it. While it plays it serves the watch bridge's socket.
 //   virelo-cli watch REQUEST-JSON
 //       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
 //
-// Exit status: 0 played to the end, 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
+// Exit status: 0 played to the end (or quit), 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
 // 128 plus the signal number once playback has stopped and the state is saved.
 #include "tools/virelo-cli/CliOptions.h"
 #include "tools/virelo-cli/CliSession.h"

@@ -26,7 +26,7 @@ public:
     ~CAudioFileReadBase() override;
 
     /// Opens the file at path; returns an AudioFileOpenResult. A failed open leaves the reader closed.
-    virtual int open(const std::wstring& path) = 0;
+    virtual AudioFileOpenResult open(const std::wstring& path) = 0;
     /// Closes the file and forgets the format.
     virtual void close() = 0;
     /// A short format text ("WAV", "DSF", ...).

@@ -22,7 +22,7 @@ std::string CAExtAudioFileRead::fileUrl() const
     return fileUrlForPath(wideToUtf8String(getPath()));
 }
 
-int CAExtAudioFileRead::open(const std::wstring& newPath)
+AudioFileOpenResult CAExtAudioFileRead::open(const std::wstring& newPath)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

@@ -16,7 +16,7 @@ public:
 
     /// 0 success; 2 the file cannot be opened or described, or a property cannot be read; 3 other than 1 or 2
     /// channels, or a format other than MP3, AAC and ALAC.
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     const char* getFormatName() override;
     uint32_t getBitsPerSample() override;

@@ -27,7 +27,7 @@ void CAiffFileRead::resetState()
     tagOffset = 0;
 }
 
-int CAiffFileRead::open(const std::wstring& path)
+AudioFileOpenResult CAiffFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

@@ -12,10 +12,10 @@ CBwfFileRead::~CBwfFileRead()
     bext.reset();
 }
 
-int CBwfFileRead::open(const std::wstring& path)
+AudioFileOpenResult CBwfFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
-    const int result = CWavFileRead::open(path);
+    const AudioFileOpenResult result = CWavFileRead::open(path);
     if (result != kOpenOk)
         return result;
     if (!readBextChunk()) {

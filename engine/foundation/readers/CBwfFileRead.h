@@ -10,7 +10,7 @@ public:
     CBwfFileRead();
     ~CBwfFileRead() override;
 
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     const char* getFormatName() override;
 

@@ -80,7 +80,7 @@ bool CDsdiffFileRead::readProperties()
     return sampleRate != 0;
 }
 
-int CDsdiffFileRead::open(const std::wstring& path)
+AudioFileOpenResult CDsdiffFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

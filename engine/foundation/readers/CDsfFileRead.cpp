@@ -76,7 +76,7 @@ bool CDsfFileRead::readFormatChunk()
            blockSizePerChannel == kBlockSize;
 }
 
-int CDsfFileRead::open(const std::wstring& path)
+AudioFileOpenResult CDsfFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

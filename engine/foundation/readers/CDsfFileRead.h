@@ -17,7 +17,7 @@ public:
     CDsfFileRead();
     ~CDsfFileRead() override;
 
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     const char* getFormatName() override;
     uint32_t getSampleRate() override;

@@ -17,7 +17,7 @@ CExtAudioFileReadBase::~CExtAudioFileReadBase()
     audioFile = nullptr;
 }
 
-int CExtAudioFileReadBase::openDecoder(const std::string& url, const std::wstring& newPath)
+AudioFileOpenResult CExtAudioFileReadBase::openDecoder(const std::string& url, const std::wstring& newPath)
 {
     if (extAudioFileOpenUrl(url, &audioFile) != kNoErr) {
         audioFile = nullptr;

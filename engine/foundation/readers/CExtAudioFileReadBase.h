@@ -41,7 +41,7 @@ protected:
     /// Opens the decoder on a URL and sets the reader up for `newPath`; the caller holds the stream lock and
     /// has closed the reader. 0 success; 2 the file cannot be opened or described, or a property cannot be
     /// read; 3 other than 1 or 2 channels, or a format that acceptFormat refuses.
-    int openDecoder(const std::string& url, const std::wstring& newPath);
+    AudioFileOpenResult openDecoder(const std::string& url, const std::wstring& newPath);
     /// Releases the decoder and forgets the path, the tags, the play range and the artwork size; the caller
     /// holds the stream lock and publishes the stream.
     void releaseDecoder();

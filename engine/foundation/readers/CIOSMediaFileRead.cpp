@@ -39,7 +39,7 @@ CIOSMediaFileRead::~CIOSMediaFileRead()
     close();
 }
 
-int CIOSMediaFileRead::open(const std::wstring& newPath)
+AudioFileOpenResult CIOSMediaFileRead::open(const std::wstring& newPath)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

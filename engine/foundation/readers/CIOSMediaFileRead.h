@@ -17,7 +17,7 @@ public:
 
     /// 0 success; 2 the text is not a media-library asset URL, the item is unknown or cannot be opened or
     /// described, or a property cannot be read; 3 other than 1 or 2 channels, or another format.
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     /// "MP3", "AAC", "ALAC", "FLAC", "WAV" or "AIFF"; empty before the first open, kept by close.
     const char* getFormatName() override;

@@ -65,7 +65,7 @@ CJuceAudioFileReadBase::~CJuceAudioFileReadBase()
     inputStream = nullptr;
 }
 
-int CJuceAudioFileReadBase::open(const std::wstring& newPath)
+AudioFileOpenResult CJuceAudioFileReadBase::open(const std::wstring& newPath)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

@@ -23,7 +23,7 @@ public:
 
     /// 0 success; 1 nothing exists at the path; 3 the format cannot read the file (or it is not a readable
     /// file), it has other than 1 or 2 channels, or other than 16 or 24 bits per sample.
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     uint32_t getSampleRate() override;
     uint32_t getBitsPerSample() override;

@@ -44,7 +44,7 @@ void CWavFileRead::resetState()
     markerFrames.clear();
 }
 
-int CWavFileRead::open(const std::wstring& path)
+AudioFileOpenResult CWavFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

@@ -17,7 +17,7 @@ public:
 
     uint64_t readUInt(int n) override;
 
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     const char* getFormatName() override;
 

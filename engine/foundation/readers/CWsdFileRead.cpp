@@ -44,7 +44,7 @@ void CWsdFileRead::close()
     publishStream();
 }
 
-int CWsdFileRead::open(const std::wstring& path)
+AudioFileOpenResult CWsdFileRead::open(const std::wstring& path)
 {
     const CScopedCriticalSection guard(streamLock);
     close();

@@ -15,7 +15,7 @@ public:
     ~CWsdFileRead() override;
 
     uint64_t readUInt(int n) override;
-    int open(const std::wstring& path) override;
+    AudioFileOpenResult open(const std::wstring& path) override;
     void close() override;
     const char* getFormatName() override;
     uint32_t getSampleRate() override;

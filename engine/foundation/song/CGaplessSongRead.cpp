@@ -45,6 +45,60 @@ void CGaplessSongRead::close()
     CSongRead::close();
     mergedInfo.reset();
     currentTrack = 0;
+    playThroughTrack.store(-1, std::memory_order_release);
+}
+
+void CGaplessSongRead::setPlayThroughTrack(int track)
+{
+    const CScopedCriticalSection guard(streamLock);
+    const int64_t last = static_cast<int64_t>(groups.size()) - 1;
+    if (track < 0 || track >= last) {
+        playThroughTrack.store(-1, std::memory_order_release);
+        return;
+    }
+    const int64_t reading = static_cast<int64_t>(currentSection.load(std::memory_order_acquire));
+    const int64_t limit = std::max<int64_t>(track, reading);
+    playThroughTrack.store(limit >= last ? -1 : limit, std::memory_order_release);
+}
+
+int64_t CGaplessSongRead::getRemainingFrames()
+{
+    const int64_t limit = playThroughTrack.load(std::memory_order_acquire);
+    if (limit < 0)
+        return CSongRead::getRemainingFrames();
+    int64_t remaining = 0;
+    for (auto s = static_cast<int64_t>(currentSection.load(std::memory_order_acquire));
+         s <= limit && static_cast<size_t>(s) < groups.size(); ++s) {
+        CChannelGroupRead* group = groups[static_cast<size_t>(s)];
+        remaining += std::max<int64_t>(group->getFrameCount() - group->getPosition(), 0);
+    }
+    return remaining;
+}
+
+int64_t CGaplessSongRead::readableFrames(int64_t wanted)
+{
+    if (playThroughTrack.load(std::memory_order_acquire) < 0)
+        return wanted;
+    return std::min(wanted, getRemainingFrames());
+}
+
+int64_t CGaplessSongRead::readFloat(float* const* planes, int64_t frames, int64_t offset)
+{
+    return CSongRead::readFloat(planes, readableFrames(frames), offset);
+}
+
+int64_t CGaplessSongRead::readInt32(int32_t* const* planes, int64_t frames, int64_t offset)
+{
+    return CSongRead::readInt32(planes, readableFrames(frames), offset);
+}
+
+int64_t CGaplessSongRead::readDsd(uint8_t* const* planes, int64_t bits, int64_t bitOffset)
+{
+    // Whole bytes only: fewer than 8 bits before the end are never read, as at the end of a file.
+    int64_t readable = readableFrames(bits);
+    if (readable < bits)
+        readable -= readable % 8;
+    return CSongRead::readDsd(planes, readable, bitOffset);
 }
 
 bool CGaplessSongRead::canPlayGapless(const std::vector<CAudioPlayerInput*>& inputs)

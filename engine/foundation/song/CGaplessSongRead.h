@@ -56,9 +56,26 @@ public:
     double seekTrackPercent(int track, double percent) override;
     double seekTrackSeconds(int track, double seconds) override;
 
+    /// Makes reads end with the end of the given track, as if the song ended there (a negative track: with the
+    /// last track, the default; close lifts it). A track before the one being read counts as that one, so what
+    /// was read already stays consistent. The tracks after it stay open: lifting the limit before the reads
+    /// reach it lets them go on into the next track without a gap. Any thread but the render thread.
+    void setPlayThroughTrack(int track);
+    /// The track that reads end with; -1 when they end with the last track.
+    int getPlayThroughTrack() const { return static_cast<int>(playThroughTrack.load(std::memory_order_acquire)); }
+    /// The frames left up to the end of the play-through track.
+    int64_t getRemainingFrames() override;
+    int64_t readFloat(float* const* planes, int64_t frames, int64_t offset) override;
+    int64_t readInt32(int32_t* const* planes, int64_t frames, int64_t offset) override;
+    int64_t readDsd(uint8_t* const* planes, int64_t bits, int64_t bitOffset) override;
+
 private:
     bool isTrack(int track) const { return track >= 0 && static_cast<size_t>(track) < groups.size(); }
 
     std::unique_ptr<Melvane::TrackInfo> mergedInfo;
+    /// Frames (bits for readDsd) a read may take before the play-through track ends.
+    int64_t readableFrames(int64_t wanted);
+
     std::atomic<int64_t> currentTrack{0};
+    std::atomic<int64_t> playThroughTrack{-1};
 };

@@ -300,6 +300,12 @@ int CAudioFilePlayerBase::setCurrentTrack(int track)
     return n;
 }
 
+void CAudioFilePlayerBase::inputLengthChanged()
+{
+    CScopedCriticalSection in(inputLock);
+    refreshInputSnapshot(input.load(std::memory_order_acquire));
+}
+
 int CAudioFilePlayerBase::nextInputTrack()
 {
     int n = 0;

@@ -68,6 +68,9 @@ public:
     int getCurrentTrack() override;
     /// Moves the input to its next track (never past the last); the position starts again at that track.
     virtual int nextInputTrack();
+    /// The attached input now ends elsewhere (its reader was told to end with another track): takes its remaining
+    /// frames again, so that reads go on when it ends later. Nothing is flushed or moved.
+    void inputLengthChanged();
     CDynamicControl* getDynamicControl() override;
     double getPosition() override;
     double getPositionPercent() override;

@@ -231,20 +231,20 @@ TEST_F(WatchBridgeThreads, PlayTogglesAndTheHostsOwnChangesAreAnnounced)
     auto played = ask(first, "play");
     EXPECT_EQ(key(played, "playing"), PropertyValue(true));
     EXPECT_TRUE(host->isPlaying());
-    EXPECT_EQ(host->getPlayerStatus(), 0);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
     auto state = ask(second, "retrievePlayingState");
     EXPECT_EQ(key(state, "playable"), PropertyValue(true));
     EXPECT_EQ(key(state, "playing"), PropertyValue(true));
     auto paused = ask(first, "play");
     EXPECT_EQ(key(paused, "playing"), PropertyValue(false));
     EXPECT_FALSE(host->isPlaying());
-    EXPECT_EQ(host->getPlayerStatus(), 1);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
     expectEvents({}); // the bridge knew each state as it replied
 
     // Changes made on the player itself reach both remotes.
-    host->setPlayerStatus(0);
+    host->setPlayerStatus(VRLPlayerStatus::Play);
     pump(0.05);
-    host->setPlayerStatus(1);
+    host->setPlayerStatus(VRLPlayerStatus::Pause);
     pump(0.05);
     expectEvents({event("Player", "playingStatusChanged"), event("Player", "playingStatusChanged")});
     EXPECT_EQ(key(ask(second, "retrievePlayingState"), "playing"), PropertyValue(false));
@@ -282,10 +282,10 @@ TEST_F(WatchBridgeThreads, ForwardAndBackwardMoveThroughTheList)
     EXPECT_EQ(host->getCurrentSongIdentifier().songID, list[0].songID);
 
     // While an audition runs, neither moves.
-    host->setAuditionMode(1);
+    host->setAuditionMode(VRLAuditionMode::Forward);
     EXPECT_EQ(key(ask(first, "forward"), "songTitle"), PropertyValue("First"));
     EXPECT_EQ(host->getCurrentSongIdentifier().songID, list[0].songID);
-    host->setAuditionMode(0);
+    host->setAuditionMode(VRLAuditionMode::None);
 }
 
 TEST_F(WatchBridgeThreads, VolumeFromTheWatchIsClampedAndNotEchoed)

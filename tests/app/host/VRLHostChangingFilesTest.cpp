@@ -120,7 +120,7 @@ protected:
     bool waitUntilPlaying(VRLHost& h, const VRLSongIdentifier& song)
     {
         return pumpUntil([&] {
-            return h.getPlayerStatus() == 0 && h.isPlaying() && h.getCurrentSongIdentifier().songID == song.songID;
+            return h.getPlayerStatus() == VRLPlayerStatus::Play && h.isPlaying() && h.getCurrentSongIdentifier().songID == song.songID;
         });
     }
 };
@@ -141,8 +141,8 @@ TEST_P(VRLHostCutSong, NextSongPlaysAfterTheCut)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     cut(file, 0.3);
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << h.getPlayerStatus() << ", song "
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << static_cast<int>(h.getPlayerStatus()) << ", song "
                                               << h.getCurrentSongIdentifier().filePath;
     pump();
     EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(list[1]).title());
@@ -158,9 +158,9 @@ TEST_F(VRLHostChangingFiles, SeekPastTheCutPlaysTheNextSong)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     cut("Seek/song.wav", 0.3);
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     h.setPlayPosition(0.8);
-    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << h.getPlayerStatus() << ", song "
+    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << static_cast<int>(h.getPlayerStatus()) << ", song "
                                               << h.getCurrentSongIdentifier().filePath;
 }
 
@@ -171,11 +171,11 @@ TEST_F(VRLHostChangingFiles, OneSongModeWithoutRepeatStopsAtTheCut)
     library->scan();
     const auto list = songEntries({"Cut/alone.wav", kNext});
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[0], false));
     cut("Cut/alone.wav", 0.3);
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
     pump(0.12);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID) << "one-song mode does not go on";
     EXPECT_FALSE(h.isPlaying());
@@ -199,7 +199,7 @@ TEST_P(VRLHostVanishingAlbumFile, MovesToAPlayableSongAndAnnouncesIt)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[static_cast<size_t>(c.start)], false));
     ASSERT_EQ(h.getSongFiles().size(), 4u) << "the album loads as one gapless song";
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     pump();
     for (int i : c.gone)
         ASSERT_TRUE(std::filesystem::remove(documents() / albumFile(c, i)));
@@ -212,7 +212,7 @@ TEST_P(VRLHostVanishingAlbumFile, MovesToAPlayableSongAndAnnouncesIt)
 
     const VRLSongIdentifier& expected = list[c.expected >= 0 ? static_cast<size_t>(c.expected) : list.size() - 1];
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, expected.songID) << h.getCurrentSongIdentifier().filePath;
-    EXPECT_EQ(h.getPlayerStatus(), 0) << "the player plays on";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "the player plays on";
     if (c.inPlace) {
         // Within the album: the player itself is at that file, without a reload.
         EXPECT_EQ(h.getSongFiles().size(), 4u);
@@ -253,7 +253,7 @@ TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
                                                                      announced.insert(
                                                                          h.getCurrentSongIdentifier().songID);
                                                                  }));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(waitUntilPlaying(h, list[2]));
     EXPECT_EQ(h.getCurrentTrack(), 2);
     pump();
@@ -272,8 +272,8 @@ TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     h.applyOutputSampleRate(2822400.0);
-    ASSERT_EQ(h.getOutputMode(), 1);
-    h.setPlayerStatus(0);
+    ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Dsd);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); }));
     pump(0.05);
     h.stopAudioOutput(); // the unit stops with the music still sounding
@@ -287,7 +287,7 @@ TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
     (void)seconds;
 #endif
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); })) << "the unit runs again and the next song plays";
 }
 

@@ -63,11 +63,11 @@ TEST_F(VRLHostPlayCountTest, OneSongPlayedToItsEndCountsOnce)
     VRLHost& h = rig.up();
     const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav"), mediaEntry("b.wav")};
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2 && playCount("a.wav") == 1; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop && playCount("a.wav") == 1; }));
     pump(0.3);
     EXPECT_EQ(playCount("a.wav"), 1u);
     EXPECT_EQ(playCount("b.wav"), 0u);
@@ -80,19 +80,19 @@ TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEach
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0 && playCount("b.wav") == 1; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play && playCount("b.wav") == 1; }));
     pump(0.3);
     EXPECT_EQ(playCount("a.wav"), 1u);
     EXPECT_EQ(playCount("b.wav"), 1u);
 
     // One song repeated: every pass counts.
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     h.setRepeat(true);
     ASSERT_TRUE(h.playSong(list[1], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return playCount("b.wav") >= 3; }));
-    h.setPlayerStatus(2);
+    h.setPlayerStatus(VRLPlayerStatus::Stop);
     EXPECT_EQ(playCount("a.wav"), 1u);
 }
 
@@ -101,11 +101,11 @@ TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
     VRLHost& h = rig.up();
     const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav")};
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
-    h.setPlayerStatus(0);
-    h.setPlayerStatus(2); // stopped at once, before its end
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    h.setPlayerStatus(VRLPlayerStatus::Stop); // stopped at once, before its end
     pump(0.3);
     EXPECT_EQ(playCount("a.wav"), 0u);
 
@@ -115,21 +115,21 @@ TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
     const std::vector<VRLSongIdentifier> longList = {mediaEntry("long.wav")};
     h.setSongList(longList);
     ASSERT_TRUE(h.playSong(longList[0], false));
-    h.setPlayerStatus(0);
-    h.setScanMode(1);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
-    h.setScanMode(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    h.setScanMode(VRLScanMode::FastForward);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    h.setScanMode(VRLScanMode::None);
     pump(0.3);
     EXPECT_EQ(playCount("long.wav"), 0u);
     // Played normally it counts: the same stop, while playing.
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return playCount("long.wav") == 1; }));
 
     const std::vector<VRLSongIdentifier> hires = songEntries({"Singles/hires.wav"});
     h.setSongList(hires);
     ASSERT_TRUE(h.playSong(hires[0], false));
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
     pump(0.3);
     EXPECT_EQ(playCount("long.wav"), 1u) << "a hi-res song's end counts nothing";
     EXPECT_EQ(playCount("a.wav"), 0u);

@@ -4,6 +4,8 @@
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 #include "engine/dsp/dynamics/CDynamicControl.h"
 
+#include "app/host/VRLHostEQControl.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/library/VRLSongInfo.h"
@@ -20,6 +22,7 @@ namespace
 const std::vector<std::string> kAlbum = {"Album/01.wav", "Album/02.wav", "Album/03.wav"};
 const std::vector<std::string> kMixed = {"Mixed/01.wav", "Mixed/02.wav"};
 const std::vector<std::string> kSingles = {"Singles/a.wav", "Singles/b.wav", "Singles/c.wav", "Singles/d.wav"};
+const std::string kAt96k = "Rates/96k.wav";
 
 class VRLHostTest : public HostSuite<VRLHostTest>
 {
@@ -32,6 +35,7 @@ public:
         writeToneWav(documents / kMixed[1], 16, 44100.0, 0.25, 600.0);
         for (size_t i = 0; i < kSingles.size(); ++i)
             writeToneWav(documents / kSingles[i], 24, 44100.0, 0.2, 700.0 + 50.0 * static_cast<double>(i));
+        writeToneWav(documents / kAt96k, 24, 96000.0, 0.5, 1000.0);
     }
 
 protected:
@@ -69,6 +73,22 @@ TEST_F(VRLHostTest, ShuffleKeepsEveryEntryOnceAndPutsTheCurrentSongFirst)
     EXPECT_EQ(shuffled[0].filePath, kSingles[2]) << "entry 0 is a copy of the current song";
 }
 
+TEST_F(VRLHostTest, ShufflesMadeInTheSameSecondDiffer)
+{
+    // Ten orders of four songs made one right after the other: with one generator for the run they are not all
+    // alike (all ten alike by chance: 1 in 24^9).
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    h.setSongList(list);
+    std::vector<std::vector<VRLSongIdentifier>> orders;
+    for (int i = 0; i < 10; ++i) {
+        h.buildShuffleOrder();
+        orders.push_back(h.getShuffledSongList());
+        EXPECT_TRUE(isPermutation(orders.back(), list));
+    }
+    EXPECT_NE(std::count(orders.begin(), orders.end(), orders.front()), 10);
+}
+
 TEST_F(VRLHostTest, WithoutACurrentSongEveryEntryIsShuffled)
 {
     VRLHost& h = rig.up();
@@ -84,13 +104,13 @@ TEST_F(VRLHostTest, ShuffleModesReshuffleOnlyWhenComingFromListOrder)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[3], false));
-    h.setPlayerMode(2);
+    h.setPlayerMode(VRLPlayerMode::Shuffle);
     EXPECT_EQ(h.getShuffledSongList()[0].songID, list[3].songID) << "mode 2 after mode 1 rebuilt the order";
     const auto before = h.getShuffledSongList();
     ASSERT_TRUE(h.playSong(list[1], false));
-    h.setPlayerMode(3);
+    h.setPlayerMode(VRLPlayerMode::OneShuffledSong);
     EXPECT_EQ(h.getShuffledSongList(), before) << "mode 3 after mode 2 keeps the order";
-    EXPECT_EQ(h.getPlayerMode(), 3);
+    EXPECT_EQ(h.getPlayerMode(), VRLPlayerMode::OneShuffledSong);
 }
 
 TEST_F(VRLHostTest, SongOffsetCountsAlongTheActiveList)
@@ -125,7 +145,7 @@ TEST_F(VRLHostTest, AdjacentSongStopsAtTheEndsAndSkipsVanishedSongs)
     h.setRepeat(true);
     EXPECT_FALSE(h.getAdjacentSong(true, out)) << "no wrap, even with repeat";
 
-    h.setAuditionMode(1);
+    h.setAuditionMode(VRLAuditionMode::Forward);
     EXPECT_FALSE(h.getAdjacentSong(false, out)) << "nothing while an audition runs";
 }
 
@@ -138,7 +158,7 @@ TEST_F(VRLHostTest, LoadLeavesTheSongPausedAndAnnouncesIt)
     NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[1], false));
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_TRUE(h.hasCurrentSong());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_EQ(h.getSongFiles().size(), 1u);
@@ -156,11 +176,11 @@ TEST_F(VRLHostTest, FailedLoadPostsNothingAndReportsNoSong)
     missing.songID = 77;
     NotificationLog log({VRLHost::curPlayTrackChangedNotification});
     EXPECT_FALSE(h.playSong(missing, false));
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
     EXPECT_FALSE(h.hasCurrentSong());
     EXPECT_TRUE(h.getCurrentSongIdentifier().isEmpty);
-    h.setPlayerStatus(0);
-    EXPECT_EQ(h.getPlayerStatus(), 2) << "a play request with nothing loaded becomes stop";
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop) << "a play request with nothing loaded becomes stop";
     pump();
     EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 0);
 }
@@ -182,18 +202,77 @@ TEST_F(VRLHostTest, AlbumOfOneFormatLoadsAsOneSongAndMixedFormatsLoadTheFileAlon
     EXPECT_EQ(h.getCurrentTrack(), 0);
 }
 
-TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongLoadsAlone)
+TEST_F(VRLHostTest, OutsideListOrderAnAlbumSongEndsWithItsOwnFile)
 {
-    // In the one-song and shuffle modes a song must play to its own end; as part of a group it would be cut
-    // at the look-ahead before the next file.
+    // In the one-song modes the album loads as one gapless song as well, but the tapped file is the whole song:
+    // playback ends with it (at its last frame, not at the look-ahead before the next file) and stays on it.
     VRLHost& h = rig.up();
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
-    for (int mode : {0, 2, 3}) {
+    for (VRLPlayerMode mode : {VRLPlayerMode::OneSong, VRLPlayerMode::OneShuffledSong}) {
         h.setPlayerMode(mode);
         ASSERT_TRUE(h.playSong(album[1], false));
-        EXPECT_EQ(h.getSongFiles().size(), 1u) << "mode " << mode;
+        EXPECT_EQ(h.getSongFiles().size(), 3u) << "mode " << static_cast<int>(mode);
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << static_cast<int>(mode);
+        h.setPlayerStatus(VRLPlayerStatus::Play);
+        ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }))
+            << "mode " << static_cast<int>(mode);
+        pump();
+        EXPECT_EQ(h.getCurrentTrack(), 1) << "mode " << static_cast<int>(mode);
+        EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID) << "mode " << static_cast<int>(mode);
     }
+}
+
+struct OneSongMoveCase {
+    const char* label;
+    size_t from;
+    bool next;
+};
+
+class VRLHostOneSongMove : public VRLHostTest, public ::testing::WithParamInterface<OneSongMoveCase>
+{
+};
+
+TEST_P(VRLHostOneSongMove, FileMovedToPlaysToItsEndAndNoFurther)
+{
+    // One-song mode with the album loaded: next and previous move to the neighbouring file, which then is the
+    // whole song. Paced in real time, so that its playing position can be seen.
+    session::AudioSession::sharedInstance().setPacingSpeed(1.0);
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
+    ASSERT_TRUE(h.playSong(album[GetParam().from], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(GetParam().next ? h.selectNextSong(true) : h.selectPreviousSong(true));
+    EXPECT_EQ(h.getCurrentTrack(), 1);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.1 || h.getPlayerStatus() != VRLPlayerStatus::Play; }));
+    EXPECT_GT(h.getPlayPosition(), 0.1) << "the file plays";
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    pump();
+    EXPECT_EQ(h.getCurrentTrack(), 1) << "and playback ends with it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, VRLHostOneSongMove,
+                         ::testing::Values(OneSongMoveCase{"NextFromTheFirstFile", 0, true},
+                                           OneSongMoveCase{"PreviousFromTheLastFile", 2, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(VRLHostTest, AListEntryWithAStaleIdentifierIsFoundByItsFilePath)
+{
+    // The library gave the file a new identifier since the list was made: the next file of the gapless song
+    // still becomes the current song through its path, as the load found the file.
+    VRLHost& h = rig.up();
+    auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    album[1].songID = 987654321;
+    h.setSongList(album);
+    ASSERT_TRUE(h.playSong(album[0], false));
+    ASSERT_EQ(h.getSongFiles().size(), 3u);
+    EXPECT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(h.getCurrentTrack(), 1);
+    EXPECT_EQ(h.getCurrentSongIdentifier().filePath, kAlbum[1]);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, 987654321u) << "the list's entry, as the list holds it";
 }
 
 // ---- Next and previous ----
@@ -204,16 +283,16 @@ TEST_F(VRLHostTest, NextAtTheLastSongFailsWithoutRepeatAndWrapsWithIt)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list.back(), false));
-    h.setPlayerStatus(0);
-    ASSERT_EQ(h.getPlayerStatus(), 0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_FALSE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.back().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0) << "playback untouched";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "playback untouched";
 
     h.setRepeat(true);
     EXPECT_TRUE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0) << "playing on";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "playing on";
     EXPECT_TRUE(h.isPlaying());
 }
 
@@ -225,7 +304,7 @@ TEST_F(VRLHostTest, PreviousAtTheFirstSongRestartsItWithTheStatusKept)
     ASSERT_TRUE(h.playSong(list.front(), false));
     EXPECT_TRUE(h.selectPreviousSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list.front().songID);
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_EQ(h.getPlayPosition(), 0.0);
 }
 
@@ -234,7 +313,7 @@ TEST_F(VRLHostTest, OneSongModeWithRepeatRestartsTheSongOnNext)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     h.setRepeat(true);
     ASSERT_TRUE(h.playSong(list.back(), false));
     EXPECT_TRUE(h.selectNextSong(true));
@@ -253,7 +332,7 @@ TEST_F(VRLHostTest, MovingToAnotherSongReportsFailureWhenNothingLoads)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     EXPECT_FALSE(h.selectNextSong(true)) << "every later entry failed: the caller must be able to fall back";
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
 }
 
 TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
@@ -262,11 +341,11 @@ TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
     ASSERT_TRUE(h.playSong(album[2], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     EXPECT_TRUE(h.selectPreviousSong(true));
     EXPECT_EQ(h.getCurrentTrack(), 1);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[1].songID);
-    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_TRUE(h.isPlaying());
 }
 
@@ -278,8 +357,8 @@ TEST_F(VRLHostTest, PlayWithoutAnOpenableDeviceReportsTheErrorAndStaysStopped)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[0], false));
-    h.setPlayerStatus(0);
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
     EXPECT_FALSE(h.getLastDeviceError().empty());
     EXPECT_FALSE(h.isPlaying());
 }
@@ -313,6 +392,78 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"DsdOverPcmRateIsSelectable", {44100, 176400}, 2822400.0, 2822400.0}),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
+TEST_F(VRLHostTest, DesktopSeesPlayingWhileARateChangeHoldsTheTransportBack)
+{
+    auto state = rig.route.testPcm("Test DAC");
+    state->rates = {44100, 96000};
+    VRLHost& h = rig.up();
+    h.setSynchronizeSampleRate(true);
+    const auto list = songEntries({kSingles[0], kAt96k});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
+
+    ASSERT_TRUE(h.selectNextSong(true));
+    ASSERT_TRUE(h.isRateChangePending()) << "the device changes rate a moment after the load";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_FALSE(h.isPlaying()) << "the transport waits for the new rate";
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    EXPECT_EQ(nowPlaying->rate(), 1.0) << "the desktop is told the song plays, as it will in a moment";
+    pump();
+    EXPECT_EQ(nowPlaying->rate(), 1.0);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending() && h.isPlaying(); }));
+    EXPECT_EQ(nowPlaying->rate(), 1.0);
+    h.setPlayerStatus(VRLPlayerStatus::Pause);
+    pump();
+    EXPECT_EQ(nowPlaying->rate(), 0.0);
+}
+
+TEST_F(VRLHostTest, EqualiserModelDrivesTheHostAndKnowsWhenItIsBypassed)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries(kSingles);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    VRLEQManager* model = VRLHostEQControl::connectSharedModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(VRLHostEQControl::connectSharedModel(), model) << "one model, connected again";
+
+    model->setEqSwitch(true);
+    ASSERT_TRUE(model->eqSwitch());
+    const VRL10BandEQParameter& bassBooster = model->presets()[0];
+    model->set(&bassBooster);
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "the preset reaches the current player";
+    EXPECT_EQ(h.getEQBandGain(2), 3.5f);
+    EXPECT_EQ(player().getDynamicControl()->getEqBandGain(1), 4.0f);
+
+    // DSD output bypasses the equaliser: the switch cannot be used, and reads off, while it lasts.
+    h.applyOutputSampleRate(2822400.0);
+    ASSERT_TRUE(h.isDsdOutput());
+    EXPECT_FALSE(model->eqSwitchEnabled());
+    EXPECT_FALSE(model->eqSwitch());
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "the gains went along to the DSD-output player";
+
+    h.applyOutputSampleRate(44100.0);
+    EXPECT_TRUE(model->eqSwitchEnabled());
+    EXPECT_TRUE(model->eqSwitch());
+    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "and came back with the song";
+
+    model->setEqSwitch(false);
+    EXPECT_EQ(h.getEQBandGain(0), 0.0f) << "switched off, the host holds a flat equaliser";
+    EXPECT_EQ(model->retrieveEQGain(0), 5.0f) << "while the model keeps the gains";
+
+    // Without a host the model still holds its gains, and a new host gets them when connected.
+    model->setEqSwitch(true);
+    rig.down();
+    model->setEQGain(2.0f, 3);
+    rig.up();
+    VRLHostEQControl::connectSharedModel();
+    EXPECT_EQ(rig.host->getEQBandGain(3), 2.0f);
+    EXPECT_EQ(rig.host->getEQBandGain(0), 5.0f);
+    model->setEqSwitch(false);
+    VRLHostEQControl::disconnectSharedModel();
+}
+
 TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume)
 {
     VRLHost& h = rig.up();
@@ -323,20 +474,20 @@ TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume
     h.setEQMasterGain(-3.0f);
     h.setEQBandGain(4.0f, 2);
     h.setEQBandGain(-2.5f, 9);
-    ASSERT_EQ(h.getOutputMode(), 0);
+    ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
 
     h.applyOutputSampleRate(2822400.0);
-    EXPECT_EQ(h.getOutputMode(), 1) << "a 1-bit device is served by the DSD-output player";
+    EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Dsd) << "a 1-bit device is served by the DSD-output player";
     EXPECT_TRUE(h.isDsdOutput());
     EXPECT_EQ(h.getMasterVolume(), 0.0f) << "no volume on DSD output";
     EXPECT_EQ(h.getEQMasterGain(), -3.0f);
     EXPECT_EQ(h.getEQBandGain(2), 4.0f) << "the band gains move with the song";
     EXPECT_EQ(h.getEQBandGain(9), -2.5f);
     EXPECT_TRUE(player().hasInput());
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 
     h.applyOutputSampleRate(44100.0);
-    EXPECT_EQ(h.getOutputMode(), 0);
+    EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
     EXPECT_EQ(h.getEQBandGain(2), 4.0f);
     EXPECT_TRUE(player().hasInput());
 }
@@ -346,10 +497,10 @@ TEST_F(VRLHostTest, QualityChangeWhilePlayingKeepsPlaying)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     ASSERT_TRUE(h.playSong(list[0], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(h.isPlaying());
     h.setHighQualityConversion(!h.isHighQualityConversion());
-    EXPECT_EQ(h.getPlayerStatus(), 0);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_TRUE(h.isPlaying()) << "the status shown is what plays";
 }
 
@@ -386,7 +537,7 @@ TEST_F(VRLHostTest, SavedStateComesBack)
         const auto list = songEntries(kSingles);
         h.setSongList(list);
         ASSERT_TRUE(h.playSong(list[2], false));
-        h.setPlayerMode(2);
+        h.setPlayerMode(VRLPlayerMode::Shuffle);
         h.setRepeat(true);
         h.setMasterVolumeEnabled(true);
         h.setMasterVolume(-6.0f);
@@ -395,7 +546,7 @@ TEST_F(VRLHostTest, SavedStateComesBack)
         rig.down();
     }
     VRLHost& h = rig.up();
-    EXPECT_EQ(h.getPlayerMode(), 2);
+    EXPECT_EQ(h.getPlayerMode(), VRLPlayerMode::Shuffle);
     EXPECT_TRUE(h.isRepeat());
     EXPECT_TRUE(h.isMasterVolumeEnabled());
     EXPECT_EQ(rig.settings->getMasterVolume(), -6.0f);
@@ -438,10 +589,10 @@ TEST_F(VRLHostTest, ListOrderWithoutRepeatEndsWithTheFirstSongLoadedAndPaused)
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
     NotificationLog log({VRLHost::curPlayTrackChangedNotification, VRLHost::playerStatusChangedNotification});
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
     EXPECT_GE(log.count(VRLHost::curPlayTrackChangedNotification), 2) << "the second song, then the first again";
@@ -462,8 +613,8 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
                                                                  }));
     pump();
     tracks.clear();
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
     // Announcements carry no data and the screens read the host when they run; at this pace the last file can be
     // over by then, so the count tells the moves: file 2, file 3, then the first song loaded again at the end.
@@ -473,7 +624,7 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
     EXPECT_EQ(tracks[2], 0);
     EXPECT_EQ(h.getSongFiles().size(), 3u);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID) << "the end: the first song, paused";
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 }
 
 TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
@@ -481,26 +632,26 @@ TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(2);
+    h.setPlayerMode(VRLPlayerMode::Shuffle);
     ASSERT_TRUE(h.playSong(h.getShuffledSongList()[0], false));
     std::vector<uint64_t> played;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
                                                                  [&](const std::string&, const void*, const auto&) {
-                                                                     if (h.getPlayerStatus() == 0)
+                                                                     if (h.getPlayerStatus() == VRLPlayerStatus::Play)
                                                                          played.push_back(
                                                                              h.getCurrentSongIdentifier().songID);
                                                                  }));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     played.push_back(h.getCurrentSongIdentifier().songID);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
     played.erase(std::unique(played.begin(), played.end()), played.end());
     std::vector<uint64_t> expected;
     for (const auto& entry : h.getShuffledSongList())
         expected.push_back(entry.songID);
     EXPECT_EQ(played, expected);
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
 }
 
@@ -509,12 +660,12 @@ TEST_F(VRLHostTest, OneSongModeWithoutRepeatStopsAtTheSongsEnd)
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
     h.setSongList(list);
-    h.setPlayerMode(0);
+    h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[1], false));
     pump();
     NotificationLog log({VRLHost::playerStatusChangedNotification});
-    h.setPlayerStatus(0);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == 2; }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
     pump(0.12);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_FALSE(h.isPlaying());

@@ -43,7 +43,7 @@ protected:
                 if (everyPass)
                     everyPass(pass);
                 ++pass;
-                return h.getPlayerStatus() != 0;
+                return h.getPlayerStatus() != VRLPlayerStatus::Play;
             },
             20.0));
         pump();
@@ -60,9 +60,9 @@ TEST_F(VRLHostThreads, GaplessAlbumMovesOnFromThePlayerThreadWhileMainUsesTheHos
     ASSERT_EQ(h.getSongFiles().size(), kAlbum.size());
     pump(); // the load's own announcement
     NotificationLog log({VRLHost::curPlayTrackChangedNotification});
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     playWhileUsing(h);
-    EXPECT_EQ(h.getPlayerStatus(), 1) << "the end of the list: the first song, paused";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause) << "the end of the list: the first song, paused";
     EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), static_cast<int>(kAlbum.size()))
         << "three moves inside the song, then the first song loaded again";
 }
@@ -73,12 +73,12 @@ TEST_F(VRLHostThreads, QualityChangesWhileRendering)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
-    h.setPlayerStatus(0);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
     playWhileUsing(h, [&h](int pass) {
         if (pass % 5 == 0)
             h.setHighQualityConversion(!h.isHighQualityConversion());
     });
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 }
 
 TEST_F(VRLHostThreads, ShuffleChosenDuringAGaplessSongStopsItAndMovesOn)
@@ -87,10 +87,10 @@ TEST_F(VRLHostThreads, ShuffleChosenDuringAGaplessSongStopsItAndMovesOn)
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
     ASSERT_TRUE(h.playSong(album[0], false));
-    h.setPlayerStatus(0);
-    h.setPlayerMode(2);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    h.setPlayerMode(VRLPlayerMode::Shuffle);
     playWhileUsing(h);
-    EXPECT_EQ(h.getPlayerStatus(), 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
 }
 
@@ -101,16 +101,16 @@ TEST_F(VRLHostThreads, StopsAndReloadsWhilePlaying)
     h.setSongList(list);
     for (int round = 0; round < 6; ++round) {
         ASSERT_TRUE(h.playSong(list[static_cast<size_t>(round) % list.size()], false));
-        h.setPlayerStatus(0);
+        h.setPlayerStatus(VRLPlayerStatus::Play);
         pump(0.01 * round);
         if (round % 2 == 0)
-            h.setPlayerStatus(2);
+            h.setPlayerStatus(VRLPlayerStatus::Stop);
         else
             h.selectNextSong(true);
     }
-    h.setPlayerStatus(2);
+    h.setPlayerStatus(VRLPlayerStatus::Stop);
     pump();
-    EXPECT_EQ(h.getPlayerStatus(), 2);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
 }
 
 } // namespace

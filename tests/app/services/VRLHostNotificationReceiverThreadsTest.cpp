@@ -29,11 +29,11 @@ public:
         check();
         return playing;
     }
-    void setPlayerStatus(int status) override
+    void setPlayerStatus(VRLPlayerStatus status) override
     {
         check();
-        statuses.push_back(status);
-        playing = status == 0;
+        statuses.push_back(static_cast<int>(status));
+        playing = status == VRLPlayerStatus::Play;
     }
     void saveState() override
     {

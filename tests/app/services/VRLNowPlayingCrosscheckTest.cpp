@@ -27,12 +27,18 @@ public:
         show();
     }
     bool isPlaying() override { return playing; }
-    void setPlayerStatus(int status) override
+    void setPlayerStatus(VRLPlayerStatus status) override
     {
-        playing = status == 0;
+        playing = status == VRLPlayerStatus::Play;
         show();
     }
-    int getAuditionMode() override { return 0; }
+    VRLPlayerStatus getPlayerStatus() const override
+    {
+        return playing ? VRLPlayerStatus::Play : VRLPlayerStatus::Pause;
+    }
+    bool isMasterVolumeEnabled() const override { return false; }
+    void setMasterVolume(float) override {}
+    VRLAuditionMode getAuditionMode() override { return VRLAuditionMode::None; }
     bool selectNextSong(bool) override
     {
         if (index + 1 >= songs.size())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,16 @@ class FakeTransport : public VRLTransportControl
 {
 public:
     bool isPlaying() override { return playing; }
-    void setPlayerStatus(int status) override
+    void setPlayerStatus(VRLPlayerStatus newStatus) override
     {
-        calls.push_back("status " + std::to_string(status));
-        playing = status == 0;
+        calls.push_back("status " + std::to_string(static_cast<int>(newStatus)));
+        status = newStatus;
+        playing = newStatus == VRLPlayerStatus::Play;
     }
-    int getAuditionMode() override { return audition; }
+    VRLPlayerStatus getPlayerStatus() const override { return status; }
+    bool isMasterVolumeEnabled() const override { return volumeEnabled; }
+    void setMasterVolume(float dB) override { calls.push_back("volume " + std::to_string(dB)); }
+    VRLAuditionMode getAuditionMode() override { return audition; }
     bool selectNextSong(bool skip) override
     {
         calls.push_back(std::string("next ") + (skip ? "skip" : "noskip"));
@@ -38,7 +43,9 @@ public:
     void setPlayPosition(double fraction) override { calls.push_back("position " + std::to_string(fraction)); }
 
     bool playing = false;
-    int audition = 0;
+    VRLPlayerStatus status = VRLPlayerStatus::Stop;
+    bool volumeEnabled = true;
+    VRLAuditionMode audition = VRLAuditionMode::None;
     bool hasPrevious = true;
     double position = 0.0;
     std::vector<std::string> calls;
@@ -52,16 +59,99 @@ void send(FakeTransport& host, RemoteControlSubtype subtype, double position = 0
 
 } // namespace
 
-TEST(VRLRemoteControlEventHandler, PlayPauseAndToggleAllToggle)
+struct PlayPauseCase {
+    const char* label;
+    VRLPlayerStatus status; ///< the host's status before the event
+    bool active;    ///< the transport's activity (false while a rate change holds a playing host back)
+    RemoteControlSubtype subtype;
+    std::vector<std::string> calls;
+};
+
+class VRLRemoteControlPlayPause : public ::testing::TestWithParam<PlayPauseCase>
 {
-    for (auto subtype :
-         {RemoteControlSubtype::Play, RemoteControlSubtype::Pause, RemoteControlSubtype::TogglePlayPause}) {
-        FakeTransport host;
-        host.playing = true;
-        send(host, subtype);
-        send(host, subtype);
-        EXPECT_EQ(host.calls, (std::vector<std::string>{"status 1", "status 0"}));
+};
+
+// Play only plays and pause only pauses, whatever the transport's activity says; toggle follows the host's
+// status, so a playing host held back by a rate change is paused, not told to play again.
+TEST_P(VRLRemoteControlPlayPause, FollowsTheHostsStatus)
+{
+    FakeTransport host;
+    host.status = GetParam().status;
+    host.playing = GetParam().active;
+    send(host, GetParam().subtype);
+    EXPECT_EQ(host.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, VRLRemoteControlPlayPause,
+    ::testing::Values(
+        PlayPauseCase{"PlayWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::Play, {}},
+        PlayPauseCase{"PlayWhileHeldBackByARateChange", VRLPlayerStatus::Play, false, RemoteControlSubtype::Play, {}},
+        PlayPauseCase{"PlayWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::Play, {"status 0"}},
+        PlayPauseCase{"PlayWhileStopped", VRLPlayerStatus::Stop, false, RemoteControlSubtype::Play, {"status 0"}},
+        PlayPauseCase{"PauseWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::Pause, {"status 1"}},
+        PlayPauseCase{"PauseWhileHeldBack", VRLPlayerStatus::Play, false, RemoteControlSubtype::Pause, {"status 1"}},
+        PlayPauseCase{"PauseWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::Pause, {}},
+        PlayPauseCase{"PauseWhileStopped", VRLPlayerStatus::Stop, false, RemoteControlSubtype::Pause, {}},
+        PlayPauseCase{
+            "ToggleWhilePlaying", VRLPlayerStatus::Play, true, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
+        PlayPauseCase{
+            "ToggleWhileHeldBack", VRLPlayerStatus::Play, false, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
+        PlayPauseCase{
+            "ToggleWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::TogglePlayPause, {"status 0"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(VRLRemoteControlEventHandler, RepeatedTogglesAlternate)
+{
+    FakeTransport host;
+    host.status = VRLPlayerStatus::Play;
+    host.playing = true;
+    send(host, RemoteControlSubtype::TogglePlayPause);
+    send(host, RemoteControlSubtype::TogglePlayPause);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"status 1", "status 0"}));
+}
+
+struct VolumeCase {
+    const char* label;
+    double volume;
+    float dB;
+};
+
+class VRLRemoteControlVolume : public ::testing::TestWithParam<VolumeCase>
+{
+};
+
+// The desktop's volume 0..1 maps onto the application volume as the volume slider does: 30 v - 30 dB, silence
+// at 0; and back.
+TEST_P(VRLRemoteControlVolume, SetsTheApplicationVolumeAsTheSliderDoes)
+{
+    FakeTransport host;
+    platform::RemoteControlEvent event{RemoteControlEventType::RemoteControl, RemoteControlSubtype::ChangeVolume};
+    event.volume = GetParam().volume;
+    VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(event, host, 200.0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"volume " + std::to_string(GetParam().dB)});
+    if (GetParam().dB > -200.0f) {
+        EXPECT_NEAR(VRLRemoteControlEventHandler::volumeForMasterVolume(GetParam().dB),
+                    std::clamp(GetParam().volume, 0.0, 1.0), 1e-6);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VRLRemoteControlVolume,
+                         ::testing::Values(VolumeCase{"Full", 1.0, 0.0f}, VolumeCase{"Half", 0.5, -15.0f},
+                                           VolumeCase{"Tenth", 0.1, -27.0f}, VolumeCase{"Zero", 0.0, -200.0f},
+                                           VolumeCase{"AboveFull", 1.5, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(VRLRemoteControlEventHandler, VolumeIsLeftToTheSystemWhileTheApplicationVolumeIsOff)
+{
+    FakeTransport host;
+    host.volumeEnabled = false;
+    platform::RemoteControlEvent event{RemoteControlEventType::RemoteControl, RemoteControlSubtype::ChangeVolume};
+    event.volume = 0.5;
+    VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(event, host, 200.0);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_DOUBLE_EQ(VRLRemoteControlEventHandler::volumeForMasterVolume(-40.0f), 0.0);
+    EXPECT_DOUBLE_EQ(VRLRemoteControlEventHandler::volumeForMasterVolume(6.0f), 1.0);
 }
 
 TEST(VRLRemoteControlEventHandler, StopStopsWhateverTheState)
@@ -102,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, VRLRemoteControlPrevious,
 TEST(VRLRemoteControlEventHandler, NextAndPreviousAreIgnoredDuringAnAudition)
 {
     FakeTransport host;
-    host.audition = 6;
+    host.audition = VRLAuditionMode::Backward;
     send(host, RemoteControlSubtype::NextTrack);
     send(host, RemoteControlSubtype::PreviousTrack);
     EXPECT_TRUE(host.calls.empty());
-    host.audition = 0;
+    host.audition = VRLAuditionMode::None;
     send(host, RemoteControlSubtype::NextTrack);
     EXPECT_EQ(host.calls, std::vector<std::string>{"next skip"});
 }

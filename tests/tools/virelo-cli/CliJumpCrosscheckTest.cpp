@@ -73,7 +73,7 @@ TEST(CliJumpCrosscheck, SkipsAndSeeksFadeOutAndInWithoutAStep)
         << readText(world.file("err.txt"));
     auto send = [&](const char* command, int afterMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-        const CliResult reply = watchRequest(world, std::string(R"({"command":")") + command + "\"}");
+        const CliResult reply = watch(world, std::string(R"({"command":")") + command + "\"}");
         EXPECT_EQ(reply.status, 0) << command << ": " << reply.err;
     };
     send("forward", 600);   // skip to the second song
@@ -148,13 +148,13 @@ TEST(CliJumpCrosscheck, RemoteSkipsPassOverDeletedFilesOfThePlayingAlbum)
     ASSERT_TRUE(std::filesystem::remove(files[1]));
 
     auto titleAfter = [&](const char* command) {
-        const CliResult reply = watchRequest(world, std::string(R"({"command":")") + command + "\"}");
+        const CliResult reply = watch(world, std::string(R"({"command":")") + command + "\"}");
         EXPECT_EQ(reply.status, 0) << reply.err;
         return reply.out;
     };
     EXPECT_NE(titleAfter("forward").find(R"("songTitle":"Three")"), std::string::npos) << "past the deleted file";
     EXPECT_NE(titleAfter("backward").find(R"("songTitle":"One")"), std::string::npos) << "back past it";
-    const std::string state = watchRequest(world, R"({"command":"retrievePlayingState"})").out;
+    const std::string state = watch(world, R"({"command":"retrievePlayingState"})").out;
     EXPECT_NE(state.find(R"("playing":true)"), std::string::npos) << state;
 
     kill(player, SIGTERM);

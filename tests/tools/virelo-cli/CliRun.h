@@ -78,9 +78,12 @@ public:
     {
         std::filesystem::remove(captureFile());
         const std::vector<std::pair<std::string, std::filesystem::path>> env = {
-            {"XDG_DATA_HOME", temp.path() / "data"},         {"XDG_CONFIG_HOME", temp.path() / "config"},
-            {"XDG_CACHE_HOME", temp.path() / "cache"},       {"XDG_RUNTIME_DIR", temp.path() / "runtime"},
-            {"ALSA_CONFIG_PATH", temp.file("asound.conf")}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+            {"XDG_DATA_HOME", temp.path() / "data"},
+            {"XDG_CONFIG_HOME", temp.path() / "config"},
+            {"XDG_CACHE_HOME", temp.path() / "cache"},
+            {"XDG_RUNTIME_DIR", temp.path() / "runtime"},
+            {"ALSA_CONFIG_PATH", temp.file("asound.conf")},
+            {"DBUS_SESSION_BUS_ADDRESS", busAddress.empty() ? std::string("unix:path=/nonexistent") : busAddress}};
         const std::string out = temp.file("out.txt").string();
         const std::string err = temp.file("err.txt").string();
         std::vector<std::string> argvText = {VIRELO_CLI_PATH};
@@ -126,6 +129,9 @@ public:
     }
     CliResult play(const std::vector<std::string>& more) const { return run(playArgs(more)); }
 
+    /// The session bus the player connects to (empty: none).
+    std::string busAddress;
+
     /// The captured frames: interleaved signed 32-bit stereo.
     std::vector<int32_t> captured() const
     {
@@ -140,8 +146,8 @@ private:
     testsupport::TempDir temp;
 };
 
-/// Runs `virelo-cli watch REQUEST` in the world's folders, as a remote does; its output goes to files of its own.
-inline CliResult watchRequest(const CliWorld& world, const std::string& request)
+/// Runs `virelo-cli watch REQUEST` in the world's folders, its output in files of its own.
+inline CliResult watch(const CliWorld& world, const std::string& request)
 {
     const pid_t pid = fork();
     if (pid == 0) {

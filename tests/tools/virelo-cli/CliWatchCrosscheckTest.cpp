@@ -13,15 +13,11 @@ namespace
 
 using clitest::CliResult;
 using clitest::CliWorld;
+using clitest::watch;
 
 // Exit statuses of virelo-cli watch.
 constexpr int kExitBadArguments = 1;
 constexpr int kExitWatchUnreachable = 4;
-
-CliResult watch(const CliWorld& world, const std::string& request)
-{
-    return clitest::watchRequest(world, request);
-}
 
 TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
 {

@@ -30,7 +30,7 @@ public:
     bool endOfStream = false;
     std::function<void()> duringRead; // runs inside a read, with the stream lock held
 
-    int open(const std::wstring& path) override
+    AudioFileOpenResult open(const std::wstring& path) override
     {
         ++opens;
         close();
@@ -109,7 +109,7 @@ class RawDsdReader : public CDsdFileReadBase
 public:
     int64_t rawReads = 0;
     int64_t floatReads = 0;
-    int open(const std::wstring&) override { return kOpenNotThisFormat; }
+    AudioFileOpenResult open(const std::wstring&) override { return kOpenNotThisFormat; }
     void close() override {}
     const char* getFormatName() override { return "RAWDSD"; }
     uint32_t getSampleRate() override { return 2822400; }

@@ -20,7 +20,7 @@ public:
     int64_t position = 0;
     int64_t appliedSeek = -1;
 
-    int open(const std::wstring&) override { return kOpenNotThisFormat; }
+    AudioFileOpenResult open(const std::wstring&) override { return kOpenNotThisFormat; }
     void close() override {}
     const char* getFormatName() override { return "BLOCK"; }
     uint32_t getSampleRate() override { return 1000; }

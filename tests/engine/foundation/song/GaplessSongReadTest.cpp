@@ -105,6 +105,51 @@ TEST(GaplessSongRead, TwoWavFilesCutFromOneToneJoinExactly)
     EXPECT_TRUE(planes[0] == channelOf(uncut, 2, 0));
 }
 
+TEST(GaplessSongRead, PlayThroughTrackEndsTheReadsWithItAndLiftingItJoinsOn)
+{
+    testsupport::TempDir dir;
+    constexpr int64_t kFrames[] = {7000, 5000, 3000};
+    int64_t first = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writeWav16(dir.file("part" + std::to_string(i) + ".wav"), toneSamples(first, kFrames[i], 2), 2));
+        first += kFrames[i];
+    }
+    const auto uncut = toneSamples(0, first, 2);
+    std::vector<ReaderPtr> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(openReader(dir.file("part" + std::to_string(i) + ".wav")));
+    CGaplessSongRead gapless;
+    ASSERT_TRUE(gapless.openSongs(inputsOf(readers), false));
+
+    // Limited to track 1 from track 1: reads end exactly with it, as at the end of a song.
+    gapless.seekTrack(1, 0);
+    gapless.setPlayThroughTrack(1);
+    EXPECT_EQ(gapless.getPlayThroughTrack(), 1);
+    EXPECT_EQ(gapless.getRemainingFrames(), kFrames[1]);
+    auto planes = readAllInt32(gapless, 2, 1024);
+    ASSERT_EQ(planes[0].size(), static_cast<size_t>(kFrames[1]));
+    const auto left = channelOf(uncut, 2, 0);
+    EXPECT_TRUE(std::equal(planes[0].begin(), planes[0].end(), left.begin() + kFrames[0]));
+    EXPECT_EQ(gapless.getRemainingFrames(), 0);
+
+    // Lifted: the next read goes on with track 2 from its first frame.
+    gapless.setPlayThroughTrack(-1);
+    planes = readAllInt32(gapless, 2, 1024);
+    ASSERT_EQ(planes[0].size(), static_cast<size_t>(kFrames[2]));
+    EXPECT_TRUE(std::equal(planes[0].begin(), planes[0].end(), left.begin() + kFrames[0] + kFrames[1]));
+
+    // A limit before the track being read counts as that track; the last track means no limit; close lifts it.
+    gapless.seekTrack(1, 100);
+    gapless.setPlayThroughTrack(0);
+    EXPECT_EQ(gapless.getPlayThroughTrack(), 1);
+    EXPECT_EQ(gapless.getRemainingFrames(), kFrames[1] - 100);
+    gapless.setPlayThroughTrack(2);
+    EXPECT_EQ(gapless.getPlayThroughTrack(), -1);
+    gapless.setPlayThroughTrack(1);
+    gapless.close();
+    EXPECT_EQ(gapless.getPlayThroughTrack(), -1);
+}
+
 TEST(GaplessSongRead, TwoDsfFilesCutFromOneStreamJoinExactly)
 {
     testsupport::TempDir dir;
