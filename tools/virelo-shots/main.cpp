@@ -1,0 +1,48 @@
+// virelo-shots OUTDIR: renders every screen at 320 x 480 and 375 x 667 points, scale 2, one PNG each
+// (<name>-<width>x<height>.png), so that they can be looked at side by side.
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/ViewSnapshot.h"
+#include "tools/virelo-shots/ShotRegistry.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: virelo-shots OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path out(argv[1]);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::is_directory(out))
+    {
+        std::fprintf(stderr, "virelo-shots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr double scale = 2;
+    const CGSize sizes[] = {{320, 480}, {375, 667}};
+    int failures = 0;
+    for (const auto& shot : virelo::shots::allShots())
+        for (const auto size : sizes)
+        {
+            UIScreen::mainScreen().setBounds(CGRectMake(0, 0, size.width, size.height));
+            UIScreen::mainScreen().setScale(scale);
+            auto view = shot.make(size);
+            const auto file =
+                out / (shot.name + "-" + std::to_string((int)size.width) + "x" + std::to_string((int)size.height) + ".png");
+            if (view == nullptr || !platform::ui::ViewSnapshot::writePNG(*view, scale, file))
+            {
+                std::fprintf(stderr, "virelo-shots: %s failed\n", file.c_str());
+                ++failures;
+                continue;
+            }
+            std::printf("%s\n", file.c_str());
+        }
+    return failures == 0 ? 0 : 1;
+}
