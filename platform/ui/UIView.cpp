@@ -316,7 +316,7 @@ void UIView::drawLayer(CALayer&, CGContext& context)
 
 UIView* UIView::hitTest(CGPoint point, UIEvent* event)
 {
-    if (isHidden() || !interaction || alpha() < 0.01 || !pointInside(point, event))
+    if (isHidden() || !interaction || (float)alpha() < 0.01f || !pointInside(point, event))
         return nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
@@ -377,7 +377,7 @@ CGRect UIView::convertRectFromView(const CGRect& r, const UIView* view) const
 void UIView::updateComponent()
 {
     const auto b = bounds();
-    mirror->setVisible(!isHidden() && alpha() >= 0.01);
+    mirror->setVisible(!isHidden() && (float)alpha() >= 0.01f);
     mirror->setBounds(0, 0, std::max(0, (int)std::ceil(b.size.width)), std::max(0, (int)std::ceil(b.size.height)));
     // Component pixels -> view bounds -> superview -> superview component pixels.
     CGAffineTransform t = CGAffineTransformMakeTranslation(b.origin.x, b.origin.y);
