@@ -85,12 +85,12 @@ FontFace::~FontFace()
 
 std::shared_ptr<FontFace> FontFace::load(const std::filesystem::path& file)
 {
-    static std::map<std::string, std::weak_ptr<FontFace>> loaded;
+    // Faces stay loaded for the life of the program: a handful of files, read once.
+    static std::map<std::string, std::shared_ptr<FontFace>> loaded;
     {
         std::lock_guard lock(mutex);
         if (auto it = loaded.find(file.string()); it != loaded.end())
-            if (auto f = it->second.lock())
-                return f;
+            return it->second;
     }
     juce::File jf(file.string());
     if (!jf.existsAsFile())

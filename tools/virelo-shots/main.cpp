@@ -1,5 +1,5 @@
-// virelo-shots OUTDIR: renders every screen at 320 x 480 and 375 x 667 points, scale 2, one PNG each
-// (<name>-<width>x<height>.png), so that they can be looked at side by side.
+// virelo-shots [--scale N] OUTDIR: renders every screen at 320 x 480 and 375 x 667 points, scale 2 (or N), one PNG
+// each (<name>-<width>x<height>.png), so that they can be looked at side by side.
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tools/virelo-shots/ShotRegistry.h"
@@ -7,13 +7,22 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    double scale = 2;
+    if (argc == 4 && std::string(argv[1]) == "--scale")
     {
-        std::fprintf(stderr, "usage: virelo-shots OUTDIR\n");
+        scale = std::atof(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 2 || !(scale >= 1 && scale <= 3))
+    {
+        std::fprintf(stderr, "usage: virelo-shots [--scale 1|2|3] OUTDIR\n");
         return 2;
     }
     const std::filesystem::path out(argv[1]);
@@ -25,7 +34,6 @@ int main(int argc, char** argv)
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI juce;
-    constexpr double scale = 2;
     const CGSize sizes[] = {{320, 480}, {375, 667}};
     int failures = 0;
     for (const auto& shot : virelo::shots::allShots())
