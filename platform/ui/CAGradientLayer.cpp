@@ -32,10 +32,9 @@ void CAGradientLayer::drawInContext(CGContext& context)
     const CGGradient gradient(gradientColors, gradientLocations);
     context.saveGState();
     context.clipToRect(b);
-    context.drawLinearGradient(
-        gradient, {b.origin.x + start.x * b.size.width, b.origin.y + start.y * b.size.height},
-        {b.origin.x + end.x * b.size.width, b.origin.y + end.y * b.size.height},
-        kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
+    context.drawLinearGradient(gradient, {b.origin.x + start.x * b.size.width, b.origin.y + start.y * b.size.height},
+                               {b.origin.x + end.x * b.size.width, b.origin.y + end.y * b.size.height},
+                               kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
     context.restoreGState();
 }
 
@@ -50,8 +49,7 @@ std::optional<CALayer::Value> CAGradientLayer::valueForKey(const std::string& ke
 
 bool CAGradientLayer::setValueForKey(const std::string& key, const Value& value)
 {
-    if (key == "startPoint" || key == "endPoint")
-    {
+    if (key == "startPoint" || key == "endPoint") {
         const auto* p = std::get_if<CGPoint>(&value);
         if (p == nullptr)
             return false;
@@ -64,8 +62,7 @@ bool CAGradientLayer::setValueForKey(const std::string& key, const Value& value)
 void CAGradientLayer::initWithLayer(const CALayer& other)
 {
     CALayer::initWithLayer(other);
-    if (const auto* g = dynamic_cast<const CAGradientLayer*>(&other))
-    {
+    if (const auto* g = dynamic_cast<const CAGradientLayer*>(&other)) {
         gradientColors = g->gradientColors;
         gradientLocations = g->gradientLocations;
         start = g->start;

@@ -13,7 +13,10 @@ std::function<void()>& changeCallback()
     return callback;
 }
 
-template <typename T> const T* valueAs(const CALayer::Value& v) { return std::get_if<T>(&v); }
+template <typename T> const T* valueAs(const CALayer::Value& v)
+{
+    return std::get_if<T>(&v);
+}
 } // namespace
 
 CALayer::~CALayer()
@@ -22,7 +25,10 @@ CALayer::~CALayer()
         c->parent = nullptr;
 }
 
-void CALayer::setChangeCallback(std::function<void()> callback) { changeCallback() = std::move(callback); }
+void CALayer::setChangeCallback(std::function<void()> callback)
+{
+    changeCallback() = std::move(callback);
+}
 
 void CALayer::changed()
 {
@@ -34,8 +40,7 @@ void CALayer::setBounds(const CGRect& b)
 {
     const bool resized = b.size != layerBounds.size;
     layerBounds = b;
-    if (resized)
-    {
+    if (resized) {
         layoutNeeded = true;
         if (redrawOnResize)
             displayNeeded = true;
@@ -60,12 +65,14 @@ CGAffineTransform CALayer::transformToSuperlayer() const
     // Bounds origin and anchor to the origin, then the transform about the anchor, then to the position.
     const CGFloat ax = layerBounds.origin.x + anchor.x * layerBounds.size.width;
     const CGFloat ay = layerBounds.origin.y + anchor.y * layerBounds.size.height;
-    return CGAffineTransformConcat(
-        CGAffineTransformConcat(CGAffineTransformMakeTranslation(-ax, -ay), layerTransform),
-        CGAffineTransformMakeTranslation(layerPosition.x, layerPosition.y));
+    return CGAffineTransformConcat(CGAffineTransformConcat(CGAffineTransformMakeTranslation(-ax, -ay), layerTransform),
+                                   CGAffineTransformMakeTranslation(layerPosition.x, layerPosition.y));
 }
 
-CGRect CALayer::frame() const { return CGRectApplyAffineTransform(layerBounds, transformToSuperlayer()); }
+CGRect CALayer::frame() const
+{
+    return CGRectApplyAffineTransform(layerBounds, transformToSuperlayer());
+}
 
 void CALayer::setFrame(const CGRect& f)
 {
@@ -163,19 +170,20 @@ void CALayer::setMask(std::shared_ptr<CALayer> m)
     changed();
 }
 
-void CALayer::addSublayer(std::shared_ptr<CALayer> layer) { insertSublayer(std::move(layer), children.size()); }
+void CALayer::addSublayer(std::shared_ptr<CALayer> layer)
+{
+    insertSublayer(std::move(layer), children.size());
+}
 
 void CALayer::insertSublayer(std::shared_ptr<CALayer> layer, size_t index)
 {
     if (layer == nullptr || layer.get() == this)
         return;
-    if (layer->parent == this)
-    {
+    if (layer->parent == this) {
         // Moving within this layer: the index counts the other sublayers.
         auto it = std::find(children.begin(), children.end(), layer);
         children.erase(it);
-    }
-    else
+    } else
         layer->removeFromSuperlayer();
     index = std::min(index, children.size());
     children.insert(children.begin() + (std::ptrdiff_t)index, layer);
@@ -189,8 +197,7 @@ void CALayer::insertSublayerBelow(std::shared_ptr<CALayer> layer, const CALayer*
     if (it == children.end())
         return addSublayer(std::move(layer));
     size_t index = (size_t)(it - children.begin());
-    if (layer && layer->parent == this)
-    {
+    if (layer && layer->parent == this) {
         auto own = std::find(children.begin(), children.end(), layer);
         if (own < it)
             --index;
@@ -204,8 +211,7 @@ void CALayer::insertSublayerAbove(std::shared_ptr<CALayer> layer, const CALayer*
     if (it == children.end())
         return addSublayer(std::move(layer));
     size_t index = (size_t)(it - children.begin()) + 1;
-    if (layer && layer->parent == this)
-    {
+    if (layer && layer->parent == this) {
         auto own = std::find(children.begin(), children.end(), layer);
         if (own < it)
             --index;
@@ -239,8 +245,7 @@ void CALayer::drawInContext(CGContext& context)
 
 void CALayer::layoutIfNeeded()
 {
-    if (layoutNeeded)
-    {
+    if (layoutNeeded) {
         layoutNeeded = false;
         layoutSublayers();
     }
@@ -283,8 +288,7 @@ bool CALayer::setValueForKey(const std::string& key, const Value& value)
 {
     if (const auto* r = valueAs<CGRect>(value); r && key == "bounds")
         return setBounds(*r), true;
-    if (const auto* p = valueAs<CGPoint>(value))
-    {
+    if (const auto* p = valueAs<CGPoint>(value)) {
         if (key == "position")
             return setPosition(*p), true;
         if (key == "anchorPoint")
@@ -295,8 +299,7 @@ bool CALayer::setValueForKey(const std::string& key, const Value& value)
         return setAffineTransform(*t), true;
     if (const auto* s = valueAs<CGSize>(value); s && key == "shadowOffset")
         return setShadowOffset(*s), true;
-    if (const auto* c = valueAs<UIColor>(value))
-    {
+    if (const auto* c = valueAs<UIColor>(value)) {
         if (key == "backgroundColor")
             return setBackgroundColor(*c), true;
         if (key == "borderColor")
@@ -305,8 +308,7 @@ bool CALayer::setValueForKey(const std::string& key, const Value& value)
             return setShadowColor(*c), true;
         return false;
     }
-    if (const auto* d = valueAs<double>(value))
-    {
+    if (const auto* d = valueAs<double>(value)) {
         if (key == "opacity")
             return setOpacity((float)*d), true;
         if (key == "cornerRadius")
@@ -321,7 +323,10 @@ bool CALayer::setValueForKey(const std::string& key, const Value& value)
     return false;
 }
 
-bool CALayer::needsDisplayForKey(const std::string&) const { return false; }
+bool CALayer::needsDisplayForKey(const std::string&) const
+{
+    return false;
+}
 
 void CALayer::initWithLayer(const CALayer& o)
 {
@@ -407,8 +412,7 @@ CGRect placeContents(const CGRect& b, CGSize content, const std::string& gravity
 {
     if (gravity == kCAGravityResize || content.width <= 0 || content.height <= 0)
         return b;
-    if (gravity != kCAGravityResizeAspect && gravity != kCAGravityResizeAspectFill)
-    {
+    if (gravity != kCAGravityResizeAspect && gravity != kCAGravityResizeAspectFill) {
         // Natural size, placed by the gravity (y grows downwards: "top" is the top edge on screen).
         const bool left = gravity == kCAGravityLeft || gravity == kCAGravityTopLeft || gravity == kCAGravityBottomLeft;
         const bool right =
@@ -416,10 +420,12 @@ CGRect placeContents(const CGRect& b, CGSize content, const std::string& gravity
         const bool top = gravity == kCAGravityTop || gravity == kCAGravityTopLeft || gravity == kCAGravityTopRight;
         const bool bottom =
             gravity == kCAGravityBottom || gravity == kCAGravityBottomLeft || gravity == kCAGravityBottomRight;
-        const double x = left ? b.origin.x : right ? CGRectGetMaxX(b) - content.width
-                                                   : b.origin.x + (b.size.width - content.width) / 2;
-        const double y = top ? b.origin.y : bottom ? CGRectGetMaxY(b) - content.height
-                                                   : b.origin.y + (b.size.height - content.height) / 2;
+        const double x = left    ? b.origin.x
+                         : right ? CGRectGetMaxX(b) - content.width
+                                 : b.origin.x + (b.size.width - content.width) / 2;
+        const double y = top      ? b.origin.y
+                         : bottom ? CGRectGetMaxY(b) - content.height
+                                  : b.origin.y + (b.size.height - content.height) / 2;
         return CGRectMake(x, y, content.width, content.height);
     }
     const double sx = b.size.width / content.width, sy = b.size.height / content.height;
@@ -433,8 +439,7 @@ void CALayer::drawOwn(CGContext& context)
 {
     const CALayer& look = presentation ? *presentation : *this;
     const CGRect b = look.layerBounds;
-    if (look.background && look.background->alpha() > 0)
-    {
+    if (look.background && look.background->alpha() > 0) {
         context.saveGState();
         context.setFillColor(*look.background);
         context.beginPath();
@@ -442,11 +447,9 @@ void CALayer::drawOwn(CGContext& context)
         context.fillPath();
         context.restoreGState();
     }
-    if (look.image)
-    {
+    if (look.image) {
         context.saveGState();
-        if (look.clips)
-        {
+        if (look.clips) {
             context.beginPath();
             context.addPath(*roundedBoundsPath(b, look.corner));
             context.clip();
@@ -484,30 +487,26 @@ void CALayer::renderInContext(CGContext& context)
     const bool shadow = look.shadowAlpha > 0 && look.shadowColour && look.shadowColour->alpha() > 0;
     const bool group = look.layerOpacity < 1 || look.maskLayer != nullptr || (shadow && !look.shadowShape);
     context.saveGState();
-    if (shadow && look.shadowShape)
-    {
+    if (shadow && look.shadowShape) {
         context.saveGState();
-        context.setShadowWithColor(look.shadowOff, look.shadowBlur,
-                                   look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() *
-                                                                              look.shadowAlpha));
+        context.setShadowWithColor(
+            look.shadowOff, look.shadowBlur,
+            look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() * look.shadowAlpha));
         context.fillPathShadowOnly(*look.shadowShape);
         context.restoreGState();
     }
-    if (group)
-    {
+    if (group) {
         context.setAlpha(look.layerOpacity);
         if (shadow && !look.shadowShape)
-            context.setShadowWithColor(look.shadowOff, look.shadowBlur,
-                                       look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() *
-                                                                                  look.shadowAlpha));
+            context.setShadowWithColor(
+                look.shadowOff, look.shadowBlur,
+                look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() * look.shadowAlpha));
         context.beginTransparencyLayerWithRect(CGRectInset(renderBounds(), -2, -2));
     }
     drawOwn(context);
-    if (!children.empty())
-    {
+    if (!children.empty()) {
         context.saveGState();
-        if (look.clips)
-        {
+        if (look.clips) {
             context.beginPath();
             context.addPath(*roundedBoundsPath(look.layerBounds, look.corner));
             context.clip();
@@ -516,13 +515,11 @@ void CALayer::renderInContext(CGContext& context)
             c->renderAsSublayer(context);
         context.restoreGState();
     }
-    if (look.border > 0 && look.borderColour && look.borderColour->alpha() > 0)
-    {
+    if (look.border > 0 && look.borderColour && look.borderColour->alpha() > 0) {
         // The border lies inside the bounds, above the sublayers.
         const CGFloat w = look.border;
         const CGRect inner = CGRectInset(look.layerBounds, w / 2, w / 2);
-        if (!CGRectIsNull(inner))
-        {
+        if (!CGRectIsNull(inner)) {
             context.saveGState();
             context.setStrokeColor(*look.borderColour);
             context.setLineWidth(w);
@@ -532,8 +529,7 @@ void CALayer::renderInContext(CGContext& context)
             context.restoreGState();
         }
     }
-    if (look.maskLayer)
-    {
+    if (look.maskLayer) {
         context.beginTransparencyLayer();
         look.maskLayer->renderAsSublayer(context);
         const auto m = context.takeTransparencyLayer();

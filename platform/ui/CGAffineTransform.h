@@ -5,8 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-struct CGAffineTransform
-{
+struct CGAffineTransform {
     CGFloat a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     bool operator==(const CGAffineTransform&) const = default;
 };
@@ -17,8 +16,14 @@ inline CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, 
 {
     return {a, b, c, d, tx, ty};
 }
-inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty) { return {1, 0, 0, 1, tx, ty}; }
-inline CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy) { return {sx, 0, 0, sy, 0, 0}; }
+inline CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty)
+{
+    return {1, 0, 0, 1, tx, ty};
+}
+inline CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy)
+{
+    return {sx, 0, 0, sy, 0, 0};
+}
 /// Rotation by an angle in radians; with y pointing down a positive angle turns clockwise on screen.
 inline CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle)
 {
@@ -29,12 +34,8 @@ inline CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle)
 /// t1 applied first, then t2.
 inline CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2)
 {
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,           t1.c * t2.a + t1.d * t2.c,
+            t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
 /// t preceded by a translation (the translation happens in t's own input space).
@@ -51,7 +52,10 @@ inline CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, CGF
     return CGAffineTransformConcat(CGAffineTransformMakeRotation(angle), t);
 }
 
-inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) { return t == CGAffineTransformIdentity; }
+inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t)
+{
+    return t == CGAffineTransformIdentity;
+}
 inline bool CGAffineTransformEqualToTransform(const CGAffineTransform& t1, const CGAffineTransform& t2)
 {
     return t1 == t2;
@@ -85,8 +89,7 @@ inline CGRect CGRectApplyAffineTransform(const CGRect& r, const CGAffineTransfor
     const CGPoint p[4] = {CGPointApplyAffineTransform({x0, y0}, t), CGPointApplyAffineTransform({x1, y0}, t),
                           CGPointApplyAffineTransform({x0, y1}, t), CGPointApplyAffineTransform({x1, y1}, t)};
     CGFloat minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-    for (const auto& q : p)
-    {
+    for (const auto& q : p) {
         minX = std::fmin(minX, q.x);
         maxX = std::fmax(maxX, q.x);
         minY = std::fmin(minY, q.y);

@@ -29,16 +29,14 @@ void boxBlur(std::vector<float>& a, int w, int h, int radius)
     std::vector<float> line((size_t)std::max(w, h));
     const float norm = 1.0f / (float)(2 * radius + 1);
     auto pass = [&](int count, int length, auto at) {
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             for (int k = 0; k < length; ++k)
                 line[(size_t)k] = at(i, k);
             float sum = 0;
             for (int k = -radius; k <= radius; ++k)
                 if (k >= 0 && k < length)
                     sum += line[(size_t)k];
-            for (int k = 0; k < length; ++k)
-            {
+            for (int k = 0; k < length; ++k) {
                 at(i, k) = sum * norm;
                 const int out = k - radius, in = k + radius + 1;
                 if (out >= 0)
@@ -75,8 +73,7 @@ juce::Image shadowImage(const juce::Image& source, double sigma, juce::Colour co
     juce::Image out(juce::Image::ARGB, w, h, true);
     juce::Image::BitmapData dst(out, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
+        for (int x = 0; x < w; ++x) {
             const float v = std::clamp(a[(size_t)y * (size_t)w + (size_t)x], 0.0f, 1.0f);
             if (v > 0)
                 dst.setPixelColour(x, y, colour.withMultipliedAlpha(v));
@@ -86,8 +83,14 @@ juce::Image shadowImage(const juce::Image& source, double sigma, juce::Colour co
 
 } // namespace platform::ui
 
-CGContext* UIGraphicsGetCurrentContext() { return contextStack.empty() ? nullptr : contextStack.back(); }
-void UIGraphicsPushContext(CGContext* context) { contextStack.push_back(context); }
+CGContext* UIGraphicsGetCurrentContext()
+{
+    return contextStack.empty() ? nullptr : contextStack.back();
+}
+void UIGraphicsPushContext(CGContext* context)
+{
+    contextStack.push_back(context);
+}
 void UIGraphicsPopContext()
 {
     if (!contextStack.empty())
@@ -151,14 +154,35 @@ CGAffineTransform CGContext::getCTM() const
     const auto& m = state().ctm;
     return {m.mat00, m.mat10, m.mat01, m.mat11, m.mat02, m.mat12};
 }
-juce::AffineTransform CGContext::deviceTransform() const { return state().ctm; }
+juce::AffineTransform CGContext::deviceTransform() const
+{
+    return state().ctm;
+}
 
-void CGContext::setFillColor(const UIColor& c) { state().fill = c; }
-void CGContext::setStrokeColor(const UIColor& c) { state().stroke = c; }
-void CGContext::setLineWidth(CGFloat width) { state().lineWidth = width; }
-void CGContext::setLineCap(CGLineCap cap) { state().cap = cap; }
-void CGContext::setLineJoin(CGLineJoin join) { state().join = join; }
-void CGContext::setAlpha(CGFloat alpha) { state().alpha = std::clamp(alpha, 0.0, 1.0); }
+void CGContext::setFillColor(const UIColor& c)
+{
+    state().fill = c;
+}
+void CGContext::setStrokeColor(const UIColor& c)
+{
+    state().stroke = c;
+}
+void CGContext::setLineWidth(CGFloat width)
+{
+    state().lineWidth = width;
+}
+void CGContext::setLineCap(CGLineCap cap)
+{
+    state().cap = cap;
+}
+void CGContext::setLineJoin(CGLineJoin join)
+{
+    state().join = join;
+}
+void CGContext::setAlpha(CGFloat alpha)
+{
+    state().alpha = std::clamp(alpha, 0.0, 1.0);
+}
 void CGContext::setShadow(CGSize offset, CGFloat blur)
 {
     setShadowWithColor(offset, blur, UIColor::colorWithWhite(0, 1.0 / 3.0));
@@ -171,7 +195,10 @@ void CGContext::setShadowWithColor(CGSize offset, CGFloat blur, std::optional<UI
     s.blur = std::max(0.0, blur);
     s.color = color.value_or(UIColor::clearColor());
 }
-void CGContext::setBlendMode(CGBlendMode mode) { state().blend = mode; }
+void CGContext::setBlendMode(CGBlendMode mode)
+{
+    state().blend = mode;
+}
 
 void CGContext::beginPath()
 {
@@ -220,11 +247,9 @@ void CGContext::appendDevice(const juce::Path& userPath)
     dev.applyTransform(state().ctm);
     juce::Path::Iterator it(dev);
     bool first = true;
-    while (it.next())
-    {
+    while (it.next()) {
         using E = juce::Path::Iterator::PathElementType;
-        switch (it.elementType)
-        {
+        switch (it.elementType) {
         case E::startNewSubPath:
             if (first && pathHasCurrent)
                 path.lineTo(it.x1, it.y1);
@@ -274,7 +299,10 @@ void CGContext::addArcToPoint(CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CG
     appendDevice(dev);
 }
 
-void CGContext::addRect(const CGRect& rect) { appendDevice(CGPath::pathWithRect(rect)->juce()), pathHasCurrent = true; }
+void CGContext::addRect(const CGRect& rect)
+{
+    appendDevice(CGPath::pathWithRect(rect)->juce()), pathHasCurrent = true;
+}
 void CGContext::addEllipseInRect(const CGRect& rect)
 {
     juce::Path p;
@@ -291,8 +319,14 @@ void CGContext::addPath(const CGPath& p)
     appendDevice(p.juce());
     pathHasCurrent = pathHasCurrent || had;
 }
-void CGContext::closePath() { path.closeSubPath(); }
-bool CGContext::isPathEmpty() const { return path.isEmpty(); }
+void CGContext::closePath()
+{
+    path.closeSubPath();
+}
+bool CGContext::isPathEmpty() const
+{
+    return path.isEmpty();
+}
 
 void CGContext::applyClips(Surface& s) const
 {
@@ -311,13 +345,14 @@ juce::Rectangle<int> CGContext::clipBoundsDevice() const
 void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
 {
     const GState& st = state();
-    if (st.shadow.on && !CGRectIsNull(userBounds))
-    {
+    if (st.shadow.on && !CGRectIsNull(userBounds)) {
         // The shape goes into a group that is composited with the shadow.
         // The shape is drawn whole (outside the clip too: its shadow may fall inside); the clip applies when the
         // group is composited.
         const int reach = (int)std::ceil((st.shadow.blur * 1.5 + std::fabs(st.shadow.offset.width) +
-                                          std::fabs(st.shadow.offset.height)) * deviceScale) + 4;
+                                          std::fabs(st.shadow.offset.height)) *
+                                         deviceScale) +
+                          4;
         auto area = toJuceRect(userBounds).transformedBy(st.ctm).getSmallestIntegerContainer().expanded(2);
         area = area.getIntersection(base.getBounds().expanded(reach));
         if (area.isEmpty())
@@ -376,11 +411,9 @@ void CGContext::clearDevicePath(const juce::Path& devicePath)
     juce::Image::BitmapData dst(s.image, area.getX() - s.origin.x, area.getY() - s.origin.y, area.getWidth(),
                                 area.getHeight(), juce::Image::BitmapData::readWrite);
     for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
+        for (int x = 0; x < area.getWidth(); ++x) {
             const float keep = 1.0f - cov.getPixelColour(x, y).getFloatAlpha();
-            if (keep < 1.0f)
-            {
+            if (keep < 1.0f) {
                 auto* px = reinterpret_cast<juce::PixelARGB*>(dst.getPixelPointer(x, y));
                 px->multiplyAlpha(keep);
             }
@@ -405,17 +438,25 @@ juce::Path CGContext::strokeOutline(const juce::Path& devicePath) const
     return outline;
 }
 
-void CGContext::fillPath() { drawPath(kCGPathFill); }
-void CGContext::eoFillPath() { drawPath(kCGPathEOFill); }
-void CGContext::strokePath() { drawPath(kCGPathStroke); }
+void CGContext::fillPath()
+{
+    drawPath(kCGPathFill);
+}
+void CGContext::eoFillPath()
+{
+    drawPath(kCGPathEOFill);
+}
+void CGContext::strokePath()
+{
+    drawPath(kCGPathStroke);
+}
 
 void CGContext::drawPath(CGPathDrawingMode mode)
 {
     const bool fill = mode != kCGPathStroke;
     const bool stroke = mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
     const bool evenOdd = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
-    if (fill && stroke && state().shadow.on)
-    {
+    if (fill && stroke && state().shadow.on) {
         // Fill and stroke cast one shadow together.
         juce::Path p(path);
         p.setUsingNonZeroWinding(!evenOdd);
@@ -430,9 +471,7 @@ void CGContext::drawPath(CGPathDrawingMode mode)
                  g.setColour(sc.toJuce().withMultipliedAlpha(alpha));
                  g.fillPath(outline, inv.followedBy(t));
              });
-    }
-    else
-    {
+    } else {
         if (fill)
             fillDevicePath(path, evenOdd, state().fill);
         if (stroke)
@@ -565,8 +604,7 @@ void CGContext::drawRadialGradient(const CGGradient& gradient, CGPoint startCent
     if (r1 > 0)
         for (auto& l : locs)
             l = (r0 + l * (r1 - r0)) / r1;
-    if (!(options & kCGGradientDrawsBeforeStartLocation) && r0 > 0)
-    {
+    if (!(options & kCGGradientDrawsBeforeStartLocation) && r0 > 0) {
         cols.insert(cols.begin(), {UIColor::clearColor(), UIColor::clearColor()});
         locs.insert(locs.begin(), {0.0, std::max(0.0, locs.front() - 1e-4)});
     }
@@ -617,14 +655,17 @@ void CGContext::pushSurface(juce::Rectangle<int> area, bool clipped)
     surfaces.push_back(std::move(s));
 }
 
-void CGContext::beginTransparencyLayer() { beginTransparencyLayerWithRect(CGRectNull); }
+void CGContext::beginTransparencyLayer()
+{
+    beginTransparencyLayerWithRect(CGRectNull);
+}
 
 void CGContext::beginTransparencyLayerWithRect(const CGRect& rect)
 {
     juce::Rectangle<int> area = clipBoundsDevice();
     if (!CGRectIsNull(rect))
-        area = area.getIntersection(
-            toJuceRect(rect).transformedBy(state().ctm).getSmallestIntegerContainer().expanded(1));
+        area =
+            area.getIntersection(toJuceRect(rect).transformedBy(state().ctm).getSmallestIntegerContainer().expanded(1));
     const size_t depth = states.size();
     saveGState();
     pushSurface(area, true);
@@ -662,12 +703,10 @@ void CGContext::maskTransparencyLayer(const Offscreen& mask)
     juce::Image::BitmapData dst(s.image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData m(mask.image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < s.image.getHeight(); ++y)
-        for (int x = 0; x < s.image.getWidth(); ++x)
-        {
+        for (int x = 0; x < s.image.getWidth(); ++x) {
             const int mx = x + s.origin.x - mask.origin.x, my = y + s.origin.y - mask.origin.y;
             float a = 0;
-            if (mask.image.isValid() && mx >= 0 && my >= 0 && mx < mask.image.getWidth() &&
-                my < mask.image.getHeight())
+            if (mask.image.isValid() && mx >= 0 && my >= 0 && mx < mask.image.getWidth() && my < mask.image.getHeight())
                 a = m.getPixelColour(mx, my).getFloatAlpha();
             reinterpret_cast<juce::PixelARGB*>(dst.getPixelPointer(x, y))->multiplyAlpha(a);
         }
@@ -677,20 +716,18 @@ void CGContext::compositeOffscreen(const Offscreen& o, const GState& with, bool 
 {
     auto& s = surface();
     const float alpha = (float)with.alpha;
-    if (with.shadow.on)
-    {
+    if (with.shadow.on) {
         int pad = 0;
-        const auto shadow = platform::ui::shadowImage(o.image, with.shadow.blur * deviceScale / 2,
-                                                      with.shadow.color.toJuce(), pad);
+        const auto shadow =
+            platform::ui::shadowImage(o.image, with.shadow.blur * deviceScale / 2, with.shadow.color.toJuce(), pad);
         const float dx = (float)(with.shadow.offset.width * deviceScale);
         const float dy = (float)(with.shadow.offset.height * deviceScale);
         s.g->setOpacity(alpha);
-        s.g->drawImageTransformed(shadow, juce::AffineTransform::translation(
-                                              (float)(o.origin.x - s.origin.x - pad) + dx,
-                                              (float)(o.origin.y - s.origin.y - pad) + dy));
+        s.g->drawImageTransformed(shadow,
+                                  juce::AffineTransform::translation((float)(o.origin.x - s.origin.x - pad) + dx,
+                                                                     (float)(o.origin.y - s.origin.y - pad) + dy));
     }
-    if (!shadowOnly)
-    {
+    if (!shadowOnly) {
         s.g->setOpacity(alpha);
         s.g->drawImageAt(o.image, o.origin.x - s.origin.x, o.origin.y - s.origin.y);
     }

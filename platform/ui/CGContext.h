@@ -17,40 +17,15 @@
 #include <optional>
 #include <vector>
 
-enum CGLineCap
-{
-    kCGLineCapButt,
-    kCGLineCapRound,
-    kCGLineCapSquare
-};
+enum CGLineCap { kCGLineCapButt, kCGLineCapRound, kCGLineCapSquare };
 
-enum CGLineJoin
-{
-    kCGLineJoinMiter,
-    kCGLineJoinRound,
-    kCGLineJoinBevel
-};
+enum CGLineJoin { kCGLineJoinMiter, kCGLineJoinRound, kCGLineJoinBevel };
 
-enum CGBlendMode
-{
-    kCGBlendModeNormal,
-    kCGBlendModeClear
-};
+enum CGBlendMode { kCGBlendModeNormal, kCGBlendModeClear };
 
-enum CGPathDrawingMode
-{
-    kCGPathFill,
-    kCGPathEOFill,
-    kCGPathStroke,
-    kCGPathFillStroke,
-    kCGPathEOFillStroke
-};
+enum CGPathDrawingMode { kCGPathFill, kCGPathEOFill, kCGPathStroke, kCGPathFillStroke, kCGPathEOFillStroke };
 
-enum CGGradientDrawingOptions
-{
-    kCGGradientDrawsBeforeStartLocation = 1,
-    kCGGradientDrawsAfterEndLocation = 2
-};
+enum CGGradientDrawingOptions { kCGGradientDrawsBeforeStartLocation = 1, kCGGradientDrawsAfterEndLocation = 2 };
 
 class CGContext
 {
@@ -132,8 +107,7 @@ public:
     void endTransparencyLayer();
 
     /// An offscreen group taken off the stack without compositing (used to build masks).
-    struct Offscreen
-    {
+    struct Offscreen {
         juce::Image image;
         juce::Point<int> origin; // device pixels of the base image
     };
@@ -154,15 +128,13 @@ public:
     juce::AffineTransform deviceTransform() const;
 
 private:
-    struct Shadow
-    {
+    struct Shadow {
         bool on = false;
         CGSize offset;
         CGFloat blur = 0;
         UIColor color;
     };
-    struct GState
-    {
+    struct GState {
         juce::AffineTransform ctm;
         UIColor fill = UIColor::blackColor();
         UIColor stroke = UIColor::blackColor();
@@ -174,8 +146,7 @@ private:
         CGBlendMode blend = kCGBlendModeNormal;
         std::vector<juce::Path> clips; // device space, all intersected
     };
-    struct Surface
-    {
+    struct Surface {
         juce::Image image;
         juce::Point<int> origin;
         std::unique_ptr<juce::Graphics> g;

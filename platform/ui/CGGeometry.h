@@ -7,30 +7,26 @@
 
 using CGFloat = double;
 
-struct CGPoint
-{
+struct CGPoint {
     CGFloat x = 0;
     CGFloat y = 0;
     bool operator==(const CGPoint&) const = default;
 };
 
-struct CGSize
-{
+struct CGSize {
     CGFloat width = 0;
     CGFloat height = 0;
     bool operator==(const CGSize&) const = default;
 };
 
-struct CGRect
-{
+struct CGRect {
     CGPoint origin;
     CGSize size;
     bool operator==(const CGRect&) const = default;
 };
 
 /// Insets of a rectangle's edges (positive values move the edge inwards).
-struct UIEdgeInsets
-{
+struct UIEdgeInsets {
     CGFloat top = 0;
     CGFloat left = 0;
     CGFloat bottom = 0;
@@ -46,17 +42,35 @@ inline constexpr CGRect CGRectNull{{std::numeric_limits<CGFloat>::infinity(), st
                                    {0, 0}};
 inline constexpr UIEdgeInsets UIEdgeInsetsZero{};
 
-inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
-inline CGSize CGSizeMake(CGFloat w, CGFloat h) { return {w, h}; }
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
+inline CGPoint CGPointMake(CGFloat x, CGFloat y)
+{
+    return {x, y};
+}
+inline CGSize CGSizeMake(CGFloat w, CGFloat h)
+{
+    return {w, h};
+}
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h)
+{
+    return {{x, y}, {w, h}};
+}
 inline UIEdgeInsets UIEdgeInsetsMake(CGFloat top, CGFloat left, CGFloat bottom, CGFloat right)
 {
     return {top, left, bottom, right};
 }
 
-inline bool CGPointEqualToPoint(CGPoint a, CGPoint b) { return a == b; }
-inline bool CGSizeEqualToSize(CGSize a, CGSize b) { return a == b; }
-inline bool CGRectIsNull(const CGRect& r) { return std::isinf(r.origin.x) || std::isinf(r.origin.y); }
+inline bool CGPointEqualToPoint(CGPoint a, CGPoint b)
+{
+    return a == b;
+}
+inline bool CGSizeEqualToSize(CGSize a, CGSize b)
+{
+    return a == b;
+}
+inline bool CGRectIsNull(const CGRect& r)
+{
+    return std::isinf(r.origin.x) || std::isinf(r.origin.y);
+}
 
 /// The same rectangle with a non-negative width and height.
 inline CGRect CGRectStandardize(const CGRect& r)
@@ -64,27 +78,53 @@ inline CGRect CGRectStandardize(const CGRect& r)
     if (CGRectIsNull(r))
         return r;
     CGRect s = r;
-    if (s.size.width < 0)
-    {
+    if (s.size.width < 0) {
         s.origin.x += s.size.width;
         s.size.width = -s.size.width;
     }
-    if (s.size.height < 0)
-    {
+    if (s.size.height < 0) {
         s.origin.y += s.size.height;
         s.size.height = -s.size.height;
     }
     return s;
 }
 
-inline CGFloat CGRectGetMinX(const CGRect& r) { return CGRectStandardize(r).origin.x; }
-inline CGFloat CGRectGetMinY(const CGRect& r) { return CGRectStandardize(r).origin.y; }
-inline CGFloat CGRectGetMaxX(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.x + s.size.width; }
-inline CGFloat CGRectGetMaxY(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.y + s.size.height; }
-inline CGFloat CGRectGetMidX(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.x + s.size.width / 2; }
-inline CGFloat CGRectGetMidY(const CGRect& r) { auto s = CGRectStandardize(r); return s.origin.y + s.size.height / 2; }
-inline CGFloat CGRectGetWidth(const CGRect& r) { return std::fabs(r.size.width); }
-inline CGFloat CGRectGetHeight(const CGRect& r) { return std::fabs(r.size.height); }
+inline CGFloat CGRectGetMinX(const CGRect& r)
+{
+    return CGRectStandardize(r).origin.x;
+}
+inline CGFloat CGRectGetMinY(const CGRect& r)
+{
+    return CGRectStandardize(r).origin.y;
+}
+inline CGFloat CGRectGetMaxX(const CGRect& r)
+{
+    auto s = CGRectStandardize(r);
+    return s.origin.x + s.size.width;
+}
+inline CGFloat CGRectGetMaxY(const CGRect& r)
+{
+    auto s = CGRectStandardize(r);
+    return s.origin.y + s.size.height;
+}
+inline CGFloat CGRectGetMidX(const CGRect& r)
+{
+    auto s = CGRectStandardize(r);
+    return s.origin.x + s.size.width / 2;
+}
+inline CGFloat CGRectGetMidY(const CGRect& r)
+{
+    auto s = CGRectStandardize(r);
+    return s.origin.y + s.size.height / 2;
+}
+inline CGFloat CGRectGetWidth(const CGRect& r)
+{
+    return std::fabs(r.size.width);
+}
+inline CGFloat CGRectGetHeight(const CGRect& r)
+{
+    return std::fabs(r.size.height);
+}
 
 inline bool CGRectIsEmpty(const CGRect& r)
 {

@@ -5,8 +5,7 @@
 CGGradient::CGGradient(std::vector<UIColor> colors, std::vector<CGFloat> locations)
     : colorList(std::move(colors)), locationList(std::move(locations))
 {
-    if (locationList.size() != colorList.size())
-    {
+    if (locationList.size() != colorList.size()) {
         locationList.clear();
         const size_t n = colorList.size();
         for (size_t i = 0; i < n; ++i)

@@ -60,15 +60,12 @@ void CGPath::addArc(CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CG
     constexpr double twoPi = 2 * std::numbers::pi;
     // Sweep: increasing angles unless clockwise; a full turn at most.
     double sweep = endAngle - startAngle;
-    if (!clockwise)
-    {
+    if (!clockwise) {
         if (sweep < 0)
             sweep = std::fmod(sweep, twoPi) + twoPi;
         else if (sweep > twoPi)
             sweep = twoPi;
-    }
-    else
-    {
+    } else {
         if (sweep > 0)
             sweep = std::fmod(sweep, twoPi) - twoPi;
         else if (sweep < -twoPi)
@@ -84,8 +81,7 @@ void CGPath::addArc(CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CG
     const double step = sweep / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     double a0 = startAngle;
-    for (int i = 0; i < segments; ++i)
-    {
+    for (int i = 0; i < segments; ++i) {
         const double a1 = a0 + step;
         const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
         addCurveToPoint(x + radius * (c0 - k * s0), y + radius * (s0 + k * c0), x + radius * (c1 + k * s1),
@@ -106,7 +102,7 @@ void CGPath::addArcToPoint(CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CGFlo
     const double ux = ax / la, uy = ay / la, vx = bx / lb, vy = by / lb;
     const double cosTheta = ux * vx + uy * vy;
     const double theta = std::acos(std::clamp(cosTheta, -1.0, 1.0)); // angle between the two legs
-    const double dist = radius / std::tan(theta / 2);                 // from the corner to each tangent point
+    const double dist = radius / std::tan(theta / 2);                // from the corner to each tangent point
     const CGPoint t1{x1 + ux * dist, y1 + uy * dist}, t2{x1 + vx * dist, y1 + vy * dist};
     // Centre: along the bisector at radius / sin(theta / 2) from the corner.
     double bxn = ux + vx, byn = uy + vy;
@@ -148,8 +144,8 @@ void CGPath::addRoundedRect(const CGRect& rect, CGFloat cornerWidth, CGFloat cor
     const double cw = std::min(cornerWidth, r.size.width / 2), ch = std::min(cornerHeight, r.size.height / 2);
     if (cw <= 0 || ch <= 0)
         return addRect(r);
-    path.addRoundedRectangle((float)r.origin.x, (float)r.origin.y, (float)r.size.width, (float)r.size.height,
-                             (float)cw, (float)ch);
+    path.addRoundedRectangle((float)r.origin.x, (float)r.origin.y, (float)r.size.width, (float)r.size.height, (float)cw,
+                             (float)ch);
     current = subpathStart = {r.origin.x + cw, r.origin.y};
     hasCurrent = true;
 }
@@ -157,8 +153,7 @@ void CGPath::addRoundedRect(const CGRect& rect, CGFloat cornerWidth, CGFloat cor
 void CGPath::addPath(const CGPath& other, const CGAffineTransform& transform)
 {
     path.addPath(other.path, platform::ui::toJuce(transform));
-    if (other.hasCurrent)
-    {
+    if (other.hasCurrent) {
         current = CGPointApplyAffineTransform(other.current, transform);
         subpathStart = CGPointApplyAffineTransform(other.subpathStart, transform);
         hasCurrent = true;

@@ -18,8 +18,7 @@ namespace
 std::mutex mutex;
 FT_Library library = nullptr;
 
-struct FontMap
-{
+struct FontMap {
     std::map<std::string, std::vector<std::string>> names;
     std::vector<std::string> fallbackRegular, fallbackBold;
     std::vector<std::filesystem::path> folders;
@@ -56,11 +55,9 @@ const FontMap& fontMap()
 
 std::shared_ptr<FontFace> loadFirst(const std::vector<std::string>& candidates)
 {
-    for (const auto& c : candidates)
-    {
+    for (const auto& c : candidates) {
         std::filesystem::path p(c);
-        if (p.is_absolute())
-        {
+        if (p.is_absolute()) {
             if (auto f = FontFace::load(p))
                 return f;
             continue;
@@ -72,7 +69,10 @@ std::shared_ptr<FontFace> loadFirst(const std::vector<std::string>& candidates)
     return nullptr;
 }
 
-bool isBoldName(const std::string& n) { return n.find("Bold") != std::string::npos; }
+bool isBoldName(const std::string& n)
+{
+    return n.find("Bold") != std::string::npos;
+}
 
 } // namespace
 

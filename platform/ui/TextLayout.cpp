@@ -8,8 +8,7 @@ namespace platform::ui
 namespace
 {
 
-struct Run
-{
+struct Run {
     juce::String text;
     bool fallback;
 };
@@ -17,8 +16,7 @@ struct Run
 std::vector<Run> runsOf(const juce::String& text, const UIFont& font)
 {
     std::vector<Run> runs;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
+    for (auto p = text.getCharPointer(); !p.isEmpty();) {
         const auto c = p.getAndAdvance();
         const bool fb = !font.hasGlyph(c) && c != ' ';
         if (runs.empty() || runs.back().fallback != fb)
@@ -28,7 +26,10 @@ std::vector<Run> runsOf(const juce::String& text, const UIFont& font)
     return runs;
 }
 
-bool isCjk(juce::juce_wchar c) { return c >= 0x2E80; }
+bool isCjk(juce::juce_wchar c)
+{
+    return c >= 0x2E80;
+}
 
 const juce::String ellipsis = juce::String::charToString((juce::juce_wchar)0x2026);
 
@@ -52,16 +53,14 @@ juce::String TextLayout::truncate(const juce::String& text, const UIFont& font, 
     auto build = [&](int keep) -> juce::String {
         if (mode == NSLineBreakByTruncatingHead)
             return ellipsis + text.substring(n - keep).trimStart();
-        if (mode == NSLineBreakByTruncatingMiddle)
-        {
+        if (mode == NSLineBreakByTruncatingMiddle) {
             const int head = (keep + 1) / 2, tail = keep / 2;
             return text.substring(0, head).trimEnd() + ellipsis + text.substring(n - tail).trimStart();
         }
         return text.substring(0, keep).trimEnd() + ellipsis;
     };
     int lo = 0, hi = n;
-    while (lo < hi)
-    {
+    while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (width(build(mid), font) <= maxWidth + 1e-6)
             lo = mid;
@@ -79,13 +78,11 @@ std::vector<juce::String> TextLayout::wrap(const juce::String& text, const UIFon
     if (paragraphs.isEmpty())
         paragraphs.add({});
     auto fits = [&](const juce::String& s) { return width(s.trimEnd(), font) <= maxWidth + 1e-6; };
-    for (const auto& para : paragraphs)
-    {
+    for (const auto& para : paragraphs) {
         juce::String line;
         const int n = para.length();
         int i = 0;
-        while (i < n)
-        {
+        while (i < n) {
             // The next piece that is not broken: a word with its trailing spaces, or one Japanese character.
             int j = i + 1;
             if (!isCjk(para[i]) && para[i] != ' ')
@@ -94,15 +91,13 @@ std::vector<juce::String> TextLayout::wrap(const juce::String& text, const UIFon
             while (j < n && para[j] == ' ')
                 ++j;
             const juce::String piece = para.substring(i, j);
-            if (line.isNotEmpty() && !fits(line + piece))
-            {
+            if (line.isNotEmpty() && !fits(line + piece)) {
                 lines.push_back(line.trimEnd());
                 line = {};
             }
             line += piece;
             // A piece wider than a whole line is broken between characters.
-            while (!fits(line) && line.trimEnd().length() > 1)
-            {
+            while (!fits(line) && line.trimEnd().length() > 1) {
                 int k = line.trimEnd().length() - 1;
                 while (k > 1 && !fits(line.substring(0, k)))
                     --k;
@@ -113,8 +108,7 @@ std::vector<juce::String> TextLayout::wrap(const juce::String& text, const UIFon
         }
         lines.push_back(line.trimEnd());
     }
-    if (maxLines > 0 && (int)lines.size() > maxLines)
-    {
+    if (maxLines > 0 && (int)lines.size() > maxLines) {
         // The last line shown takes the rest of the text and is truncated.
         juce::String rest;
         for (size_t k = (size_t)maxLines - 1; k < lines.size(); ++k)
@@ -140,8 +134,7 @@ void TextLayout::drawLine(CGContext& context, const juce::String& text, const UI
         g.setColour(color.toJuce().withMultipliedAlpha(alpha));
         juce::GlyphArrangement glyphs;
         float x = (float)origin.x;
-        for (const auto& r : runsOf(text, font))
-        {
+        for (const auto& r : runsOf(text, font)) {
             const auto f = font.juceFont(r.fallback);
             glyphs.addLineOfText(f, r.text, x, (float)origin.y);
             x += f.getStringWidthFloat(r.text);
@@ -156,8 +149,7 @@ void TextLayout::drawLines(CGContext& context, const std::vector<juce::String>& 
     const double lh = font.lineHeight();
     const double total = lh * (double)lines.size();
     double y = rect.origin.y + (centreVertically ? (rect.size.height - total) / 2 : 0);
-    for (const auto& line : lines)
-    {
+    for (const auto& line : lines) {
         const double w = width(line, font);
         double x = rect.origin.x;
         if (alignment == NSTextAlignmentCenter)
@@ -186,8 +178,8 @@ CGRect boundingRectWithSize(const std::string& text, CGSize size, const std::sha
 {
     if (font == nullptr)
         return CGRectZero;
-    const auto lines =
-        platform::ui::TextLayout::wrap(juce::String::fromUTF8(text.c_str()), *font, size.width, 0, NSLineBreakByWordWrapping);
+    const auto lines = platform::ui::TextLayout::wrap(juce::String::fromUTF8(text.c_str()), *font, size.width, 0,
+                                                      NSLineBreakByWordWrapping);
     double w = 0;
     for (const auto& l : lines)
         w = std::max(w, platform::ui::TextLayout::width(l, *font));

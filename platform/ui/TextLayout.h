@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-enum NSTextAlignment
-{
+enum NSTextAlignment {
     NSTextAlignmentLeft = 0,
     NSTextAlignmentCenter = 1,
     NSTextAlignmentRight = 2,
@@ -19,8 +18,7 @@ enum NSTextAlignment
     NSTextAlignmentNatural = 4
 };
 
-enum NSLineBreakMode
-{
+enum NSLineBreakMode {
     NSLineBreakByWordWrapping = 0,
     NSLineBreakByCharWrapping,
     NSLineBreakByClipping,
@@ -40,8 +38,8 @@ public:
     /// Lines of text broken at spaces and newlines (and between any two characters of Japanese text) so that
     /// each fits the width where it can; a word wider than the width is broken between characters.
     /// maxLines 0 means any number; when lines are left over the last line is truncated at its end with "…".
-    static std::vector<juce::String> wrap(const juce::String& text, const UIFont& font, double maxWidth,
-                                          int maxLines, NSLineBreakMode mode = NSLineBreakByTruncatingTail);
+    static std::vector<juce::String> wrap(const juce::String& text, const UIFont& font, double maxWidth, int maxLines,
+                                          NSLineBreakMode mode = NSLineBreakByTruncatingTail);
     /// The text cut to fit the width, with "…" at the end (or start, or middle) when it had to be cut.
     static juce::String truncate(const juce::String& text, const UIFont& font, double maxWidth,
                                  NSLineBreakMode mode = NSLineBreakByTruncatingTail);

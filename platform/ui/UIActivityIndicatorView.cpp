@@ -5,7 +5,10 @@
 
 namespace
 {
-CGFloat sideFor(UIActivityIndicatorViewStyle s) { return s == UIActivityIndicatorViewStyleWhiteLarge ? 37 : 20; }
+CGFloat sideFor(UIActivityIndicatorViewStyle s)
+{
+    return s == UIActivityIndicatorViewStyleWhiteLarge ? 37 : 20;
+}
 UIColor colourFor(UIActivityIndicatorViewStyle s)
 {
     return s == UIActivityIndicatorViewStyleGray ? UIColor::grayColor() : UIColor::whiteColor();
@@ -19,7 +22,10 @@ UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle s)
     setHidden(true);
 }
 
-UIActivityIndicatorView::~UIActivityIndicatorView() { stopTimer(); }
+UIActivityIndicatorView::~UIActivityIndicatorView()
+{
+    stopTimer();
+}
 
 void UIActivityIndicatorView::setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle s)
 {
@@ -69,7 +75,10 @@ void UIActivityIndicatorView::advance()
     setNeedsDisplay();
 }
 
-CGSize UIActivityIndicatorView::sizeThatFits(CGSize) const { return {sideFor(style), sideFor(style)}; }
+CGSize UIActivityIndicatorView::sizeThatFits(CGSize) const
+{
+    return {sideFor(style), sideFor(style)};
+}
 
 void UIActivityIndicatorView::drawRect(const CGRect&)
 {
@@ -83,8 +92,7 @@ void UIActivityIndicatorView::drawRect(const CGRect&)
     context->translateCTM(CGRectGetMidX(b), CGRectGetMidY(b));
     context->setLineCap(kCGLineCapRound);
     context->setLineWidth(width);
-    for (int i = 0; i < spokes; ++i)
-    {
+    for (int i = 0; i < spokes; ++i) {
         // The spoke at the current step is brightest; those behind it fade.
         const int age = ((step - i) % spokes + spokes) % spokes;
         const double alpha = 1.0 - 0.8 * age / (spokes - 1);

@@ -6,8 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
-enum UIActivityIndicatorViewStyle
-{
+enum UIActivityIndicatorViewStyle {
     UIActivityIndicatorViewStyleWhiteLarge,
     UIActivityIndicatorViewStyleWhite,
     UIActivityIndicatorViewStyleGray

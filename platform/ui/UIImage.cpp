@@ -10,13 +10,11 @@
 namespace
 {
 
-struct ImageContext
-{
+struct ImageContext {
     std::unique_ptr<CGContext> context;
     CGFloat scale;
 };
 thread_local std::vector<ImageContext> imageContexts;
-
 
 } // namespace
 
@@ -29,16 +27,13 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name, const plat
 {
     if (name.empty())
         return nullptr;
-    if (auto svg = bundle.pathForResource(name, "svg", "images"); !svg.empty())
-    {
+    if (auto svg = bundle.pathForResource(name, "svg", "images"); !svg.empty()) {
         std::unique_ptr<juce::Drawable> d = juce::Drawable::createFromImageFile(juce::File(svg.string()));
-        if (d != nullptr)
-        {
+        if (d != nullptr) {
             auto img = std::shared_ptr<UIImage>(new UIImage());
             // The drawing's own width and height are its size in points.
             auto bounds = d->getDrawableBounds();
-            if (auto xml = juce::XmlDocument::parse(juce::File(svg.string())))
-            {
+            if (auto xml = juce::XmlDocument::parse(juce::File(svg.string()))) {
                 const double w = xml->getDoubleAttribute("width", bounds.getRight());
                 const double h = xml->getDoubleAttribute("height", bounds.getBottom());
                 if (w > 0 && h > 0)
@@ -51,8 +46,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name, const plat
         }
     }
     const CGFloat screenScale = UIScreen::mainScreen().scale();
-    struct Candidate
-    {
+    struct Candidate {
         std::string suffix;
         CGFloat scale;
     };
@@ -65,8 +59,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name, const plat
         candidates = {{"", 1}, {"@2x", 2}, {"@3x", 3}};
     for (const auto& c : candidates)
         if (auto png = bundle.pathForResource(name + c.suffix, "png", "images"); !png.empty())
-            if (auto img = imageWithContentsOfFile(png))
-            {
+            if (auto img = imageWithContentsOfFile(png)) {
                 img->pixelScale = c.scale;
                 img->pointSize = {img->bitmap.getWidth() / c.scale, img->bitmap.getHeight() / c.scale};
                 return img;
@@ -140,9 +133,13 @@ void UIImage::drawInRect(const CGRect& rect) const
         drawInRect(*c, rect);
 }
 
-void UIImage::drawAtPoint(CGPoint point) const { drawInRect(CGRectMake(point.x, point.y, pointSize.width, pointSize.height)); }
+void UIImage::drawAtPoint(CGPoint point) const
+{
+    drawInRect(CGRectMake(point.x, point.y, pointSize.width, pointSize.height));
+}
 
-void UIImage::drawPiece(CGContext& context, const juce::Image& pixels, const CGRect& dst, juce::Rectangle<int> src) const
+void UIImage::drawPiece(CGContext& context, const juce::Image& pixels, const CGRect& dst,
+                        juce::Rectangle<int> src) const
 {
     if (src.isEmpty() || CGRectIsEmpty(dst) || dst.size.width < 0 || dst.size.height < 0)
         return;
@@ -156,15 +153,13 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<U
     const double density = std::max(1e-3, std::hypot(ctm.a, ctm.b));
     double pixelsPerPoint = pixelScale;
     juce::Image pixels = bitmap;
-    if (drawing != nullptr)
-    {
+    if (drawing != nullptr) {
         pixelsPerPoint = density;
         pixels = bitmapForScale(density);
     }
     if (!pixels.isValid())
         return;
-    if (rendering == UIImageRenderingModeAlwaysTemplate)
-    {
+    if (rendering == UIImageRenderingModeAlwaysTemplate) {
         const auto colour = tint.value_or(UIColor::blackColor()).toJuce();
         juce::Image tinted(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
         const juce::Image::BitmapData src(pixels, juce::Image::BitmapData::readOnly);
@@ -193,12 +188,10 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<U
     const int sx[3] = {0, l, pw - r}, sw[3] = {l, pw - l - r, r};
     const int sy[3] = {0, t, ph - b}, sh[3] = {t, ph - t - b, b};
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-        {
+        for (int col = 0; col < 3; ++col) {
             const juce::Rectangle<int> src(sx[col], sy[row], sw[col], sh[row]);
             const CGRect dst = CGRectMake(xs[col], ys[row], ws[col], hs[row]);
-            if (resizing == UIImageResizingModeTile && (col == 1 || row == 1) && !src.isEmpty())
-            {
+            if (resizing == UIImageResizingModeTile && (col == 1 || row == 1) && !src.isEmpty()) {
                 // Tiles of the middle piece at its own size, the last one cut.
                 const double tw = col == 1 ? sw[1] / s : ws[col], th = row == 1 ? sh[1] / s : hs[row];
                 context.saveGState();
@@ -207,8 +200,7 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<U
                     for (double x = dst.origin.x; x < dst.origin.x + dst.size.width - 1e-9; x += tw)
                         drawPiece(context, pixels, CGRectMake(x, y, tw, th), src);
                 context.restoreGState();
-            }
-            else
+            } else
                 drawPiece(context, pixels, dst, src);
         }
 }
@@ -236,7 +228,10 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     UIGraphicsPushContext(imageContexts.back().context.get());
 }
 
-void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 1); }
+void UIGraphicsBeginImageContext(CGSize size)
+{
+    UIGraphicsBeginImageContextWithOptions(size, false, 1);
+}
 
 std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext()
 {

@@ -21,14 +21,9 @@ namespace platform
 class Bundle;
 }
 
-enum UIImageResizingMode
-{
-    UIImageResizingModeTile,
-    UIImageResizingModeStretch
-};
+enum UIImageResizingMode { UIImageResizingModeTile, UIImageResizingModeStretch };
 
-enum UIImageRenderingMode
-{
+enum UIImageRenderingMode {
     UIImageRenderingModeAutomatic,
     UIImageRenderingModeAlwaysOriginal,
     UIImageRenderingModeAlwaysTemplate

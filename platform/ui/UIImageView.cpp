@@ -4,8 +4,7 @@ namespace
 {
 const std::string& gravityFor(UIViewContentMode mode)
 {
-    switch (mode)
-    {
+    switch (mode) {
     case UIViewContentModeScaleAspectFit:
         return kCAGravityResizeAspect;
     case UIViewContentModeScaleAspectFill:
@@ -77,9 +76,15 @@ void UIImageView::setTintColor(std::optional<UIColor> color)
     updateContents();
 }
 
-void UIImageView::didMoveToSuperview() { updateContents(); }
+void UIImageView::didMoveToSuperview()
+{
+    updateContents();
+}
 
-CGSize UIImageView::sizeThatFits(CGSize) const { return shown ? shown->size() : CGSizeZero; }
+CGSize UIImageView::sizeThatFits(CGSize) const
+{
+    return shown ? shown->size() : CGSizeZero;
+}
 
 void UIImageView::updateContents()
 {

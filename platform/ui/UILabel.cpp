@@ -90,20 +90,16 @@ void UILabel::layoutText(std::shared_ptr<UIFont>& font, std::vector<juce::String
         int byHeight = std::max(1, (int)std::floor(b.size.height / f.lineHeight() + 1e-6));
         return lines == 0 ? byHeight : std::min(lines, byHeight);
     };
-    if (shrink && width > 0)
-    {
-        if (lines == 1)
-        {
+    if (shrink && width > 0) {
+        if (lines == 1) {
             const double w = TextLayout::width(text.replaceCharacters("\r\n", "  "), *font);
-            if (w > width)
-            {
+            if (w > width) {
                 double scale = width / w;
                 if (minimumScale > 0)
                     scale = std::max(scale, minimumScale);
                 font = font->fontWithSize(font->pointSize() * scale);
                 // Rounding in the advances may leave the text a hair too wide: step down until it fits.
-                while (minimumScale <= 0 || font->pointSize() > labelFont->pointSize() * minimumScale + 1e-9)
-                {
+                while (minimumScale <= 0 || font->pointSize() > labelFont->pointSize() * minimumScale + 1e-9) {
                     if (TextLayout::width(text.replaceCharacters("\r\n", "  "), *font) <= width + 1e-6)
                         break;
                     const double next = font->pointSize() * 0.99;
@@ -111,13 +107,10 @@ void UILabel::layoutText(std::shared_ptr<UIFont>& font, std::vector<juce::String
                                                                : next);
                 }
             }
-        }
-        else
-        {
+        } else {
             // Several lines: shrink in small steps until the wrapped text fits the lines and the height.
             const double floorSize = labelFont->pointSize() * (minimumScale > 0 ? minimumScale : 0.1);
-            while (font->pointSize() > floorSize)
-            {
+            while (font->pointSize() > floorSize) {
                 const auto wrapped = TextLayout::wrap(text, *font, width, 0, NSLineBreakByWordWrapping);
                 if ((int)wrapped.size() <= maxLinesFor(*font) &&
                     (double)wrapped.size() * font->lineHeight() <= b.size.height + 1e-6)
@@ -166,7 +159,10 @@ CGSize UILabel::sizeThatFits(CGSize size) const
     return {std::ceil(w), std::ceil(labelFont->lineHeight() * (double)wrapped.size())};
 }
 
-CGSize UILabel::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+CGSize UILabel::intrinsicContentSize() const
+{
+    return sizeThatFits({0, 0});
+}
 
 void UILabel::drawRect(const CGRect&)
 {

@@ -14,7 +14,10 @@ class UILabel : public UIView
 {
 public:
     explicit UILabel(const CGRect& frame = CGRectZero);
-    static std::shared_ptr<UILabel> create(const CGRect& frame = CGRectZero) { return std::make_shared<UILabel>(frame); }
+    static std::shared_ptr<UILabel> create(const CGRect& frame = CGRectZero)
+    {
+        return std::make_shared<UILabel>(frame);
+    }
 
     const std::string& text() const { return labelText; }
     void setText(const std::string& text);

@@ -10,7 +10,10 @@ CGPoint fromWindow(CGPoint p, const UIView* view)
 }
 } // namespace
 
-CGPoint UITouch::locationInView(const UIView* view) const { return fromWindow(windowLocation, view); }
+CGPoint UITouch::locationInView(const UIView* view) const
+{
+    return fromWindow(windowLocation, view);
+}
 CGPoint UITouch::previousLocationInView(const UIView* view) const
 {
     return fromWindow(previousWindowLocation, view);

@@ -9,8 +9,7 @@
 class UIView;
 class UIWindow;
 
-enum UITouchPhase
-{
+enum UITouchPhase {
     UITouchPhaseBegan,
     UITouchPhaseMoved,
     UITouchPhaseStationary,

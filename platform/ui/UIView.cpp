@@ -24,8 +24,7 @@ public:
 
 // One axis of autoresizing: the flexible parts among (leading margin, length, trailing margin) share the change
 // of the superview's length in proportion to their sizes (equally when they are all zero).
-void resizeAxis(double& pos, double& len, double oldTotal, double newTotal, bool flexLead, bool flexLen,
-                bool flexTrail)
+void resizeAxis(double& pos, double& len, double oldTotal, double newTotal, bool flexLead, bool flexLen, bool flexTrail)
 {
     const double delta = newTotal - oldTotal;
     if (delta == 0 || !(flexLead || flexLen || flexTrail))
@@ -56,24 +55,28 @@ UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer)
 UIView::~UIView()
 {
     viewLayer->setDelegate(nullptr);
-    for (auto& c : children)
-    {
+    for (auto& c : children) {
         c->parent = nullptr;
         mirror->removeChildComponent(c->mirror.get());
     }
     viewLayer->removeFromSuperlayer();
 }
 
-juce::Component& UIView::component() const { return *mirror; }
+juce::Component& UIView::component() const
+{
+    return *mirror;
+}
 
-CGRect UIView::frame() const { return viewLayer->frame(); }
+CGRect UIView::frame() const
+{
+    return viewLayer->frame();
+}
 
 void UIView::setFrame(const CGRect& f)
 {
     const CGSize old = bounds().size;
     const auto r = CGRectStandardize(f);
-    if (CGAffineTransformIsIdentity(transform()))
-    {
+    if (CGAffineTransformIsIdentity(transform())) {
         auto b = bounds();
         b.size = r.size;
         viewLayer->setBounds(b);
@@ -81,8 +84,7 @@ void UIView::setFrame(const CGRect& f)
     viewLayer->setPosition({r.origin.x + r.size.width * viewLayer->anchorPoint().x,
                             r.origin.y + r.size.height * viewLayer->anchorPoint().y});
     updateComponent();
-    if (bounds().size != old)
-    {
+    if (bounds().size != old) {
         autoresizeSubviews(old);
         setNeedsLayout();
     }
@@ -97,8 +99,7 @@ void UIView::setBounds(const CGRect& b)
     if (b.origin != oldOrigin)
         for (auto& c : children)
             c->updateComponent();
-    if (b.size != old)
-    {
+    if (b.size != old) {
         autoresizeSubviews(old);
         setNeedsLayout();
     }
@@ -128,8 +129,14 @@ void UIView::setHidden(bool h)
     updateComponent();
 }
 
-void UIView::setClipsToBounds(bool c) { viewLayer->setMasksToBounds(c); }
-void UIView::setBackgroundColor(std::optional<UIColor> c) { viewLayer->setBackgroundColor(c); }
+void UIView::setClipsToBounds(bool c)
+{
+    viewLayer->setMasksToBounds(c);
+}
+void UIView::setBackgroundColor(std::optional<UIColor> c)
+{
+    viewLayer->setBackgroundColor(c);
+}
 void UIView::setContentMode(UIViewContentMode m)
 {
     mode = m;
@@ -179,15 +186,20 @@ void UIView::attach(std::shared_ptr<UIView> view, size_t index)
     view->parent = this;
     mirror->addChildComponent(view->mirror.get(), (int)index);
     view->updateComponent();
-    if (moved)
-    {
+    if (moved) {
         view->didMoveToSuperview();
         view->notifyWindowChange();
     }
 }
 
-void UIView::addSubview(std::shared_ptr<UIView> view) { attach(std::move(view), children.size()); }
-void UIView::insertSubview(std::shared_ptr<UIView> view, size_t index) { attach(std::move(view), index); }
+void UIView::addSubview(std::shared_ptr<UIView> view)
+{
+    attach(std::move(view), children.size());
+}
+void UIView::insertSubview(std::shared_ptr<UIView> view, size_t index)
+{
+    attach(std::move(view), index);
+}
 
 void UIView::insertSubviewBelow(std::shared_ptr<UIView> view, const UIView* sibling)
 {
@@ -277,8 +289,9 @@ void UIView::resizeWithOldSuperviewSize(CGSize oldSize)
         return;
     const CGSize newSize = parent->bounds().size;
     CGRect f = frame();
-    resizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width, resizingMask & UIViewAutoresizingFlexibleLeftMargin,
-               resizingMask & UIViewAutoresizingFlexibleWidth, resizingMask & UIViewAutoresizingFlexibleRightMargin);
+    resizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width,
+               resizingMask & UIViewAutoresizingFlexibleLeftMargin, resizingMask & UIViewAutoresizingFlexibleWidth,
+               resizingMask & UIViewAutoresizingFlexibleRightMargin);
     resizeAxis(f.origin.y, f.size.height, oldSize.height, newSize.height,
                resizingMask & UIViewAutoresizingFlexibleTopMargin, resizingMask & UIViewAutoresizingFlexibleHeight,
                resizingMask & UIViewAutoresizingFlexibleBottomMargin);
@@ -287,8 +300,7 @@ void UIView::resizeWithOldSuperviewSize(CGSize oldSize)
 
 void UIView::layoutIfNeeded()
 {
-    if (layoutNeeded)
-    {
+    if (layoutNeeded) {
         layoutNeeded = false;
         layoutSubviews();
     }
@@ -296,7 +308,10 @@ void UIView::layoutIfNeeded()
         c->layoutIfNeeded();
 }
 
-CGSize UIView::sizeThatFits(CGSize) const { return bounds().size; }
+CGSize UIView::sizeThatFits(CGSize) const
+{
+    return bounds().size;
+}
 
 void UIView::sizeToFit()
 {
@@ -318,8 +333,7 @@ UIView* UIView::hitTest(CGPoint point, UIEvent* event)
 {
     if (isHidden() || !interaction || (float)alpha() < 0.01f || !pointInside(point, event))
         return nullptr;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-    {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto& c = *it;
         if (auto* hit = c->hitTest(convertPointToView(point, c.get()), event))
             return hit;
@@ -327,7 +341,10 @@ UIView* UIView::hitTest(CGPoint point, UIEvent* event)
     return this;
 }
 
-bool UIView::pointInside(CGPoint point, UIEvent*) const { return CGRectContainsPoint(bounds(), point); }
+bool UIView::pointInside(CGPoint point, UIEvent*) const
+{
+    return CGRectContainsPoint(bounds(), point);
+}
 
 UIResponder* UIView::nextResponder() const
 {
@@ -383,7 +400,7 @@ void UIView::updateComponent()
     CGAffineTransform t = CGAffineTransformMakeTranslation(b.origin.x, b.origin.y);
     t = CGAffineTransformConcat(t, viewLayer->transformToSuperlayer());
     if (parent != nullptr)
-        t = CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(-parent->bounds().origin.x,
-                                                                         -parent->bounds().origin.y));
+        t = CGAffineTransformConcat(
+            t, CGAffineTransformMakeTranslation(-parent->bounds().origin.x, -parent->bounds().origin.y));
     mirror->setTransform(platform::ui::toJuce(t));
 }

@@ -20,8 +20,7 @@
 
 class UIWindow;
 
-enum UIViewAutoresizing : unsigned
-{
+enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
     UIViewAutoresizingFlexibleLeftMargin = 1 << 0,
     UIViewAutoresizingFlexibleWidth = 1 << 1,
@@ -31,8 +30,7 @@ enum UIViewAutoresizing : unsigned
     UIViewAutoresizingFlexibleBottomMargin = 1 << 5
 };
 
-enum UIViewContentMode
-{
+enum UIViewContentMode {
     UIViewContentModeScaleToFill,
     UIViewContentModeScaleAspectFit,
     UIViewContentModeScaleAspectFill,
@@ -57,10 +55,7 @@ public:
     UIView(const UIView&) = delete;
     UIView& operator=(const UIView&) = delete;
 
-    static std::shared_ptr<UIView> create(const CGRect& frame = CGRectZero)
-    {
-        return std::make_shared<UIView>(frame);
-    }
+    static std::shared_ptr<UIView> create(const CGRect& frame = CGRectZero) { return std::make_shared<UIView>(frame); }
 
     CALayer& layer() const { return *viewLayer; }
     std::shared_ptr<CALayer> layerPtr() const { return viewLayer; }

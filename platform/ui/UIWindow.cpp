@@ -100,9 +100,15 @@ public:
 
 UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {}
 
-UIWindow::~UIWindow() { host.reset(); }
+UIWindow::~UIWindow()
+{
+    host.reset();
+}
 
-juce::Component* UIWindow::hostComponent() const { return host ? &host->window.host() : nullptr; }
+juce::Component* UIWindow::hostComponent() const
+{
+    return host ? &host->window.host() : nullptr;
+}
 
 void UIWindow::setRootView(std::shared_ptr<UIView> view)
 {
@@ -111,8 +117,7 @@ void UIWindow::setRootView(std::shared_ptr<UIView> view)
     if (root)
         root->removeFromSuperview();
     root = std::move(view);
-    if (root)
-    {
+    if (root) {
         root->setFrame(bounds());
         root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         addSubview(root);

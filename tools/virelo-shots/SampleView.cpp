@@ -129,8 +129,8 @@ std::shared_ptr<UIView> makeSampleView(CGSize size)
     lane->addSubview(bar);
     root->addSubview(lane);
 
-    auto text = UITextView::create(
-        CGRectMake(margin, laneY + 20, W - 2 * margin, std::max(40.0, H - laneY - 20 - margin)));
+    auto text =
+        UITextView::create(CGRectMake(margin, laneY + 20, W - 2 * margin, std::max(40.0, H - laneY - 20 - margin)));
     text->setBackgroundColor(UIColor::colorWithWhite(1, 0.06));
     text->setTextColor(UIColor::colorWithWhite(0.85, 1));
     text->setFont(UIFont::fontWithName("HelveticaNeue-Light", small ? 11 : 13));

@@ -12,8 +12,7 @@
 namespace virelo::shots
 {
 
-struct Shot
-{
+struct Shot {
     std::string name;
     std::function<std::shared_ptr<UIView>(CGSize size)> make;
 };

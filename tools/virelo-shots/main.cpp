@@ -8,28 +8,25 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <filesystem>
+#include <string>
 
 int main(int argc, char** argv)
 {
     double scale = 2;
-    if (argc == 4 && std::string(argv[1]) == "--scale")
-    {
+    if (argc == 4 && std::string(argv[1]) == "--scale") {
         scale = std::atof(argv[2]);
         argv += 2;
         argc -= 2;
     }
-    if (argc != 2 || !(scale >= 1 && scale <= 3))
-    {
+    if (argc != 2 || !(scale >= 1 && scale <= 3)) {
         std::fprintf(stderr, "usage: virelo-shots [--scale 1|2|3] OUTDIR\n");
         return 2;
     }
     const std::filesystem::path out(argv[1]);
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    if (!std::filesystem::is_directory(out))
-    {
+    if (!std::filesystem::is_directory(out)) {
         std::fprintf(stderr, "virelo-shots: cannot create %s\n", argv[1]);
         return 1;
     }
@@ -37,15 +34,13 @@ int main(int argc, char** argv)
     const CGSize sizes[] = {{320, 480}, {375, 667}};
     int failures = 0;
     for (const auto& shot : virelo::shots::allShots())
-        for (const auto size : sizes)
-        {
+        for (const auto size : sizes) {
             UIScreen::mainScreen().setBounds(CGRectMake(0, 0, size.width, size.height));
             UIScreen::mainScreen().setScale(scale);
             auto view = shot.make(size);
-            const auto file =
-                out / (shot.name + "-" + std::to_string((int)size.width) + "x" + std::to_string((int)size.height) + ".png");
-            if (view == nullptr || !platform::ui::ViewSnapshot::writePNG(*view, scale, file))
-            {
+            const auto file = out / (shot.name + "-" + std::to_string((int)size.width) + "x" +
+                                     std::to_string((int)size.height) + ".png");
+            if (view == nullptr || !platform::ui::ViewSnapshot::writePNG(*view, scale, file)) {
                 std::fprintf(stderr, "virelo-shots: %s failed\n", file.c_str());
                 ++failures;
                 continue;

@@ -30,12 +30,10 @@ private:
     {
         const auto& t = *touches.begin();
         const auto p = t->locationInView(this);
-        if (withPrevious)
-        {
+        if (withPrevious) {
             const auto q = t->previousLocationInView(this);
             std::printf("%s %.2f %.2f from %.2f %.2f\n", what, p.x, p.y, q.x, q.y);
-        }
-        else
+        } else
             std::printf("%s %.2f %.2f\n", what, p.x, p.y);
         std::fflush(stdout);
     }

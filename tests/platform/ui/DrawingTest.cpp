@@ -72,8 +72,7 @@ TEST_P(Drawing, GlowSurroundsTheArc)
     EXPECT_EQ(at(glowing, 60, 100).getBlue(), 255);
     EXPECT_EQ(at(plain, 60, 20).getAlpha(), 0); // the top half stays empty
     // 6 points outside and inside the stroke's edge the glow shows; without it nothing does.
-    for (double y : {108.0, 92.0})
-    {
+    for (double y : {108.0, 92.0}) {
         EXPECT_EQ(at(plain, 60, y).getAlpha(), 0) << y;
         const auto g = at(glowing, 60, y);
         EXPECT_GT(g.getAlpha(), 20) << y;
@@ -96,24 +95,24 @@ TEST_P(Drawing, ShadowOffsetMovesTheShadowDown)
                                             scale());
     EXPECT_EQ(at(image, 30, 20), juce::Colours::white);
     EXPECT_EQ(at(image, 30, 32), juce::Colours::black); // below the rectangle, within the 4-point offset
-    EXPECT_EQ(at(image, 30, 8).getAlpha(), 0);         // nothing above
+    EXPECT_EQ(at(image, 30, 8).getAlpha(), 0);          // nothing above
 }
 
 TEST_P(Drawing, ShapeOutsideTheClipCastsItsShadowIntoIt)
 {
     // As a slider's inner shadow: clip to a bar, fill a rectangle just above it with a downward shadow.
-    const auto image = ViewSnapshot::render(*canvas(100, 40,
-                                                    [](CGContext& c) {
-                                                        c.clipToRect(CGRectMake(0, 10, 100, 20));
-                                                        c.setShadowWithColor({0, 2}, 3,
-                                                                             UIColor::colorWithWhite(0, 0.4));
-                                                        c.setFillColor(UIColor::blackColor());
-                                                        c.fillRect(CGRectMake(-5, 4, 110, 5));
-                                                    }),
-                                            scale());
-    EXPECT_EQ(at(image, 50, 6).getAlpha(), 0);   // the shape itself is clipped away
+    const auto image =
+        ViewSnapshot::render(*canvas(100, 40,
+                                     [](CGContext& c) {
+                                         c.clipToRect(CGRectMake(0, 10, 100, 20));
+                                         c.setShadowWithColor({0, 2}, 3, UIColor::colorWithWhite(0, 0.4));
+                                         c.setFillColor(UIColor::blackColor());
+                                         c.fillRect(CGRectMake(-5, 4, 110, 5));
+                                     }),
+                             scale());
+    EXPECT_EQ(at(image, 50, 6).getAlpha(), 0);     // the shape itself is clipped away
     EXPECT_GT(at(image, 50, 10.5).getAlpha(), 10); // its shadow falls into the top of the bar
-    EXPECT_EQ(at(image, 50, 25).getAlpha(), 0);  // and fades before the middle
+    EXPECT_EQ(at(image, 50, 25).getAlpha(), 0);    // and fades before the middle
 }
 
 TEST_P(Drawing, GradientLayerShowsItsEndColoursAtItsEnds)

@@ -13,8 +13,7 @@
 namespace
 {
 
-struct WidthCase
-{
+struct WidthCase {
     const char* name;
     const char* font;
     double size;
@@ -35,18 +34,17 @@ TEST_P(MappedFontWidth, IsTheSumOfTheFileAdvances)
     EXPECT_NEAR(size.width, c.width, 2e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MappedFontWidth,
-    ::testing::Values(
-        // "Hello, World": 16136 units in Inter Regular; at 17 points 16136 * 17 / 2816.
-        WidthCase{"RegularLatin", "HelveticaNeue", 17, "Hello, World", 16136.0 * 17 / 2816},
-        // "Virelo 192.0 kHz": 22642 units in Inter Bold.
-        WidthCase{"BoldLatin", "HelveticaNeue-Bold", 12, "Virelo 192.0 kHz", 22642.0 * 12 / 2816},
-        // The system font is Inter Regular too.
-        WidthCase{"SystemFont", ".SystemFont", 17, "Hello, World", 16136.0 * 17 / 2816},
-        // Japanese comes from the fallback face: three ideographs of one em each.
-        WidthCase{"JapaneseFallback", "HelveticaNeue", 17, "日本語", 51.0}),
-    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MappedFontWidth,
+                         ::testing::Values(
+                             // "Hello, World": 16136 units in Inter Regular; at 17 points 16136 * 17 / 2816.
+                             WidthCase{"RegularLatin", "HelveticaNeue", 17, "Hello, World", 16136.0 * 17 / 2816},
+                             // "Virelo 192.0 kHz": 22642 units in Inter Bold.
+                             WidthCase{"BoldLatin", "HelveticaNeue-Bold", 12, "Virelo 192.0 kHz", 22642.0 * 12 / 2816},
+                             // The system font is Inter Regular too.
+                             WidthCase{"SystemFont", ".SystemFont", 17, "Hello, World", 16136.0 * 17 / 2816},
+                             // Japanese comes from the fallback face: three ideographs of one em each.
+                             WidthCase{"JapaneseFallback", "HelveticaNeue", 17, "日本語", 51.0}),
+                         [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 TEST(UIFont, MetricsComeFromTheFontFile)
 {

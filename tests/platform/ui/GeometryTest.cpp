@@ -37,10 +37,12 @@ TEST(CGAffineTransform, ConcatAppliesTheFirstTransformFirst)
 TEST(CGAffineTransform, TranslateScaleAndRotateActBeforeTheGivenTransform)
 {
     // Translating a scale: the translation happens in the scale's input space.
-    expectPoint(CGPointApplyAffineTransform({1, 1}, CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 3), 10, 20)),
-                22, 63);
-    expectPoint(CGPointApplyAffineTransform({1, 1}, CGAffineTransformScale(CGAffineTransformMakeTranslation(10, 20), 2, 3)),
-                12, 23);
+    expectPoint(
+        CGPointApplyAffineTransform({1, 1}, CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 3), 10, 20)), 22,
+        63);
+    expectPoint(
+        CGPointApplyAffineTransform({1, 1}, CGAffineTransformScale(CGAffineTransformMakeTranslation(10, 20), 2, 3)), 12,
+        23);
     // Rotating a translation by a quarter turn: (1, 0) -> (0, 1) -> (10, 21).
     expectPoint(CGPointApplyAffineTransform(
                     {1, 0}, CGAffineTransformRotate(CGAffineTransformMakeTranslation(10, 20), std::numbers::pi / 2)),
@@ -74,10 +76,12 @@ TEST(CGAffineTransform, InvertUndoesTheTransform)
 TEST(CGAffineTransform, RectGoesToTheBoundingBoxOfItsCorners)
 {
     // A 2 x 2 square turned by 45 degrees about the origin spans x from -sqrt2 to sqrt2 and y from 0 to 2 sqrt2.
-    const auto r = CGRectApplyAffineTransform(CGRectMake(0, 0, 2, 2), CGAffineTransformMakeRotation(std::numbers::pi / 4));
+    const auto r =
+        CGRectApplyAffineTransform(CGRectMake(0, 0, 2, 2), CGAffineTransformMakeRotation(std::numbers::pi / 4));
     expectRect(r, -std::sqrt(2.0), 0, 2 * std::sqrt(2.0), 2 * std::sqrt(2.0));
     // Sizes are vectors: translation does not move them.
-    const auto s = CGSizeApplyAffineTransform({3, 4}, CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 1), 50, 50));
+    const auto s =
+        CGSizeApplyAffineTransform({3, 4}, CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 1), 50, 50));
     EXPECT_EQ(s, (CGSize{6, 4}));
 }
 
@@ -123,8 +127,7 @@ TEST(CGGeometry, IntegralTakesTheSmallestWholeRectangleAround)
 
 // Frame formulas mix single-precision constants into double arithmetic and truncate; the constants' float
 // values carry through (40/34 as a float is a little above 40/34, so 34 x 40/34 rounds up to 41).
-struct FloatFormula
-{
+struct FloatFormula {
     const char* name;
     double value;
     double expected;
@@ -134,7 +137,10 @@ class SinglePrecisionFrames : public ::testing::TestWithParam<FloatFormula>
 {
 };
 
-TEST_P(SinglePrecisionFrames, GiveTheDesignedWholeNumbers) { EXPECT_EQ(GetParam().value, GetParam().expected); }
+TEST_P(SinglePrecisionFrames, GiveTheDesignedWholeNumbers)
+{
+    EXPECT_EQ(GetParam().value, GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Formulas, SinglePrecisionFrames,

@@ -55,8 +55,7 @@ TEST_F(ImageNamed, SvgHasItsOwnPointSizeAndDrawsSharpAtAnyScale)
     auto image = UIImage::imageNamed("Drawing", bundle);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), (CGSize{10, 20}));
-    for (double scale : {1.0, 2.0, 3.0})
-    {
+    for (double scale : {1.0, 2.0, 3.0}) {
         const auto px = image->bitmapForScale(scale);
         EXPECT_EQ(px.getWidth(), (int)(10 * scale));
         EXPECT_EQ(px.getHeight(), (int)(20 * scale));

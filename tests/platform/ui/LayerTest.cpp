@@ -37,8 +37,7 @@ public:
     }
     bool setValueForKey(const std::string& key, const Value& v) override
     {
-        if (key == "value")
-        {
+        if (key == "value") {
             const auto* d = std::get_if<double>(&v);
             if (d == nullptr)
                 return false;
@@ -142,8 +141,7 @@ TEST(CGContext, TransformAndStateStack)
         c.closePath();
         c.fillPath();
     };
-    for (double scale : {1.0, 2.0})
-    {
+    for (double scale : {1.0, 2.0}) {
         const auto image = ViewSnapshot::render(*view, scale);
         auto at = [&](double x, double y) { return ViewSnapshot::pixelAt(image, scale, {x, y}); };
         EXPECT_EQ(at(65, 65), juce::Colours::red);
@@ -168,8 +166,7 @@ TEST(UILabel, AlignmentPlacesTheMeasuredText)
         int first = -1, last = -1;
         for (int x = 0; x < image.getWidth(); ++x)
             for (int y = 0; y < image.getHeight(); ++y)
-                if (image.getPixelAt(x, y).getAlpha() > 128)
-                {
+                if (image.getPixelAt(x, y).getAlpha() > 128) {
                     if (first < 0)
                         first = x;
                     last = x;
@@ -202,7 +199,8 @@ TEST(UIActivityIndicatorView, ShowsOnlyWhileAnimating)
     const auto second = ViewSnapshot::render(*spinner, 2);
     // The brightest spoke moved: the top spoke (at step 0 the brightest) dims.
     const CGPoint topSpoke{18.5, 18.5 - 14};
-    EXPECT_GT(ViewSnapshot::pixelAt(first, 2, topSpoke).getAlpha(), ViewSnapshot::pixelAt(second, 2, topSpoke).getAlpha());
+    EXPECT_GT(ViewSnapshot::pixelAt(first, 2, topSpoke).getAlpha(),
+              ViewSnapshot::pixelAt(second, 2, topSpoke).getAlpha());
     spinner->stopAnimating();
     EXPECT_TRUE(spinner->isHidden());
     spinner->setHidesWhenStopped(false);

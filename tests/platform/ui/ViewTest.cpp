@@ -19,8 +19,7 @@ void expectPoint(CGPoint p, double x, double y)
 
 // root 400 x 400; a: frame (100, 50, 200, 100) scaled by 2 about its centre (200, 100);
 // b in a: frame (10, 10, 20, 20) turned a quarter turn about its centre (20, 20).
-struct Tree
-{
+struct Tree {
     std::shared_ptr<UIView> root = UIView::create(CGRectMake(0, 0, 400, 400));
     std::shared_ptr<UIView> a = UIView::create(CGRectMake(100, 50, 200, 100));
     std::shared_ptr<UIView> b = UIView::create(CGRectMake(10, 10, 20, 20));
@@ -99,8 +98,7 @@ TEST(UIView, HitTestFindsTheDeepestViewThroughTransforms)
     EXPECT_EQ(t.root->hitTest({-1, 10}, nullptr), nullptr);
 }
 
-struct HitCase
-{
+struct HitCase {
     const char* name;
     void (*change)(UIView& b);
     bool hitsB;
@@ -115,21 +113,20 @@ TEST_P(HitTestSkips, ViewsThatCannotBeTouched)
     Tree t;
     GetParam().change(*t.b);
     EXPECT_EQ(t.root->hitTest({50, 30}, nullptr) == t.b.get(), GetParam().hitsB);
-    if (!GetParam().hitsB)
-    {
+    if (!GetParam().hitsB) {
         EXPECT_EQ(t.root->hitTest({50, 30}, nullptr), t.a.get());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HitTestSkips,
-    ::testing::Values(HitCase{"Visible", [](UIView&) {}, true},
-                      HitCase{"Hidden", [](UIView& v) { v.setHidden(true); }, false},
-                      HitCase{"AlphaZero", [](UIView& v) { v.setAlpha(0); }, false},
-                      HitCase{"AlphaBelowOnePercent", [](UIView& v) { v.setAlpha(0.009); }, false},
-                      HitCase{"AlphaOnePercent", [](UIView& v) { v.setAlpha(0.01); }, true},
-                      HitCase{"NotInteractive", [](UIView& v) { v.setUserInteractionEnabled(false); }, false}),
-    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HitTestSkips,
+                         ::testing::Values(HitCase{"Visible", [](UIView&) {}, true},
+                                           HitCase{"Hidden", [](UIView& v) { v.setHidden(true); }, false},
+                                           HitCase{"AlphaZero", [](UIView& v) { v.setAlpha(0); }, false},
+                                           HitCase{"AlphaBelowOnePercent", [](UIView& v) { v.setAlpha(0.009); }, false},
+                                           HitCase{"AlphaOnePercent", [](UIView& v) { v.setAlpha(0.01); }, true},
+                                           HitCase{"NotInteractive",
+                                                   [](UIView& v) { v.setUserInteractionEnabled(false); }, false}),
+                         [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 TEST(UIView, HitTestSkipsSubviewsOutsideTheirSuperview)
 {
@@ -197,8 +194,7 @@ TEST(UIView, ViewWithTagSearchesDepthFirst)
 
 // Autoresizing: a 320 x 480 superview grows to 375 x 667 (55 wider, 187 taller); the subview starts at
 // (20, 40, 100, 200), so its right margin is 200 and its bottom margin 240.
-struct ResizeCase
-{
+struct ResizeCase {
     const char* name;
     unsigned mask;
     CGRect expected;
@@ -225,20 +221,21 @@ TEST_P(Autoresizing, ShareTheGrowthAmongTheFlexibleParts)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, Autoresizing,
-    ::testing::Values(
-        ResizeCase{"None", UIViewAutoresizingNone, CGRectMake(20, 40, 100, 200)},
-        ResizeCase{"FlexibleSize", UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight,
-                   CGRectMake(20, 40, 155, 387)},
-        ResizeCase{"PinnedRightBottom", UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin,
-                   CGRectMake(75, 227, 100, 200)},
-        // Both margins flexible: they grow in proportion 20 : 200 and 40 : 240.
-        ResizeCase{"FlexibleMargins",
-                   UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
-                       UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin,
-                   CGRectMake(20 + 55.0 * 20 / 220, 40 + 187.0 * 40 / 280, 100, 200)},
-        // Width and right margin flexible: 100 : 200 of the 55 points.
-        ResizeCase{"WidthAndRightMargin", UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin,
-                   CGRectMake(20, 40, 100 + 55.0 / 3, 200)}),
+    ::testing::Values(ResizeCase{"None", UIViewAutoresizingNone, CGRectMake(20, 40, 100, 200)},
+                      ResizeCase{"FlexibleSize", UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight,
+                                 CGRectMake(20, 40, 155, 387)},
+                      ResizeCase{"PinnedRightBottom",
+                                 UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin,
+                                 CGRectMake(75, 227, 100, 200)},
+                      // Both margins flexible: they grow in proportion 20 : 200 and 40 : 240.
+                      ResizeCase{"FlexibleMargins",
+                                 UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                     UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin,
+                                 CGRectMake(20 + 55.0 * 20 / 220, 40 + 187.0 * 40 / 280, 100, 200)},
+                      // Width and right margin flexible: 100 : 200 of the 55 points.
+                      ResizeCase{"WidthAndRightMargin",
+                                 UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin,
+                                 CGRectMake(20, 40, 100 + 55.0 / 3, 200)}),
     [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
 TEST(UIView, AutoresizingCanBeTurnedOffForTheSubviews)

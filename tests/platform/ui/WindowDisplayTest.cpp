@@ -12,8 +12,7 @@
 namespace
 {
 
-struct Report
-{
+struct Report {
     std::string what;
     double x = 0, y = 0;
 };
@@ -23,8 +22,7 @@ std::vector<Report> readReports(const std::filesystem::path& file)
     std::vector<Report> out;
     std::ifstream in(file);
     std::string line;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         std::istringstream s(line);
         Report r;
         if (s >> r.what >> r.x >> r.y && r.what != "ready")
@@ -51,22 +49,28 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
     // Waits (polling, up to 30 s) for the window, then presses at (90, 200) of the window's content, drags to
     // (30, 150) and releases there.
     const std::string text = "#!/bin/sh\n"
-                             "'" VIRELO_UI_PROBE_PATH "' > '" + out.string() + "' 2> '" + err.string() + "' &\n"
+                             "'" VIRELO_UI_PROBE_PATH "' > '" +
+                             out.string() + "' 2> '" + err.string() +
+                             "' &\n"
                              "P=$!\n"
                              "i=0\n"
-                             "while ! grep -q '^ready' '" + out.string() + "'; do\n"
+                             "while ! grep -q '^ready' '" +
+                             out.string() +
+                             "'; do\n"
                              "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
                              "  kill -0 $P 2>/dev/null || exit 4\n"
                              "  sleep 0.1\n"
                              "done\n"
-                             "set -- $(grep '^ready' '" + out.string() + "')\n"
+                             "set -- $(grep '^ready' '" +
+                             out.string() +
+                             "')\n"
                              "X=$2; Y=$3\n"
                              "xdotool mousemove $((X+90)) $((Y+200)) && sleep 0.2 && xdotool mousedown 1 && sleep 0.2\n"
                              "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
                              "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status =
-        testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() + "' > /dev/null 2>&1");
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << "probe output:\n" << slurp(out) << "\nerrors:\n" << slurp(err);
     const auto reports = readReports(out);
     ASSERT_GE(reports.size(), 2u) << slurp(out);
