@@ -110,6 +110,13 @@ public:
     std::shared_ptr<CALayer> mask() const { return maskLayer; }
     void setMask(std::shared_ptr<CALayer> mask);
 
+    /// Whether the layer is drawn once into a bitmap at rasterizationScale. Rendering here always happens at the
+    /// output's own resolution, so the flag is kept for the code that sets it and changes nothing drawn.
+    bool shouldRasterize() const { return rasterize; }
+    void setShouldRasterize(bool value) { rasterize = value; }
+    CGFloat rasterizationScale() const { return rasterScale; }
+    void setRasterizationScale(CGFloat value) { rasterScale = value; }
+
     const std::string& name() const { return layerName; }
     void setName(std::string name) { layerName = std::move(name); }
 
@@ -199,6 +206,8 @@ private:
     std::optional<UIColor> tintColour;
     std::shared_ptr<CALayer> maskLayer;
     std::string layerName;
+    bool rasterize = false;
+    CGFloat rasterScale = 1;
     std::vector<std::shared_ptr<CALayer>> children;
     CALayer* parent = nullptr;
     CALayerDelegate* layerDelegate = nullptr;

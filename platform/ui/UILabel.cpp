@@ -15,6 +15,16 @@ void UILabel::setText(const std::string& t)
     labelText = t;
     setNeedsDisplay();
 }
+void UILabel::setAttributedText(const NSAttributedString& text)
+{
+    labelText = text.string();
+    if (text.font())
+        labelFont = text.font();
+    if (text.foregroundColor())
+        colour = *text.foregroundColor();
+    setNeedsDisplay();
+}
+
 void UILabel::setFont(std::shared_ptr<UIFont> f)
 {
     labelFont = f ? std::move(f) : UIFont::systemFontOfSize(17);

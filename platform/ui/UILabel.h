@@ -1,6 +1,7 @@
 #pragma once
 // A text label: one or more lines in a font and colour, aligned, centred vertically in the bounds, truncated
 // (or shrunk down to a minimum scale) when it does not fit, with an optional hard shadow.
+#include "platform/ui/NSAttributedString.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIView.h"
@@ -21,6 +22,10 @@ public:
 
     const std::string& text() const { return labelText; }
     void setText(const std::string& text);
+    /// The text with the label's font and colour as its attributes.
+    NSAttributedString attributedText() const { return NSAttributedString(labelText, labelFont, colour); }
+    /// Takes the text, and the font and colour when the attributed text has them.
+    void setAttributedText(const NSAttributedString& text);
     std::shared_ptr<UIFont> font() const { return labelFont; }
     void setFont(std::shared_ptr<UIFont> font);
     UIColor textColor() const { return colour; }
@@ -49,7 +54,7 @@ public:
     void setHighlighted(bool value);
 
     CGSize sizeThatFits(CGSize size) const override;
-    CGSize intrinsicContentSize() const;
+    CGSize intrinsicContentSize() const override;
     void drawRect(const CGRect& rect) override;
 
     /// The font the text is drawn in after shrinking to fit, and the lines it is drawn as (for tests and for

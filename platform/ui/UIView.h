@@ -119,6 +119,10 @@ public:
     virtual void layoutSubviews() {}
     /// The size that fits the view's content (the default: the current size).
     virtual CGSize sizeThatFits(CGSize size) const;
+    /// The size the content would like (none for a plain view: -1 on both sides).
+    virtual CGSize intrinsicContentSize() const { return {-1, -1}; }
+    /// Tells layout that the intrinsic size changed (frames are computed in code here, so nothing listens).
+    void invalidateIntrinsicContentSize() {}
     void sizeToFit();
 
     // Drawing.

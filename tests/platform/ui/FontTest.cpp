@@ -122,3 +122,24 @@ TEST(UILabel, SizeToFitTakesTheTextSize)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(UILabel, AttributedTextCarriesFontAndColour)
+{
+    auto label = UILabel::create(CGRectMake(0, 0, 100, 20));
+    auto thin = UIFont::fontWithName("HelveticaNeue-Thin", 24);
+    label->setAttributedText(NSAttributedString("Track 1", thin, UIColor::whiteColor()));
+    EXPECT_EQ(label->text(), "Track 1");
+    EXPECT_EQ(label->font(), thin);
+    EXPECT_EQ(label->textColor(), UIColor::whiteColor());
+    // Without attributes only the text changes.
+    label->setAttributedText(NSAttributedString("Track 2"));
+    EXPECT_EQ(label->font(), thin);
+    EXPECT_TRUE(
+        label->attributedText().isEqualToAttributedString(NSAttributedString("Track 2", thin, UIColor::whiteColor())));
+    EXPECT_FALSE(label->attributedText().isEqualToAttributedString(NSAttributedString("Track 2")));
+}
+
+} // namespace
