@@ -3,6 +3,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/ViewSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -49,6 +50,24 @@ private:
     UIWindow& window;
 };
 
+// Keeps the window's content in portrait shapes within the window's limits.
+class PortraitConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit PortraitConstrainer(int titleHeight) : title(titleHeight) {}
+
+    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                     const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override
+    {
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, top, left, bottom, right);
+        const auto size = UIWindow::portraitSize({(double)bounds.getWidth(), (double)(bounds.getHeight() - title)});
+        bounds.setSize((int)size.width, (int)size.height + title);
+    }
+
+private:
+    int title;
+};
+
 class HostWindow : public juce::DocumentWindow
 {
 public:
@@ -62,13 +81,19 @@ public:
         setContentNonOwned(content.get(), true);
         setResizable(true, true);
         const int titleHeight = getTitleBarHeight();
-        setResizeLimits(UIWindow::minimumWidth, UIWindow::minimumHeight + titleHeight, UIWindow::maximumWidth,
-                        UIWindow::maximumHeight + titleHeight);
+        constrainer = std::make_unique<PortraitConstrainer>(titleHeight);
+        constrainer->setSizeLimits(UIWindow::minimumWidth, UIWindow::minimumHeight + titleHeight,
+                                   UIWindow::maximumWidth, UIWindow::maximumHeight + titleHeight);
+        setConstrainer(constrainer.get());
         setTopLeftPosition(0, 0);
         setVisible(true);
     }
 
-    ~HostWindow() override { clearContentComponent(); }
+    ~HostWindow() override
+    {
+        setConstrainer(nullptr);
+        clearContentComponent();
+    }
 
     void closeButtonPressed() override
     {
@@ -81,6 +106,7 @@ public:
     HostComponent& host() const { return *content; }
 
 private:
+    std::unique_ptr<PortraitConstrainer> constrainer;
     std::unique_ptr<HostComponent> content;
 };
 
@@ -99,6 +125,15 @@ public:
 };
 
 UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {}
+
+CGSize UIWindow::portraitSize(CGSize requested)
+{
+    const double h = std::clamp(requested.height, (double)minimumHeight, (double)maximumHeight);
+    double w = std::clamp(requested.width, (double)minimumWidth, (double)maximumWidth);
+    if (w > h)
+        w = h;
+    return {w, h};
+}
 
 UIWindow::~UIWindow()
 {

@@ -22,6 +22,10 @@ public:
 
     static std::shared_ptr<UIWindow> create(const CGRect& frame) { return std::make_shared<UIWindow>(frame); }
 
+    /// The content size the window may take for a requested one: within the limits above and never wider than
+    /// tall (a wider request keeps its height and takes that as its width).
+    static CGSize portraitSize(CGSize requested);
+
     /// The view that fills the window (the root controller's view); it is resized with the window.
     std::shared_ptr<UIView> rootView() const { return root; }
     void setRootView(std::shared_ptr<UIView> view);

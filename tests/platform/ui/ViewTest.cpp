@@ -352,6 +352,15 @@ TEST(UIWindow, RootViewFillsTheWindowAsItIsResized)
     EXPECT_EQ(footer->frame(), CGRectMake(0, 1326, 1024, 40));
 }
 
+TEST(UIWindow, SizesStayPortraitWithinTheLimits)
+{
+    EXPECT_EQ(UIWindow::portraitSize({375, 667}), (CGSize{375, 667}));
+    EXPECT_EQ(UIWindow::portraitSize({100, 100}), (CGSize{320, 480}));
+    EXPECT_EQ(UIWindow::portraitSize({2000, 2000}), (CGSize{1024, 1366}));
+    EXPECT_EQ(UIWindow::portraitSize({900, 600}), (CGSize{600, 600}));
+    EXPECT_EQ(UIWindow::portraitSize({1024, 480}), (CGSize{480, 480}));
+}
+
 TEST(UIView, ComponentStandsWhereTheViewIs)
 {
     Tree t;
