@@ -83,20 +83,20 @@ std::vector<juce::String> TextLayout::wrap(const juce::String& text, const UIFon
         const int n = para.length();
         int i = 0;
         while (i < n) {
-            // The next piece that is not broken: a word with its trailing spaces, or one Japanese character.
+            // The next run of text that is not broken: a word with its trailing spaces, or one Japanese character.
             int j = i + 1;
             if (!isCjk(para[i]) && para[i] != ' ')
                 while (j < n && para[j] != ' ' && !isCjk(para[j]))
                     ++j;
             while (j < n && para[j] == ' ')
                 ++j;
-            const juce::String piece = para.substring(i, j);
-            if (line.isNotEmpty() && !fits(line + piece)) {
+            const juce::String chunk = para.substring(i, j);
+            if (line.isNotEmpty() && !fits(line + chunk)) {
                 lines.push_back(line.trimEnd());
                 line = {};
             }
-            line += piece;
-            // A piece wider than a whole line is broken between characters.
+            line += chunk;
+            // A chunk wider than a whole line is broken between characters.
             while (!fits(line) && line.trimEnd().length() > 1) {
                 int k = line.trimEnd().length() - 1;
                 while (k > 1 && !fits(line.substring(0, k)))

@@ -138,7 +138,7 @@ void UIImage::drawAtPoint(CGPoint point) const
     drawInRect(CGRectMake(point.x, point.y, pointSize.width, pointSize.height));
 }
 
-void UIImage::drawPiece(CGContext& context, const juce::Image& pixels, const CGRect& dst,
+void UIImage::drawSlice(CGContext& context, const juce::Image& pixels, const CGRect& dst,
                         juce::Rectangle<int> src) const
 {
     if (src.isEmpty() || CGRectIsEmpty(dst) || dst.size.width < 0 || dst.size.height < 0)
@@ -171,7 +171,7 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<U
     }
     if (!resizable)
         return context.drawJuceImage(rect, pixels);
-    // Nine pieces: corners fixed, edges stretched along one axis, the middle along both.
+    // Nine slices: corners fixed, edges stretched along one axis, the middle along both.
     const double s = pixelsPerPoint;
     const int pw = pixels.getWidth(), ph = pixels.getHeight();
     const int l = juce::jlimit(0, pw, (int)std::lround(caps.left * s));
@@ -192,16 +192,16 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<U
             const juce::Rectangle<int> src(sx[col], sy[row], sw[col], sh[row]);
             const CGRect dst = CGRectMake(xs[col], ys[row], ws[col], hs[row]);
             if (resizing == UIImageResizingModeTile && (col == 1 || row == 1) && !src.isEmpty()) {
-                // Tiles of the middle piece at its own size, the last one cut.
+                // Tiles of the middle slice at its own size, the last one cut.
                 const double tw = col == 1 ? sw[1] / s : ws[col], th = row == 1 ? sh[1] / s : hs[row];
                 context.saveGState();
                 context.clipToRect(dst);
                 for (double y = dst.origin.y; y < dst.origin.y + dst.size.height - 1e-9; y += th)
                     for (double x = dst.origin.x; x < dst.origin.x + dst.size.width - 1e-9; x += tw)
-                        drawPiece(context, pixels, CGRectMake(x, y, tw, th), src);
+                        drawSlice(context, pixels, CGRectMake(x, y, tw, th), src);
                 context.restoreGState();
             } else
-                drawPiece(context, pixels, dst, src);
+                drawSlice(context, pixels, dst, src);
         }
 }
 

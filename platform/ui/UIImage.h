@@ -69,7 +69,7 @@ public:
 
 private:
     UIImage() = default;
-    void drawPiece(CGContext& context, const juce::Image& pixels, const CGRect& dst, juce::Rectangle<int> src) const;
+    void drawSlice(CGContext& context, const juce::Image& pixels, const CGRect& dst, juce::Rectangle<int> src) const;
 
     CGSize pointSize;
     CGFloat pixelScale = 1;

@@ -131,7 +131,7 @@ TEST_P(ResizableImage, KeepsItsCapsAndStretchesTheMiddle)
     EXPECT_EQ(at(50, 20), juce::Colours::blue); // the middle stretched to 80 x 20
     EXPECT_EQ(at(12, 12), juce::Colours::blue);
     EXPECT_EQ(at(88, 28), juce::Colours::blue);
-    EXPECT_EQ(at(50, 5), juce::Colours::red); // the top edge piece
+    EXPECT_EQ(at(50, 5), juce::Colours::red); // the top edge slice
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ResizableImage, ::testing::Values(1.0, 2.0),
