@@ -1,5 +1,5 @@
-// virelo-shots [--scale N] OUTDIR: renders every screen at 320 x 480 and 375 x 667 points, scale 2 (or N), one PNG
-// each (<name>-<width>x<height>.png), so that they can be looked at side by side.
+// virelo-shots [--scale N] OUTDIR: renders every screen in English and Japanese at 320 x 480 and 375 x 667 points,
+// scale 2 (or N), one PNG each (<name>-<language>-<width>x<height>.png), so that they can be looked at side by side.
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tools/virelo-shots/ShotRegistry.h"
@@ -33,19 +33,25 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const CGSize sizes[] = {{320, 480}, {375, 667}};
     int failures = 0;
-    for (const auto& shot : virelo::shots::allShots())
-        for (const auto size : sizes) {
-            UIScreen::mainScreen().setBounds(CGRectMake(0, 0, size.width, size.height));
-            UIScreen::mainScreen().setScale(scale);
-            auto view = shot.make(size);
-            const auto file = out / (shot.name + "-" + std::to_string((int)size.width) + "x" +
-                                     std::to_string((int)size.height) + ".png");
-            if (view == nullptr || !platform::ui::ViewSnapshot::writePNG(*view, scale, file)) {
-                std::fprintf(stderr, "virelo-shots: %s failed\n", file.c_str());
-                ++failures;
-                continue;
+    const std::string languages[] = {"en", "ja"};
+    for (const auto& shot : virelo::shots::allShots()) {
+        for (const auto& language : languages) {
+            // Localized strings follow the locale variables, read at each lookup.
+            setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
+            for (const auto size : sizes) {
+                UIScreen::mainScreen().setBounds(CGRectMake(0, 0, size.width, size.height));
+                UIScreen::mainScreen().setScale(scale);
+                auto view = shot.make(size);
+                const auto file = out / (shot.name + "-" + language + "-" + std::to_string((int)size.width) + "x" +
+                                         std::to_string((int)size.height) + ".png");
+                if (view == nullptr || !platform::ui::ViewSnapshot::writePNG(*view, scale, file)) {
+                    std::fprintf(stderr, "virelo-shots: %s failed\n", file.c_str());
+                    ++failures;
+                    continue;
+                }
+                std::printf("%s\n", file.c_str());
             }
-            std::printf("%s\n", file.c_str());
         }
+    }
     return failures == 0 ? 0 : 1;
 }
