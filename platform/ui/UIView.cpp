@@ -402,5 +402,12 @@ void UIView::updateComponent()
     if (parent != nullptr)
         t = CGAffineTransformConcat(
             t, CGAffineTransformMakeTranslation(-parent->bounds().origin.x, -parent->bounds().origin.y));
+    // A transform that flattens the view (scale 0) has no inverse; the component then stands aside unseen.
+    const double det = t.a * t.d - t.b * t.c;
+    if (std::fabs(det) < 1e-12) {
+        mirror->setVisible(false);
+        mirror->setTransform({});
+        return;
+    }
     mirror->setTransform(platform::ui::toJuce(t));
 }

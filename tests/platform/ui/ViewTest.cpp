@@ -372,6 +372,12 @@ TEST(UIView, ComponentStandsWhereTheViewIs)
     EXPECT_NEAR(p.y, 20, 1e-4);
     t.b->setHidden(true);
     EXPECT_FALSE(comp.isVisible());
+    t.b->setHidden(false);
+    EXPECT_TRUE(comp.isVisible());
+    // A view flattened to nothing has no visible component (and no transform without an inverse).
+    t.b->setTransform(CGAffineTransformMakeScale(0, 1));
+    EXPECT_FALSE(comp.isVisible());
+    EXPECT_TRUE(comp.getTransform().isIdentity());
 }
 
 } // namespace
