@@ -2,7 +2,8 @@
 // Fonts by design name and point size. resources/fonts.json maps each design name ("HelveticaNeue",
 // "HelveticaNeue-Light", "HelveticaNeue-Thin", "HelveticaNeue-Bold", the system fonts) to a font file; the files
 // are read from their bytes (never through system font matching), so text measures the same on every machine.
-// Characters the mapped face lacks (Japanese) come from the fallback face of the same weight.
+// Characters the mapped face lacks (Japanese) come from the fallback face of the same weight. Text is measured and
+// drawn on the main thread (JUCE fills a typeface's glyph cache as glyphs are first used).
 #include "platform/ui/CGGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -143,3 +143,26 @@ TEST(UILabel, AttributedTextCarriesFontAndColour)
 }
 
 } // namespace
+
+#include "platform/ui/UITextView.h"
+
+namespace
+{
+
+TEST(UITextView, WrapsInsideItsInsetsAndPadding)
+{
+    auto view = UITextView::create(CGRectMake(0, 0, 120, 200));
+    view->setFont(UIFont::fontWithName("HelveticaNeue", 13));
+    view->setText("Songs in the Documents folder play bit-perfect through a USB DAC.");
+    const auto lines = view->lines();
+    ASSERT_GE(lines.size(), 3u);
+    for (const auto& l : lines)
+        EXPECT_LE(platform::ui::TextLayout::width(l, *view->font()), 120 - 2 * UITextView::lineFragmentPadding + 1e-6)
+            << l;
+    // The height that fits: the insets (8 above and below) and one line height per line.
+    const auto fit = view->sizeThatFits({120, 0});
+    EXPECT_EQ(fit.height, std::ceil(16 + view->font()->lineHeight() * (double)lines.size()));
+    EXPECT_FALSE(view->isEditable());
+}
+
+} // namespace

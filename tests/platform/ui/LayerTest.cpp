@@ -208,3 +208,27 @@ TEST(UIActivityIndicatorView, ShowsOnlyWhileAnimating)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(CGContext, RadialGradientRunsFromTheCentreToTheRadius)
+{
+    auto view = std::make_shared<DrawnView>(CGRectMake(0, 0, 80, 80));
+    int options = 0;
+    view->draw = [&](CGContext& c) {
+        const CGGradient g({UIColor::whiteColor(), UIColor::blackColor()}, {});
+        c.drawRadialGradient(g, {40, 40}, 0, {40, 40}, 20, options);
+    };
+    auto image = ViewSnapshot::render(*view, 2);
+    auto at = [&](double x, double y) { return ViewSnapshot::pixelAt(image, 2, {x, y}); };
+    EXPECT_GT(at(40, 40).getRed(), 245);
+    EXPECT_NEAR(at(50, 40).getRed(), 128, 10); // half way out
+    EXPECT_LT(at(59.5, 40).getRed(), 12);
+    EXPECT_EQ(at(70, 40).getAlpha(), 0); // beyond the end radius nothing without the option
+    options = kCGGradientDrawsAfterEndLocation;
+    image = ViewSnapshot::render(*view, 2);
+    EXPECT_EQ(at(70, 40), juce::Colours::black);
+}
+
+} // namespace
