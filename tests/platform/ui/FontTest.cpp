@@ -5,6 +5,7 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITextView.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,6 @@ TEST(UILabel, AttributedTextCarriesFontAndColour)
 
 } // namespace
 
-#include "platform/ui/UITextView.h"
 
 namespace
 {
