@@ -389,18 +389,6 @@ CGRect CALayer::convertRectToLayer(const CGRect& r, const CALayer* layer) const
     return CGRectApplyAffineTransform(r, t);
 }
 
-// The area the layer and its sublayers draw in, in its own coordinates (shadows excluded).
-CGRect CALayer::renderBounds() const
-{
-    CGRect r = layerBounds;
-    if (clips)
-        return r;
-    for (const auto& c : children)
-        if (!c->hidden)
-            r = CGRectUnion(r, CGRectApplyAffineTransform(c->renderBounds(), c->transformToSuperlayer()));
-    return r;
-}
-
 namespace
 {
 std::shared_ptr<CGPath> roundedBoundsPath(const CGRect& b, CGFloat radius)
@@ -434,6 +422,20 @@ CGRect placeContents(const CGRect& b, CGSize content, const std::string& gravity
     return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
 }
 } // namespace
+
+// The area the layer and its sublayers draw in, in its own coordinates (shadows excluded).
+CGRect CALayer::renderBounds() const
+{
+    CGRect r = layerBounds;
+    if (clips)
+        return r;
+    if (image)
+        r = CGRectUnion(r, placeContents(layerBounds, image->size(), gravity));
+    for (const auto& c : children)
+        if (!c->hidden)
+            r = CGRectUnion(r, CGRectApplyAffineTransform(c->renderBounds(), c->transformToSuperlayer()));
+    return r;
+}
 
 void CALayer::drawOwn(CGContext& context)
 {

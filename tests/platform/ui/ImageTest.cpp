@@ -173,3 +173,23 @@ TEST(UIImageView, ContentModesPlaceTheImage)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(UIImageView, ContentsPastTheBoundsSurviveGroupOpacity)
+{
+    // A half-transparent image view with aspect fill draws past its bounds like an opaque one.
+    juce::Image px(juce::Image::ARGB, 20, 10, true);
+    px.clear(px.getBounds(), juce::Colours::red);
+    auto root = UIView::create(CGRectMake(0, 0, 80, 40));
+    auto view = UIImageView::createWithImage(UIImage::imageWithJuceImage(px, 1));
+    view->setFrame(CGRectMake(20, 0, 40, 40));
+    view->setContentMode(UIViewContentModeScaleAspectFill);
+    view->setAlpha(0.5);
+    root->addSubview(view);
+    const auto pixel = ViewSnapshot::pixelAt(ViewSnapshot::render(*root, 1), 1, {5, 20});
+    EXPECT_NEAR(pixel.getAlpha(), 128, 2);
+}
+
+} // namespace
