@@ -6,6 +6,7 @@
 // that an animation drives by key (valueForKey / setValueForKey; needsDisplayForKey says which keys redraw).
 // Rendering composites the tree into a CGContext: the layer's own drawing is clipped to its bounds; sublayers
 // are clipped only when masksToBounds is set; opacity, masks and shadows use offscreen groups.
+#include "platform/ui/CATransform3D.h"
 #include "platform/ui/CGAffineTransform.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGGeometry.h"
@@ -69,6 +70,12 @@ public:
     void setFrame(const CGRect& frame);
     CGAffineTransform affineTransform() const { return layerTransform; }
     void setAffineTransform(const CGAffineTransform& transform);
+    /// The transform as a 3D one; setting it keeps its action in the screen plane.
+    CATransform3D transform() const { return CATransform3DMakeAffineTransform(layerTransform); }
+    void setTransform(const CATransform3D& transform)
+    {
+        setAffineTransform(CATransform3DGetAffineTransform(transform));
+    }
     /// Layer coordinates to the superlayer's.
     CGAffineTransform transformToSuperlayer() const;
 

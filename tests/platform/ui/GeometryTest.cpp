@@ -1,4 +1,6 @@
 // Rectangle helpers and affine transforms against hand-worked values.
+#include "platform/ui/CALayer.h"
+#include "platform/ui/CATransform3D.h"
 #include "platform/ui/CGAffineTransform.h"
 #include "platform/ui/CGGeometry.h"
 
@@ -149,5 +151,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatFormula{"TransportBand", std::trunc(CGFloat(480) * 0.12375f), 59},
                       FloatFormula{"WideFooterCell", std::trunc((CGFloat(320) - CGFloat(568) * 0.564f) / 2), 0}),
     [](const ::testing::TestParamInfo<FloatFormula>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace
+{
+
+TEST(CATransform3D, RotationAboutZTurnsThePlaneLikeTheAffineRotation)
+{
+    const double angle = std::numbers::pi / 4 * 0.6;
+    const auto flat = CATransform3DGetAffineTransform(CATransform3DMakeRotation(angle, 0, 0, 1));
+    const auto expected = CGAffineTransformMakeRotation(angle);
+    EXPECT_NEAR(flat.a, expected.a, 1e-12);
+    EXPECT_NEAR(flat.b, expected.b, 1e-12);
+    EXPECT_NEAR(flat.c, expected.c, 1e-12);
+    EXPECT_NEAR(flat.d, expected.d, 1e-12);
+    // Translate then scale, applied to (1, 1): (11, 21) then (22, 63), as the affine forms do.
+    const auto t = CATransform3DConcat(CATransform3DMakeTranslation(10, 20, 0), CATransform3DMakeScale(2, 3, 1));
+    expectPoint(CGPointApplyAffineTransform({1, 1}, CATransform3DGetAffineTransform(t)), 22, 63);
+    // A layer given a 3D rotation draws with its plane part.
+    auto layer = CALayer::layer();
+    layer->setTransform(CATransform3DMakeRotation(std::numbers::pi / 2, 0, 0, 1));
+    expectPoint(CGPointApplyAffineTransform({1, 0}, layer->affineTransform()), 0, 1);
+    EXPECT_TRUE(CATransform3DIsIdentity(CATransform3DMakeRotation(1.0, 0, 0, 0)));
+}
 
 } // namespace
