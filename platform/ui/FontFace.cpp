@@ -18,6 +18,25 @@ namespace
 std::mutex mutex;
 FT_Library library = nullptr;
 
+class FaceCache : public juce::DeletedAtShutdown
+{
+public:
+    ~FaceCache() override
+    {
+        // The faces' destructors take the lock themselves.
+        auto doomed = std::move(faces);
+        faces.clear();
+        doomed.clear();
+        clearSingletonInstance();
+    }
+
+    std::map<std::string, std::shared_ptr<FontFace>> faces;
+
+    JUCE_DECLARE_SINGLETON(FaceCache, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON(FaceCache)
+
 struct FontMap {
     std::map<std::string, std::vector<std::string>> names;
     std::vector<std::string> fallbackRegular, fallbackBold;
@@ -85,11 +104,12 @@ FontFace::~FontFace()
 
 std::shared_ptr<FontFace> FontFace::load(const std::filesystem::path& file)
 {
-    // Faces stay loaded for the life of the program: a handful of files, read once.
-    static std::map<std::string, std::shared_ptr<FontFace>> loaded;
+    // Faces stay loaded until JUCE shuts down (a handful of files, read once); they go then, before JUCE's
+    // own objects are counted as leaked.
     {
         std::lock_guard lock(mutex);
-        if (auto it = loaded.find(file.string()); it != loaded.end())
+        auto& faces = FaceCache::getInstance()->faces;
+        if (auto it = faces.find(file.string()); it != faces.end())
             return it->second;
     }
     juce::File jf(file.string());
@@ -116,7 +136,7 @@ std::shared_ptr<FontFace> FontFace::load(const std::filesystem::path& file)
     else
         face->cap = face->asc * 7 / 10;
     face->typeface = juce::Typeface::createSystemTypefaceFor(face->bytes.getData(), face->bytes.getSize());
-    loaded[file.string()] = face;
+    FaceCache::getInstance()->faces[file.string()] = face;
     return face;
 }
 
