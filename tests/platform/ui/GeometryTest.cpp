@@ -3,6 +3,7 @@
 #include "platform/ui/CATransform3D.h"
 #include "platform/ui/CGAffineTransform.h"
 #include "platform/ui/CGGeometry.h"
+#include "platform/ui/CGPath.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,51 @@ TEST(CATransform3D, RotationAboutZTurnsThePlaneLikeTheAffineRotation)
     layer->setTransform(CATransform3DMakeRotation(std::numbers::pi / 2, 0, 0, 1));
     expectPoint(CGPointApplyAffineTransform({1, 0}, layer->affineTransform()), 0, 1);
     EXPECT_TRUE(CATransform3DIsIdentity(CATransform3DMakeRotation(1.0, 0, 0, 0)));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(CGPath, ArcToPointRoundsTheCornerOrMeetsItWithRadiusZero)
+{
+    // Along the top to a corner at (10, 0) and down: a radius of 4 leaves the top at (6, 0) and reaches the
+    // side at (10, 4).
+    CGPath rounded;
+    rounded.moveToPoint(0, 0);
+    rounded.addArcToPoint(10, 0, 10, 10, 4);
+    expectPoint(rounded.currentPoint(), 10, 4);
+    rounded.addLineToPoint(10, 10);
+    rounded.addLineToPoint(0, 10);
+    rounded.closeSubpath();
+    EXPECT_FALSE(rounded.containsPoint({9.5, 0.5})); // cut off by the arc
+    EXPECT_TRUE(rounded.containsPoint({7, 3}));      // inside the arc (centre (6, 4), radius 4)
+    EXPECT_TRUE(rounded.containsPoint({5, 0.5}));
+    // Radius 0: a plain corner.
+    CGPath square;
+    square.moveToPoint(0, 0);
+    square.addArcToPoint(10, 0, 10, 10, 0);
+    expectPoint(square.currentPoint(), 10, 0);
+    square.addLineToPoint(10, 10);
+    square.addLineToPoint(0, 10);
+    square.closeSubpath();
+    EXPECT_TRUE(square.containsPoint({9.5, 0.5}));
+}
+
+TEST(CGPath, ArcSweepsByTheClockwiseFlag)
+{
+    // From angle 0 to pi/2 through increasing angles: a quarter through (r cos 45, r sin 45), below the centre.
+    CGPath down;
+    down.addArc(0, 0, 10, 0, std::numbers::pi / 2, false);
+    const auto b = down.boundingBox();
+    EXPECT_NEAR(b.origin.y, 0, 1e-4);
+    EXPECT_GT(CGRectGetMaxY(b), 9.9);
+    // The same ends with the flag set go the long way round through the top.
+    CGPath around;
+    around.addArc(0, 0, 10, 0, std::numbers::pi / 2, true);
+    EXPECT_LT(around.boundingBox().origin.y, -9.9);
+    EXPECT_LT(around.boundingBox().origin.x, -9.9);
 }
 
 } // namespace
