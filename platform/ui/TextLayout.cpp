@@ -31,6 +31,20 @@ bool isCjk(juce::juce_wchar c)
     return c >= 0x2E80;
 }
 
+bool cannotStartLine(juce::juce_wchar c)
+{
+    static const juce::String set = juce::String::fromUTF8(
+        "ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿーゝゞヽヾ々"
+        "、。，．・：；？！」』）］｝〕〉》】〙〗｣ｧｨｩｪｫｯｬｭｮｰ,.:;?!)]}");
+    return set.containsChar(c);
+}
+
+bool isOpeningBracket(juce::juce_wchar c)
+{
+    static const juce::String set = juce::String::fromUTF8("「『（［｛〔〈《【〘〖｢");
+    return set.containsChar(c);
+}
+
 const juce::String ellipsis = juce::String::charToString((juce::juce_wchar)0x2026);
 
 } // namespace
@@ -83,11 +97,17 @@ std::vector<juce::String> TextLayout::wrap(const juce::String& text, const UIFon
         const int n = para.length();
         int i = 0;
         while (i < n) {
-            // The next run of text that is not broken: a word with its trailing spaces, or one Japanese character.
+            // The next run of text that is not broken: a word with its trailing spaces, or one Japanese character
+            // with the characters that may not start a line after it (small kana, the long vowel mark, closing
+            // brackets and punctuation); an opening bracket stays with the character after it.
             int j = i + 1;
             if (!isCjk(para[i]) && para[i] != ' ')
                 while (j < n && para[j] != ' ' && !isCjk(para[j]))
                     ++j;
+            while (j < n && isOpeningBracket(para[j - 1]))
+                ++j;
+            while (j < n && cannotStartLine(para[j]))
+                ++j;
             while (j < n && para[j] == ' ')
                 ++j;
             const juce::String chunk = para.substring(i, j);

@@ -146,7 +146,6 @@ TEST(UILabel, AttributedTextCarriesFontAndColour)
 
 } // namespace
 
-
 namespace
 {
 
@@ -164,6 +163,27 @@ TEST(UITextView, WrapsInsideItsInsetsAndPadding)
     const auto fit = view->sizeThatFits({120, 0});
     EXPECT_EQ(fit.height, std::ceil(16 + view->font()->lineHeight() * (double)lines.size()));
     EXPECT_FALSE(view->isEditable());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(TextLayout, JapaneseLinesDoNotStartWithSmallKanaOrClosingMarks)
+{
+    auto font = UIFont::fontWithName("HelveticaNeue", 17);
+    // One em per character: 4 characters fit a line of 69 points. Breaking anywhere would give "「ヴィヴ",
+    // "ァーチェ", "」": lines starting with a small kana and a closing bracket.
+    const auto text = juce::String::fromUTF8("「ヴィヴァーチェ」");
+    const auto lines = platform::ui::TextLayout::wrap(text, *font, 69, 0);
+    const auto forbidden = juce::String::fromUTF8("ィァー」ェ");
+    ASSERT_GE(lines.size(), 2u);
+    for (const auto& l : lines)
+        EXPECT_FALSE(forbidden.containsChar(l[0])) << l;
+    // The opening bracket stays with what follows it.
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), juce::String::fromUTF8("「ヴィ"));
 }
 
 } // namespace
