@@ -64,7 +64,10 @@ std::shared_ptr<UIView> makeScreen(bool glow)
 
 void renderScreen(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // JUCE stays up until the process ends: other benchmarks of this program leave worker threads that may still
+    // post to the message queue, which must not be torn down under them at exit.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
     auto screen = makeScreen(state.range(0) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::ui::ViewSnapshot::render(*screen, 2));
