@@ -1,6 +1,7 @@
 #pragma once
 // Receivers of touches. The default handlers pass the touches on to the next responder (a view's superview,
 // or the controller that owns the view), so a view that does not handle touches lets its container see them.
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UITouch.h"
 
 class UIResponder

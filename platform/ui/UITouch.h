@@ -41,16 +41,3 @@ public:
 };
 
 using UITouchSet = std::set<std::shared_ptr<UITouch>>;
-
-/// The event a set of touches belongs to.
-class UIEvent
-{
-public:
-    explicit UIEvent(UITouchSet touches, double timestamp) : all(std::move(touches)), time(timestamp) {}
-    const UITouchSet& allTouches() const { return all; }
-    double timestamp() const { return time; }
-
-private:
-    UITouchSet all;
-    double time;
-};
