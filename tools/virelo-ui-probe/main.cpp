@@ -1,7 +1,7 @@
 // virelo-ui-probe: a window holding one view scaled by 2 about its centre that reports the touches it gets, for
 // the test that clicks the real window on a virtual display. Prints "ready X Y" (the screen position of the
 // window's content) once the window shows, then "began x y", "moved x y from px py" and "ended x y from px py"
-// in the view's own coordinates; exits when the touch ends, or after 30 seconds.
+// in the view's own coordinates; exits when the touch ends, or after a minute.
 #include "platform/ui/UIWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,7 +80,7 @@ public:
         root->addSubview(target);
         window->makeKeyAndVisible("Virelo probe");
         ready = std::make_unique<ReadyReporter>(*window);
-        juce::Timer::callAfterDelay(30000, [] { juce::JUCEApplicationBase::quit(); });
+        juce::Timer::callAfterDelay(60000, [] { juce::JUCEApplicationBase::quit(); });
     }
 
     void shutdown() override

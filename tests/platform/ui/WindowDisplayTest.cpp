@@ -46,28 +46,30 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
-    // Waits (polling, up to 30 s) for the window, then presses at (90, 200) of the window's content, drags to
+    // Waits (polling, up to 30 s) for the window to show, then presses at (90, 200) of the window's content, drags to
     // (30, 150) and releases there.
-    const std::string text = "#!/bin/sh\n"
-                             "'" VIRELO_UI_PROBE_PATH "' > '" +
-                             out.string() + "' 2> '" + err.string() +
-                             "' &\n"
-                             "P=$!\n"
-                             "i=0\n"
-                             "while ! grep -q '^ready' '" +
-                             out.string() +
-                             "'; do\n"
-                             "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
-                             "  kill -0 $P 2>/dev/null || exit 4\n"
-                             "  sleep 0.1\n"
-                             "done\n"
-                             "set -- $(grep '^ready' '" +
-                             out.string() +
-                             "')\n"
-                             "X=$2; Y=$3\n"
-                             "xdotool mousemove $((X+90)) $((Y+200)) && sleep 0.2 && xdotool mousedown 1 && sleep 0.2\n"
-                             "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
-                             "wait $P\n";
+    const std::string text =
+        "#!/bin/sh\n"
+        "'" VIRELO_UI_PROBE_PATH "' > '" +
+        out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^ready' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "set -- $(grep '^ready' '" +
+        out.string() +
+        "')\n"
+        "X=$2; Y=$3\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Virelo probe' > /dev/null || exit 5\n"
+        "xdotool mousemove $((X+90)) $((Y+200)) && sleep 0.2 && xdotool mousedown 1 && sleep 0.2\n"
+        "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
+        "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
                                                "' > /dev/null 2>&1");
