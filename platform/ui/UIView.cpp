@@ -13,12 +13,11 @@ namespace
 class ViewComponent : public juce::Component
 {
 public:
-    explicit ViewComponent(UIView& v)
+    ViewComponent()
     {
         setInterceptsMouseClicks(false, true);
         setOpaque(false);
         setComponentID("UIView");
-        (void)v;
     }
 };
 
@@ -45,7 +44,7 @@ void resizeAxis(double& pos, double& len, double oldTotal, double newTotal, bool
 } // namespace
 
 UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer)
-    : viewLayer(layer ? std::move(layer) : std::make_shared<CALayer>()), mirror(std::make_unique<ViewComponent>(*this))
+    : viewLayer(layer ? std::move(layer) : std::make_shared<CALayer>()), mirror(std::make_unique<ViewComponent>())
 {
     viewLayer->setDelegate(this);
     viewLayer->setFrame(frame);
