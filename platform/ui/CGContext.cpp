@@ -294,14 +294,15 @@ void CGContext::addArcToPoint(CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CG
     CGPath p;
     p.moveToPoint(cur.x, cur.y);
     p.addArcToPoint(x1, y1, x2, y2, radius);
-    // Drop the leading move (the current point is already there).
-    juce::Path dev(p.juce());
-    appendDevice(dev);
+    // The path starts at the current point, so its leading move joins it as a zero-length line.
+    appendDevice(p.juce());
 }
 
 void CGContext::addRect(const CGRect& rect)
 {
-    appendDevice(CGPath::pathWithRect(rect)->juce()), pathHasCurrent = true;
+    // A rectangle is a closed sub-path of its own, not joined to the current point.
+    pathHasCurrent = false;
+    appendDevice(CGPath::pathWithRect(rect)->juce());
 }
 void CGContext::addEllipseInRect(const CGRect& rect)
 {

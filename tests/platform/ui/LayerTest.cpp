@@ -232,3 +232,29 @@ TEST(CGContext, RadialGradientRunsFromTheCentreToTheRadius)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(CGContext, RectanglesAreSeparateSubpaths)
+{
+    // Two rectangles in one path, filled: nothing joins the first's corner to the second.
+    auto view = std::make_shared<DrawnView>(CGRectMake(0, 0, 60, 60));
+    view->draw = [](CGContext& c) {
+        c.beginPath();
+        c.moveToPoint(0, 0);
+        c.addLineToPoint(10, 0);
+        c.addRect(CGRectMake(40, 40, 10, 10));
+        c.addRect(CGRectMake(0, 40, 10, 10));
+        c.setStrokeColor(UIColor::redColor());
+        c.setLineWidth(2);
+        c.strokePath();
+    };
+    const auto image = ViewSnapshot::render(*view, 1);
+    // A joining line from (10, 0) to (40, 40) would cross (25, 20).
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {25, 20}).getAlpha(), 0);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {45, 40}), juce::Colours::red);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {5, 0}), juce::Colours::red);
+}
+
+} // namespace
