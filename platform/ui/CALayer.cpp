@@ -1,0 +1,543 @@
+#include "platform/ui/CALayer.h"
+
+#include "platform/ui/UIImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+std::function<void()>& changeCallback()
+{
+    static std::function<void()> callback;
+    return callback;
+}
+
+template <typename T> const T* valueAs(const CALayer::Value& v)
+{
+    return std::get_if<T>(&v);
+}
+} // namespace
+
+CALayer::~CALayer()
+{
+    for (auto& c : children)
+        c->parent = nullptr;
+}
+
+void CALayer::setChangeCallback(std::function<void()> callback)
+{
+    changeCallback() = std::move(callback);
+}
+
+void CALayer::changed()
+{
+    if (auto& cb = changeCallback())
+        cb();
+}
+
+void CALayer::setBounds(const CGRect& b)
+{
+    const bool resized = b.size != layerBounds.size;
+    layerBounds = b;
+    if (resized) {
+        layoutNeeded = true;
+        if (redrawOnResize)
+            displayNeeded = true;
+    }
+    changed();
+}
+
+void CALayer::setPosition(CGPoint p)
+{
+    layerPosition = p;
+    changed();
+}
+
+void CALayer::setAnchorPoint(CGPoint p)
+{
+    anchor = p;
+    changed();
+}
+
+CGAffineTransform CALayer::transformToSuperlayer() const
+{
+    // Bounds origin and anchor to the origin, then the transform about the anchor, then to the position.
+    const CGFloat ax = layerBounds.origin.x + anchor.x * layerBounds.size.width;
+    const CGFloat ay = layerBounds.origin.y + anchor.y * layerBounds.size.height;
+    return CGAffineTransformConcat(CGAffineTransformConcat(CGAffineTransformMakeTranslation(-ax, -ay), layerTransform),
+                                   CGAffineTransformMakeTranslation(layerPosition.x, layerPosition.y));
+}
+
+CGRect CALayer::frame() const
+{
+    return CGRectApplyAffineTransform(layerBounds, transformToSuperlayer());
+}
+
+void CALayer::setFrame(const CGRect& f)
+{
+    const auto r = CGRectStandardize(f);
+    layerBounds.size = r.size;
+    layerPosition = {r.origin.x + anchor.x * r.size.width, r.origin.y + anchor.y * r.size.height};
+    layoutNeeded = true;
+    changed();
+}
+
+void CALayer::setAffineTransform(const CGAffineTransform& t)
+{
+    layerTransform = t;
+    changed();
+}
+
+void CALayer::setOpacity(float o)
+{
+    layerOpacity = o;
+    changed();
+}
+void CALayer::setHidden(bool h)
+{
+    hidden = h;
+    changed();
+}
+void CALayer::setMasksToBounds(bool m)
+{
+    clips = m;
+    changed();
+}
+void CALayer::setCornerRadius(CGFloat r)
+{
+    corner = r;
+    changed();
+}
+void CALayer::setBackgroundColor(std::optional<UIColor> c)
+{
+    background = c;
+    changed();
+}
+void CALayer::setBorderWidth(CGFloat w)
+{
+    border = w;
+    changed();
+}
+void CALayer::setBorderColor(std::optional<UIColor> c)
+{
+    borderColour = c;
+    changed();
+}
+void CALayer::setShadowColor(std::optional<UIColor> c)
+{
+    shadowColour = c;
+    changed();
+}
+void CALayer::setShadowOpacity(float o)
+{
+    shadowAlpha = o;
+    changed();
+}
+void CALayer::setShadowOffset(CGSize o)
+{
+    shadowOff = o;
+    changed();
+}
+void CALayer::setShadowRadius(CGFloat r)
+{
+    shadowBlur = r;
+    changed();
+}
+void CALayer::setShadowPath(std::shared_ptr<CGPath> p)
+{
+    shadowShape = std::move(p);
+    changed();
+}
+void CALayer::setContents(std::shared_ptr<UIImage> c)
+{
+    image = std::move(c);
+    changed();
+}
+void CALayer::setContentsGravity(const std::string& g)
+{
+    gravity = g;
+    changed();
+}
+void CALayer::setContentsTint(std::optional<UIColor> c)
+{
+    tintColour = c;
+    changed();
+}
+void CALayer::setMask(std::shared_ptr<CALayer> m)
+{
+    maskLayer = std::move(m);
+    changed();
+}
+
+void CALayer::addSublayer(std::shared_ptr<CALayer> layer)
+{
+    insertSublayer(std::move(layer), children.size());
+}
+
+void CALayer::insertSublayer(std::shared_ptr<CALayer> layer, size_t index)
+{
+    if (layer == nullptr || layer.get() == this)
+        return;
+    if (layer->parent == this) {
+        // Moving within this layer: the index counts the other sublayers.
+        auto it = std::find(children.begin(), children.end(), layer);
+        children.erase(it);
+    } else
+        layer->removeFromSuperlayer();
+    index = std::min(index, children.size());
+    children.insert(children.begin() + (std::ptrdiff_t)index, layer);
+    layer->parent = this;
+    changed();
+}
+
+void CALayer::insertSublayerBelow(std::shared_ptr<CALayer> layer, const CALayer* sibling)
+{
+    auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == sibling; });
+    if (it == children.end())
+        return addSublayer(std::move(layer));
+    size_t index = (size_t)(it - children.begin());
+    if (layer && layer->parent == this) {
+        auto own = std::find(children.begin(), children.end(), layer);
+        if (own < it)
+            --index;
+    }
+    insertSublayer(std::move(layer), index);
+}
+
+void CALayer::insertSublayerAbove(std::shared_ptr<CALayer> layer, const CALayer* sibling)
+{
+    auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == sibling; });
+    if (it == children.end())
+        return addSublayer(std::move(layer));
+    size_t index = (size_t)(it - children.begin()) + 1;
+    if (layer && layer->parent == this) {
+        auto own = std::find(children.begin(), children.end(), layer);
+        if (own < it)
+            --index;
+    }
+    insertSublayer(std::move(layer), index);
+}
+
+void CALayer::removeFromSuperlayer()
+{
+    if (parent == nullptr)
+        return;
+    auto& siblings = parent->children;
+    auto keep = shared_from_this();
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; }),
+                   siblings.end());
+    parent = nullptr;
+    changed();
+}
+
+void CALayer::setNeedsDisplay()
+{
+    displayNeeded = true;
+    changed();
+}
+
+void CALayer::drawInContext(CGContext& context)
+{
+    if (layerDelegate != nullptr)
+        layerDelegate->drawLayer(*this, context);
+}
+
+void CALayer::layoutIfNeeded()
+{
+    if (layoutNeeded) {
+        layoutNeeded = false;
+        layoutSublayers();
+    }
+    for (auto& c : std::vector<std::shared_ptr<CALayer>>(children))
+        c->layoutIfNeeded();
+}
+
+std::optional<CALayer::Value> CALayer::valueForKey(const std::string& key) const
+{
+    if (key == "bounds")
+        return layerBounds;
+    if (key == "position")
+        return layerPosition;
+    if (key == "anchorPoint")
+        return anchor;
+    if (key == "transform")
+        return layerTransform;
+    if (key == "opacity")
+        return (double)layerOpacity;
+    if (key == "cornerRadius")
+        return corner;
+    if (key == "borderWidth")
+        return border;
+    if (key == "backgroundColor")
+        return background.value_or(UIColor::clearColor());
+    if (key == "borderColor")
+        return borderColour.value_or(UIColor::clearColor());
+    if (key == "shadowColor")
+        return shadowColour.value_or(UIColor::clearColor());
+    if (key == "shadowOpacity")
+        return (double)shadowAlpha;
+    if (key == "shadowOffset")
+        return shadowOff;
+    if (key == "shadowRadius")
+        return shadowBlur;
+    return std::nullopt;
+}
+
+bool CALayer::setValueForKey(const std::string& key, const Value& value)
+{
+    if (const auto* r = valueAs<CGRect>(value); r && key == "bounds")
+        return setBounds(*r), true;
+    if (const auto* p = valueAs<CGPoint>(value)) {
+        if (key == "position")
+            return setPosition(*p), true;
+        if (key == "anchorPoint")
+            return setAnchorPoint(*p), true;
+        return false;
+    }
+    if (const auto* t = valueAs<CGAffineTransform>(value); t && key == "transform")
+        return setAffineTransform(*t), true;
+    if (const auto* s = valueAs<CGSize>(value); s && key == "shadowOffset")
+        return setShadowOffset(*s), true;
+    if (const auto* c = valueAs<UIColor>(value)) {
+        if (key == "backgroundColor")
+            return setBackgroundColor(*c), true;
+        if (key == "borderColor")
+            return setBorderColor(*c), true;
+        if (key == "shadowColor")
+            return setShadowColor(*c), true;
+        return false;
+    }
+    if (const auto* d = valueAs<double>(value)) {
+        if (key == "opacity")
+            return setOpacity((float)*d), true;
+        if (key == "cornerRadius")
+            return setCornerRadius(*d), true;
+        if (key == "borderWidth")
+            return setBorderWidth(*d), true;
+        if (key == "shadowOpacity")
+            return setShadowOpacity((float)*d), true;
+        if (key == "shadowRadius")
+            return setShadowRadius(*d), true;
+    }
+    return false;
+}
+
+bool CALayer::needsDisplayForKey(const std::string&) const
+{
+    return false;
+}
+
+void CALayer::initWithLayer(const CALayer& o)
+{
+    layerBounds = o.layerBounds;
+    layerPosition = o.layerPosition;
+    anchor = o.anchor;
+    layerTransform = o.layerTransform;
+    layerOpacity = o.layerOpacity;
+    hidden = o.hidden;
+    clips = o.clips;
+    corner = o.corner;
+    background = o.background;
+    border = o.border;
+    borderColour = o.borderColour;
+    shadowColour = o.shadowColour;
+    shadowAlpha = o.shadowAlpha;
+    shadowOff = o.shadowOff;
+    shadowBlur = o.shadowBlur;
+    shadowShape = o.shadowShape;
+    image = o.image;
+    gravity = o.gravity;
+    tintColour = o.tintColour;
+    maskLayer = o.maskLayer;
+    layerDelegate = o.layerDelegate;
+}
+
+void CALayer::setPresentationLayer(std::shared_ptr<CALayer> layer)
+{
+    presentation = std::move(layer);
+    changed();
+}
+
+CGAffineTransform CALayer::transformToRoot() const
+{
+    CGAffineTransform t = CGAffineTransformIdentity;
+    for (const CALayer* l = this; l->parent != nullptr; l = l->parent)
+        t = CGAffineTransformConcat(t, l->transformToSuperlayer());
+    return t;
+}
+
+CGPoint CALayer::convertPointToLayer(CGPoint p, const CALayer* layer) const
+{
+    const auto toRoot = CGPointApplyAffineTransform(p, transformToRoot());
+    if (layer == nullptr)
+        return toRoot;
+    return CGPointApplyAffineTransform(toRoot, CGAffineTransformInvert(layer->transformToRoot()));
+}
+
+CGPoint CALayer::convertPointFromLayer(CGPoint p, const CALayer* layer) const
+{
+    const auto root = layer == nullptr ? p : CGPointApplyAffineTransform(p, layer->transformToRoot());
+    return CGPointApplyAffineTransform(root, CGAffineTransformInvert(transformToRoot()));
+}
+
+CGRect CALayer::convertRectToLayer(const CGRect& r, const CALayer* layer) const
+{
+    auto t = transformToRoot();
+    if (layer != nullptr)
+        t = CGAffineTransformConcat(t, CGAffineTransformInvert(layer->transformToRoot()));
+    return CGRectApplyAffineTransform(r, t);
+}
+
+namespace
+{
+std::shared_ptr<CGPath> roundedBoundsPath(const CGRect& b, CGFloat radius)
+{
+    return radius > 0 ? CGPath::pathWithRoundedRect(b, radius, radius) : CGPath::pathWithRect(b);
+}
+
+CGRect placeContents(const CGRect& b, CGSize content, const std::string& gravity)
+{
+    if (gravity == kCAGravityResize || content.width <= 0 || content.height <= 0)
+        return b;
+    if (gravity != kCAGravityResizeAspect && gravity != kCAGravityResizeAspectFill) {
+        // Natural size, placed by the gravity (y grows downwards: "top" is the top edge on screen).
+        const bool left = gravity == kCAGravityLeft || gravity == kCAGravityTopLeft || gravity == kCAGravityBottomLeft;
+        const bool right =
+            gravity == kCAGravityRight || gravity == kCAGravityTopRight || gravity == kCAGravityBottomRight;
+        const bool top = gravity == kCAGravityTop || gravity == kCAGravityTopLeft || gravity == kCAGravityTopRight;
+        const bool bottom =
+            gravity == kCAGravityBottom || gravity == kCAGravityBottomLeft || gravity == kCAGravityBottomRight;
+        const double x = left    ? b.origin.x
+                         : right ? CGRectGetMaxX(b) - content.width
+                                 : b.origin.x + (b.size.width - content.width) / 2;
+        const double y = top      ? b.origin.y
+                         : bottom ? CGRectGetMaxY(b) - content.height
+                                  : b.origin.y + (b.size.height - content.height) / 2;
+        return CGRectMake(x, y, content.width, content.height);
+    }
+    const double sx = b.size.width / content.width, sy = b.size.height / content.height;
+    const double s = gravity == kCAGravityResizeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
+    const double w = content.width * s, h = content.height * s;
+    return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
+}
+} // namespace
+
+// The area the layer and its sublayers draw in, in its own coordinates (shadows excluded).
+CGRect CALayer::renderBounds() const
+{
+    CGRect r = layerBounds;
+    if (clips)
+        return r;
+    if (image)
+        r = CGRectUnion(r, placeContents(layerBounds, image->size(), gravity));
+    for (const auto& c : children)
+        if (!c->hidden)
+            r = CGRectUnion(r, CGRectApplyAffineTransform(c->renderBounds(), c->transformToSuperlayer()));
+    return r;
+}
+
+void CALayer::drawOwn(CGContext& context)
+{
+    const CALayer& look = presentation ? *presentation : *this;
+    const CGRect b = look.layerBounds;
+    if (look.background && look.background->alpha() > 0) {
+        context.saveGState();
+        context.setFillColor(*look.background);
+        context.beginPath();
+        context.addPath(*roundedBoundsPath(b, look.corner));
+        context.fillPath();
+        context.restoreGState();
+    }
+    if (look.image) {
+        context.saveGState();
+        if (look.clips) {
+            context.beginPath();
+            context.addPath(*roundedBoundsPath(b, look.corner));
+            context.clip();
+        }
+        look.image->drawInRect(context, placeContents(b, look.image->size(), look.gravity), look.tintColour);
+        context.restoreGState();
+    }
+    // Custom drawing is clipped to the bounds, as a backing store of the bounds' size would be.
+    context.saveGState();
+    context.clipToRect(b);
+    if (presentation)
+        presentation->drawInContext(context);
+    else
+        drawInContext(context);
+    context.restoreGState();
+    displayNeeded = false;
+}
+
+void CALayer::renderAsSublayer(CGContext& context)
+{
+    const CALayer& look = presentation ? *presentation : *this;
+    if (look.hidden)
+        return;
+    context.saveGState();
+    context.concatCTM(look.transformToSuperlayer());
+    renderInContext(context);
+    context.restoreGState();
+}
+
+void CALayer::renderInContext(CGContext& context)
+{
+    const CALayer& look = presentation ? *presentation : *this;
+    if (look.hidden || look.layerOpacity <= 0)
+        return;
+    const bool shadow = look.shadowAlpha > 0 && look.shadowColour && look.shadowColour->alpha() > 0;
+    const bool group = look.layerOpacity < 1 || look.maskLayer != nullptr || (shadow && !look.shadowShape);
+    context.saveGState();
+    if (shadow && look.shadowShape) {
+        context.saveGState();
+        context.setShadowWithColor(
+            look.shadowOff, look.shadowBlur,
+            look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() * look.shadowAlpha));
+        context.fillPathShadowOnly(*look.shadowShape);
+        context.restoreGState();
+    }
+    if (group) {
+        context.setAlpha(look.layerOpacity);
+        if (shadow && !look.shadowShape)
+            context.setShadowWithColor(
+                look.shadowOff, look.shadowBlur,
+                look.shadowColour->colorWithAlphaComponent(look.shadowColour->alpha() * look.shadowAlpha));
+        context.beginTransparencyLayerWithRect(CGRectInset(renderBounds(), -2, -2));
+    }
+    drawOwn(context);
+    if (!children.empty()) {
+        context.saveGState();
+        if (look.clips) {
+            context.beginPath();
+            context.addPath(*roundedBoundsPath(look.layerBounds, look.corner));
+            context.clip();
+        }
+        for (auto& c : std::vector<std::shared_ptr<CALayer>>(children))
+            c->renderAsSublayer(context);
+        context.restoreGState();
+    }
+    if (look.border > 0 && look.borderColour && look.borderColour->alpha() > 0) {
+        // The border lies inside the bounds, above the sublayers.
+        const CGFloat w = look.border;
+        const CGRect inner = CGRectInset(look.layerBounds, w / 2, w / 2);
+        if (!CGRectIsNull(inner)) {
+            context.saveGState();
+            context.setStrokeColor(*look.borderColour);
+            context.setLineWidth(w);
+            context.beginPath();
+            context.addPath(*roundedBoundsPath(inner, std::max(0.0, look.corner - w / 2)));
+            context.strokePath();
+            context.restoreGState();
+        }
+    }
+    if (look.maskLayer) {
+        context.beginTransparencyLayer();
+        look.maskLayer->renderAsSublayer(context);
+        const auto m = context.takeTransparencyLayer();
+        context.maskTransparencyLayer(m);
+    }
+    if (group)
+        context.endTransparencyLayer();
+    context.restoreGState();
+}

@@ -1,0 +1,237 @@
+#include "platform/ui/UIWindow.h"
+
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/ViewSnapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Paints the window's views and turns the mouse into touches.
+class HostComponent : public juce::Component
+{
+public:
+    explicit HostComponent(UIWindow& w) : window(w)
+    {
+        setOpaque(true);
+        addAndMakeVisible(window.component());
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        g.fillAll(juce::Colours::black);
+        const auto image = platform::ui::ViewSnapshot::render(window, scale);
+        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+    }
+
+    void resized() override
+    {
+        UIScreen::mainScreen().setBounds(CGRectMake(0, 0, getWidth(), getHeight()));
+        window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
+        window.layoutIfNeeded();
+        repaint();
+    }
+
+    void mouseDown(const juce::MouseEvent& e) override { window.sendTouchBegan(pointOf(e), seconds(e)); }
+    void mouseDrag(const juce::MouseEvent& e) override { window.sendTouchMoved(pointOf(e), seconds(e)); }
+    void mouseUp(const juce::MouseEvent& e) override { window.sendTouchEnded(pointOf(e), seconds(e)); }
+
+private:
+    CGPoint pointOf(const juce::MouseEvent& e) const
+    {
+        const auto p = e.getEventRelativeTo(const_cast<HostComponent*>(this)).position;
+        return {p.x, p.y};
+    }
+    static double seconds(const juce::MouseEvent& e) { return e.eventTime.toMilliseconds() / 1000.0; }
+
+    UIWindow& window;
+};
+
+// Keeps the window's content in portrait shapes within the window's limits.
+class PortraitConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit PortraitConstrainer(int titleHeight) : title(titleHeight) {}
+
+    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                     const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override
+    {
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, top, left, bottom, right);
+        const auto size = UIWindow::portraitSize({(double)bounds.getWidth(), (double)(bounds.getHeight() - title)});
+        bounds.setSize((int)size.width, (int)size.height + title);
+    }
+
+private:
+    int title;
+};
+
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    HostWindow(const std::string& title, UIWindow& window)
+        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar(false);
+        content = std::make_unique<HostComponent>(window);
+        const auto f = window.frame();
+        content->setSize((int)std::lround(f.size.width), (int)std::lround(f.size.height));
+        setContentNonOwned(content.get(), true);
+        setResizable(true, true);
+        const int titleHeight = getTitleBarHeight();
+        constrainer = std::make_unique<PortraitConstrainer>(titleHeight);
+        constrainer->setSizeLimits(UIWindow::minimumWidth, UIWindow::minimumHeight + titleHeight,
+                                   UIWindow::maximumWidth, UIWindow::maximumHeight + titleHeight);
+        setConstrainer(constrainer.get());
+        setTopLeftPosition(0, 0);
+        setVisible(true);
+    }
+
+    ~HostWindow() override
+    {
+        setConstrainer(nullptr);
+        clearContentComponent();
+    }
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+        else
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    HostComponent& host() const { return *content; }
+
+private:
+    std::unique_ptr<PortraitConstrainer> constrainer;
+    std::unique_ptr<HostComponent> content;
+};
+
+} // namespace
+
+class UIWindow::Host
+{
+public:
+    Host(const std::string& title, UIWindow& w) : window(title, w)
+    {
+        CALayer::setChangeCallback([this] { window.host().repaint(); });
+    }
+    ~Host() { CALayer::setChangeCallback(nullptr); }
+
+    HostWindow window;
+};
+
+UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {}
+
+CGSize UIWindow::portraitSize(CGSize requested)
+{
+    const double h = std::clamp(requested.height, (double)minimumHeight, (double)maximumHeight);
+    double w = std::clamp(requested.width, (double)minimumWidth, (double)maximumWidth);
+    if (w > h)
+        w = h;
+    return {w, h};
+}
+
+UIWindow::~UIWindow()
+{
+    host.reset();
+}
+
+juce::Component* UIWindow::hostComponent() const
+{
+    return host ? &host->window.host() : nullptr;
+}
+
+void UIWindow::setRootView(std::shared_ptr<UIView> view)
+{
+    if (root == view)
+        return;
+    if (root)
+        root->removeFromSuperview();
+    root = std::move(view);
+    if (root) {
+        root->setFrame(bounds());
+        root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        addSubview(root);
+    }
+    setNeedsLayout();
+}
+
+void UIWindow::layoutSubviews()
+{
+    if (root)
+        root->setFrame(bounds());
+}
+
+void UIWindow::makeKeyAndVisible(const std::string& title)
+{
+    if (host)
+        return;
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        UIScreen::mainScreen().setScale(display->scale);
+    UIScreen::mainScreen().setBounds(bounds());
+    host = std::make_unique<Host>(title, *this);
+}
+
+void UIWindow::sendTouchBegan(CGPoint point, double timestamp)
+{
+    if (touch)
+        sendTouchCancelled(timestamp);
+    UIView* hit = hitTest(point, nullptr);
+    if (hit == nullptr)
+        return;
+    touch = std::make_shared<UITouch>();
+    touch->hitView = hit->shared_from_this();
+    touch->touchWindow = this;
+    touch->touchPhase = UITouchPhaseBegan;
+    touch->time = timestamp;
+    touch->windowLocation = touch->previousWindowLocation = point;
+    const UITouchSet touches{touch};
+    UIEvent event(touches, timestamp);
+    touch->hitView->touchesBegan(touches, &event);
+}
+
+void UIWindow::sendTouchMoved(CGPoint point, double timestamp)
+{
+    if (!touch)
+        return;
+    auto keep = touch;
+    keep->previousWindowLocation = keep->windowLocation;
+    keep->windowLocation = point;
+    keep->time = timestamp;
+    keep->touchPhase = UITouchPhaseMoved;
+    const UITouchSet touches{keep};
+    UIEvent event(touches, timestamp);
+    keep->hitView->touchesMoved(touches, &event);
+}
+
+void UIWindow::sendTouchEnded(CGPoint point, double timestamp)
+{
+    if (!touch)
+        return;
+    auto keep = touch;
+    touch.reset();
+    keep->previousWindowLocation = keep->windowLocation;
+    keep->windowLocation = point;
+    keep->time = timestamp;
+    keep->touchPhase = UITouchPhaseEnded;
+    const UITouchSet touches{keep};
+    UIEvent event(touches, timestamp);
+    keep->hitView->touchesEnded(touches, &event);
+}
+
+void UIWindow::sendTouchCancelled(double timestamp)
+{
+    if (!touch)
+        return;
+    auto keep = touch;
+    touch.reset();
+    keep->time = timestamp;
+    keep->touchPhase = UITouchPhaseCancelled;
+    const UITouchSet touches{keep};
+    UIEvent event(touches, timestamp);
+    keep->hitView->touchesCancelled(touches, &event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The window: the top of a view hierarchy, shown in the program's JUCE window. Its root view fills it (and keeps
+// filling it as the window is resized); mouse press, drag and release become one touch, delivered to the view
+// hit when it began. The JUCE window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points;
+// the screen's bounds follow the window's content size and the views lay out again.
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+
+class UIWindow : public UIView
+{
+public:
+    static constexpr int minimumWidth = 320, minimumHeight = 480;
+    static constexpr int maximumWidth = 1024, maximumHeight = 1366;
+
+    explicit UIWindow(const CGRect& frame);
+    ~UIWindow() override;
+
+    static std::shared_ptr<UIWindow> create(const CGRect& frame) { return std::make_shared<UIWindow>(frame); }
+
+    /// The content size the window may take for a requested one: within the limits above and never wider than
+    /// tall (a wider request keeps its height and takes that as its width).
+    static CGSize portraitSize(CGSize requested);
+
+    /// The view that fills the window (the root controller's view); it is resized with the window.
+    std::shared_ptr<UIView> rootView() const { return root; }
+    void setRootView(std::shared_ptr<UIView> view);
+
+    /// Shows the window in a JUCE window titled `title` (needs a display); the screen takes the display's
+    /// scale and the window's size.
+    void makeKeyAndVisible(const std::string& title = "Virelo");
+    bool isKeyWindow() const { return host != nullptr; }
+    /// The JUCE component that shows the window; null before makeKeyAndVisible.
+    juce::Component* hostComponent() const;
+
+    void layoutSubviews() override;
+
+    /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds).
+    void sendTouchBegan(CGPoint point, double timestamp);
+    void sendTouchMoved(CGPoint point, double timestamp);
+    void sendTouchEnded(CGPoint point, double timestamp);
+    void sendTouchCancelled(double timestamp);
+
+private:
+    class Host;
+    std::shared_ptr<UIView> root;
+    std::shared_ptr<UITouch> touch;
+    std::unique_ptr<Host> host;
+};

@@ -1,0 +1,94 @@
+// The real window on a virtual display: a click and a drag made by xdotool reach the view as one touch, at the
+// points the view's transform gives. Skipped when xvfb-run or xdotool is missing.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Report {
+    std::string what;
+    double x = 0, y = 0;
+};
+
+std::vector<Report> readReports(const std::filesystem::path& file)
+{
+    std::vector<Report> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Report r;
+        if (s >> r.what >> r.x >> r.y && r.what != "ready")
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::string slurp(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinates)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
+    // Waits (polling, up to 30 s) for the window to show, then presses at (90, 200) of the window's content, drags to
+    // (30, 150) and releases there.
+    const std::string text =
+        "#!/bin/sh\n"
+        "'" VIRELO_UI_PROBE_PATH "' > '" +
+        out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^ready' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "set -- $(grep '^ready' '" +
+        out.string() +
+        "')\n"
+        "X=$2; Y=$3\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Virelo probe' > /dev/null || exit 5\n"
+        "xdotool mousemove $((X+90)) $((Y+200)) && sleep 0.2 && xdotool mousedown 1 && sleep 0.2\n"
+        "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
+        "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    ASSERT_EQ(status, 0) << "probe output:\n" << slurp(out) << "\nerrors:\n" << slurp(err);
+    const auto reports = readReports(out);
+    ASSERT_GE(reports.size(), 2u) << slurp(out);
+    // (90, 200) in the window: ((90 - 150) / 2 + 50, (200 - 230) / 2 + 30) = (20, 15) in the view.
+    EXPECT_EQ(reports.front().what, "began");
+    EXPECT_DOUBLE_EQ(reports.front().x, 20);
+    EXPECT_DOUBLE_EQ(reports.front().y, 15);
+    // (30, 150): ((30 - 150) / 2 + 50, (150 - 230) / 2 + 30) = (-10, -10), outside the view; the touch stays.
+    EXPECT_EQ(reports.back().what, "ended");
+    EXPECT_DOUBLE_EQ(reports.back().x, -10);
+    EXPECT_DOUBLE_EQ(reports.back().y, -10);
+    bool moved = false;
+    for (const auto& r : reports)
+        moved = moved || (r.what == "moved" && r.x == -10 && r.y == -10);
+    EXPECT_TRUE(moved) << slurp(out);
+#endif
+}
+
+} // namespace

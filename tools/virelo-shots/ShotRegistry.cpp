@@ -1,0 +1,14 @@
+#include "tools/virelo-shots/ShotRegistry.h"
+
+namespace virelo::shots
+{
+
+const std::vector<Shot>& allShots()
+{
+    static const std::vector<Shot> shots = {
+        {"sample", &makeSampleView},
+    };
+    return shots;
+}
+
+} // namespace virelo::shots

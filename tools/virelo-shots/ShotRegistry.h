@@ -1,0 +1,26 @@
+#pragma once
+// The screens virelo-shots renders: a name and a function that builds the screen's view at a size in points
+// (with generated data). Adding a screen is one line in ShotRegistry.cpp.
+#include "platform/ui/CGGeometry.h"
+#include "platform/ui/UIView.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace virelo::shots
+{
+
+struct Shot {
+    std::string name;
+    std::function<std::shared_ptr<UIView>(CGSize size)> make;
+};
+
+const std::vector<Shot>& allShots();
+
+/// A composed view of the screen layer's parts (labels in the mapped fonts, Japanese text, a glowing arc, a
+/// gradient, a rounded clip, a tinted template image, a text view and the activity indicator).
+std::shared_ptr<UIView> makeSampleView(CGSize size);
+
+} // namespace virelo::shots
