@@ -8,6 +8,7 @@
 #include "app/host/VRLAppleWatchController.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 #include "app/host/VRLHost.h"
+#include "app/services/VRLEQManager.h"
 #include "app/services/VRLOutboxWriter.h"
 #include "app/services/VRLRemoteControlEventHandler.h"
 #include "app/services/VRLSettingController.h"
@@ -106,6 +107,21 @@ std::string formatRate(double rate)
         std::snprintf(text, sizeof text, "%.4g kHz", rate / 1000.0);
     return text;
 }
+
+/// The equaliser model drives the playing host: presets and the switch (from a remote) reach the sound.
+class CliEQHostControl : public VRLEQHostControl
+{
+public:
+    explicit CliEQHostControl(VRLHost& playbackHost) : host(playbackHost) {}
+    bool isEQBypassed() override { return host.isEQBypassed(); }
+    float getEQMasterGain() override { return host.getEQMasterGain(); }
+    void setEQMasterGain(float gainDb) override { host.setEQMasterGain(gainDb); }
+    float getEQBandGain(int band) override { return host.getEQBandGain(band); }
+    void setEQBandGain(float gainDb, int band) override { host.setEQBandGain(gainDb, band); }
+
+private:
+    VRLHost& host;
+};
 
 } // namespace
 
@@ -314,6 +330,7 @@ int CliSession::runPlay()
 
     engineUp = true;
     VRLHost* host = VRLHost::acquireInstance();
+    VRLEQManager::setSharedHostControl(std::make_shared<CliEQHostControl>(*host));
     settings->load();
     applyOptions(*host);
     host->setSongList(list);
@@ -359,7 +376,9 @@ int CliSession::runPlay()
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
             result = kExitNoDevice;
         } else {
-            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() != 0; });
+            // A pause (from a remote, a media key) keeps the player serving, so that it can be resumed; the run
+            // ends when the player stops at the end of the list, or on a signal.
+            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() == 2; });
             if (const int signal = receivedSignal.load(); signal != 0)
                 result = 128 + signal;
         }
