@@ -145,7 +145,8 @@ void WatchRemoteView::mouseDown(const juce::MouseEvent&)
 
 void WatchRemoteView::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!strip.isVisible())
+    // Drags along the slider move the volume, not the page.
+    if (!strip.isVisible() || dynamic_cast<WKInterfaceSlider*>(e.originalComponent) != nullptr)
         return;
     const juce::MouseEvent local = e.getEventRelativeTo(this);
     const float dx = static_cast<float>(local.getDistanceFromDragStartX());

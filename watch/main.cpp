@@ -21,7 +21,11 @@ public:
         view.start();
     }
 
-    ~WatchWindow() override { view.stop(); }
+    ~WatchWindow() override
+    {
+        view.stop();
+        clearContentComponent();
+    }
 
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 

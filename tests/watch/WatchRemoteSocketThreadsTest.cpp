@@ -72,6 +72,16 @@ TEST_F(WatchRemoteSocketThreads, PagesFillFollowEventsAndGoWithThePlayer)
     EXPECT_FALSE(player.playButton->isHidden());
     ASSERT_TRUE(waitFor([&] { return view.equalizerPage()->eqTable->numberOfRows() == 6; }));
 
+    // The two pages lie side by side; the second one comes into view.
+    const juce::Rectangle<int> cell = view.equalizerPage()->eqTable->rowFrame(1) +
+                                      view.equalizerPage()->eqTable->getPosition();
+    const juce::Point<int> probe(cell.getX() + 3, cell.getCentreY());
+    EXPECT_NE(render(view, 1.0f).getPixelAt(probe.x, probe.y), watchkit::WKTheme::fill) << "the player page";
+    view.showPage(1);
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_EQ(render(view, 1.0f).getPixelAt(probe.x, probe.y), watchkit::WKTheme::fill) << "the switch row";
+    view.showPage(0);
+
     // An event makes the page ask again and show the new reply.
     replies["retrieveCurrentTrack"] = {{"playable", PropertyValue(true)},
                                        {"volumeEnable", PropertyValue(true)},
