@@ -376,9 +376,12 @@ int CliSession::runPlay()
             std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
             result = kExitNoDevice;
         } else {
-            // A pause (from a remote, a media key) keeps the player serving, so that it can be resumed; the run
-            // ends when the player stops at the end of the list, or on a signal.
-            runMainLoopUntil([host] { return receivedSignal.load() != 0 || host->getPlayerStatus() == 2; });
+            // The run ends when the player no longer plays (the end of the list), or on a signal; but while a
+            // watch remote is active a pause is the user's, and the player keeps serving so that it can resume.
+            runMainLoopUntil([host, watch] {
+                const int32_t status = host->getPlayerStatus();
+                return receivedSignal.load() != 0 || status == 2 || (status == 1 && !watch->isControllerEnabled());
+            });
             if (const int signal = receivedSignal.load(); signal != 0)
                 result = 128 + signal;
         }
