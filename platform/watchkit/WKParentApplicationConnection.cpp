@@ -59,6 +59,7 @@ bool WKParentApplicationConnection::tryConnect()
 void WKParentApplicationConnection::disconnect(bool report)
 {
     const bool was = fd >= 0;
+    sendFailed = false;
     if (fd >= 0)
         ::close(fd);
     fd = -1;
@@ -92,8 +93,9 @@ void WKParentApplicationConnection::sendRequest(const Dictionary& userInfo, Repl
             if (reply)
                 reply(nullptr, gone ? "disconnected" : "not-sent");
         });
+        // The caller may be a page that the disconnection removes: it happens on the next poll instead.
         if (gone)
-            disconnect(true);
+            sendFailed = true;
         return;
     }
     pending[id] = {std::move(reply),
@@ -103,6 +105,10 @@ void WKParentApplicationConnection::sendRequest(const Dictionary& userInfo, Repl
 
 void WKParentApplicationConnection::poll()
 {
+    if (sendFailed) {
+        sendFailed = false;
+        disconnect(true);
+    }
     if (fd < 0) {
         if (!running || Clock::now() < nextRetry)
             return;

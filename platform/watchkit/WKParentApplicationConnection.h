@@ -62,6 +62,7 @@ private:
     std::filesystem::path path;
     int fd = -1;
     bool running = false;
+    bool sendFailed = false;
     int64_t nextId = 1;
     std::map<int64_t, Pending> pending;
     Clock::time_point nextRetry{};
