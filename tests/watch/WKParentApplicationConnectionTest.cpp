@@ -149,6 +149,10 @@ TEST_F(WKParentApplicationConnectionTest, AnErrorWithoutAnIdAnswersTheOldestRequ
     ASSERT_TRUE(waitFor([&] { return first.called; }));
     EXPECT_EQ(first.error, "message-too-large");
     EXPECT_FALSE(second.called);
+    // A connection that goes answers what still waits.
+    connection.reset();
+    EXPECT_EQ(second.error, "disconnected");
+    EXPECT_EQ(second.calls, 1);
 }
 
 TEST_F(WKParentApplicationConnectionTest, AnOversizedPacketIsDroppedUnread)
