@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 
@@ -73,7 +74,10 @@ double decibels(double ratio)
 bool levelSettlesAt(const CliWorld& world, double targetDb, double toleranceDb, double& lastDb)
 {
     int steady = 0;
+    // The conditions latch: the wait asks once more at the end.
     return waitFor([&] {
+        if (steady >= 5)
+            return true;
         lastDb = decibels(tailLevel(world.captureFile(), 2205));
         steady = std::abs(lastDb - targetDb) <= toleranceDb ? steady + 1 : 0;
         return steady >= 5;
@@ -86,6 +90,8 @@ bool steadyLevel(const CliWorld& world, double& levelDb)
     double previous = -1000.0;
     int steady = 0;
     return waitFor([&] {
+        if (steady >= 5)
+            return true;
         levelDb = decibels(tailLevel(world.captureFile(), 2205));
         steady = levelDb > -60.0 && std::abs(levelDb - previous) <= 0.3 ? steady + 1 : 0;
         previous = levelDb;
@@ -193,6 +199,8 @@ TEST_F(WatchRemoteCrosscheck, APresetChosenOnTheRemoteChangesTheSound)
     double boostedDb = 0.0;
     int steady = 0;
     EXPECT_TRUE(waitFor([&] {
+        if (steady >= 5)
+            return true;
         boostedDb = decibels(tailLevel(world.captureFile(), 2205));
         steady = boostedDb > flatDb + 3.0 && boostedDb < flatDb + 9.0 ? steady + 1 : 0;
         return steady >= 5;
@@ -203,8 +211,8 @@ TEST_F(WatchRemoteCrosscheck, APresetChosenOnTheRemoteChangesTheSound)
 }
 
 /// The real program's window on a virtual display, captured with ImageMagick, shows the current title exactly as
-/// the page draws it headless.
-TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheCurrentTitle)
+/// the page draws it headless; a swipe and a tap made with xdotool switch the player's equaliser on.
+TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
 {
     for (const char* program : {"xvfb-run", "xdotool", "import"}) {
         if (!testsupport::haveProgram(program))
@@ -212,15 +220,21 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheCurrentTitle)
     }
     const std::filesystem::path shot = world.file("shot.png");
     const std::filesystem::path stop = world.file("stop");
+    const std::filesystem::path swipe = world.file("swipe");
     const std::string script =
         "\"$WATCH\" & w=$!; i=0; "
         "while [ ! -e \"$STOP\" ] && [ $i -lt 150 ]; do "
         "id=$(xdotool search --name \"Virelo Watch\" 2>/dev/null | head -n 1); "
         "if [ -n \"$id\" ]; then import -window \"$id\" \"$SHOT.tmp.png\" 2>/dev/null && mv \"$SHOT.tmp.png\" \"$SHOT\"; "
+        // When asked: swipe to the equaliser page, then tap its switch row, as a person would.
+        "if [ -e \"$SWIPE\" ] && [ ! -e \"$SWIPE.done\" ]; then "
+        "xdotool mousemove --window \"$id\" 120 60 mousedown 1 mousemove --window \"$id\" 90 60 "
+        "mousemove --window \"$id\" 40 60 mouseup 1; sleep 0.3; "
+        "xdotool mousemove --window \"$id\" 60 49 click 1; touch \"$SWIPE.done\"; fi; "
         "fi; sleep 0.2; i=$((i+1)); done; kill $w; wait $w";
     const std::string command = "XDG_RUNTIME_DIR=" + clitest::quoted(world.file("runtime")) +
                                 " WATCH=" + std::string(VIRELO_WATCH_PATH) + " SHOT=" + clitest::quoted(shot) +
-                                " STOP=" + clitest::quoted(stop) +
+                                " STOP=" + clitest::quoted(stop) + " SWIPE=" + clitest::quoted(swipe) +
                                 " xvfb-run -a -s '-screen 0 640x480x24' sh -c '" + script + "' >" +
                                 clitest::quoted(world.file("xvfb.txt")) + " 2>&1";
     const pid_t xvfb = fork();
@@ -256,6 +270,22 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheCurrentTitle)
         bestDifference = std::min(bestDifference, difference / pixels);
         return bestDifference < 3.0;
     }, 25.0);
+    // A swipe to the equaliser page and a tap on its switch row turn the player's equaliser on.
+    bool switched = false;
+    if (shown) {
+        EXPECT_TRUE(replyHas(world, R"({"command":"retrievePresetEQNameList"})", R"("EQSwitch":false)"));
+        testsupport::writeFile(swipe, "", 0);
+        auto next = std::chrono::steady_clock::now();
+        // The condition latches: the wait asks it once more at the end.
+        switched = waitFor([&] {
+            if (switched || std::chrono::steady_clock::now() < next)
+                return switched;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            switched = cliWatch(world, R"({"command":"retrievePresetEQNameList"})").find(R"("EQSwitch":true)") !=
+                       std::string::npos;
+            return switched;
+        }, 20.0);
+    }
     testsupport::writeFile(stop, "", 0);
     int status = 0;
     waitpid(xvfb, &status, 0);
@@ -263,6 +293,7 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheCurrentTitle)
         writeSnapshot(screenshot, "real-window");
     EXPECT_TRUE(shown) << "mean difference in the title " << bestDifference << "; "
                        << clitest::readText(world.file("xvfb.txt"));
+    EXPECT_TRUE(switched) << "the tap on the switch row did not reach the player";
     // The title area really holds text (not two empty areas agreeing).
     ASSERT_TRUE(screenshot.isValid());
     int tinted = 0;
