@@ -1,8 +1,7 @@
 // The watch remote end to end: its pages, connected over the real socket to a playing `virelo-cli play` on a
 // paced capture device, control the player, which is checked through `virelo-cli watch` and through the level
 // of the audio it writes; and the real virelo-watch window on a virtual display shows the current title and takes
-// a swipe and a tap. The
-// songs are made and tagged by ffmpeg.
+// a swipe and a tap. The songs are made and tagged by ffmpeg.
 // Built with the tools only: without them there is no virelo-cli to play against.
 #if defined(VIRELO_CLI_PATH) && defined(VIRELO_WATCH_PATH)
 #include "platform/dispatch/Dispatch.h"
