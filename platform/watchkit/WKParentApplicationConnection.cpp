@@ -100,7 +100,7 @@ void WKParentApplicationConnection::sendRequest(const Dictionary& userInfo, Repl
     }
     pending[id] = {std::move(reply),
                    Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(kRequestTimeoutSeconds))};
+                                      std::chrono::duration<double>(requestTimeoutSeconds))};
 }
 
 void WKParentApplicationConnection::poll()

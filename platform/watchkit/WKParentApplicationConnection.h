@@ -40,6 +40,8 @@ public:
     void poll();
     /// Requests awaiting their answer.
     size_t pendingCount() const { return pending.size(); }
+    /// How long a request waits for its answer before it fails with "timeout" (for requests sent from now on).
+    void setRequestTimeout(double seconds) { requestTimeoutSeconds = seconds > 0.0 ? seconds : kRequestTimeoutSeconds; }
 
     static constexpr double kRequestTimeoutSeconds = 5.0;
     static constexpr int kPollIntervalMs = 15;
@@ -63,6 +65,7 @@ private:
     int fd = -1;
     bool running = false;
     bool sendFailed = false;
+    double requestTimeoutSeconds = kRequestTimeoutSeconds;
     int64_t nextId = 1;
     std::map<int64_t, Pending> pending;
     Clock::time_point nextRetry{};

@@ -195,6 +195,21 @@ TEST_F(WKParentApplicationConnectionTest, WhenThePlayerGoesWaitingRequestsFailAn
     EXPECT_EQ(later.error, "not-connected");
 }
 
+TEST_F(WKParentApplicationConnectionTest, ARequestWithoutAnswerTimesOutAndALateAnswerIsDropped)
+{
+    connection->setRequestTimeout(0.2);
+    Answer answer;
+    request("retrieveVolume", answer);
+    const int64_t id = receivedId();
+    ASSERT_TRUE(waitFor([&] { return answer.called; }));
+    EXPECT_EQ(answer.error, "timeout");
+    EXPECT_EQ(connection->pendingCount(), 0u);
+    sendPacket(R"({"type":"reply","id":)" + std::to_string(id) + R"(,"body":{"masterVolume":1}})");
+    dispatch::runMainQueueUntil([] { return false; }, 0.1);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_TRUE(connection->isConnected());
+}
+
 TEST_F(WKParentApplicationConnectionTest, TooManyRemotesClosesTheConnection)
 {
     sendPacket(R"({"type":"error","id":null,"error":"too-many-remotes"})");
