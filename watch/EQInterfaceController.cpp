@@ -143,7 +143,9 @@ void EQInterfaceController::setupTable()
     rowTypes.insert(rowTypes.end(), static_cast<size_t>(factoryCount), PresetEQTableCell::kRowType);
     eqTable->setRowTypes(rowTypes);
 
-    auto header = [this](int64_t row) { return dynamic_cast<PresetEQTableHeader*>(eqTable->rowControllerAtIndex(row)); };
+    auto header = [this](int64_t row) {
+        return dynamic_cast<PresetEQTableHeader*>(eqTable->rowControllerAtIndex(row));
+    };
     auto cell = [this](int64_t row) { return dynamic_cast<PresetEQTableCell*>(eqTable->rowControllerAtIndex(row)); };
 
     int64_t a = 0;

@@ -258,8 +258,7 @@ void InterfaceController::updateCurrentSongInfo(const Dictionary* reply)
         cachedArtistName = *artist;
         currentSongArtistLabel->setText(cachedArtistName);
     }
-    if (const std::optional<float> level = levelValue(*reply, "masterVolume");
-        level && *level != masterLevelValue) {
+    if (const std::optional<float> level = levelValue(*reply, "masterVolume"); level && *level != masterLevelValue) {
         masterLevelValue = *level;
         volumeSlider->setValue(masterLevelValue);
     }
@@ -300,9 +299,8 @@ void InterfaceController::registerCallback()
 {
     WKDarwinNotificationCenter& center = WKDarwinNotificationCenter::darwinNotifyCenter();
     for (const EventRequest& entry : kEvents)
-        center.addObserver(this, ndcPrefix() + entry.event, [this](const std::string& name) {
-            notificationHandler(name);
-        });
+        center.addObserver(this, ndcPrefix() + entry.event,
+                           [this](const std::string& name) { notificationHandler(name); });
 }
 
 void InterfaceController::unregisterCallback()

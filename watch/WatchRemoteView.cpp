@@ -122,8 +122,8 @@ void WatchRemoteView::paint(juce::Graphics& g)
     g.drawText("Not connected", area.withY(100.0f).withHeight(22.0f), juce::Justification::centred, false);
     g.setColour(WKTheme::secondaryText);
     g.setFont(juce::Font(13.0f));
-    g.drawFittedText("Waiting for the player to start", area.withY(124.0f).withHeight(36.0f).reduced(12.0f, 0.0f)
-                                                          .toNearestInt(),
+    g.drawFittedText("Waiting for the player to start",
+                     area.withY(124.0f).withHeight(36.0f).reduced(12.0f, 0.0f).toNearestInt(),
                      juce::Justification::centredTop, 2);
 }
 
@@ -134,7 +134,8 @@ void WatchRemoteView::paintOverChildren(juce::Graphics& g)
     // Page dots at the bottom.
     for (int i = 0; i < 2; ++i) {
         g.setColour(i == page ? WKTheme::primaryText : WKTheme::secondaryText.withAlpha(0.5f));
-        g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre({kWidth / 2.0f - 5.0f + 10.0f * i, kHeight - 6.0f}));
+        g.fillEllipse(
+            juce::Rectangle<float>(5.0f, 5.0f).withCentre({kWidth / 2.0f - 5.0f + 10.0f * i, kHeight - 6.0f}));
     }
 }
 

@@ -11,7 +11,8 @@ class WatchWindow : public juce::DocumentWindow
 {
 public:
     WatchWindow()
-        : DocumentWindow("Virelo Watch", juce::Colours::black, DocumentWindow::closeButton | DocumentWindow::minimiseButton)
+        : DocumentWindow("Virelo Watch", juce::Colours::black,
+                         DocumentWindow::closeButton | DocumentWindow::minimiseButton)
     {
         setUsingNativeTitleBar(true);
         setContentNonOwned(&view, true);

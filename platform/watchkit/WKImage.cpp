@@ -40,8 +40,8 @@ WKImage loadBundleImage(const std::string& name)
     const platform::Bundle& bundle = platform::Bundle::mainBundle();
     if (const std::filesystem::path svg = bundle.pathForResource(name, "svg", "images"); !svg.empty()) {
         const std::vector<uint8_t> bytes = readResource(svg);
-        const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<int>(bytes.size()));
+        const juce::String text =
+            juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
         if (std::unique_ptr<juce::XmlElement> xml = juce::parseXML(text)) {
             if (std::unique_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG(*xml))
                 return WKImage::fromDrawable(std::shared_ptr<const juce::Drawable>(std::move(drawable)));
@@ -107,7 +107,8 @@ juce::Rectangle<float> WKImage::pointBounds() const
         return content.isEmpty() ? drawable->getDrawableBounds() : content;
     }
     if (image.isValid())
-        return {0.0f, 0.0f, static_cast<float>(image.getWidth()) / scale, static_cast<float>(image.getHeight()) / scale};
+        return {0.0f, 0.0f, static_cast<float>(image.getWidth()) / scale,
+                static_cast<float>(image.getHeight()) / scale};
     return {};
 }
 

@@ -41,11 +41,11 @@ bool WKInterfaceController::openParentApplication(const Dictionary& userInfo, Re
     if (currentParent == nullptr)
         return false;
     std::weak_ptr<int> alive = lifetime;
-    currentParent->sendRequest(userInfo, [alive, reply = std::move(reply)](const Dictionary* info,
-                                                                          const std::string& error) {
-        if (!alive.expired() && reply)
-            reply(info, error);
-    });
+    currentParent->sendRequest(userInfo,
+                               [alive, reply = std::move(reply)](const Dictionary* info, const std::string& error) {
+                                   if (!alive.expired() && reply)
+                                       reply(info, error);
+                               });
     return true;
 }
 

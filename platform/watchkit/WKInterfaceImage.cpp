@@ -26,10 +26,9 @@ void WKInterfaceImage::paint(juce::Graphics& g)
     const juce::Rectangle<float> own = current.pointBounds();
     const juce::Rectangle<float> area = getLocalBounds().toFloat();
     // Images keep their point size unless the object is smaller.
-    const juce::Rectangle<float> target =
-        own.getWidth() <= area.getWidth() && own.getHeight() <= area.getHeight()
-            ? own.withCentre(area.getCentre())
-            : area;
+    const juce::Rectangle<float> target = own.getWidth() <= area.getWidth() && own.getHeight() <= area.getHeight()
+                                              ? own.withCentre(area.getCentre())
+                                              : area;
     current.draw(g, target, juce::RectanglePlacement::centred);
 }
 

@@ -98,9 +98,8 @@ void WKParentApplicationConnection::sendRequest(const Dictionary& userInfo, Repl
             sendFailed = true;
         return;
     }
-    pending[id] = {std::move(reply),
-                   Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(requestTimeoutSeconds))};
+    pending[id] = {std::move(reply), Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(requestTimeoutSeconds))};
 }
 
 void WKParentApplicationConnection::poll()

@@ -1,8 +1,8 @@
 // The equaliser page: the table built from the player's reply, the request each row sends, and the events it
 // follows.
+#include "watch/EQInterfaceController.h"
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
-#include "watch/EQInterfaceController.h"
 #include "watch/PresetEQTableCell.h"
 #include "watch/PresetEQTableHeader.h"
 
@@ -91,20 +91,32 @@ TEST_P(EQInterfaceControllerLayoutTest, TheTableFollowsTheReply)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, EQInterfaceControllerLayoutTest,
-    ::testing::Values(
-        LayoutCase{"SwitchOnWithUserPresets", {"Mine", "Live"}, true, true,
-                   {"H:EQ Switch", "C:On", "H:User Presets", "C:Mine", "C:Live", "H:Presets", "C:Bass Booster",
-                    "C:Bass Reducer", "C:Flat"}},
-        LayoutCase{"SwitchOff", {"Mine"}, false, true,
-                   {"H:EQ Switch", "C:Off", "H:User Presets", "C:Mine", "H:Presets", "C:Bass Booster",
-                    "C:Bass Reducer", "C:Flat"}},
-        LayoutCase{"SwitchNotEnabled", {"Mine"}, true, false,
-                   {"H:User Presets", "C:Mine", "H:Presets", "C:Bass Booster", "C:Bass Reducer", "C:Flat"}},
-        LayoutCase{"NoUserPresets", {}, false, false,
-                   {"H:User Presets", "H:Presets", "C:Bass Booster", "C:Bass Reducer", "C:Flat"}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replies, EQInterfaceControllerLayoutTest,
+                         ::testing::Values(LayoutCase{"SwitchOnWithUserPresets",
+                                                      {"Mine", "Live"},
+                                                      true,
+                                                      true,
+                                                      {"H:EQ Switch", "C:On", "H:User Presets", "C:Mine", "C:Live",
+                                                       "H:Presets", "C:Bass Booster", "C:Bass Reducer", "C:Flat"}},
+                                           LayoutCase{"SwitchOff",
+                                                      {"Mine"},
+                                                      false,
+                                                      true,
+                                                      {"H:EQ Switch", "C:Off", "H:User Presets", "C:Mine", "H:Presets",
+                                                       "C:Bass Booster", "C:Bass Reducer", "C:Flat"}},
+                                           LayoutCase{"SwitchNotEnabled",
+                                                      {"Mine"},
+                                                      true,
+                                                      false,
+                                                      {"H:User Presets", "C:Mine", "H:Presets", "C:Bass Booster",
+                                                       "C:Bass Reducer", "C:Flat"}},
+                                           LayoutCase{"NoUserPresets",
+                                                      {},
+                                                      false,
+                                                      false,
+                                                      {"H:User Presets", "H:Presets", "C:Bass Booster",
+                                                       "C:Bass Reducer", "C:Flat"}}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 struct RowCase {
     const char* name;
@@ -142,23 +154,20 @@ TEST_P(EQInterfaceControllerRowTest, ATapSendsTheRequestOfItsRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EQInterfaceControllerRowTest,
-    ::testing::Values(RowCase{"Switch0Header", true, 0, "", 0}, RowCase{"Switch1Toggle", true, 1, "setEQSwitch", 0},
-                      RowCase{"Switch2Header", true, 2, "", 0},
-                      RowCase{"Switch3User0", true, 3, "selectUserPresetEQ", 0},
-                      RowCase{"Switch4User1", true, 4, "selectUserPresetEQ", 1},
-                      RowCase{"Switch5Header", true, 5, "", 0},
-                      RowCase{"Switch6Factory0", true, 6, "selectPresetEQ", 0},
-                      RowCase{"Switch7Factory1", true, 7, "selectPresetEQ", 1},
-                      RowCase{"Switch8Factory2", true, 8, "selectPresetEQ", 2},
-                      RowCase{"Switch9Beyond", true, 9, "", 0}, RowCase{"SwitchNegative", true, -1, "", 0},
-                      RowCase{"Plain0Header", false, 0, "", 0},
-                      RowCase{"Plain1User0", false, 1, "selectUserPresetEQ", 0},
-                      RowCase{"Plain2User1", false, 2, "selectUserPresetEQ", 1},
-                      RowCase{"Plain3Header", false, 3, "", 0},
-                      RowCase{"Plain4Factory0", false, 4, "selectPresetEQ", 0},
-                      RowCase{"Plain5Factory1", false, 5, "selectPresetEQ", 1},
-                      RowCase{"Plain6Factory2", false, 6, "selectPresetEQ", 2},
-                      RowCase{"Plain7Beyond", false, 7, "", 0}, RowCase{"Plain8Beyond", false, 8, "", 0}),
+    ::testing::Values(
+        RowCase{"Switch0Header", true, 0, "", 0}, RowCase{"Switch1Toggle", true, 1, "setEQSwitch", 0},
+        RowCase{"Switch2Header", true, 2, "", 0}, RowCase{"Switch3User0", true, 3, "selectUserPresetEQ", 0},
+        RowCase{"Switch4User1", true, 4, "selectUserPresetEQ", 1}, RowCase{"Switch5Header", true, 5, "", 0},
+        RowCase{"Switch6Factory0", true, 6, "selectPresetEQ", 0},
+        RowCase{"Switch7Factory1", true, 7, "selectPresetEQ", 1},
+        RowCase{"Switch8Factory2", true, 8, "selectPresetEQ", 2}, RowCase{"Switch9Beyond", true, 9, "", 0},
+        RowCase{"SwitchNegative", true, -1, "", 0}, RowCase{"Plain0Header", false, 0, "", 0},
+        RowCase{"Plain1User0", false, 1, "selectUserPresetEQ", 0},
+        RowCase{"Plain2User1", false, 2, "selectUserPresetEQ", 1}, RowCase{"Plain3Header", false, 3, "", 0},
+        RowCase{"Plain4Factory0", false, 4, "selectPresetEQ", 0},
+        RowCase{"Plain5Factory1", false, 5, "selectPresetEQ", 1},
+        RowCase{"Plain6Factory2", false, 6, "selectPresetEQ", 2}, RowCase{"Plain7Beyond", false, 7, "", 0},
+        RowCase{"Plain8Beyond", false, 8, "", 0}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST_F(EQInterfaceControllerTest, TheSwitchRowSendsTheOppositeAndChangesOnlyAfterTheEvent)

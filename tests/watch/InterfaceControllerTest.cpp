@@ -1,9 +1,9 @@
 // The player page: what it shows after awake, the requests each control and event sends, and how replies are
 // applied (only changes touch the controls; values of the wrong type change nothing; artwork that does not
 // decode shows the no-artwork image).
+#include "watch/InterfaceController.h"
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
-#include "watch/InterfaceController.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST_F(InterfaceControllerTest, ActivationObservesTheFourEventsThenAsksForEveryt
     page.willActivate();
     const std::vector<std::string> observed = WKDarwinNotificationCenter::darwinNotifyCenter().observedNames(&page);
     EXPECT_EQ(observed, (std::vector<std::string>{kPrefix + "playingStatusChanged", kPrefix + "currentTrackChanged",
-                                                   kPrefix + "artworkChanged", kPrefix + "volumeChanged"}));
+                                                  kPrefix + "artworkChanged", kPrefix + "volumeChanged"}));
     ASSERT_EQ(parent.sent.size(), 1u);
     EXPECT_EQ(parent.sent[0].request, (Dictionary{{"command", PropertyValue("activate")}}));
 
@@ -151,8 +151,7 @@ struct HiddenCase {
     bool sliderHidden;
 };
 
-class InterfaceControllerHiddenTest : public InterfaceControllerTest,
-                                      public ::testing::WithParamInterface<HiddenCase>
+class InterfaceControllerHiddenTest : public InterfaceControllerTest, public ::testing::WithParamInterface<HiddenCase>
 {
 };
 
@@ -196,8 +195,7 @@ struct ArtworkCase {
     const char* expectedImageName; // "" keeps the decoded picture shown before
 };
 
-class InterfaceControllerArtworkTest : public InterfaceControllerTest,
-                                       public ::testing::WithParamInterface<ArtworkCase>
+class InterfaceControllerArtworkTest : public InterfaceControllerTest, public ::testing::WithParamInterface<ArtworkCase>
 {
 };
 
@@ -253,8 +251,7 @@ struct HostileCase {
     PropertyValue value;
 };
 
-class InterfaceControllerHostileTest : public InterfaceControllerTest,
-                                       public ::testing::WithParamInterface<HostileCase>
+class InterfaceControllerHostileTest : public InterfaceControllerTest, public ::testing::WithParamInterface<HostileCase>
 {
 };
 
@@ -340,8 +337,7 @@ struct ControlCase {
     Dictionary request;
 };
 
-class InterfaceControllerRequestTest : public InterfaceControllerTest,
-                                       public ::testing::WithParamInterface<ControlCase>
+class InterfaceControllerRequestTest : public InterfaceControllerTest, public ::testing::WithParamInterface<ControlCase>
 {
 };
 
@@ -418,18 +414,17 @@ TEST_P(InterfaceControllerEventTest, OnlyThePlayerEventsOfThisApplicationAreFoll
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, InterfaceControllerEventTest,
-    ::testing::Values(EventCase{"PlayerVolume", kPrefix + "volumeChanged", "retrieveVolume"},
-                      EventCase{"EqualizerCategory", "org.virelo.player.EQ.volumeChanged", ""},
-                      EventCase{"OtherApplication", "org.other.player.Player.volumeChanged", ""},
-                      EventCase{"LongerIdentifier", "org.virelo.playerx.Player.volumeChanged", ""},
-                      EventCase{"NoIdentifier", "Player.volumeChanged", ""},
-                      EventCase{"UnknownEvent", kPrefix + "volumeExploded", ""},
-                      EventCase{"PrefixAlone", kPrefix, ""},
-                      EventCase{"EventWithSuffix", kPrefix + "volumeChanged.more", ""},
-                      EventCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Names, InterfaceControllerEventTest,
+                         ::testing::Values(EventCase{"PlayerVolume", kPrefix + "volumeChanged", "retrieveVolume"},
+                                           EventCase{"EqualizerCategory", "org.virelo.player.EQ.volumeChanged", ""},
+                                           EventCase{"OtherApplication", "org.other.player.Player.volumeChanged", ""},
+                                           EventCase{"LongerIdentifier", "org.virelo.playerx.Player.volumeChanged", ""},
+                                           EventCase{"NoIdentifier", "Player.volumeChanged", ""},
+                                           EventCase{"UnknownEvent", kPrefix + "volumeExploded", ""},
+                                           EventCase{"PrefixAlone", kPrefix, ""},
+                                           EventCase{"EventWithSuffix", kPrefix + "volumeChanged.more", ""},
+                                           EventCase{"Empty", "", ""}),
+                         [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
 
 TEST_F(InterfaceControllerTest, EventsArriveThroughTheNotificationCentreOnlyWhileActive)
 {

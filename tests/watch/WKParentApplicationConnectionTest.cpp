@@ -1,8 +1,8 @@
 // The remote's connection against a hand-made player end (a raw SOCK_SEQPACKET socket in a private folder), so
 // that the test can send what a well-behaved player never would: errors, answers to nothing, broken packets.
 // Each request's reply block is called exactly once, with the reply or an error.
-#include "platform/dispatch/Dispatch.h"
 #include "platform/watchkit/WKParentApplicationConnection.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/watchkit/WatchKitProtocol.h"
 #include "tests/support/TempDir.h"
 
@@ -89,7 +89,10 @@ protected:
         return message && message->id ? *message->id : -1;
     }
 
-    void sendPacket(const std::string& text) { ASSERT_EQ(::send(peer, text.data(), text.size(), 0), ssize_t(text.size())); }
+    void sendPacket(const std::string& text)
+    {
+        ASSERT_EQ(::send(peer, text.data(), text.size(), 0), ssize_t(text.size()));
+    }
 
     bool waitFor(const std::function<bool()>& done, double seconds = 10.0)
     {
@@ -116,7 +119,7 @@ TEST_F(WKParentApplicationConnectionTest, RepliesFindTheirRequestsAndErrorsAreRe
     EXPECT_NE(a, b);
 
     sendPacket(R"({"type":"event","name":"org.virelo.player.Player.volumeChanged"})");
-    sendPacket("not json at all");                                               // dropped
+    sendPacket("not json at all");                                              // dropped
     sendPacket(R"({"type":"reply","id":999999,"body":{"songTitle":"stray"}})"); // answers nothing
     sendPacket(R"({"type":"reply","id":)" + std::to_string(b) + R"(,"body":{"masterVolume":0.25}})");
     sendPacket(R"({"type":"reply","id":)" + std::to_string(a) + R"(,"body":null})");

@@ -111,10 +111,11 @@ protected:
                           std::string(titles[i]) + "' -metadata artist='Remote Tester' " +
                           clitest::quoted(world.documents() / (std::string(1, char('a' + i)) + ".flac")));
         // Real-time pacing: the position moves slowly enough for "backward" to go to the previous song.
-        player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "--volume", "0",
-                              "--repeat"});
+        player =
+            world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "--volume", "0", "--repeat"});
         socket = world.file("runtime") / "virelo" / "watch.sock";
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); })) << clitest::readText(world.file("err.txt"));
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }))
+            << clitest::readText(world.file("err.txt"));
     }
 
     void TearDown() override
@@ -202,7 +203,8 @@ TEST_F(WatchRemoteCrosscheck, APresetChosenOnTheRemoteChangesTheSound)
         boostedDb = decibels(tailLevel(world.captureFile(), 2205));
         steady = boostedDb > flatDb + 3.0 && boostedDb < flatDb + 9.0 ? steady + 1 : 0;
         return steady >= 5;
-    })) << boostedDb << " dB after " << flatDb;
+    })) << boostedDb
+        << " dB after " << flatDb;
     page.eqTable->selectRow(5);
     double reducedDb = 0.0;
     EXPECT_TRUE(levelSettlesAt(world, flatDb, 0.5, reducedDb)) << reducedDb << " dB after " << flatDb;
@@ -219,17 +221,17 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
     const std::filesystem::path shot = world.file("shot.png");
     const std::filesystem::path stop = world.file("stop");
     const std::filesystem::path swipe = world.file("swipe");
-    const std::string script =
-        "\"$WATCH\" & w=$!; i=0; "
-        "while [ ! -e \"$STOP\" ] && [ $i -lt 150 ]; do "
-        "id=$(xdotool search --name \"Virelo Watch\" 2>/dev/null | head -n 1); "
-        "if [ -n \"$id\" ]; then import -window \"$id\" \"$SHOT.tmp.png\" 2>/dev/null && mv \"$SHOT.tmp.png\" \"$SHOT\"; "
-        // When asked: swipe to the equaliser page, then tap its switch row, as a person would.
-        "if [ -e \"$SWIPE\" ] && [ ! -e \"$SWIPE.done\" ]; then "
-        "xdotool mousemove --window \"$id\" 120 60 mousedown 1 mousemove --window \"$id\" 90 60 "
-        "mousemove --window \"$id\" 40 60 mouseup 1; sleep 0.3; "
-        "xdotool mousemove --window \"$id\" 60 49 click 1; touch \"$SWIPE.done\"; fi; "
-        "fi; sleep 0.2; i=$((i+1)); done; kill $w; wait $w";
+    const std::string script = "\"$WATCH\" & w=$!; i=0; "
+                               "while [ ! -e \"$STOP\" ] && [ $i -lt 150 ]; do "
+                               "id=$(xdotool search --name \"Virelo Watch\" 2>/dev/null | head -n 1); "
+                               "if [ -n \"$id\" ]; then import -window \"$id\" \"$SHOT.tmp.png\" 2>/dev/null && mv "
+                               "\"$SHOT.tmp.png\" \"$SHOT\"; "
+                               // When asked: swipe to the equaliser page, then tap its switch row, as a person would.
+                               "if [ -e \"$SWIPE\" ] && [ ! -e \"$SWIPE.done\" ]; then "
+                               "xdotool mousemove --window \"$id\" 120 60 mousedown 1 mousemove --window \"$id\" 90 60 "
+                               "mousemove --window \"$id\" 40 60 mouseup 1; sleep 0.3; "
+                               "xdotool mousemove --window \"$id\" 60 49 click 1; touch \"$SWIPE.done\"; fi; "
+                               "fi; sleep 0.2; i=$((i+1)); done; kill $w; wait $w";
     const std::string command = "XDG_RUNTIME_DIR=" + clitest::quoted(world.file("runtime")) +
                                 " WATCH=" + std::string(VIRELO_WATCH_PATH) + " SHOT=" + clitest::quoted(shot) +
                                 " STOP=" + clitest::quoted(stop) + " SWIPE=" + clitest::quoted(swipe) +
@@ -252,22 +254,24 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
 
     double bestDifference = 1e9;
     juce::Image screenshot;
-    const bool shown = waitFor([&] {
-        if (!std::filesystem::exists(shot))
-            return false;
-        screenshot = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
-        if (!screenshot.isValid() || screenshot.getWidth() % WatchRemoteView::kWidth != 0)
-            return false;
-        const int scale = screenshot.getWidth() / WatchRemoteView::kWidth;
-        const juce::Image reference = render(expected.interfaceGroup(), static_cast<float>(scale));
-        double difference = 0.0;
-        int pixels = 0;
-        for (int y = title.getY() * scale; y < title.getBottom() * scale; ++y)
-            for (int x = title.getX() * scale; x < title.getRight() * scale; ++x, ++pixels)
-                difference += distance(screenshot.getPixelAt(x, y), reference.getPixelAt(x, y));
-        bestDifference = std::min(bestDifference, difference / pixels);
-        return bestDifference < 3.0;
-    }, 25.0);
+    const bool shown = waitFor(
+        [&] {
+            if (!std::filesystem::exists(shot))
+                return false;
+            screenshot = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+            if (!screenshot.isValid() || screenshot.getWidth() % WatchRemoteView::kWidth != 0)
+                return false;
+            const int scale = screenshot.getWidth() / WatchRemoteView::kWidth;
+            const juce::Image reference = render(expected.interfaceGroup(), static_cast<float>(scale));
+            double difference = 0.0;
+            int pixels = 0;
+            for (int y = title.getY() * scale; y < title.getBottom() * scale; ++y)
+                for (int x = title.getX() * scale; x < title.getRight() * scale; ++x, ++pixels)
+                    difference += distance(screenshot.getPixelAt(x, y), reference.getPixelAt(x, y));
+            bestDifference = std::min(bestDifference, difference / pixels);
+            return bestDifference < 3.0;
+        },
+        25.0);
     // A swipe to the equaliser page and a tap on its switch row turn the player's equaliser on.
     bool switched = false;
     if (shown) {
@@ -275,14 +279,16 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
         testsupport::writeFile(swipe, "", 0);
         auto next = std::chrono::steady_clock::now();
         // The condition latches: the wait asks it once more at the end.
-        switched = waitFor([&] {
-            if (switched || std::chrono::steady_clock::now() < next)
+        switched = waitFor(
+            [&] {
+                if (switched || std::chrono::steady_clock::now() < next)
+                    return switched;
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+                switched = cliWatch(world, R"({"command":"retrievePresetEQNameList"})").find(R"("EQSwitch":true)") !=
+                           std::string::npos;
                 return switched;
-            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-            switched = cliWatch(world, R"({"command":"retrievePresetEQNameList"})").find(R"("EQSwitch":true)") !=
-                       std::string::npos;
-            return switched;
-        }, 20.0);
+            },
+            20.0);
     }
     testsupport::writeFile(stop, "", 0);
     int status = 0;

@@ -66,15 +66,16 @@ TEST_F(WatchRemoteSocketThreads, PagesFillFollowEventsAndGoWithThePlayer)
 {
     WatchRemoteView view;
     view.start();
-    ASSERT_TRUE(waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "First Song"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "First Song"; }));
     InterfaceController& player = *view.playerPage();
     EXPECT_EQ(player.currentSongArtistLabel->text(), "First Artist");
     EXPECT_FALSE(player.playButton->isHidden());
     ASSERT_TRUE(waitFor([&] { return view.equalizerPage()->eqTable->numberOfRows() == 6; }));
 
     // The two pages lie side by side; the second one comes into view.
-    const juce::Rectangle<int> cell = view.equalizerPage()->eqTable->rowFrame(1) +
-                                      view.equalizerPage()->eqTable->getPosition();
+    const juce::Rectangle<int> cell =
+        view.equalizerPage()->eqTable->rowFrame(1) + view.equalizerPage()->eqTable->getPosition();
     const juce::Point<int> probe(cell.getX() + 3, cell.getCentreY());
     EXPECT_NE(render(view, 1.0f).getPixelAt(probe.x, probe.y), watchkit::WKTheme::fill) << "the player page";
     view.showPage(1);
@@ -105,19 +106,22 @@ TEST_F(WatchRemoteSocketThreads, PagesFillFollowEventsAndGoWithThePlayer)
     // A player starts again: the remote connects by itself and shows its song.
     replies["activate"] = activateReply("Third Song", "Third Artist", false);
     startServer();
-    ASSERT_TRUE(waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "Third Song"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "Third Song"; }));
     EXPECT_EQ(view.playerPage()->playButtonImage->image().name(), "playButton_play");
 
     // Closing the remote tells the player.
     view.stop();
-    ASSERT_TRUE(waitFor([&] { return !received.empty() && received.back().at("command") == PropertyValue("deactivate"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !received.empty() && received.back().at("command") == PropertyValue("deactivate"); }));
 }
 
 TEST_F(WatchRemoteSocketThreads, AHostileReplyChangesNothing)
 {
     WatchRemoteView view;
     view.start();
-    ASSERT_TRUE(waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "First Song"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "First Song"; }));
     ASSERT_TRUE(settle(2, view));
     InterfaceController& player = *view.playerPage();
     const std::string background = player.containerGroup->backgroundImage().name();

@@ -84,12 +84,9 @@ inline std::string base64Of(const std::vector<uint8_t>& bytes)
 /// The reply to "activate" of a player with a playable song.
 inline Dictionary activateReply(const std::string& title, const std::string& artist, bool playing = true)
 {
-    return {{"playable", PropertyValue(true)},
-            {"volumeEnable", PropertyValue(true)},
-            {"playing", PropertyValue(playing)},
-            {"songTitle", PropertyValue(title)},
-            {"artist", PropertyValue(artist)},
-            {"masterVolume", PropertyValue(0.5)},
+    return {{"playable", PropertyValue(true)},   {"volumeEnable", PropertyValue(true)},
+            {"playing", PropertyValue(playing)}, {"songTitle", PropertyValue(title)},
+            {"artist", PropertyValue(artist)},   {"masterVolume", PropertyValue(0.5)},
             {"artwork", PropertyValue(nullptr)}};
 }
 
@@ -103,8 +100,8 @@ inline juce::Image render(juce::Component& component, float scale = 2.0f)
 inline std::string writeSnapshot(const juce::Image& image, const std::string& name)
 {
     const char* root = std::getenv("VIRELO_TEST_TMP");
-    juce::File folder(root != nullptr ? juce::String(root) : juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                                                  .getFullPathName());
+    juce::File folder(root != nullptr ? juce::String(root)
+                                      : juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName());
     folder = folder.getChildFile("watch-snapshots");
     folder.createDirectory();
     juce::File file = folder.getChildFile(juce::String(name) + ".png");
