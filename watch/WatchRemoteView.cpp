@@ -172,7 +172,8 @@ void WatchRemoteView::mouseUp(const juce::MouseEvent& e)
         else
             showPage(page);
         dragging = false;
-    } else if (e.eventComponent == this && local.y >= kHeight - 12) {
+    } else if (local.y >= kHeight - 12) {
+        // The strip of page dots at the bottom, under no control of either page.
         showPage(local.x < kWidth / 2 ? 0 : 1);
     }
 }
