@@ -1,8 +1,11 @@
 #include "platform/ui/BoundedImageDecoder.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -77,6 +80,43 @@ bool gifDimensions(const uint8_t* data, size_t size, int& width, int& height)
     return true;
 }
 
+/// Decodes a PNG through libpng's simplified reader, which reports damaged data (bad checksums, cut chunks) as a
+/// failure. JUCE's own PNG loader, built on the system libpng, jumps through a stale buffer when libpng reports
+/// an error, so damaged PNG data must never reach it.
+juce::Image decodePng(const uint8_t* data, size_t size)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, data, size) == 0)
+        return {};
+    image.format = PNG_FORMAT_BGRA; // the byte order of juce::PixelARGB on little-endian machines
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    if (width <= 0 || height <= 0 || width > BoundedImageDecoder::maxDimension ||
+        height > BoundedImageDecoder::maxDimension) {
+        png_image_free(&image);
+        return {};
+    }
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return {};
+    }
+    juce::Image result(juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData bitmap(result, juce::Image::BitmapData::writeOnly);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = pixels.data() + stride * static_cast<size_t>(y);
+        for (int x = 0; x < width; ++x, src += 4) {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*>(bitmap.getPixelPointer(x, y));
+            pixel->setARGB(src[3], src[2], src[1], src[0]);
+            pixel->premultiply();
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 bool BoundedImageDecoder::dimensions(const uint8_t* data, size_t size, int& width, int& height)
@@ -99,6 +139,10 @@ juce::Image BoundedImageDecoder::decode(const uint8_t* data, size_t size)
 {
     if (!isAcceptable(data, size))
         return {};
+    int width = 0;
+    int height = 0;
+    if (pngDimensions(data, size, width, height))
+        return decodePng(data, size);
     try {
         juce::MemoryInputStream stream(data, size, false);
         juce::ImageFileFormat* format = juce::ImageFileFormat::findImageFormatForStream(stream);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -76,6 +78,23 @@ TEST(BoundedImageDecoder, DecodesWhatIsBounded)
     EXPECT_EQ(scaled.getWidth(), 100);
     EXPECT_EQ(scaled.getHeight(), 100);
     EXPECT_EQ(BoundedImageDecoder::scaled(image, 0, 0).getWidth(), 40);
+}
+
+// Damaged PNG data (a flipped pixel byte breaks the IDAT checksum; a cut file loses its pixels) is refused
+// without harm to the process, and the same picture undamaged still decodes.
+TEST(BoundedImageDecoder, DamagedPngIsRefusedNotFatal)
+{
+    const std::vector<uint8_t> png = librarytest::pngPicture(40, 30, 0xFF3366CC);
+    ASSERT_TRUE(BoundedImageDecoder::decode(png.data(), png.size()).isValid());
+    std::vector<uint8_t> flipped = png;
+    const auto idat = std::search(flipped.begin(), flipped.end(), std::begin("IDAT"), std::begin("IDAT") + 4);
+    ASSERT_NE(idat, flipped.end());
+    idat[6] ^= 0x55;
+    EXPECT_FALSE(BoundedImageDecoder::decode(flipped.data(), flipped.size()).isValid());
+    for (const size_t keep : {png.size() / 2, png.size() - 13, size_t{40}}) {
+        const std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_FALSE(BoundedImageDecoder::decode(cut.data(), cut.size()).isValid()) << keep << " bytes";
+    }
 }
 
 struct RefusedCase {
