@@ -277,7 +277,10 @@ TEST(ChainThreads, MetersWithListChanges)
             for (uint32_t i = 0; i < meters.getCount(); ++i) {
                 CPeakMeterBase* m = meters.getMeter(i);
                 const float db = m->getPeakDb();
-                if (!(db == -200.0f || (db > -60.0f && db < 0.6f)))
+                // Reads come every 0.2 ms, so a read often sees only a block or two since the last one; the
+                // detector's largest 48-bit sum there may fall near a zero crossing of the tone, and the accurate
+                // value at that place can then lie far below the tone's peak. What must never appear is garbage.
+                if (!(db == -200.0f || (db > -120.0f && db < 0.6f)))
                     outOfRange.fetch_add(1);
                 if (round % 7 == 0)
                     m->setHeld(round % 14 == 0);
