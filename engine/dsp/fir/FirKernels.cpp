@@ -1,5 +1,8 @@
 #include "engine/dsp/fir/FirKernels.h"
 
+#include "engine/dsp/fir/FirKernelsAvx512.h"
+#include "engine/dsp/fir/FirKernelsUpBlock.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -91,6 +94,49 @@ void firBlockSse(const float* x, size_t count, size_t taps, const float* half, f
         _mm_storeu_ps(y + i, a0);
         _mm_storeu_ps(y + i + 4, a1);
     }
+}
+
+// Polyphase interpolation, four inputs per vector, phases two at a time; B vectors share each coefficient.
+template <int B>
+void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    for (size_t p = 0; p < up; p += 2) {
+        const bool two = p + 1 < up;
+        const float* c0 = rev + p * stride;
+        const float* c1 = two ? c0 + stride : c0;
+        __m128 a[B][2];
+        for (auto& v : a)
+            v[0] = v[1] = _mm_setzero_ps();
+        for (size_t k = 0; k < len; ++k) {
+            const __m128 b0 = _mm_set1_ps(c0[k]), b1 = _mm_set1_ps(c1[k]);
+            for (int b = 0; b < B; ++b) {
+                const __m128 xv = _mm_loadu_ps(x + 4 * b + k);
+                a[b][0] = _mm_add_ps(a[b][0], _mm_mul_ps(xv, b0));
+                a[b][1] = _mm_add_ps(a[b][1], _mm_mul_ps(xv, b1));
+            }
+        }
+        for (int b = 0; b < B; ++b) {
+            float* o = y + size_t(4 * b) * up + p;
+            if (up == 2) {
+                _mm_storeu_ps(o, _mm_unpacklo_ps(a[b][0], a[b][1]));
+                _mm_storeu_ps(o + 4, _mm_unpackhi_ps(a[b][0], a[b][1]));
+                continue;
+            }
+            float v0[4], v1[4];
+            _mm_storeu_ps(v0, a[b][0]);
+            _mm_storeu_ps(v1, a[b][1]);
+            for (size_t l = 0; l < 4; ++l) {
+                o[l * up] = v0[l];
+                if (two)
+                    o[l * up + 1] = v1[l];
+            }
+        }
+    }
+}
+
+void upBlockSse(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    upBlockRun<4>(upGroupSse<4>, upGroupSse<1>, x, count, len, rev, stride, up, y);
 }
 
 // AVX2 with fused multiply-adds, eight lanes, compiled for that target only and chosen at run time.
@@ -256,8 +302,53 @@ __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t cou
     }
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, foldedDotRunSse, "sse2"};
-const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, foldedDotRunAvx2, "avx2+fma"};
+// Polyphase interpolation, eight inputs per vector, phases two at a time; B vectors share each coefficient.
+template <int B>
+__attribute__((target("avx2,fma"))) void upGroupAvx2(const float* x, size_t len, const float* rev, size_t stride,
+                                                     size_t up, float* y)
+{
+    for (size_t p = 0; p < up; p += 2) {
+        const bool two = p + 1 < up;
+        const float* c0 = rev + p * stride;
+        const float* c1 = two ? c0 + stride : c0;
+        __m256 a[B][2];
+        for (auto& v : a)
+            v[0] = v[1] = _mm256_setzero_ps();
+        for (size_t k = 0; k < len; ++k) {
+            const __m256 b0 = _mm256_broadcast_ss(c0 + k), b1 = _mm256_broadcast_ss(c1 + k);
+            for (int b = 0; b < B; ++b) {
+                const __m256 xv = _mm256_loadu_ps(x + 8 * b + k);
+                a[b][0] = _mm256_fmadd_ps(xv, b0, a[b][0]);
+                a[b][1] = _mm256_fmadd_ps(xv, b1, a[b][1]);
+            }
+        }
+        for (int b = 0; b < B; ++b) {
+            float* o = y + size_t(8 * b) * up + p;
+            if (up == 2) {
+                const __m256 lo = _mm256_unpacklo_ps(a[b][0], a[b][1]), hi = _mm256_unpackhi_ps(a[b][0], a[b][1]);
+                _mm256_storeu_ps(o, _mm256_permute2f128_ps(lo, hi, 0x20));
+                _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+                continue;
+            }
+            float v0[8], v1[8];
+            _mm256_storeu_ps(v0, a[b][0]);
+            _mm256_storeu_ps(v1, a[b][1]);
+            for (size_t l = 0; l < 8; ++l) {
+                o[l * up] = v0[l];
+                if (two)
+                    o[l * up + 1] = v1[l];
+            }
+        }
+    }
+}
+
+void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    upBlockRun<8>(upGroupAvx2<4>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
+}
+
+const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, foldedDotRunSse, upBlockSse, "sse2"};
+const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, foldedDotRunAvx2, upBlockAvx2, "avx2+fma"};
 
 bool cpuHasAvx2()
 {
@@ -313,7 +404,14 @@ void firBlockScalar(const float* x, size_t count, size_t taps, const float* half
     }
 }
 
-const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, foldedDotRunScalar, "scalar"};
+void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    for (size_t i = 0; i < count; ++i)
+        for (size_t p = 0; p < up; ++p)
+            y[i * up + p] = dotScalar(x + i, rev + p * stride, len);
+}
+
+const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, foldedDotRunScalar, upBlockScalar, "scalar"};
 
 #endif
 
@@ -334,14 +432,32 @@ const Table* avx2()
 #endif
 }
 
+const Table* avx512()
+{
+#if FIR_X86
+    return avx512Table();
+#else
+    return nullptr;
+#endif
+}
+
 namespace
 {
 std::atomic<const Table*> g_override{nullptr};
+
+const Table& automatic()
+{
+    if (const Table* t = avx512())
+        return *t;
+    if (const Table* t = avx2())
+        return *t;
+    return portable();
+}
 } // namespace
 
 const Table& active()
 {
-    static const Table& chosen = avx2() != nullptr ? *avx2() : portable();
+    static const Table& chosen = automatic();
     const Table* forced = g_override.load(std::memory_order_relaxed);
     return forced != nullptr ? *forced : chosen;
 }

@@ -29,50 +29,60 @@ int32_t CFsConverter::process(float* const* input, float* const* output, int32_t
     // Inputs stored at once: the window of the oldest output in the run stays intact.
     const uint64_t run = uint64_t(size - len);
     const int64_t base = (m_writeIndex + 1) & mask; // ring position of this block's first input
+    const int64_t channels = m_channels;
+    // Every channel's outputs of one group are computed together, so that the group's phase tables are read from
+    // memory once and then from the cache.
     uint64_t q = m_position;
-    int64_t produced = 0;
-    for (int64_t c = 0; c < m_channels; ++c) {
-        float* plane = m_history.plane(c);
-        const float* in = input[c];
-        float* out = output[c];
-        uint64_t stored = 0;
-        int64_t o = 0;
-        for (q = m_position; q < limit;) {
-            // The output falls between input need - 1 and need.
-            const uint64_t need = q / up + 1;
-            if (need > stored) {
-                const uint64_t upTo = std::min(n, std::max(need, stored + run));
-                FirHistory::putRun(plane, (base + int64_t(stored)) & mask, size, in + stored, int64_t(upTo - stored));
-                stored = upTo;
+    uint64_t stored = 0;
+    int64_t o = 0;
+    while (q < limit) {
+        // The output falls between input need - 1 and need.
+        const uint64_t need = q / up + 1;
+        if (need > stored) {
+            const uint64_t upTo = std::min(n, std::max(need, stored + run));
+            for (int64_t c = 0; c < channels; ++c)
+                FirHistory::putRun(m_history.plane(c), (base + int64_t(stored)) & mask, size, input[c] + stored,
+                                   int64_t(upTo - stored));
+            stored = upTo;
+        }
+        if (q + 3 * down < limit && (q + 3 * down) / up < stored) {
+            // Four outputs whose inputs are all stored: one pass with four independent sums.
+            int64_t offsets[4];
+            const float* cs[4];
+            for (int t = 0; t < 4; ++t, q += down) {
+                const uint64_t j = q / up;
+                offsets[t] = base + int64_t(j);
+                cs[t] = reversedPhase(int64_t(q - j * up));
             }
-            if (q + 3 * down < limit && (q + 3 * down) / up < stored) {
-                // Four outputs whose inputs are all stored: one pass with four independent sums.
+            for (int64_t c = 0; c < channels; ++c) {
+                const float* plane = m_history.plane(c);
                 const float* xs[4];
-                const float* cs[4];
-                for (int t = 0; t < 4; ++t, q += down) {
-                    const uint64_t j = q / up;
-                    xs[t] = FirHistory::window(plane, (base + int64_t(j)) & mask, len, mask);
-                    cs[t] = reversedPhase(int64_t(q - j * up));
-                }
-                k.dot4(xs, cs, size_t(len), out + o);
-                o += 4;
-                continue;
+                for (int t = 0; t < 4; ++t)
+                    xs[t] = FirHistory::window(plane, offsets[t] & mask, len, mask);
+                k.dot4(xs, cs, size_t(len), output[c] + o);
             }
-            const uint64_t phase = q - (need - 1) * up;
+            o += 4;
+            continue;
+        }
+        const uint64_t phase = q - (need - 1) * up;
+        const float* cp = reversedPhase(int64_t(phase));
+        const float* cs[4] = {cp, cp, cp, cp};
+        for (int64_t c = 0; c < channels; ++c) {
             // One output through the same kernel, so results do not depend on where the blocks end.
-            const float* x = FirHistory::window(plane, (base + int64_t(need) - 1) & mask, len, mask);
+            const float* x = FirHistory::window(m_history.plane(c), (base + int64_t(need) - 1) & mask, len, mask);
             const float* xs[4] = {x, x, x, x};
-            const float* c = reversedPhase(int64_t(phase));
-            const float* cs[4] = {c, c, c, c};
             float r[4];
             k.dot4(xs, cs, size_t(len), r);
-            out[o++] = r[0];
-            q += down;
+            output[c][o] = r[0];
         }
-        if (stored < n)
-            FirHistory::putRun(plane, (base + int64_t(stored)) & mask, size, in + stored, int64_t(n - stored));
-        produced = o;
+        ++o;
+        q += down;
     }
+    if (stored < n)
+        for (int64_t c = 0; c < channels; ++c)
+            FirHistory::putRun(m_history.plane(c), (base + int64_t(stored)) & mask, size, input[c] + stored,
+                               int64_t(n - stored));
+    const int64_t produced = o;
     q -= limit;
     const int64_t w = (base + int64_t(n) - 1) & mask;
     m_position = q;
