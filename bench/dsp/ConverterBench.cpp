@@ -10,6 +10,7 @@
 #include "engine/dsp/converters/CConverter48kHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter5_6MHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter96kHz_To_44_1kHz.h"
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/FirKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ constexpr int64_t kFrames = 8192;
 
 template <class T> void ConverterThroughput(benchmark::State& state, double inputRate)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     T conv(2, 0);
     std::vector<float> in0(kFrames), in1(kFrames);
@@ -62,7 +63,7 @@ void ConverterDesign96kTo44k(benchmark::State& state)
     {                                                                                                                  \
         ConverterThroughput<::Class>(state, rate);                                                                     \
     }                                                                                                                  \
-    BENCHMARK(Class)->Arg(0)->Arg(1)
+    BENCHMARK(Class)->DenseRange(0, 3)
 
 namespace bench
 {
@@ -77,4 +78,4 @@ VIRELO_CONVERTER_BENCH(CConverter48kHz_To_44_1kHz, 48000.0);
 VIRELO_CONVERTER_BENCH(CConverter96kHz_To_44_1kHz, 96000.0);
 } // namespace bench
 
-BENCHMARK(ConverterDesign96kTo44k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConverterDesign96kTo44k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

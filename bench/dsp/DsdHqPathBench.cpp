@@ -4,6 +4,7 @@
 // the whole converter. Items are DSD samples per channel.
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/FirKernels.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "engine/foundation/util/DsdHelpers.h"
@@ -93,7 +94,7 @@ void DsdExpandSeparate(benchmark::State& state)
 
 void DsdHqStage1Decimation105x8(benchmark::State& state)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     DsdBlock b;
     CDecimationFilter f(2);
@@ -108,7 +109,7 @@ void DsdHqStage1Decimation105x8(benchmark::State& state)
 /// The second stage as the converter runs it: 1024 frames at 352.8 kHz per call (its buffer size).
 void DsdHqStage2Decimation129x2(benchmark::State& state)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     DsdBlock b;
     CDecimationFilter f(2);
@@ -148,8 +149,8 @@ void DsdHqReadAndConvert(benchmark::State& state)
 BENCHMARK(DsdBitReverse);
 BENCHMARK(DsdExpandInPlace);
 BENCHMARK(DsdExpandSeparate);
-BENCHMARK(DsdHqStage1Decimation105x8)->Arg(0)->Arg(1);
-BENCHMARK(DsdHqStage2Decimation129x2)->Arg(0)->Arg(1);
+BENCHMARK(DsdHqStage1Decimation105x8)->DenseRange(0, 3);
+BENCHMARK(DsdHqStage2Decimation129x2)->DenseRange(0, 3);
 BENCHMARK(DsdHqConverter);
 BENCHMARK(DsdHqReadAndConvert);
 

@@ -78,6 +78,14 @@ void dot4Sse(const float* const* x, const float* const* c, size_t n, float* out)
     _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(cc, d)));
 }
 
+void dot8PairsSse(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int half = 0; half < 2; ++half) {
+        const float* cs[4] = {c[2 * half], c[2 * half], c[2 * half + 1], c[2 * half + 1]};
+        dot4Sse(x + 4 * half, cs, n, out + 4 * half);
+    }
+}
+
 void firBlockSse(const float* x, size_t count, size_t taps, const float* half, float* y)
 {
     const size_t h = taps / 2;
@@ -273,6 +281,31 @@ __attribute__((target("avx2,fma"))) void dot4Avx2(const float* const* x, const f
     hsum4x256(a0, a1, a2, a3, out);
 }
 
+// Eight sums, two windows per table: six loads per four multiply-adds instead of eight, and eight independent
+// accumulators. Each accumulator is summed exactly as in dot4Avx2.
+__attribute__((target("avx2,fma"))) void dot8PairsAvx2(const float* const* x, const float* const* c, size_t n,
+                                                       float* out)
+{
+    __m256 a[8];
+    for (auto& v : a)
+        v = _mm256_setzero_ps();
+    const float *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3];
+    for (size_t j = 0; j < n; j += 8) {
+        const __m256 k0 = _mm256_loadu_ps(c0 + j), k1 = _mm256_loadu_ps(c1 + j);
+        const __m256 k2 = _mm256_loadu_ps(c2 + j), k3 = _mm256_loadu_ps(c3 + j);
+        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x[0] + j), k0, a[0]);
+        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x[1] + j), k0, a[1]);
+        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x[2] + j), k1, a[2]);
+        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x[3] + j), k1, a[3]);
+        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x[4] + j), k2, a[4]);
+        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x[5] + j), k2, a[5]);
+        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x[6] + j), k3, a[6]);
+        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x[7] + j), k3, a[7]);
+    }
+    hsum4x256(a[0], a[1], a[2], a[3], out);
+    hsum4x256(a[4], a[5], a[6], a[7], out + 4);
+}
+
 __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t count, size_t taps, const float* half,
                                                       float* y)
 {
@@ -347,8 +380,12 @@ void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, siz
     upBlockRun<8>(upGroupAvx2<4>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, foldedDotRunSse, upBlockSse, "sse2"};
-const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, foldedDotRunAvx2, upBlockAvx2, "avx2+fma"};
+const Table kPortable = {foldedDot4Sse, dot4Sse, dot8PairsSse, firBlockSse, foldedDotRunSse, upBlockSse, "sse2"};
+const Table kAvx2 = {foldedDot4Avx2,   dot4Avx2,        dot8PairsAvx2, firBlockAvx2,
+                     foldedDotRunAvx2, upBlockAvx2,     "avx2+fma"};
+// The AVX-512 build keeps the AVX2 inner products (see FirKernelsAvx512.h).
+const Table kAvx512 = {foldedDot4Avx2,   dot4Avx2,      dot8PairsAvx2, wide::firBlock,
+                       foldedDotRunAvx2, wide::upBlock, "avx512+fma"};
 
 bool cpuHasAvx2()
 {
@@ -404,6 +441,12 @@ void firBlockScalar(const float* x, size_t count, size_t taps, const float* half
     }
 }
 
+void dot8PairsScalar(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int t = 0; t < 8; ++t)
+        out[t] = dotScalar(x[t], c[t / 2], n);
+}
+
 void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     for (size_t i = 0; i < count; ++i)
@@ -411,7 +454,8 @@ void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, s
             y[i * up + p] = dotScalar(x + i, rev + p * stride, len);
 }
 
-const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, foldedDotRunScalar, upBlockScalar, "scalar"};
+const Table kPortable = {foldedDot4Scalar,   dot4Scalar,    dot8PairsScalar, firBlockScalar,
+                         foldedDotRunScalar, upBlockScalar, "scalar"};
 
 #endif
 
@@ -435,7 +479,8 @@ const Table* avx2()
 const Table* avx512()
 {
 #if FIR_X86
-    return avx512Table();
+    static const bool has = wide::cpuSupported();
+    return has ? &kAvx512 : nullptr;
 #else
     return nullptr;
 #endif

@@ -24,20 +24,30 @@ int32_t CFsConverter::process(float* const* input, float* const* output, int32_t
         return 0;
     const firkernels::Table& k = firkernels::active();
     const uint64_t up = uint64_t(m_upFactor), down = uint64_t(m_downFactor);
-    const uint64_t n = uint64_t(frames), limit = up * n;
+    const uint64_t n = uint64_t(frames);
     const int64_t size = kHistorySize, mask = m_mask, len = m_paddedLength;
     // Inputs stored at once: the window of the oldest output in the run stays intact.
     const uint64_t run = uint64_t(size - len);
     const int64_t base = (m_writeIndex + 1) & mask; // ring position of this block's first input
     const int64_t channels = m_channels;
     // Every channel's outputs of one group are computed together, so that the group's phase tables are read from
-    // memory once and then from the cache.
-    uint64_t q = m_position;
+    // memory once and then from the cache. Position q = j L + r is kept as input index j and phase r, stepped by
+    // M without dividing.
+    const uint64_t stepJ = down / up, stepR = down % up;
+    auto advance = [&](uint64_t& j, uint64_t& r) {
+        j += stepJ;
+        r += stepR;
+        if (r >= up) {
+            r -= up;
+            ++j;
+        }
+    };
+    uint64_t j = m_position / up, r = m_position % up;
     uint64_t stored = 0;
     int64_t o = 0;
-    while (q < limit) {
-        // The output falls between input need - 1 and need.
-        const uint64_t need = q / up + 1;
+    while (j < n) {
+        // The output falls between input j and j + 1 (need).
+        const uint64_t need = j + 1;
         if (need > stored) {
             const uint64_t upTo = std::min(n, std::max(need, stored + run));
             for (int64_t c = 0; c < channels; ++c)
@@ -45,16 +55,32 @@ int32_t CFsConverter::process(float* const* input, float* const* output, int32_t
                                    int64_t(upTo - stored));
             stored = upTo;
         }
-        if (q + 3 * down < limit && (q + 3 * down) / up < stored) {
-            // Four outputs whose inputs are all stored: one pass with four independent sums.
-            int64_t offsets[4];
-            const float* cs[4];
-            for (int t = 0; t < 4; ++t, q += down) {
-                const uint64_t j = q / up;
-                offsets[t] = base + int64_t(j);
-                cs[t] = reversedPhase(int64_t(q - j * up));
+        int64_t offsets[4];
+        const float* cs[4];
+        uint64_t jj = j, rr = r;
+        for (int t = 0; t < 4; ++t) {
+            offsets[t] = base + int64_t(jj);
+            cs[t] = reversedPhase(int64_t(rr));
+            if (t < 3)
+                advance(jj, rr);
+        }
+        if (jj < stored) {
+            // Four outputs whose inputs are all stored: one pass with four independent sums per channel, two
+            // channels at a time sharing each table.
+            int64_t c = 0;
+            for (; c + 1 < channels; c += 2) {
+                const float* planes[2] = {m_history.plane(c), m_history.plane(c + 1)};
+                const float* xs[8];
+                for (int t = 0; t < 8; ++t)
+                    xs[t] = FirHistory::window(planes[t & 1], offsets[t / 2] & mask, len, mask);
+                float y[8];
+                k.dot8Pairs(xs, cs, size_t(len), y);
+                for (int t = 0; t < 4; ++t) {
+                    output[c][o + t] = y[2 * t];
+                    output[c + 1][o + t] = y[2 * t + 1];
+                }
             }
-            for (int64_t c = 0; c < channels; ++c) {
+            for (; c < channels; ++c) {
                 const float* plane = m_history.plane(c);
                 const float* xs[4];
                 for (int t = 0; t < 4; ++t)
@@ -62,30 +88,30 @@ int32_t CFsConverter::process(float* const* input, float* const* output, int32_t
                 k.dot4(xs, cs, size_t(len), output[c] + o);
             }
             o += 4;
+            advance(jj, rr);
+            j = jj;
+            r = rr;
             continue;
         }
-        const uint64_t phase = q - (need - 1) * up;
-        const float* cp = reversedPhase(int64_t(phase));
-        const float* cs[4] = {cp, cp, cp, cp};
+        const float* single[4] = {cs[0], cs[0], cs[0], cs[0]};
         for (int64_t c = 0; c < channels; ++c) {
             // One output through the same kernel, so results do not depend on where the blocks end.
-            const float* x = FirHistory::window(m_history.plane(c), (base + int64_t(need) - 1) & mask, len, mask);
+            const float* x = FirHistory::window(m_history.plane(c), offsets[0] & mask, len, mask);
             const float* xs[4] = {x, x, x, x};
-            float r[4];
-            k.dot4(xs, cs, size_t(len), r);
-            output[c][o] = r[0];
+            float y[4];
+            k.dot4(xs, single, size_t(len), y);
+            output[c][o] = y[0];
         }
         ++o;
-        q += down;
+        advance(j, r);
     }
     if (stored < n)
         for (int64_t c = 0; c < channels; ++c)
             FirHistory::putRun(m_history.plane(c), (base + int64_t(stored)) & mask, size, input[c] + stored,
                                int64_t(n - stored));
     const int64_t produced = o;
-    q -= limit;
     const int64_t w = (base + int64_t(n) - 1) & mask;
-    m_position = q;
+    m_position = (j - n) * up + r;
     m_writeIndex = w;
     return int32_t(produced);
 }
