@@ -104,7 +104,8 @@ void firBlockSse(const float* x, size_t count, size_t taps, const float* half, f
     }
 }
 
-// Polyphase interpolation, four inputs per vector, phases two at a time; B vectors share each coefficient.
+// Polyphase interpolation, four inputs per vector, phases two at a time; B vectors share each coefficient. Every
+// output lane is the same pair of chains wherever it falls.
 template <int B>
 void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
@@ -112,16 +113,34 @@ void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, siz
         const bool two = p + 1 < up;
         const float* c0 = rev + p * stride;
         const float* c1 = two ? c0 + stride : c0;
-        __m128 a[B][2];
-        for (auto& v : a)
-            v[0] = v[1] = _mm_setzero_ps();
-        for (size_t k = 0; k < len; ++k) {
+        // Two partial sums per output (even and odd taps), added at the end: shorter rounding chains.
+        __m128 a[B][2], e[B][2];
+        for (int b = 0; b < B; ++b)
+            a[b][0] = a[b][1] = e[b][0] = e[b][1] = _mm_setzero_ps();
+        size_t k = 0;
+        for (; k + 2 <= len; k += 2) {
+            const __m128 b0 = _mm_set1_ps(c0[k]), b1 = _mm_set1_ps(c1[k]);
+            const __m128 d0 = _mm_set1_ps(c0[k + 1]), d1 = _mm_set1_ps(c1[k + 1]);
+            for (int b = 0; b < B; ++b) {
+                const __m128 xv = _mm_loadu_ps(x + 4 * b + k);
+                const __m128 xw = _mm_loadu_ps(x + 4 * b + k + 1);
+                a[b][0] = _mm_add_ps(a[b][0], _mm_mul_ps(xv, b0));
+                a[b][1] = _mm_add_ps(a[b][1], _mm_mul_ps(xv, b1));
+                e[b][0] = _mm_add_ps(e[b][0], _mm_mul_ps(xw, d0));
+                e[b][1] = _mm_add_ps(e[b][1], _mm_mul_ps(xw, d1));
+            }
+        }
+        if (k < len) {
             const __m128 b0 = _mm_set1_ps(c0[k]), b1 = _mm_set1_ps(c1[k]);
             for (int b = 0; b < B; ++b) {
                 const __m128 xv = _mm_loadu_ps(x + 4 * b + k);
                 a[b][0] = _mm_add_ps(a[b][0], _mm_mul_ps(xv, b0));
                 a[b][1] = _mm_add_ps(a[b][1], _mm_mul_ps(xv, b1));
             }
+        }
+        for (int b = 0; b < B; ++b) {
+            a[b][0] = _mm_add_ps(a[b][0], e[b][0]);
+            a[b][1] = _mm_add_ps(a[b][1], e[b][1]);
         }
         for (int b = 0; b < B; ++b) {
             float* o = y + size_t(4 * b) * up + p;
@@ -144,7 +163,7 @@ void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, siz
 
 void upBlockSse(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
-    upBlockRun<4>(upGroupSse<4>, upGroupSse<1>, x, count, len, rev, stride, up, y);
+    upBlockRun<4, 2>(upGroupSse<2>, upGroupSse<1>, x, count, len, rev, stride, up, y);
 }
 
 // AVX2 with fused multiply-adds, eight lanes, compiled for that target only and chosen at run time.
@@ -335,7 +354,8 @@ __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t cou
     }
 }
 
-// Polyphase interpolation, eight inputs per vector, phases two at a time; B vectors share each coefficient.
+// Polyphase interpolation, eight inputs per vector, phases two at a time; B vectors share each coefficient. Every
+// output lane is the same pair of chains wherever it falls.
 template <int B>
 __attribute__((target("avx2,fma"))) void upGroupAvx2(const float* x, size_t len, const float* rev, size_t stride,
                                                      size_t up, float* y)
@@ -344,16 +364,34 @@ __attribute__((target("avx2,fma"))) void upGroupAvx2(const float* x, size_t len,
         const bool two = p + 1 < up;
         const float* c0 = rev + p * stride;
         const float* c1 = two ? c0 + stride : c0;
-        __m256 a[B][2];
-        for (auto& v : a)
-            v[0] = v[1] = _mm256_setzero_ps();
-        for (size_t k = 0; k < len; ++k) {
+        // Two partial sums per output (even and odd taps), added at the end: shorter rounding chains.
+        __m256 a[B][2], e[B][2];
+        for (int b = 0; b < B; ++b)
+            a[b][0] = a[b][1] = e[b][0] = e[b][1] = _mm256_setzero_ps();
+        size_t k = 0;
+        for (; k + 2 <= len; k += 2) {
+            const __m256 b0 = _mm256_broadcast_ss(c0 + k), b1 = _mm256_broadcast_ss(c1 + k);
+            const __m256 d0 = _mm256_broadcast_ss(c0 + k + 1), d1 = _mm256_broadcast_ss(c1 + k + 1);
+            for (int b = 0; b < B; ++b) {
+                const __m256 xv = _mm256_loadu_ps(x + 8 * b + k);
+                const __m256 xw = _mm256_loadu_ps(x + 8 * b + k + 1);
+                a[b][0] = _mm256_fmadd_ps(xv, b0, a[b][0]);
+                a[b][1] = _mm256_fmadd_ps(xv, b1, a[b][1]);
+                e[b][0] = _mm256_fmadd_ps(xw, d0, e[b][0]);
+                e[b][1] = _mm256_fmadd_ps(xw, d1, e[b][1]);
+            }
+        }
+        if (k < len) {
             const __m256 b0 = _mm256_broadcast_ss(c0 + k), b1 = _mm256_broadcast_ss(c1 + k);
             for (int b = 0; b < B; ++b) {
                 const __m256 xv = _mm256_loadu_ps(x + 8 * b + k);
                 a[b][0] = _mm256_fmadd_ps(xv, b0, a[b][0]);
                 a[b][1] = _mm256_fmadd_ps(xv, b1, a[b][1]);
             }
+        }
+        for (int b = 0; b < B; ++b) {
+            a[b][0] = _mm256_add_ps(a[b][0], e[b][0]);
+            a[b][1] = _mm256_add_ps(a[b][1], e[b][1]);
         }
         for (int b = 0; b < B; ++b) {
             float* o = y + size_t(8 * b) * up + p;
@@ -377,7 +415,7 @@ __attribute__((target("avx2,fma"))) void upGroupAvx2(const float* x, size_t len,
 
 void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
-    upBlockRun<8>(upGroupAvx2<4>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
+    upBlockRun<8, 2>(upGroupAvx2<2>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
 }
 
 const Table kPortable = {foldedDot4Sse, dot4Sse, dot8PairsSse, firBlockSse, foldedDotRunSse, upBlockSse, "sse2"};
@@ -450,8 +488,13 @@ void dot8PairsScalar(const float* const* x, const float* const* c, size_t n, flo
 void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     for (size_t i = 0; i < count; ++i)
-        for (size_t p = 0; p < up; ++p)
-            y[i * up + p] = dotScalar(x + i, rev + p * stride, len);
+        for (size_t p = 0; p < up; ++p) {
+            // Even and odd taps in two sums, as the vector builds do.
+            float even = 0.0f, odd = 0.0f;
+            for (size_t k = 0; k < len; ++k)
+                (k % 2 == 0 ? even : odd) += x[i + k] * rev[p * stride + k];
+            y[i * up + p] = even + odd;
+        }
 }
 
 const Table kPortable = {foldedDot4Scalar,   dot4Scalar,    dot8PairsScalar, firBlockScalar,

@@ -56,6 +56,7 @@ namespace
 {
 
 // Polyphase interpolation, sixteen inputs per vector, phases two at a time; B vectors share each coefficient.
+// Every output lane is the same pair of chains wherever it falls.
 template <int B>
 void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
@@ -65,16 +66,34 @@ void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t
         const bool two = p + 1 < up;
         const float* c0 = rev + p * stride;
         const float* c1 = two ? c0 + stride : c0;
-        __m512 a[B][2];
-        for (auto& v : a)
-            v[0] = v[1] = _mm512_setzero_ps();
-        for (size_t k = 0; k < len; ++k) {
+        // Two partial sums per output (even and odd taps), added at the end: shorter rounding chains.
+        __m512 a[B][2], e[B][2];
+        for (int b = 0; b < B; ++b)
+            a[b][0] = a[b][1] = e[b][0] = e[b][1] = _mm512_setzero_ps();
+        size_t k = 0;
+        for (; k + 2 <= len; k += 2) {
+            const __m512 b0 = _mm512_set1_ps(c0[k]), b1 = _mm512_set1_ps(c1[k]);
+            const __m512 d0 = _mm512_set1_ps(c0[k + 1]), d1 = _mm512_set1_ps(c1[k + 1]);
+            for (int b = 0; b < B; ++b) {
+                const __m512 xv = _mm512_loadu_ps(x + 16 * b + k);
+                const __m512 xw = _mm512_loadu_ps(x + 16 * b + k + 1);
+                a[b][0] = _mm512_fmadd_ps(xv, b0, a[b][0]);
+                a[b][1] = _mm512_fmadd_ps(xv, b1, a[b][1]);
+                e[b][0] = _mm512_fmadd_ps(xw, d0, e[b][0]);
+                e[b][1] = _mm512_fmadd_ps(xw, d1, e[b][1]);
+            }
+        }
+        if (k < len) {
             const __m512 b0 = _mm512_set1_ps(c0[k]), b1 = _mm512_set1_ps(c1[k]);
             for (int b = 0; b < B; ++b) {
                 const __m512 xv = _mm512_loadu_ps(x + 16 * b + k);
                 a[b][0] = _mm512_fmadd_ps(xv, b0, a[b][0]);
                 a[b][1] = _mm512_fmadd_ps(xv, b1, a[b][1]);
             }
+        }
+        for (int b = 0; b < B; ++b) {
+            a[b][0] = _mm512_add_ps(a[b][0], e[b][0]);
+            a[b][1] = _mm512_add_ps(a[b][1], e[b][1]);
         }
         for (int b = 0; b < B; ++b) {
             float* o = y + size_t(16 * b) * up + p;
@@ -99,7 +118,7 @@ void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t
 
 void upBlock(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
-    upBlockRun<16>(upGroup<4>, upGroup<1>, x, count, len, rev, stride, up, y);
+    upBlockRun<16, 4>(upGroup<4>, upGroup<1>, x, count, len, rev, stride, up, y);
 }
 
 #pragma GCC pop_options

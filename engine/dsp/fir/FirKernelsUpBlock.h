@@ -14,12 +14,13 @@ namespace firkernels
 /// Group kernel: `blocks` vectors of W consecutive inputs, every phase, outputs interleaved as upBlock writes them.
 using UpGroup = void (*)(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y);
 
-template <size_t W>
+/// `wide` takes Blocks vectors at a time, `single` one.
+template <size_t W, size_t Blocks>
 inline void upBlockRun(UpGroup wide, UpGroup single, const float* x, size_t count, size_t len, const float* rev,
                        size_t stride, size_t up, float* y)
 {
     size_t i = 0;
-    for (; i + 4 * W <= count; i += 4 * W)
+    for (; i + Blocks * W <= count; i += Blocks * W)
         wide(x + i, len, rev, stride, up, y + i * up);
     for (; i + W <= count; i += W)
         single(x + i, len, rev, stride, up, y + i * up);
