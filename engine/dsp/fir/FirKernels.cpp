@@ -86,6 +86,14 @@ void dot8PairsSse(const float* const* x, const float* const* c, size_t n, float*
     }
 }
 
+void dot8QuadsSse(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int half = 0; half < 2; ++half) {
+        const float* cs[4] = {c[half], c[half], c[half], c[half]};
+        dot4Sse(x + 4 * half, cs, n, out + 4 * half);
+    }
+}
+
 void firBlockSse(const float* x, size_t count, size_t taps, const float* half, float* y)
 {
     const size_t h = taps / 2;
@@ -309,17 +317,43 @@ __attribute__((target("avx2,fma"))) void dot8PairsAvx2(const float* const* x, co
     for (auto& v : a)
         v = _mm256_setzero_ps();
     const float *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3];
+    const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
     for (size_t j = 0; j < n; j += 8) {
         const __m256 k0 = _mm256_loadu_ps(c0 + j), k1 = _mm256_loadu_ps(c1 + j);
         const __m256 k2 = _mm256_loadu_ps(c2 + j), k3 = _mm256_loadu_ps(c3 + j);
-        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x[0] + j), k0, a[0]);
-        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x[1] + j), k0, a[1]);
-        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x[2] + j), k1, a[2]);
-        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x[3] + j), k1, a[3]);
-        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x[4] + j), k2, a[4]);
-        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x[5] + j), k2, a[5]);
-        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x[6] + j), k3, a[6]);
-        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x[7] + j), k3, a[7]);
+        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x0 + j), k0, a[0]);
+        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x1 + j), k0, a[1]);
+        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x2 + j), k1, a[2]);
+        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x3 + j), k1, a[3]);
+        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x4 + j), k2, a[4]);
+        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x5 + j), k2, a[5]);
+        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x6 + j), k3, a[6]);
+        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x7 + j), k3, a[7]);
+    }
+    hsum4x256(a[0], a[1], a[2], a[3], out);
+    hsum4x256(a[4], a[5], a[6], a[7], out + 4);
+}
+
+// Eight sums, four windows per table: five loads per four multiply-adds. Each accumulator is summed exactly as in
+// dot4Avx2.
+__attribute__((target("avx2,fma"))) void dot8QuadsAvx2(const float* const* x, const float* const* c, size_t n,
+                                                       float* out)
+{
+    __m256 a[8];
+    for (auto& v : a)
+        v = _mm256_setzero_ps();
+    const float *c0 = c[0], *c1 = c[1];
+    const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
+    for (size_t j = 0; j < n; j += 8) {
+        const __m256 k0 = _mm256_loadu_ps(c0 + j), k1 = _mm256_loadu_ps(c1 + j);
+        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x0 + j), k0, a[0]);
+        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x1 + j), k0, a[1]);
+        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x2 + j), k0, a[2]);
+        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x3 + j), k0, a[3]);
+        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x4 + j), k1, a[4]);
+        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x5 + j), k1, a[5]);
+        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x6 + j), k1, a[6]);
+        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x7 + j), k1, a[7]);
     }
     hsum4x256(a[0], a[1], a[2], a[3], out);
     hsum4x256(a[4], a[5], a[6], a[7], out + 4);
@@ -418,12 +452,13 @@ void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, siz
     upBlockRun<8, 2>(upGroupAvx2<2>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, dot8PairsSse, firBlockSse, foldedDotRunSse, upBlockSse, "sse2"};
-const Table kAvx2 = {foldedDot4Avx2,   dot4Avx2,        dot8PairsAvx2, firBlockAvx2,
-                     foldedDotRunAvx2, upBlockAvx2,     "avx2+fma"};
+const Table kPortable = {foldedDot4Sse, dot4Sse, dot8PairsSse, dot8QuadsSse, firBlockSse, foldedDotRunSse, upBlockSse,
+                         "sse2"};
+const Table kAvx2 = {foldedDot4Avx2, dot4Avx2,         dot8PairsAvx2, dot8QuadsAvx2,
+                     firBlockAvx2,   foldedDotRunAvx2, upBlockAvx2,   "avx2+fma"};
 // The AVX-512 build keeps the AVX2 inner products (see FirKernelsAvx512.h).
-const Table kAvx512 = {foldedDot4Avx2,   dot4Avx2,      dot8PairsAvx2, wide::firBlock,
-                       foldedDotRunAvx2, wide::upBlock, "avx512+fma"};
+const Table kAvx512 = {foldedDot4Avx2, dot4Avx2,         dot8PairsAvx2, dot8QuadsAvx2,
+                       wide::firBlock, foldedDotRunAvx2, wide::upBlock, "avx512+fma"};
 
 bool cpuHasAvx2()
 {
@@ -485,6 +520,12 @@ void dot8PairsScalar(const float* const* x, const float* const* c, size_t n, flo
         out[t] = dotScalar(x[t], c[t / 2], n);
 }
 
+void dot8QuadsScalar(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int t = 0; t < 8; ++t)
+        out[t] = dotScalar(x[t], c[t / 4], n);
+}
+
 void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     for (size_t i = 0; i < count; ++i)
@@ -497,8 +538,8 @@ void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, s
         }
 }
 
-const Table kPortable = {foldedDot4Scalar,   dot4Scalar,    dot8PairsScalar, firBlockScalar,
-                         foldedDotRunScalar, upBlockScalar, "scalar"};
+const Table kPortable = {foldedDot4Scalar, dot4Scalar,         dot8PairsScalar, dot8QuadsScalar,
+                         firBlockScalar,   foldedDotRunScalar, upBlockScalar,   "scalar"};
 
 #endif
 

@@ -18,6 +18,9 @@ struct Table {
     /// out[t] = dot(x[t], c[t / 2], n) for t = 0 .. 7: two windows (two channels) per coefficient table, each table
     /// read once. Every output is the value dot4 gives the same window and table.
     void (*dot8Pairs)(const float* const* x, const float* const* c, size_t n, float* out);
+    /// out[t] = dot(x[t], c[t / 4], n) for t = 0 .. 7: four windows per table. Every output is the value dot4 gives
+    /// the same window and table.
+    void (*dot8Quads)(const float* const* x, const float* const* c, size_t n, float* out);
     /// Symmetric filter of `count` (a multiple of 8) consecutive outputs: y[i] = sum_{k < h} half[k] (x[i + k] +
     /// x[i + taps - 1 - k]) + half[h] x[i + h], with taps = 2h + 1 and half[0 .. h] the first half of the design.
     void (*firBlock)(const float* x, size_t count, size_t taps, const float* half, float* y);

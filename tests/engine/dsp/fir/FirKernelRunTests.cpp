@@ -67,7 +67,7 @@ std::vector<float> randomValues(size_t n, unsigned seed)
     return v;
 }
 
-TEST(FirKernelRun, PairedDotsEqualSingleDots)
+TEST(FirKernelRun, SharedTableDotsEqualSingleDots)
 {
     const std::vector<float> x = randomValues(4096, 11), c = randomValues(4 * 600, 12);
     for (const firkernels::Table* t : kernelBuilds()) {
@@ -76,9 +76,15 @@ TEST(FirKernelRun, PairedDotsEqualSingleDots)
             for (size_t i = 0; i < 8; ++i)
                 xs[i] = x.data() + 3 + 37 * i;
             const float* cs[4] = {c.data(), c.data() + 600, c.data() + 1200, c.data() + 1800};
-            float paired[8];
+            float paired[8], quads[8];
             t->dot8Pairs(xs, cs, n, paired);
+            t->dot8Quads(xs, cs, n, quads);
             for (int i = 0; i < 8; ++i) {
+                const float* quadTable[4] = {cs[i / 4], cs[i / 4], cs[i / 4], cs[i / 4]};
+                const float* quadWindow[4] = {xs[i], xs[i], xs[i], xs[i]};
+                float q[4];
+                t->dot4(quadWindow, quadTable, n, q);
+                EXPECT_EQ(quads[i], q[0]) << t->name << " n " << n << " output " << i;
                 const float* one[4] = {cs[i / 2], cs[i / 2], cs[i / 2], cs[i / 2]};
                 const float* win[4] = {xs[i], xs[i], xs[i], xs[i]};
                 float y[4];
