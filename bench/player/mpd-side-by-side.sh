@@ -7,6 +7,7 @@
 #         the clockless PCM lets run flat out; CPU time of the mpd process from `play` until it stops.
 # Both decode the FLAC with libFLAC. Prints each run and the medians: cpu_ms_per_audio_s and the ratio ours / MPD.
 # Usage: bench/player/mpd-side-by-side.sh [BUILD_DIR] [SECONDS] [RUNS]   (needs mpd: apt-get install mpd)
+# RATE=96000 plays at the file's own rate (no conversion on either side), which shows what the rest costs.
 # On a shared machine pin it: taskset -c 6,7 bench/player/mpd-side-by-side.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,6 +15,7 @@ build=${1:-build}
 seconds=${2:-600}
 runs=${3:-5}
 short=10
+rate=${RATE:-44100}
 cli="$build/tools/virelo-cli"
 PY="${PY:-/usr/bin/python3}"
 [ -x "$cli" ] || { echo "build $cli first (cmake --build $build --target virelo-cli)" >&2; exit 1; }
@@ -49,7 +51,7 @@ make_world "$world/short" "$short"
 ours_cpu() { # DIR: CPU seconds (user + system) of one whole play
     local TIMEFORMAT='%U %S' t
     t=$({ time XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_CACHE_HOME="$1/cache" \
-        XDG_RUNTIME_DIR="$1/runtime" "$cli" play --device virelo_bench --rate 44100 --speed 20 >/dev/null 2>&1; } 2>&1 |
+        XDG_RUNTIME_DIR="$1/runtime" "$cli" play --device virelo_bench --rate "$rate" --speed 20 >/dev/null 2>&1; } 2>&1 |
         tail -n 1)
     awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.4f", a[1] + a[2] }'
 }
@@ -73,7 +75,7 @@ audio_output {
   name "bench"
   device "virelo_bench"
   mixer_type "none"
-  format "44100:24:2"
+  format "$rate:24:2"
 }
 CONF
 mpd --no-daemon "$world/mpd/mpd.conf" >"$world/mpd/stderr" 2>&1 &
@@ -141,4 +143,4 @@ done < <(mpd_runs "$runs")
 om=$(printf '%s\n' "${ours[@]}" | median)
 mm=$(printf '%s\n' "${mpd_ms[@]}" | median)
 echo "median cpu_ms_per_audio_s: ours=$om mpd=$mm ratio ours/mpd=$(awk -v a="$om" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" \
-    "(FLAC 24/96 -> 44.1 kHz, ${seconds} s, $runs runs; $(mpd --version | head -n 1))"
+    "(FLAC 24/96 -> $rate Hz, ${seconds} s, $runs runs; $(mpd --version | head -n 1))"
