@@ -59,7 +59,8 @@ int32_t CFsConverter::process(float* const* input, float* const* output, int32_t
                                    int64_t(upTo - stored));
             stored = upTo;
         }
-        if (channels >= 2 && j + (r + (2 * cycle - 1) * down) / up < stored) {
+        // The two cycles' last output lies at input j + 2 cycleInputs at the latest, whatever the phase.
+        if (channels >= 2 && j + 2 * cycleInputs < stored) {
             twoCycles(k, output, o, j, r, base, cycle, cycleInputs);
             o += int64_t(2 * cycle);
             j += 2 * cycleInputs;
