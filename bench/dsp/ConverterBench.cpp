@@ -1,6 +1,7 @@
 // Throughput of the main fixed-ratio converters (stereo, blocks of 8192 input frames) and the cost of designing
 // the largest one. items_per_second counts input samples of both channels; "realtime" is the speed relative to
 // playing the stream. The second argument picks the kernels: 0 automatic (AVX2/FMA where available), 1 SSE2.
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_48kHz.h"
@@ -10,7 +11,6 @@
 #include "engine/dsp/converters/CConverter48kHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter5_6MHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter96kHz_To_44_1kHz.h"
-#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/FirKernels.h"
 
 #include <benchmark/benchmark.h>

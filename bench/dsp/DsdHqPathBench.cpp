@@ -2,9 +2,9 @@
 // blocks of 65536 DSD samples per channel: the DSF reader's byte work (bit reversal into the float planes, then
 // the in-place expansion of bits to +1/-1 floats), the two decimation stages alone (105 taps x8, 129 taps x2) and
 // the whole converter. Items are DSD samples per channel.
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
-#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/FirKernels.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "engine/foundation/util/DsdHelpers.h"

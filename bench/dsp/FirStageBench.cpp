@@ -1,8 +1,8 @@
 // Throughput of every FIR stage kind, stereo float planes in blocks of 4096 input frames. The second argument
 // picks the kernels: 0 the automatic choice (AVX2/FMA where available), 1 the portable SSE2 build.
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/CDsdFilter.h"
-#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/FirKernels.h"
 #include "engine/dsp/stages/CFsConverter.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"

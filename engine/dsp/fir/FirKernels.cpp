@@ -114,8 +114,7 @@ void firBlockSse(const float* x, size_t count, size_t taps, const float* half, f
 
 // Polyphase interpolation, four inputs per vector, phases two at a time; B vectors share each coefficient. Every
 // output lane is the same pair of chains wherever it falls.
-template <int B>
-void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
+template <int B> void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     for (size_t p = 0; p < up; p += 2) {
         const bool two = p + 1 < up;
@@ -452,8 +451,8 @@ void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, siz
     upBlockRun<8, 2>(upGroupAvx2<2>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, dot8PairsSse, dot8QuadsSse, firBlockSse, foldedDotRunSse, upBlockSse,
-                         "sse2"};
+const Table kPortable = {foldedDot4Sse, dot4Sse,         dot8PairsSse, dot8QuadsSse,
+                         firBlockSse,   foldedDotRunSse, upBlockSse,   "sse2"};
 const Table kAvx2 = {foldedDot4Avx2, dot4Avx2,         dot8PairsAvx2, dot8QuadsAvx2,
                      firBlockAvx2,   foldedDotRunAvx2, upBlockAvx2,   "avx2+fma"};
 // The AVX-512 build keeps the AVX2 inner products (see FirKernelsAvx512.h).

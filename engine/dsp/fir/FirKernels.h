@@ -1,7 +1,8 @@
 #pragma once
 // Inner products of the FIR stages, chosen once at run time: AVX-512 when the CPU has it, else AVX2/FMA, else a
-// portable SSE2 build. Lengths are multiples of 8; the caller pads coefficient tables with zeros. Every output lane is
-// summed in the same order whichever entry computes it, so results never depend on how a stream is blocked.
+// portable SSE2 build. Lengths of the inner products are multiples of 8; the caller pads coefficient tables with
+// zeros. Every output lane is summed in the same order whichever entry computes it, so results never depend on
+// how a stream is blocked.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,8 @@ struct Table {
                          float* out);
     /// Polyphase interpolation of `count` consecutive inputs by `up` phases: y[i up + p] = sum_{k < len} x[i + k]
     /// rev[p stride + k] (the window of input i starts at x + i; rev holds each phase reversed; len at most
-    /// kMaxUpBlockLength, up at most kMaxUpBlockPhases). Reads x[0 .. count + len - 2] only. Each output is one chain of products
-    /// in tap order, whichever part of a run it falls in.
+    /// kMaxUpBlockLength, up at most kMaxUpBlockPhases). Reads x[0 .. count + len - 2] only. Each output is a chain
+    /// over the even taps plus a chain over the odd ones, in tap order, whichever part of a run it falls in.
     void (*upBlock)(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y);
     const char* name;
 };

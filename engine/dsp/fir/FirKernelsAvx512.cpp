@@ -13,15 +13,9 @@
 
 namespace firkernels::wide
 {
-namespace
-{
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
-
-constexpr __mmask16 kLow8 = 0x00ff;
-
-} // namespace
 
 void firBlock(const float* x, size_t count, size_t taps, const float* half, float* y)
 {
@@ -57,8 +51,7 @@ namespace
 
 // Polyphase interpolation, sixteen inputs per vector, phases two at a time; B vectors share each coefficient.
 // Every output lane is the same pair of chains wherever it falls.
-template <int B>
-void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
+template <int B> void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     const __m512i lowIdx = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i highIdx = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);

@@ -120,8 +120,8 @@ TEST_P(RealTimeBlockSize, RandomBlocksMatchOneCall)
 
 std::vector<BlockCase> cases()
 {
-    const std::pair<uint64_t, uint64_t> pairs[] = {{44100, 96000},  {44100, 192000},  {96000, 44100}, {44100, 88200},
-                                                   {48000, 44100},  {176400, 44100}, {2822400, 176400}};
+    const std::pair<uint64_t, uint64_t> pairs[] = {{44100, 96000}, {44100, 192000}, {96000, 44100},   {44100, 88200},
+                                                   {48000, 44100}, {176400, 44100}, {2822400, 176400}};
     std::vector<BlockCase> v;
     for (const auto& [in, out] : pairs)
         for (uint32_t channels : {1u, 2u, 3u})
