@@ -5,19 +5,21 @@
 #include "engine/dsp/fir/FirKernelsUpBlock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 headers build their "undefined" vectors from themselves, which its own uninitialised-use
 // warnings then report at every intrinsic that takes one; nothing here reads an undefined value.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+
+// Every function of this build is compiled for AVX-512 (GCC and clang both take the attribute).
+#define VIRELO_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma")))
 
 namespace firkernels::wide
 {
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
-
-void firBlock(const float* x, size_t count, size_t taps, const float* half, float* y)
+VIRELO_AVX512 void firBlock(const float* x, size_t count, size_t taps, const float* half, float* y)
 {
     const size_t h = taps / 2;
     size_t i = 0;
@@ -51,7 +53,8 @@ namespace
 
 // Polyphase interpolation, sixteen inputs per vector, phases two at a time; B vectors share each coefficient.
 // Every output lane is the same pair of chains wherever it falls.
-template <int B> void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
+template <int B>
+VIRELO_AVX512 void upGroup(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
 {
     const __m512i lowIdx = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i highIdx = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
@@ -113,8 +116,6 @@ void upBlock(const float* x, size_t count, size_t len, const float* rev, size_t 
 {
     upBlockRun<16, 4>(upGroup<4>, upGroup<1>, x, count, len, rev, stride, up, y);
 }
-
-#pragma GCC pop_options
 
 bool cpuSupported()
 {
