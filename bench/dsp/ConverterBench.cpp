@@ -1,6 +1,7 @@
 // Throughput of the main fixed-ratio converters (stereo, blocks of 8192 input frames) and the cost of designing
 // the largest one. items_per_second counts input samples of both channels; "realtime" is the speed relative to
-// playing the stream. The second argument picks the kernels: 0 automatic (AVX2/FMA where available), 1 SSE2.
+// playing the stream. The argument picks the kernels (bench/dsp/KernelChoice.h): 0 automatic, 1 SSE2, 2 AVX2,
+// 3 AVX-512.
 #include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_44_1kHz.h"

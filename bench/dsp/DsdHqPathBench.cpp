@@ -1,7 +1,8 @@
 // The "High Quality" DSD64 -> 176.4 kHz stereo path as a player (or dsptool hq) runs it, piece by piece, in
 // blocks of 65536 DSD samples per channel: the DSF reader's byte work (bit reversal into the float planes, then
 // the in-place expansion of bits to +1/-1 floats), the two decimation stages alone (105 taps x8, 129 taps x2) and
-// the whole converter. Items are DSD samples per channel.
+// the whole converter. Items are DSD samples per channel. The stage benchmarks' argument picks the kernels
+// (bench/dsp/KernelChoice.h).
 #include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/fir/CDecimationFilter.h"

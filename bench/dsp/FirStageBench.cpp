@@ -1,5 +1,6 @@
 // Throughput of every FIR stage kind, stereo float planes in blocks of 4096 input frames. The second argument
-// picks the kernels: 0 the automatic choice (AVX2/FMA where available), 1 the portable SSE2 build.
+// picks the kernels (bench/dsp/KernelChoice.h): 0 the automatic choice, 1 the portable SSE2 build, 2 AVX2,
+// 3 AVX-512.
 #include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/CDsdFilter.h"
