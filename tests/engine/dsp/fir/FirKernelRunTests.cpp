@@ -132,4 +132,30 @@ TEST(FirKernelRun, InterpolationRunsMatchTheSumAndAnySplit)
     }
 }
 
+// The block filter: a run of outputs computed at once equals the same outputs eight at a time (each build's wide
+// and narrow paths), and the defining sum.
+TEST(FirKernelRun, BlockFilterGivesTheSameBitsInAnyGrouping)
+{
+    const std::vector<float> x = randomValues(1200, 31);
+    for (const firkernels::Table* t : kernelBuilds()) {
+        for (size_t taps : {1u, 33u, 73u, 127u, 385u}) {
+            const size_t h = taps / 2;
+            std::vector<float> half = randomValues(h + 1, unsigned(taps));
+            const size_t count = 96;
+            std::vector<float> whole(count), eights(count);
+            t->firBlock(x.data() + 5, count, taps, half.data(), whole.data());
+            for (size_t i = 0; i < count; i += 8)
+                t->firBlock(x.data() + 5 + i, 8, taps, half.data(), eights.data() + i);
+            EXPECT_EQ(whole, eights) << t->name << " taps " << taps;
+            for (size_t i = 0; i < count; ++i) {
+                const float* w = x.data() + 5 + i;
+                double ref = double(half[h]) * w[h];
+                for (size_t j = 0; j < h; ++j)
+                    ref += double(half[j]) * (double(w[j]) + w[taps - 1 - j]);
+                ASSERT_NEAR(whole[i], ref, 1e-4) << t->name << " taps " << taps << " output " << i;
+            }
+        }
+    }
+}
+
 } // namespace
