@@ -255,7 +255,8 @@ def report(work):
         print('%-22s %12s %12s %10s %11s %14s %12s' % ('converter', 'kernel xRT', 'process xRT', 'THD+N dB',
                                                       'ripple dB', '20k vs 1k dB', 'images dB'))
         audio = 30.0
-        rows = [('ours HQ', 'hq'), ('ours Light', 'light'), ('libsoxr 20-bit', 'soxr'), ('sox rate -h', 'sox')]
+        rows = [('ours HQ', 'hq'), ('ours Light', 'light'), ('libsoxr 20-bit', 'soxr'), ('libsoxr 28-bit', 'soxrvhq'),
+                ('sox rate -h', 'sox')]
         speed = {}
         for label, tag in rows:
             key = '%s_%d' % (tag, rate)
@@ -269,12 +270,19 @@ def report(work):
                                                                          img_f / 1000))
             if tag == 'hq':
                 hq_img = img
+                hq_thdn = t
         r_kernel = speed['hq'][0] / speed['soxr'][0]
+        r_vhq = speed['hq'][0] / speed['soxrvhq'][0]
         r_proc_sox = speed['hq'][1] / speed['sox'][1]
         print('ours HQ / libsoxr kernel speed: %.2f   ours HQ / sox process speed: %.2f   Light / libsoxr kernel: %.2f'
               % (r_kernel, r_proc_sox, speed['light'][0] / speed['soxr'][0]))
+        print('ours HQ / libsoxr 28-bit kernel speed: %.2f' % r_vhq)
         goals.append(('HQ PCM 44.1k -> %dk stereo >= 0.6 x libsoxr 20-bit speed' % (rate // 1000),
                       r_kernel >= 0.6, '%.2f x' % r_kernel))
+        goals.append(('HQ PCM 44.1k -> %dk stereo >= 1.0 x libsoxr 28-bit kernel speed' % (rate // 1000),
+                      r_vhq >= 1.0, '%.2f x' % r_vhq))
+        goals.append(('HQ PCM 44.1k -> %dk: THD+N at most -145 dB' % (rate // 1000), hq_thdn <= -145.0,
+                      '%.1f dB' % hq_thdn))
         goals.append(('HQ PCM 44.1k -> %dk: images of 20 kHz >= 120 dB down' % (rate // 1000), hq_img <= -120.0,
                       '%.1f dB' % hq_img))
 
@@ -284,7 +292,7 @@ def report(work):
         'worst in-band dB', 'float-input alias dB'))
     audio = 30.0
     rows = [('ours HQ (FastRolloff)', 'dsdhq'), ('ours fixed 2.8M->176.4k', 'dsdplain'), ('ours Light', 'dsdlight'),
-            ('FFmpeg DSD + soxr 20-bit', 'ffmpeg')]
+            ('FFmpeg DSD + soxr 20-bit', 'ffmpeg'), ('FFmpeg DSD + soxr 28-bit', 'ffmpegvhq')]
     dsd_speed = {}
     dsd_kernel = {}
     dsd_steady = {}
@@ -317,8 +325,12 @@ def report(work):
              dsd_steady['ffmpeg']))
     print('ours HQ / FFmpeg: whole process %.2f, steady state %.2f, our kernel alone / FFmpeg whole process %.2f'
           % (r, steady, dsd_kernel['dsdhq'] / dsd_speed['ffmpeg']))
+    r_vhq = dsd_kernel['dsdhq'] / dsd_speed['ffmpegvhq']
+    print('our HQ kernel alone / FFmpeg DSD + soxr 28-bit whole process: %.2f (whole process %.2f)'
+          % (r_vhq, dsd_speed['dsdhq'] / dsd_speed['ffmpegvhq']))
     goals.append(('HQ DSD64 -> 176.4k stereo at least as fast as FFmpeg DSD + soxr', min(r, steady) >= 1.0,
                   'whole process %.2f x, steady state %.2f x' % (r, steady)))
+    goals.append(('HQ DSD64 -> 176.4k: our kernel >= 2.0 x FFmpeg DSD + soxr 28-bit', r_vhq >= 2.0, '%.2f x' % r_vhq))
     goals.append(('HQ DSD64 -> 176.4k: aliases into 0-20 kHz >= 120 dB down', max(hq_alias, hq_clean) <= -120.0,
                   'worst probe %.1f dB in DSD, %.1f dB float input' % (hq_alias, hq_clean)))
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Side-by-side comparison of our converters with reference tools on the same generated input:
-#   PCM 44.1 kHz -> 96 / 192 kHz: ours (HQ, Light) vs libsoxr at 20-bit precision (soxr_resample.c) and sox rate -h
-#   DSD64 -> 176.4 kHz: ours (HQ, the plain fixed class, Light) vs FFmpeg's DSD decoder + soxr (20-bit)
+#   PCM 44.1 kHz -> 96 / 192 kHz: ours (HQ, Light) vs libsoxr at 20-bit ("high") and 28-bit ("very high")
+#   precision (soxr_resample.c) and sox rate -h
+#   DSD64 -> 176.4 kHz: ours (HQ, the plain fixed class, Light) vs FFmpeg's DSD decoder + soxr (20 and 28 bits)
 #   PCM 44.1 kHz -> DSD64 through our modulator (speed)
 # Prints speed ratios and THD+N, passband ripple and worst image / alias levels (analyze.py, numpy).
-# Everything runs on one thread. Takes about a minute; not part of ctest.
+# Everything runs on one thread. Takes about two minutes; not part of ctest. On a shared machine, pin it to idle
+# cores (every program it starts inherits the pinning): taskset -c 6,7 bench/compare/run.sh
 #
 #   bench/compare/run.sh [BUILD_DIR]      (default: build; dsptool is built there when missing)
 # Environment: KEEP=1 keeps the work folder; PY overrides the numpy-capable interpreter (/usr/bin/python3).
@@ -67,11 +69,13 @@ for rate in 96000 192000; do
     run "hq_${rate}_speed" "$dsptool" hq --rate "$rate" --repeat 3 --no-write "$in/pcm_tone997.wav" x
     run "light_${rate}_speed" "$dsptool" light --rate "$rate" --repeat 3 --no-write "$in/pcm_tone997.wav" x
     run "soxr_${rate}_speed" "$soxr" "$in/pcm_tone997.wav" "$out/scratch.wav" "$rate" 20 3
+    run "soxrvhq_${rate}_speed" "$soxr" "$in/pcm_tone997.wav" "$out/scratch.wav" "$rate" 28 3
     # Whole process, reading and writing files: best of 5 runs.
     for _ in 1 2 3 4 5; do
         run "hq_${rate}_wall" "$dsptool" hq --rate "$rate" "$in/pcm_tone997.wav" "$out/hq_${rate}_tone997.wav"
         run "light_${rate}_wall" "$dsptool" light --rate "$rate" "$in/pcm_tone997.wav" "$out/light_${rate}_tone997.wav"
         run "soxr_${rate}_wall" "$soxr" "$in/pcm_tone997.wav" "$out/soxr_${rate}_tone997.wav" "$rate" 20 1
+        run "soxrvhq_${rate}_wall" "$soxr" "$in/pcm_tone997.wav" "$out/soxrvhq_${rate}_tone997.wav" "$rate" 28 1
         run "sox_${rate}_wall" sox --single-threaded "$in/pcm_tone997.wav" -e floating-point -b 32 \
             "$out/sox_${rate}_tone997.wav" rate -h "$rate"
     done
@@ -79,6 +83,7 @@ for rate in 96000 192000; do
         run "hq_${rate}_$sig" "$dsptool" hq --rate "$rate" "$in/pcm_$sig.wav" "$out/hq_${rate}_$sig.wav"
         run "light_${rate}_$sig" "$dsptool" light --rate "$rate" "$in/pcm_$sig.wav" "$out/light_${rate}_$sig.wav"
         run "soxr_${rate}_$sig" "$soxr" "$in/pcm_$sig.wav" "$out/soxr_${rate}_$sig.wav" "$rate" 20 1
+        run "soxrvhq_${rate}_$sig" "$soxr" "$in/pcm_$sig.wav" "$out/soxrvhq_${rate}_$sig.wav" "$rate" 28 1
         run "sox_${rate}_$sig" sox --single-threaded "$in/pcm_$sig.wav" -e floating-point -b 32 \
             "$out/sox_${rate}_$sig.wav" rate -h "$rate"
     done
@@ -93,11 +98,11 @@ ours_dsd() { # TAG ARGS...: our three DSD -> PCM paths
     dsdlight) echo light --rate 176400 ;;
     esac
 }
-ffmpeg_dsd() { # IN OUT (OUT "-" discards the output)
+ffmpeg_dsd() { # IN OUT [BITS] (OUT "-" discards the output; BITS: soxr precision, default 20)
     local fmt=(-c:a pcm_f32le -f wav -bitexact -map_metadata -1 -y "$2")
     [ "$2" = - ] && fmt=(-f null -)
     ffmpeg -hide_banner -nostdin -loglevel error -threads 1 -filter_threads 1 -i "$1" \
-        -af aresample=176400:resampler=soxr:precision=20 "${fmt[@]}"
+        -af "aresample=176400:resampler=soxr:precision=${3:-20}" "${fmt[@]}"
 }
 for tag in dsdhq dsdplain dsdlight; do
     # shellcheck disable=SC2046
@@ -121,9 +126,12 @@ rm -f "$in/dsdsrc_probe.wav"
 for _ in 1 2 3 4 5; do
     run ffmpeg_wall ffmpeg_dsd "$in/dsd997.dsf" -
     run ffmpeg_wallshort ffmpeg_dsd "$in/dsdshort.dsf" -
+    run ffmpegvhq_wall ffmpeg_dsd "$in/dsd997.dsf" - 28
+    run ffmpegvhq_wallshort ffmpeg_dsd "$in/dsdshort.dsf" - 28
 done
 for sig in dsd997 dsdprobe dsdmulti; do
     run "ffmpeg_$sig" ffmpeg_dsd "$in/$sig.dsf" "$out/ffmpeg_$sig.wav"
+    run "ffmpegvhq_$sig" ffmpeg_dsd "$in/$sig.dsf" "$out/ffmpegvhq_$sig.wav" 28
 done
 
 echo

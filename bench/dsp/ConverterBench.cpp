@@ -1,6 +1,8 @@
 // Throughput of the main fixed-ratio converters (stereo, blocks of 8192 input frames) and the cost of designing
 // the largest one. items_per_second counts input samples of both channels; "realtime" is the speed relative to
-// playing the stream. The second argument picks the kernels: 0 automatic (AVX2/FMA where available), 1 SSE2.
+// playing the stream. The argument picks the kernels (bench/dsp/KernelChoice.h): 0 automatic, 1 SSE2, 2 AVX2,
+// 3 AVX-512.
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_48kHz.h"
@@ -25,7 +27,7 @@ constexpr int64_t kFrames = 8192;
 
 template <class T> void ConverterThroughput(benchmark::State& state, double inputRate)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     T conv(2, 0);
     std::vector<float> in0(kFrames), in1(kFrames);
@@ -62,7 +64,7 @@ void ConverterDesign96kTo44k(benchmark::State& state)
     {                                                                                                                  \
         ConverterThroughput<::Class>(state, rate);                                                                     \
     }                                                                                                                  \
-    BENCHMARK(Class)->Arg(0)->Arg(1)
+    BENCHMARK(Class)->DenseRange(0, 3)
 
 namespace bench
 {
@@ -77,4 +79,4 @@ VIRELO_CONVERTER_BENCH(CConverter48kHz_To_44_1kHz, 48000.0);
 VIRELO_CONVERTER_BENCH(CConverter96kHz_To_44_1kHz, 96000.0);
 } // namespace bench
 
-BENCHMARK(ConverterDesign96kTo44k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConverterDesign96kTo44k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // The "High Quality" DSD64 -> 176.4 kHz stereo path as a player (or dsptool hq) runs it, piece by piece, in
 // blocks of 65536 DSD samples per channel: the DSF reader's byte work (bit reversal into the float planes, then
 // the in-place expansion of bits to +1/-1 floats), the two decimation stages alone (105 taps x8, 129 taps x2) and
-// the whole converter. Items are DSD samples per channel.
+// the whole converter. Items are DSD samples per channel. The stage benchmarks' argument picks the kernels
+// (bench/dsp/KernelChoice.h).
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/converters/CConverter2_8MHz_To_176_4kHz_FastRolloff.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/FirKernels.h"
@@ -93,7 +95,7 @@ void DsdExpandSeparate(benchmark::State& state)
 
 void DsdHqStage1Decimation105x8(benchmark::State& state)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     DsdBlock b;
     CDecimationFilter f(2);
@@ -108,7 +110,7 @@ void DsdHqStage1Decimation105x8(benchmark::State& state)
 /// The second stage as the converter runs it: 1024 frames at 352.8 kHz per call (its buffer size).
 void DsdHqStage2Decimation129x2(benchmark::State& state)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
     DsdBlock b;
     CDecimationFilter f(2);
@@ -148,8 +150,8 @@ void DsdHqReadAndConvert(benchmark::State& state)
 BENCHMARK(DsdBitReverse);
 BENCHMARK(DsdExpandInPlace);
 BENCHMARK(DsdExpandSeparate);
-BENCHMARK(DsdHqStage1Decimation105x8)->Arg(0)->Arg(1);
-BENCHMARK(DsdHqStage2Decimation129x2)->Arg(0)->Arg(1);
+BENCHMARK(DsdHqStage1Decimation105x8)->DenseRange(0, 3);
+BENCHMARK(DsdHqStage2Decimation129x2)->DenseRange(0, 3);
 BENCHMARK(DsdHqConverter);
 BENCHMARK(DsdHqReadAndConvert);
 

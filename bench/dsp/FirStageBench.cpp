@@ -1,5 +1,7 @@
 // Throughput of every FIR stage kind, stereo float planes in blocks of 4096 input frames. The second argument
-// picks the kernels: 0 the automatic choice (AVX2/FMA where available), 1 the portable SSE2 build.
+// picks the kernels (bench/dsp/KernelChoice.h): 0 the automatic choice, 1 the portable SSE2 build, 2 AVX2,
+// 3 AVX-512.
+#include "bench/dsp/KernelChoice.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/CDsdFilter.h"
 #include "engine/dsp/fir/FirKernels.h"
@@ -36,7 +38,7 @@ struct Planes {
 
 void selectKernels(benchmark::State& state)
 {
-    firkernels::overrideKernels(state.range(0) == 1 ? &firkernels::portable() : nullptr);
+    firkernels::overrideKernels(benchKernels(state.range(0)));
     state.SetLabel(firkernels::active().name);
 }
 
@@ -128,11 +130,11 @@ void StageLinearInterpolation4(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(FirDecimation73x8)->Arg(0)->Arg(1);
-BENCHMARK(FirDecimation193x2)->Arg(0)->Arg(1);
-BENCHMARK(FirDsdFilter73)->Arg(0)->Arg(1);
-BENCHMARK(StageRational160Over147)->Arg(0)->Arg(1);
-BENCHMARK(StageRational147Over320)->Arg(0)->Arg(1);
-BENCHMARK(StageOversampling2)->Arg(0)->Arg(1);
-BENCHMARK(StageAnyRatio16Phases)->Arg(0)->Arg(1);
+BENCHMARK(FirDecimation73x8)->DenseRange(0, 3);
+BENCHMARK(FirDecimation193x2)->DenseRange(0, 3);
+BENCHMARK(FirDsdFilter73)->DenseRange(0, 3);
+BENCHMARK(StageRational160Over147)->DenseRange(0, 3);
+BENCHMARK(StageRational147Over320)->DenseRange(0, 3);
+BENCHMARK(StageOversampling2)->DenseRange(0, 3);
+BENCHMARK(StageAnyRatio16Phases)->DenseRange(0, 3);
 BENCHMARK(StageLinearInterpolation4);

@@ -52,6 +52,12 @@ void CDecimationFilter::setupDecimation(int32_t taps, int32_t sampleRate, int32_
     m_halfPadded = (h + 7) & ~int64_t(7);
     std::fill(std::begin(m_half), std::end(m_half), 0.0f);
     std::copy(m_table, m_table + h, m_half);
+    // When the padding leaves a free lane, the middle tap rides in it: the kernels add w[h] to itself (exact) and
+    // multiply by half the middle coefficient (exact), so no separate pass adds it.
+    m_middleFolded = h % 8 != 0;
+    m_middle = m_middleFolded ? 0.0f : m_table[h];
+    if (m_middleFolded)
+        m_half[h] = m_table[h] * 0.5f;
     reset();
 }
 
@@ -88,7 +94,8 @@ int64_t CDecimationFilter::processDirect(int64_t channel, const float* in, float
 {
     const firkernels::Table& k = firkernels::active();
     const int64_t size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
-    const float middle = m_table[h];
+    const float middle = m_middle;
+    const bool folded = m_middleFolded;
     const int64_t base = m_writeIndex;
     float* plane = m_history.plane(channel);
     // Windows that start at least kLead samples into the block are read straight from the input (the kernels may
@@ -100,6 +107,8 @@ int64_t CDecimationFilter::processDirect(int64_t channel, const float* in, float
     // Outputs for `count` windows from `win` on, the factor apart; the middle tap is added as in processStored.
     auto run = [&](const float* win, int64_t count, float* y) {
         k.foldedDotRun(win, factor, size_t(count), size_t(taps), m_half, size_t(m_halfPadded), y);
+        if (folded)
+            return;
         const float* mid = win + h;
         for (int64_t i = 0; i < count; ++i)
             y[i] = y[i] + middle * mid[i * factor];
@@ -130,7 +139,8 @@ int64_t CDecimationFilter::processStored(int64_t channel, const float* in, float
     const firkernels::Table& k = firkernels::active();
     const int64_t size = kHistorySize, mask = m_mask, taps = m_taps, h = taps / 2, factor = m_factor;
     const int64_t run = size - taps; // inputs stored at once: the oldest window in the run stays intact
-    const float middle = m_table[h];
+    const float middle = m_middle;
+    const bool folded = m_middleFolded;
     const int64_t base = m_writeIndex;
     float* plane = m_history.plane(channel);
     int64_t stored = 0, o = 0;
@@ -146,12 +156,12 @@ int64_t CDecimationFilter::processStored(int64_t channel, const float* in, float
             // Four outputs whose windows follow each other at the factor, in the doubled history.
             k.foldedDot4(win, factor, size_t(taps), m_half, size_t(m_halfPadded), y);
             for (int64_t t = 0; t < 4; ++t)
-                out[o++] = y[t] + middle * win[h + t * factor];
+                out[o++] = folded ? y[t] : y[t] + middle * win[h + t * factor];
             d += 4 * factor;
         } else {
             // One output through the same kernel, so results do not depend on where the blocks end.
             k.foldedDot4(win, 0, size_t(taps), m_half, size_t(m_halfPadded), y);
-            out[o++] = y[0] + middle * win[h];
+            out[o++] = folded ? y[0] : y[0] + middle * win[h];
             d += factor;
         }
     }

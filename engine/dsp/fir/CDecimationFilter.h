@@ -39,7 +39,7 @@ private:
     int64_t processStored(int64_t channel, const float* in, float* out, int64_t n, int64_t first);
 
     float m_table[kTableSize] = {};
-    float m_half[kTableSize / 2 + 8] = {}; // pair coefficients, zero from taps / 2 on (padded for the kernels)
+    float m_half[kTableSize / 2 + 8] = {}; // pair coefficients (see m_middleFolded), then zeros (padding)
     FirHistory m_history;
     int64_t m_channels = 0;
     int64_t m_writeIndex = 0;
@@ -48,4 +48,6 @@ private:
     int64_t m_taps = 0;
     int64_t m_factor = 0;
     int64_t m_halfPadded = 0;
+    float m_middle = 0.0f;       // middle coefficient added after the kernels, zero when folded into m_half
+    bool m_middleFolded = false; // the middle tap is part of the pairs (m_half[h] holds half of it)
 };

@@ -1,5 +1,8 @@
 #include "engine/dsp/fir/FirKernels.h"
 
+#include "engine/dsp/fir/FirKernelsAvx512.h"
+#include "engine/dsp/fir/FirKernelsUpBlock.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -75,6 +78,22 @@ void dot4Sse(const float* const* x, const float* const* c, size_t n, float* out)
     _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(cc, d)));
 }
 
+void dot8PairsSse(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int half = 0; half < 2; ++half) {
+        const float* cs[4] = {c[2 * half], c[2 * half], c[2 * half + 1], c[2 * half + 1]};
+        dot4Sse(x + 4 * half, cs, n, out + 4 * half);
+    }
+}
+
+void dot8QuadsSse(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int half = 0; half < 2; ++half) {
+        const float* cs[4] = {c[half], c[half], c[half], c[half]};
+        dot4Sse(x + 4 * half, cs, n, out + 4 * half);
+    }
+}
+
 void firBlockSse(const float* x, size_t count, size_t taps, const float* half, float* y)
 {
     const size_t h = taps / 2;
@@ -91,6 +110,67 @@ void firBlockSse(const float* x, size_t count, size_t taps, const float* half, f
         _mm_storeu_ps(y + i, a0);
         _mm_storeu_ps(y + i + 4, a1);
     }
+}
+
+// Polyphase interpolation, four inputs per vector, phases two at a time; B vectors share each coefficient. Every
+// output lane is the same pair of chains wherever it falls.
+template <int B> void upGroupSse(const float* x, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    for (size_t p = 0; p < up; p += 2) {
+        const bool two = p + 1 < up;
+        const float* c0 = rev + p * stride;
+        const float* c1 = two ? c0 + stride : c0;
+        // Two partial sums per output (even and odd taps), added at the end: shorter rounding chains.
+        __m128 a[B][2], e[B][2];
+        for (int b = 0; b < B; ++b)
+            a[b][0] = a[b][1] = e[b][0] = e[b][1] = _mm_setzero_ps();
+        size_t k = 0;
+        for (; k + 2 <= len; k += 2) {
+            const __m128 b0 = _mm_set1_ps(c0[k]), b1 = _mm_set1_ps(c1[k]);
+            const __m128 d0 = _mm_set1_ps(c0[k + 1]), d1 = _mm_set1_ps(c1[k + 1]);
+            for (int b = 0; b < B; ++b) {
+                const __m128 xv = _mm_loadu_ps(x + 4 * b + k);
+                const __m128 xw = _mm_loadu_ps(x + 4 * b + k + 1);
+                a[b][0] = _mm_add_ps(a[b][0], _mm_mul_ps(xv, b0));
+                a[b][1] = _mm_add_ps(a[b][1], _mm_mul_ps(xv, b1));
+                e[b][0] = _mm_add_ps(e[b][0], _mm_mul_ps(xw, d0));
+                e[b][1] = _mm_add_ps(e[b][1], _mm_mul_ps(xw, d1));
+            }
+        }
+        if (k < len) {
+            const __m128 b0 = _mm_set1_ps(c0[k]), b1 = _mm_set1_ps(c1[k]);
+            for (int b = 0; b < B; ++b) {
+                const __m128 xv = _mm_loadu_ps(x + 4 * b + k);
+                a[b][0] = _mm_add_ps(a[b][0], _mm_mul_ps(xv, b0));
+                a[b][1] = _mm_add_ps(a[b][1], _mm_mul_ps(xv, b1));
+            }
+        }
+        for (int b = 0; b < B; ++b) {
+            a[b][0] = _mm_add_ps(a[b][0], e[b][0]);
+            a[b][1] = _mm_add_ps(a[b][1], e[b][1]);
+        }
+        for (int b = 0; b < B; ++b) {
+            float* o = y + size_t(4 * b) * up + p;
+            if (up == 2) {
+                _mm_storeu_ps(o, _mm_unpacklo_ps(a[b][0], a[b][1]));
+                _mm_storeu_ps(o + 4, _mm_unpackhi_ps(a[b][0], a[b][1]));
+                continue;
+            }
+            float v0[4], v1[4];
+            _mm_storeu_ps(v0, a[b][0]);
+            _mm_storeu_ps(v1, a[b][1]);
+            for (size_t l = 0; l < 4; ++l) {
+                o[l * up] = v0[l];
+                if (two)
+                    o[l * up + 1] = v1[l];
+            }
+        }
+    }
+}
+
+void upBlockSse(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    upBlockRun<4, 2>(upGroupSse<2>, upGroupSse<1>, x, count, len, rev, stride, up, y);
 }
 
 // AVX2 with fused multiply-adds, eight lanes, compiled for that target only and chosen at run time.
@@ -227,6 +307,57 @@ __attribute__((target("avx2,fma"))) void dot4Avx2(const float* const* x, const f
     hsum4x256(a0, a1, a2, a3, out);
 }
 
+// Eight sums, two windows per table: six loads per four multiply-adds instead of eight, and eight independent
+// accumulators. Each accumulator is summed exactly as in dot4Avx2.
+__attribute__((target("avx2,fma"))) void dot8PairsAvx2(const float* const* x, const float* const* c, size_t n,
+                                                       float* out)
+{
+    __m256 a[8];
+    for (auto& v : a)
+        v = _mm256_setzero_ps();
+    const float *c0 = c[0], *c1 = c[1], *c2 = c[2], *c3 = c[3];
+    const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
+    for (size_t j = 0; j < n; j += 8) {
+        const __m256 k0 = _mm256_loadu_ps(c0 + j), k1 = _mm256_loadu_ps(c1 + j);
+        const __m256 k2 = _mm256_loadu_ps(c2 + j), k3 = _mm256_loadu_ps(c3 + j);
+        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x0 + j), k0, a[0]);
+        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x1 + j), k0, a[1]);
+        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x2 + j), k1, a[2]);
+        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x3 + j), k1, a[3]);
+        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x4 + j), k2, a[4]);
+        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x5 + j), k2, a[5]);
+        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x6 + j), k3, a[6]);
+        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x7 + j), k3, a[7]);
+    }
+    hsum4x256(a[0], a[1], a[2], a[3], out);
+    hsum4x256(a[4], a[5], a[6], a[7], out + 4);
+}
+
+// Eight sums, four windows per table: five loads per four multiply-adds. Each accumulator is summed exactly as in
+// dot4Avx2.
+__attribute__((target("avx2,fma"))) void dot8QuadsAvx2(const float* const* x, const float* const* c, size_t n,
+                                                       float* out)
+{
+    __m256 a[8];
+    for (auto& v : a)
+        v = _mm256_setzero_ps();
+    const float *c0 = c[0], *c1 = c[1];
+    const float *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3], *x4 = x[4], *x5 = x[5], *x6 = x[6], *x7 = x[7];
+    for (size_t j = 0; j < n; j += 8) {
+        const __m256 k0 = _mm256_loadu_ps(c0 + j), k1 = _mm256_loadu_ps(c1 + j);
+        a[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x0 + j), k0, a[0]);
+        a[1] = _mm256_fmadd_ps(_mm256_loadu_ps(x1 + j), k0, a[1]);
+        a[2] = _mm256_fmadd_ps(_mm256_loadu_ps(x2 + j), k0, a[2]);
+        a[3] = _mm256_fmadd_ps(_mm256_loadu_ps(x3 + j), k0, a[3]);
+        a[4] = _mm256_fmadd_ps(_mm256_loadu_ps(x4 + j), k1, a[4]);
+        a[5] = _mm256_fmadd_ps(_mm256_loadu_ps(x5 + j), k1, a[5]);
+        a[6] = _mm256_fmadd_ps(_mm256_loadu_ps(x6 + j), k1, a[6]);
+        a[7] = _mm256_fmadd_ps(_mm256_loadu_ps(x7 + j), k1, a[7]);
+    }
+    hsum4x256(a[0], a[1], a[2], a[3], out);
+    hsum4x256(a[4], a[5], a[6], a[7], out + 4);
+}
+
 __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t count, size_t taps, const float* half,
                                                       float* y)
 {
@@ -256,8 +387,77 @@ __attribute__((target("avx2,fma"))) void firBlockAvx2(const float* x, size_t cou
     }
 }
 
-const Table kPortable = {foldedDot4Sse, dot4Sse, firBlockSse, foldedDotRunSse, "sse2"};
-const Table kAvx2 = {foldedDot4Avx2, dot4Avx2, firBlockAvx2, foldedDotRunAvx2, "avx2+fma"};
+// Polyphase interpolation, eight inputs per vector, phases two at a time; B vectors share each coefficient. Every
+// output lane is the same pair of chains wherever it falls.
+template <int B>
+__attribute__((target("avx2,fma"))) void upGroupAvx2(const float* x, size_t len, const float* rev, size_t stride,
+                                                     size_t up, float* y)
+{
+    for (size_t p = 0; p < up; p += 2) {
+        const bool two = p + 1 < up;
+        const float* c0 = rev + p * stride;
+        const float* c1 = two ? c0 + stride : c0;
+        // Two partial sums per output (even and odd taps), added at the end: shorter rounding chains.
+        __m256 a[B][2], e[B][2];
+        for (int b = 0; b < B; ++b)
+            a[b][0] = a[b][1] = e[b][0] = e[b][1] = _mm256_setzero_ps();
+        size_t k = 0;
+        for (; k + 2 <= len; k += 2) {
+            const __m256 b0 = _mm256_broadcast_ss(c0 + k), b1 = _mm256_broadcast_ss(c1 + k);
+            const __m256 d0 = _mm256_broadcast_ss(c0 + k + 1), d1 = _mm256_broadcast_ss(c1 + k + 1);
+            for (int b = 0; b < B; ++b) {
+                const __m256 xv = _mm256_loadu_ps(x + 8 * b + k);
+                const __m256 xw = _mm256_loadu_ps(x + 8 * b + k + 1);
+                a[b][0] = _mm256_fmadd_ps(xv, b0, a[b][0]);
+                a[b][1] = _mm256_fmadd_ps(xv, b1, a[b][1]);
+                e[b][0] = _mm256_fmadd_ps(xw, d0, e[b][0]);
+                e[b][1] = _mm256_fmadd_ps(xw, d1, e[b][1]);
+            }
+        }
+        if (k < len) {
+            const __m256 b0 = _mm256_broadcast_ss(c0 + k), b1 = _mm256_broadcast_ss(c1 + k);
+            for (int b = 0; b < B; ++b) {
+                const __m256 xv = _mm256_loadu_ps(x + 8 * b + k);
+                a[b][0] = _mm256_fmadd_ps(xv, b0, a[b][0]);
+                a[b][1] = _mm256_fmadd_ps(xv, b1, a[b][1]);
+            }
+        }
+        for (int b = 0; b < B; ++b) {
+            a[b][0] = _mm256_add_ps(a[b][0], e[b][0]);
+            a[b][1] = _mm256_add_ps(a[b][1], e[b][1]);
+        }
+        for (int b = 0; b < B; ++b) {
+            float* o = y + size_t(8 * b) * up + p;
+            if (up == 2) {
+                const __m256 lo = _mm256_unpacklo_ps(a[b][0], a[b][1]), hi = _mm256_unpackhi_ps(a[b][0], a[b][1]);
+                _mm256_storeu_ps(o, _mm256_permute2f128_ps(lo, hi, 0x20));
+                _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+                continue;
+            }
+            float v0[8], v1[8];
+            _mm256_storeu_ps(v0, a[b][0]);
+            _mm256_storeu_ps(v1, a[b][1]);
+            for (size_t l = 0; l < 8; ++l) {
+                o[l * up] = v0[l];
+                if (two)
+                    o[l * up + 1] = v1[l];
+            }
+        }
+    }
+}
+
+void upBlockAvx2(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    upBlockRun<8, 2>(upGroupAvx2<2>, upGroupAvx2<1>, x, count, len, rev, stride, up, y);
+}
+
+const Table kPortable = {foldedDot4Sse, dot4Sse,         dot8PairsSse, dot8QuadsSse,
+                         firBlockSse,   foldedDotRunSse, upBlockSse,   "sse2"};
+const Table kAvx2 = {foldedDot4Avx2, dot4Avx2,         dot8PairsAvx2, dot8QuadsAvx2,
+                     firBlockAvx2,   foldedDotRunAvx2, upBlockAvx2,   "avx2+fma"};
+// The AVX-512 build keeps the AVX2 inner products (see FirKernelsAvx512.h).
+const Table kAvx512 = {foldedDot4Avx2, dot4Avx2,         dot8PairsAvx2, dot8QuadsAvx2,
+                       wide::firBlock, foldedDotRunAvx2, wide::upBlock, "avx512+fma"};
 
 bool cpuHasAvx2()
 {
@@ -313,7 +513,32 @@ void firBlockScalar(const float* x, size_t count, size_t taps, const float* half
     }
 }
 
-const Table kPortable = {foldedDot4Scalar, dot4Scalar, firBlockScalar, foldedDotRunScalar, "scalar"};
+void dot8PairsScalar(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int t = 0; t < 8; ++t)
+        out[t] = dotScalar(x[t], c[t / 2], n);
+}
+
+void dot8QuadsScalar(const float* const* x, const float* const* c, size_t n, float* out)
+{
+    for (int t = 0; t < 8; ++t)
+        out[t] = dotScalar(x[t], c[t / 4], n);
+}
+
+void upBlockScalar(const float* x, size_t count, size_t len, const float* rev, size_t stride, size_t up, float* y)
+{
+    for (size_t i = 0; i < count; ++i)
+        for (size_t p = 0; p < up; ++p) {
+            // Even and odd taps in two sums, as the vector builds do.
+            float even = 0.0f, odd = 0.0f;
+            for (size_t k = 0; k < len; ++k)
+                (k % 2 == 0 ? even : odd) += x[i + k] * rev[p * stride + k];
+            y[i * up + p] = even + odd;
+        }
+}
+
+const Table kPortable = {foldedDot4Scalar, dot4Scalar,         dot8PairsScalar, dot8QuadsScalar,
+                         firBlockScalar,   foldedDotRunScalar, upBlockScalar,   "scalar"};
 
 #endif
 
@@ -334,14 +559,33 @@ const Table* avx2()
 #endif
 }
 
+const Table* avx512()
+{
+#if FIR_X86
+    static const bool has = wide::cpuSupported();
+    return has ? &kAvx512 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 namespace
 {
 std::atomic<const Table*> g_override{nullptr};
+
+const Table& automatic()
+{
+    if (const Table* t = avx512())
+        return *t;
+    if (const Table* t = avx2())
+        return *t;
+    return portable();
+}
 } // namespace
 
 const Table& active()
 {
-    static const Table& chosen = avx2() != nullptr ? *avx2() : portable();
+    static const Table& chosen = automatic();
     const Table* forced = g_override.load(std::memory_order_relaxed);
     return forced != nullptr ? *forced : chosen;
 }

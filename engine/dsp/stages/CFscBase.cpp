@@ -41,6 +41,7 @@ void CFscBase::freeTables()
     m_tables = nullptr;
     m_reversed = nullptr;
     m_phases = 0;
+    m_leadingZeros = 0;
 }
 
 void CFscBase::reset()
@@ -98,6 +99,14 @@ void CFscBase::setupRatio(int32_t taps, int32_t inputRate, int32_t cutoff, int32
             m_tables[p * m_phaseLength + j] = value;
             m_reversed[p * m_paddedLength + (m_paddedLength - 1 - j)] = value;
         }
+    }
+    m_leadingZeros = m_paddedLength;
+    for (int64_t p = 0; p < phases; ++p) {
+        const float* r = m_reversed + p * m_paddedLength;
+        int64_t z = 0;
+        while (z < m_leadingZeros && r[z] == 0.0f)
+            ++z;
+        m_leadingZeros = z;
     }
     reset();
 }

@@ -38,6 +38,8 @@ protected:
     int64_t phases() const { return m_phases; }
     /// Reversed, zero-padded table of phase p: dot with the window ending at the newest sample.
     const float* reversedPhase(int64_t p) const { return m_reversed + p * m_paddedLength; }
+    /// Zeros that lead every reversed phase table 0 ... L - 1 (the padding): products the kernels may skip.
+    int64_t leadingZeros() const { return m_leadingZeros; }
 
     COversamplingFilterCoeffs* oversamplingCoeffs();
 
@@ -53,6 +55,7 @@ protected:
     float m_fractionScale = 1.0f;
     uint64_t m_fractionMask = 0xffffffffu;
     int64_t m_phases = 0;
+    int64_t m_leadingZeros = 0;
 
 private:
     void freeTables();

@@ -41,6 +41,13 @@ int32_t COversamplingFilter::process(float* const* input, float* const* output, 
             float* y = out + i * up;
             const int64_t outputs = count * up;
             int64_t u = 0;
+            const int64_t skip = leadingZeros();
+            if (up <= int64_t(firkernels::kMaxUpBlockPhases) && len - skip <= int64_t(firkernels::kMaxUpBlockLength)) {
+                // Short phases: vectors of consecutive inputs, one coefficient at a time for all of them.
+                k.upBlock(win0 + skip, size_t(count), size_t(len - skip), reversedPhase(0) + skip, size_t(len),
+                          size_t(up), y);
+                u = outputs;
+            }
             for (; u + 4 <= outputs; u += 4) {
                 const float* xs[4];
                 const float* cs[4];
