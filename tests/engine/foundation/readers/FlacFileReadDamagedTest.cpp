@@ -1,11 +1,18 @@
 // FLAC reader on damaged streams found by fuzzing: reads and seeks end, and the format told at open stays.
+// The larger findings are kept as seeds of the FLAC fuzz target and read from there; the sanitizer builds run
+// these tests, so a read outside the decoder's buffers fails them.
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 using namespace testsupport;
@@ -82,6 +89,72 @@ void exercise(const uint8_t* bytes, size_t size)
     EXPECT_EQ(r.getChannelCount(), channels);
     EXPECT_EQ(r.getBitsPerSample(), bits);
 }
+
+// A file of the repository, found from this source file's path or, when that is relative, from the test
+// program's folder or the working folder upward (build folders lie inside the repository); empty if none.
+std::filesystem::path repositoryFile(const std::filesystem::path& relative)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> starts;
+    const std::filesystem::path source(__FILE__);
+    if (source.is_absolute())
+        starts.push_back(source.parent_path());
+    starts.push_back(std::filesystem::read_symlink("/proc/self/exe", ec).parent_path());
+    starts.push_back(std::filesystem::current_path(ec));
+    for (std::filesystem::path dir : starts) {
+        while (!dir.empty()) {
+            if (std::filesystem::is_regular_file(dir / relative, ec))
+                return dir / relative;
+            if (dir == dir.parent_path())
+                break;
+            dir = dir.parent_path();
+        }
+    }
+    return {};
+}
+
+class FlacFileReadFinding : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FlacFileReadFinding, OpensReadsAndSeeks)
+{
+    const auto path = repositoryFile(std::filesystem::path("fuzz/corpus/flac") / GetParam());
+    ASSERT_FALSE(path.empty()) << "seed " << GetParam() << " not found";
+    const std::vector<uint8_t> bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 1000u);
+    exercise(bytes.data(), bytes.size());
+
+    // The whole play range in blocks, then again after seeks into it: every read delivers what it was asked.
+    CFlacFileRead r;
+    ASSERT_EQ(r.open(path.wstring()), 0);
+    const int64_t total = r.getFrameCount();
+    ASSERT_GT(total, 0);
+    std::vector<int32_t> a(1000), b(1000);
+    int32_t* planes[2] = {a.data(), b.data()};
+    for (int64_t done = 0; done < total;) {
+        const int64_t asked = std::min<int64_t>(1000, total - done);
+        ASSERT_EQ(r.readFramesRaw(planes, 1000, 0), asked);
+        done += asked;
+        ASSERT_EQ(r.getPosition(), done);
+    }
+    for (const int64_t at : {total / 3, total - 700, int64_t{0}, total / 2}) {
+        ASSERT_EQ(r.seek(at), at);
+        ASSERT_EQ(r.readFramesRaw(planes, 500, 0), std::min<int64_t>(500, total - at));
+    }
+}
+
+std::string findingName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name;
+    for (const char* c = info.param; *c != 0 && *c != '.'; ++c)
+        name += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FlacFileReadFinding,
+                         ::testing::Values("regress-frame-overread.flac", "regress-frame-wild-pointer.flac"),
+                         findingName);
 
 TEST(FlacFileReadDamaged, SeekSearchLoopEnds)
 {
