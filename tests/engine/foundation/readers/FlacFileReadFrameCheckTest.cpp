@@ -2,7 +2,9 @@
 // size, a block larger than the declared maximum): the frames before it read exactly as the reference decoder
 // gives them, and the stream ends at it, as a cut file does. The streams are spliced from whole frames of files
 // made by the flac encoder. The sanitizer builds run these, so a read outside a frame's buffers fails them.
+// Also the frame reader's seeks in a stream whose frames lie past 2 GiB (its metadata holds that much padding).
 #include "engine/foundation/readers/CFlacFileRead.h"
+#include "engine/foundation/readers/CFlacFrameReader.h"
 
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,8 +56,7 @@ FrameLayout frameLayout(const std::filesystem::path& flac)
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return layout;
-    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[],
-                          void* client) {
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void* client) {
         static_cast<Context*>(client)->gotFrame = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
@@ -227,6 +229,94 @@ TEST_P(FlacFileReadFrameCheck, SeekingFirstReadsNothingOutsideAFrame)
     }
     EXPECT_EQ(r.getChannelCount(), 2u);
     EXPECT_EQ(r.getBitsPerSample(), 16u);
+}
+
+// A stream of the given length that holds the given pieces at their offsets and zeros everywhere else: a file
+// of several GiB without the disk space or the time to write it.
+class SparseStream : public juce::InputStream
+{
+public:
+    struct Piece {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    SparseStream(std::vector<Piece> p, int64_t length) : pieces(std::move(p)), total(length) {}
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 p) override
+    {
+        position = std::clamp<juce::int64>(p, 0, total);
+        return true;
+    }
+    int read(void* destination, int maxBytes) override
+    {
+        const int64_t n = std::min<int64_t>(maxBytes, total - position);
+        if (n <= 0)
+            return 0;
+        auto* out = static_cast<uint8_t*>(destination);
+        std::memset(out, 0, static_cast<size_t>(n));
+        for (const Piece& piece : pieces) {
+            const int64_t from = std::max(position, piece.offset);
+            const int64_t to = std::min(position + n, piece.offset + static_cast<int64_t>(piece.bytes.size()));
+            if (from < to)
+                std::memcpy(out + (from - position), piece.bytes.data() + (from - piece.offset),
+                            static_cast<size_t>(to - from));
+        }
+        position += n;
+        return static_cast<int>(n);
+    }
+
+private:
+    std::vector<Piece> pieces;
+    int64_t total;
+    int64_t position = 0;
+};
+
+TEST(FlacFrameReader, SeeksToFramesPastTwoGibibytes)
+{
+    TempDir dir;
+    const auto base = encode(dir, "base", 16, 2, kBlock, 0.15);
+    ASSERT_FALSE(base.empty());
+    const std::vector<uint8_t> bytes = readAll(base);
+    const FrameLayout layout = frameLayout(base);
+    ASSERT_GE(layout.frameEnds.size(), 5u);
+
+    // The encoder's metadata blocks, none marked last, then padding blocks of the largest size up to past
+    // 2 GiB, the last one marked last, then the frames.
+    std::vector<SparseStream::Piece> pieces;
+    pieces.push_back(
+        {0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.audioStart))});
+    for (size_t at = 4; at + 4 <= layout.audioStart;) {
+        pieces[0].bytes[at] &= 0x7F;
+        at += 4 + ((size_t{bytes[at + 1]} << 16) | (size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+    }
+    constexpr int kPaddingBlocks = 130; // 130 x 16 MiB: past 2 GiB
+    auto offset = static_cast<int64_t>(layout.audioStart);
+    for (int i = 0; i < kPaddingBlocks; ++i) {
+        pieces.push_back({offset, {static_cast<uint8_t>(i == kPaddingBlocks - 1 ? 0x81 : 0x01), 0xFF, 0xFF, 0xFF}});
+        offset += 4 + 0xFFFFFF;
+    }
+    ASSERT_GT(offset, int64_t{1} << 31);
+    pieces.push_back(
+        {offset, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(layout.audioStart), bytes.end())});
+    const int64_t length = offset + static_cast<int64_t>(bytes.size() - layout.audioStart);
+
+    const auto reference = referenceSamples(dir, base);
+    CFlacFrameReader reader(new SparseStream(std::move(pieces), length));
+    ASSERT_TRUE(reader.isOpen());
+    ASSERT_EQ(reader.lengthInSamples, static_cast<juce::int64>(reference[0].size()));
+    std::vector<int> l(500), r(500);
+    int* planes[2] = {l.data(), r.data()};
+    // Backward and forward seeks: each one a search among frames that lie past 2 GiB.
+    for (const int64_t at : {int64_t{4000}, int64_t{100}, int64_t{5800}, int64_t{2500}}) {
+        ASSERT_TRUE(reader.read(planes, 2, at, 500, false));
+        for (size_t i = 0; i < 500; ++i) {
+            ASSERT_EQ(l[i], reference[0][static_cast<size_t>(at) + i]) << "frame " << at + static_cast<int64_t>(i);
+            ASSERT_EQ(r[i], reference[1][static_cast<size_t>(at) + i]) << "frame " << at + static_cast<int64_t>(i);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FlacFileReadFrameCheck,
