@@ -113,6 +113,50 @@ std::filesystem::path repositoryFile(const std::filesystem::path& relative)
     return {};
 }
 
+// Reads `rounds` blocks of changing size at changing plane offsets, as the fuzz target does: each delivers what
+// it was asked, up to the end of the play range.
+void readBlocks(CFlacFileRead& r, int rounds)
+{
+    std::vector<int32_t> a(4096 + 64), b(4096 + 64);
+    int32_t* planes[2] = {a.data(), b.data()};
+    for (int i = 0; i < rounds; ++i) {
+        const int64_t asked = 1 + (i * 977) % 4096;
+        const int64_t expected = std::min(asked, r.getFrameCount() - r.getPosition());
+        ASSERT_EQ(r.readFramesRaw(planes, asked, i % 64), expected);
+        ASSERT_LE(r.getPosition(), r.getFrameCount());
+    }
+}
+
+// The fuzz target's own sequence on an input: reads from the start, a play range chosen from numbers read
+// backward from the input's end, reads in it, a seek to its middle, more reads.
+void fuzzTargetSequence(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    CFlacFileRead r;
+    ASSERT_EQ(r.open(path.wstring()), 0);
+    const int64_t total = r.getFrameCount();
+    readBlocks(r, 6);
+    std::vector<float> fl(1024), fr(1024);
+    float* fp[2] = {fl.data(), fr.data()};
+    ASSERT_EQ(r.readFramesFloat(fp, 1024, 0), std::min<int64_t>(1024, total - r.getPosition()));
+    const auto tailValue = [&bytes](size_t back) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4 && back + i < bytes.size(); ++i)
+            v = (v << 8) | bytes[bytes.size() - 1 - back - i];
+        return v;
+    };
+    const uint64_t span = static_cast<uint64_t>(total) + 2;
+    ASSERT_TRUE(
+        r.setPlayRange(static_cast<int64_t>(tailValue(0) % span) - 1, static_cast<int64_t>(tailValue(4) % span) - 1));
+    ASSERT_LE(r.getPlayRangeStart() + r.getFrameCount(), total);
+    readBlocks(r, 3);
+    const int64_t middle = r.getFrameCount() / 2;
+    ASSERT_EQ(r.seek(middle), middle);
+    std::vector<int32_t> a(256), b(256);
+    int32_t* planes[2] = {a.data(), b.data()};
+    ASSERT_EQ(r.readFramesRaw(planes, 256, 0), std::min<int64_t>(256, r.getFrameCount() - middle));
+    readBlocks(r, 3);
+}
+
 class FlacFileReadFinding : public ::testing::TestWithParam<const char*>
 {
 };
@@ -123,6 +167,7 @@ TEST_P(FlacFileReadFinding, OpensReadsAndSeeks)
     ASSERT_FALSE(path.empty()) << "seed " << GetParam() << " not found";
     const std::vector<uint8_t> bytes = readAll(path);
     ASSERT_GT(bytes.size(), 1000u);
+    fuzzTargetSequence(path, bytes);
     exercise(bytes.data(), bytes.size());
 
     // The whole play range in blocks, then again after seeks into it: every read delivers what it was asked.
