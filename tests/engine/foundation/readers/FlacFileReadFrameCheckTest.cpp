@@ -231,16 +231,16 @@ TEST_P(FlacFileReadFrameCheck, SeekingFirstReadsNothingOutsideAFrame)
     EXPECT_EQ(r.getBitsPerSample(), 16u);
 }
 
-// A stream of the given length that holds the given pieces at their offsets and zeros everywhere else: a file
+// A stream of the given length that holds the given segments at their offsets and zeros everywhere else: a file
 // of several GiB without the disk space or the time to write it.
 class SparseStream : public juce::InputStream
 {
 public:
-    struct Piece {
+    struct Segment {
         int64_t offset;
         std::vector<uint8_t> bytes;
     };
-    SparseStream(std::vector<Piece> p, int64_t length) : pieces(std::move(p)), total(length) {}
+    SparseStream(std::vector<Segment> p, int64_t length) : segments(std::move(p)), total(length) {}
 
     juce::int64 getTotalLength() override { return total; }
     bool isExhausted() override { return position >= total; }
@@ -257,11 +257,11 @@ public:
             return 0;
         auto* out = static_cast<uint8_t*>(destination);
         std::memset(out, 0, static_cast<size_t>(n));
-        for (const Piece& piece : pieces) {
-            const int64_t from = std::max(position, piece.offset);
-            const int64_t to = std::min(position + n, piece.offset + static_cast<int64_t>(piece.bytes.size()));
+        for (const Segment& segment : segments) {
+            const int64_t from = std::max(position, segment.offset);
+            const int64_t to = std::min(position + n, segment.offset + static_cast<int64_t>(segment.bytes.size()));
             if (from < to)
-                std::memcpy(out + (from - position), piece.bytes.data() + (from - piece.offset),
+                std::memcpy(out + (from - position), segment.bytes.data() + (from - segment.offset),
                             static_cast<size_t>(to - from));
         }
         position += n;
@@ -269,7 +269,7 @@ public:
     }
 
 private:
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     int64_t total;
     int64_t position = 0;
 };
@@ -285,26 +285,26 @@ TEST(FlacFrameReader, SeeksToFramesPastTwoGibibytes)
 
     // The encoder's metadata blocks, none marked last, then padding blocks of the largest size up to past
     // 2 GiB, the last one marked last, then the frames.
-    std::vector<SparseStream::Piece> pieces;
-    pieces.push_back(
+    std::vector<SparseStream::Segment> segments;
+    segments.push_back(
         {0, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.audioStart))});
     for (size_t at = 4; at + 4 <= layout.audioStart;) {
-        pieces[0].bytes[at] &= 0x7F;
+        segments[0].bytes[at] &= 0x7F;
         at += 4 + ((size_t{bytes[at + 1]} << 16) | (size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
     }
     constexpr int kPaddingBlocks = 130; // 130 x 16 MiB: past 2 GiB
     auto offset = static_cast<int64_t>(layout.audioStart);
     for (int i = 0; i < kPaddingBlocks; ++i) {
-        pieces.push_back({offset, {static_cast<uint8_t>(i == kPaddingBlocks - 1 ? 0x81 : 0x01), 0xFF, 0xFF, 0xFF}});
+        segments.push_back({offset, {static_cast<uint8_t>(i == kPaddingBlocks - 1 ? 0x81 : 0x01), 0xFF, 0xFF, 0xFF}});
         offset += 4 + 0xFFFFFF;
     }
     ASSERT_GT(offset, int64_t{1} << 31);
-    pieces.push_back(
+    segments.push_back(
         {offset, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(layout.audioStart), bytes.end())});
     const int64_t length = offset + static_cast<int64_t>(bytes.size() - layout.audioStart);
 
     const auto reference = referenceSamples(dir, base);
-    CFlacFrameReader reader(new SparseStream(std::move(pieces), length));
+    CFlacFrameReader reader(new SparseStream(std::move(segments), length));
     ASSERT_TRUE(reader.isOpen());
     ASSERT_EQ(reader.lengthInSamples, static_cast<juce::int64>(reference[0].size()));
     std::vector<int> l(500), r(500);
