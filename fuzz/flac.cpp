@@ -1,4 +1,4 @@
-// Fuzzes the FLAC reader on arbitrary files: JUCE's decoder, the Vorbis comments and the PICTURE block.
+// Fuzzes the FLAC reader on arbitrary files: its frame reader over libFLAC, the Vorbis comments and the PICTURE block.
 // Invariants: open never crashes; an open file has 1 or 2 channels of 16 or 24 bits; reads deliver at most
 // what was asked and fill the rest with zeros; the position never passes the frame count; the artwork is
 // never larger than the file.

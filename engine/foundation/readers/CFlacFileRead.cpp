@@ -1,11 +1,13 @@
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "engine/foundation/readers/CFlacFrameReader.h"
 #include "engine/foundation/util/TextHelpers.h"
 
 #include <FLAC/metadata.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,22 @@ int fieldForKey(const std::string& upperKey)
     return -1;
 }
 
+// JUCE's FLAC format with our own frame reader in place of JUCE's, which hands its buffer whatever the frames
+// say without comparing them with STREAMINFO, and narrows the decoder's 64-bit seek offsets.
+class CheckedFlacFormat : public juce::FlacAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        auto reader = std::make_unique<CFlacFrameReader>(stream);
+        if (reader->isOpen())
+            return reader.release();
+        if (!deleteStreamIfOpeningFails)
+            reader->input = nullptr;
+        return nullptr;
+    }
+};
+
 // The first PICTURE block of the file (a copy the caller deletes), or null.
 FLAC__StreamMetadata* findPictureBlock(const std::string& pathUtf8)
 {
@@ -75,7 +93,7 @@ const char* CFlacFileRead::getFormatName()
 
 juce::AudioFormat* CFlacFileRead::createFormat()
 {
-    return new juce::FlacAudioFormat();
+    return new CheckedFlacFormat();
 }
 
 bool CFlacFileRead::isCompressed()
@@ -86,16 +104,6 @@ bool CFlacFileRead::isCompressed()
 bool CFlacFileRead::isVariableBitRate()
 {
     return true;
-}
-
-int64_t CFlacFileRead::correctedLength(int64_t length)
-{
-    // JUCE keeps the stream info's count in 32 bits; the stream info holds 36. A count of 0 means unknown,
-    // and JUCE then measured the length by decoding.
-    FLAC__StreamMetadata info;
-    if (FLAC__metadata_get_streaminfo(getPathUtf8().c_str(), &info) && info.data.stream_info.total_samples != 0)
-        return static_cast<int64_t>(info.data.stream_info.total_samples);
-    return length;
 }
 
 void CFlacFileRead::readTags()

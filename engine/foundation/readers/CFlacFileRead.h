@@ -1,6 +1,7 @@
 #pragma once
-// Reader of FLAC files: decoded by JUCE's FLAC format (libFLAC underneath); Vorbis comments and the first
-// PICTURE block are read with libFLAC's metadata interface by file name.
+// Reader of FLAC files: JUCE's FLAC format with our own frame reader (libFLAC's stream decoder, every frame
+// checked against STREAMINFO); Vorbis comments and the first PICTURE block are read with libFLAC's metadata
+// interface by file name.
 #include "engine/foundation/readers/CJuceAudioFileReadBase.h"
 
 #include <cstdint>
@@ -19,8 +20,4 @@ public:
     void readTags() override;
     bool isCompressed() override;
     bool isVariableBitRate() override;
-
-protected:
-    /// The stream info's 36-bit total sample count when it is known; the decoded length otherwise.
-    int64_t correctedLength(int64_t readerLength) override;
 };

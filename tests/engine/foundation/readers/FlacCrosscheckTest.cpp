@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace testsupport;
@@ -15,7 +16,19 @@ namespace
 
 struct Case {
     int rate, bits, channels;
+    const char* encoderOptions = "";
 };
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    const Case& c = info.param;
+    std::string name =
+        std::to_string(c.rate) + "Hz" + std::to_string(c.bits) + "Bit" + std::to_string(c.channels) + "Ch";
+    for (const char* o = c.encoderOptions; *o != 0; ++o)
+        if ((*o >= '0' && *o <= '9') || (*o >= 'a' && *o <= 'z') || (*o >= 'A' && *o <= 'Z'))
+            name += *o;
+    return name;
+}
 
 class FlacCrosscheck : public ::testing::TestWithParam<Case>
 {
@@ -29,7 +42,9 @@ TEST_P(FlacCrosscheck, DecodesAsTheReferenceDecoder)
     const auto flac = dir.file("in.flac");
     const auto raw = dir.file("out.raw");
     ASSERT_TRUE(makeToneWav(wav, c.rate, c.bits, c.channels, 0.37));
-    ASSERT_EQ(runCommand("flac --totally-silent -f -o " + shellQuoted(flac) + " " + shellQuoted(wav)), 0);
+    ASSERT_EQ(runCommand(std::string("flac --totally-silent -f ") + c.encoderOptions + " -o " + shellQuoted(flac) +
+                         " " + shellQuoted(wav)),
+              0);
     ASSERT_EQ(runCommand("flac --totally-silent -d -f --force-raw-format --endian=little --sign=signed -o " +
                          shellQuoted(raw) + " " + shellQuoted(flac)),
               0);
@@ -71,6 +86,12 @@ TEST_P(FlacCrosscheck, DecodesAsTheReferenceDecoder)
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlacCrosscheck,
                          ::testing::Values(Case{44100, 16, 2}, Case{96000, 24, 2}, Case{48000, 16, 1},
-                                           Case{192000, 24, 1}));
+                                           Case{192000, 24, 1},
+                                           // Block sizes from the smallest to the largest, and the strongest
+                                           // compression, all with seek tables.
+                                           Case{44100, 16, 2, "--lax -b 16 -S 100x"},
+                                           Case{96000, 24, 2, "--lax -b 65535 -S 10x"},
+                                           Case{48000, 24, 1, "-8 -b 4608 -S 10x"}),
+                         caseName);
 
 } // namespace

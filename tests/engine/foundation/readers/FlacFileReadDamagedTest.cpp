@@ -1,11 +1,18 @@
 // FLAC reader on damaged streams found by fuzzing: reads and seeks end, and the format told at open stays.
+// The larger findings are kept as seeds of the FLAC fuzz target and read from there; the sanitizer builds run
+// these tests, so a read outside the decoder's buffers fails them.
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 using namespace testsupport;
@@ -82,6 +89,117 @@ void exercise(const uint8_t* bytes, size_t size)
     EXPECT_EQ(r.getChannelCount(), channels);
     EXPECT_EQ(r.getBitsPerSample(), bits);
 }
+
+// A file of the repository, found from this source file's path or, when that is relative, from the test
+// program's folder or the working folder upward (build folders lie inside the repository); empty if none.
+std::filesystem::path repositoryFile(const std::filesystem::path& relative)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> starts;
+    const std::filesystem::path source(__FILE__);
+    if (source.is_absolute())
+        starts.push_back(source.parent_path());
+    starts.push_back(std::filesystem::read_symlink("/proc/self/exe", ec).parent_path());
+    starts.push_back(std::filesystem::current_path(ec));
+    for (std::filesystem::path dir : starts) {
+        while (!dir.empty()) {
+            if (std::filesystem::is_regular_file(dir / relative, ec))
+                return dir / relative;
+            if (dir == dir.parent_path())
+                break;
+            dir = dir.parent_path();
+        }
+    }
+    return {};
+}
+
+// Reads `rounds` blocks of changing size at changing plane offsets, as the fuzz target does: each delivers what
+// it was asked, up to the end of the play range.
+void readBlocks(CFlacFileRead& r, int rounds)
+{
+    std::vector<int32_t> a(4096 + 64), b(4096 + 64);
+    int32_t* planes[2] = {a.data(), b.data()};
+    for (int i = 0; i < rounds; ++i) {
+        const int64_t asked = 1 + (i * 977) % 4096;
+        const int64_t expected = std::min(asked, r.getFrameCount() - r.getPosition());
+        ASSERT_EQ(r.readFramesRaw(planes, asked, i % 64), expected);
+        ASSERT_LE(r.getPosition(), r.getFrameCount());
+    }
+}
+
+// The fuzz target's own sequence on an input: reads from the start, a play range chosen from numbers read
+// backward from the input's end, reads in it, a seek to its middle, more reads.
+void fuzzTargetSequence(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    CFlacFileRead r;
+    ASSERT_EQ(r.open(path.wstring()), 0);
+    const int64_t total = r.getFrameCount();
+    readBlocks(r, 6);
+    std::vector<float> fl(1024), fr(1024);
+    float* fp[2] = {fl.data(), fr.data()};
+    ASSERT_EQ(r.readFramesFloat(fp, 1024, 0), std::min<int64_t>(1024, total - r.getPosition()));
+    const auto tailValue = [&bytes](size_t back) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4 && back + i < bytes.size(); ++i)
+            v = (v << 8) | bytes[bytes.size() - 1 - back - i];
+        return v;
+    };
+    const uint64_t span = static_cast<uint64_t>(total) + 2;
+    ASSERT_TRUE(
+        r.setPlayRange(static_cast<int64_t>(tailValue(0) % span) - 1, static_cast<int64_t>(tailValue(4) % span) - 1));
+    ASSERT_LE(r.getPlayRangeStart() + r.getFrameCount(), total);
+    readBlocks(r, 3);
+    const int64_t middle = r.getFrameCount() / 2;
+    ASSERT_EQ(r.seek(middle), middle);
+    std::vector<int32_t> a(256), b(256);
+    int32_t* planes[2] = {a.data(), b.data()};
+    ASSERT_EQ(r.readFramesRaw(planes, 256, 0), std::min<int64_t>(256, r.getFrameCount() - middle));
+    readBlocks(r, 3);
+}
+
+class FlacFileReadFinding : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FlacFileReadFinding, OpensReadsAndSeeks)
+{
+    const auto path = repositoryFile(std::filesystem::path("fuzz/corpus/flac") / GetParam());
+    ASSERT_FALSE(path.empty()) << "seed " << GetParam() << " not found";
+    const std::vector<uint8_t> bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 1000u);
+    fuzzTargetSequence(path, bytes);
+    exercise(bytes.data(), bytes.size());
+
+    // The whole play range in blocks, then again after seeks into it: every read delivers what it was asked.
+    CFlacFileRead r;
+    ASSERT_EQ(r.open(path.wstring()), 0);
+    const int64_t total = r.getFrameCount();
+    ASSERT_GT(total, 0);
+    std::vector<int32_t> a(1000), b(1000);
+    int32_t* planes[2] = {a.data(), b.data()};
+    for (int64_t done = 0; done < total;) {
+        const int64_t asked = std::min<int64_t>(1000, total - done);
+        ASSERT_EQ(r.readFramesRaw(planes, 1000, 0), asked);
+        done += asked;
+        ASSERT_EQ(r.getPosition(), done);
+    }
+    for (const int64_t at : {total / 3, total - 700, int64_t{0}, total / 2}) {
+        ASSERT_EQ(r.seek(at), at);
+        ASSERT_EQ(r.readFramesRaw(planes, 500, 0), std::min<int64_t>(500, total - at));
+    }
+}
+
+std::string findingName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name;
+    for (const char* c = info.param; *c != 0 && *c != '.'; ++c)
+        name += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FlacFileReadFinding,
+                         ::testing::Values("regress-frame-overread.flac", "regress-frame-wild-pointer.flac"),
+                         findingName);
 
 TEST(FlacFileReadDamaged, SeekSearchLoopEnds)
 {
