@@ -1,5 +1,7 @@
 #include "app/library/DocumentsFileCopier.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
 #include "engine/foundation/util/PathHelpers.h"
 
 #include <cerrno>
@@ -24,24 +26,7 @@ constexpr int kNameAttempts = 1000;
 // Folders nested deeper than this are left out of a folder copy.
 constexpr int kMaxDepth = 64;
 
-class Fd
-{
-public:
-    explicit Fd(int value = -1) : fd(value) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    int get() const { return fd; }
-    bool valid() const { return fd >= 0; }
-
-private:
-    int fd;
-};
+using Fd = platform::FileDescriptor;
 
 std::string lastComponent(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "app/library/DocumentsRelativePath.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -17,30 +19,7 @@
 namespace
 {
 
-// Closes a descriptor when it goes.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd, other.fd);
-        return *this;
-    }
-    int get() const { return fd; }
-    bool valid() const { return fd >= 0; }
-
-private:
-    int fd;
-};
+using Fd = platform::FileDescriptor;
 
 std::vector<std::string> components(std::string_view relative)
 {
