@@ -8,6 +8,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CASpringAnimation.h"
 #include "platform/ui/CATransaction.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/ViewSnapshot.h"
 
@@ -624,6 +625,33 @@ TEST_F(Animation, NoFrameCallbackStaysRegisteredWhenAnimationsEnd)
     EXPECT_EQ(AnimationClock::shared().callbackCount(), 1u);
     advance(0.3);
     EXPECT_EQ(AnimationClock::shared().callbackCount(), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(UIActivityIndicatorViewClock, SpinsTwelveStepsASecondOnTheAnimationClockOnlyWhileAnimating)
+{
+    auto& clock = platform::ui::AnimationClock::shared();
+    clock.setManual(true, 50.0);
+    auto spinner = UIActivityIndicatorView::create(UIActivityIndicatorViewStyleGray);
+    spinner->startAnimating();
+    EXPECT_EQ(clock.callbackCount(), 1u);
+    clock.advance(0.5 + 1e-9);
+    EXPECT_EQ(spinner->phase(), 6);
+    clock.advance(1.0);
+    EXPECT_EQ(spinner->phase(), 6) << "a full turn later the same spoke leads";
+    spinner->stopAnimating();
+    EXPECT_EQ(clock.callbackCount(), 0u);
+    clock.advance(0.5);
+    EXPECT_EQ(spinner->phase(), 6);
+    spinner->startAnimating();
+    spinner.reset(); // destroyed while spinning: its frame callback goes with it
+    EXPECT_EQ(clock.callbackCount(), 0u);
+    clock.advance(0.2);
+    clock.setManual(false);
 }
 
 } // namespace
