@@ -39,10 +39,18 @@ std::shared_ptr<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(c
 void CAMediaTimingFunction::getControlPointAtIndex(int index, double point[2]) const
 {
     switch (index) {
-    case 0: point[0] = 0, point[1] = 0; break;
-    case 1: point[0] = x1, point[1] = y1; break;
-    case 2: point[0] = x2, point[1] = y2; break;
-    default: point[0] = 1, point[1] = 1; break;
+    case 0:
+        point[0] = 0, point[1] = 0;
+        break;
+    case 1:
+        point[0] = x1, point[1] = y1;
+        break;
+    case 2:
+        point[0] = x2, point[1] = y2;
+        break;
+    default:
+        point[0] = 1, point[1] = 1;
+        break;
     }
 }
 

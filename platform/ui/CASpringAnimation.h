@@ -1,8 +1,8 @@
 #pragma once
 // A basic animation moved by a damped spring instead of a timing curve. The spring is tuned so that, at rest
 // at the start, it is within a thousandth of the distance from the end by the end of the duration, where the
-// animation ends on the final value. A damping ratio of 1 arrives without overshoot; lower ratios overshoot and swing back. The initial
-// velocity is in distances per second (1 covers the whole change in one second).
+// animation ends on the final value. A damping ratio of 1 arrives without overshoot; lower ratios overshoot and swing
+// back. The initial velocity is in distances per second (1 covers the whole change in one second).
 #include "platform/ui/CABasicAnimation.h"
 
 class CASpringAnimation : public CABasicAnimation

@@ -7,7 +7,7 @@ class CATransaction
 {
 public:
     static void begin();
-    /// Ends the innermost transaction begun (nothing when none is open).
+    /// Ends the innermost transaction begun; with none open, clears the settings made outside any.
     static void commit();
 
     static bool disableActions();

@@ -5,7 +5,6 @@
 // advance().
 #include "platform/ui/UIView.h"
 
-
 enum UIActivityIndicatorViewStyle {
     UIActivityIndicatorViewStyleWhiteLarge,
     UIActivityIndicatorViewStyleWhite,

@@ -3,11 +3,7 @@
 // with its subtype.
 #include "platform/ui/UITouch.h"
 
-enum UIEventType {
-    UIEventTypeTouches = 0,
-    UIEventTypeMotion = 1,
-    UIEventTypeRemoteControl = 2
-};
+enum UIEventType { UIEventTypeTouches = 0, UIEventTypeMotion = 1, UIEventTypeRemoteControl = 2 };
 
 enum UIEventSubtype {
     UIEventSubtypeNone = 0,

@@ -88,10 +88,14 @@ const std::array<const char*, 5> kAnimatableKeys{"bounds", "position", "transfor
 std::shared_ptr<CAMediaTimingFunction> curveFor(unsigned options)
 {
     switch ((options >> 16) & 3) {
-    case 1: return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
-    case 2: return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut);
-    case 3: return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear);
-    default: return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    case 1:
+        return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
+    case 2:
+        return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut);
+    case 3:
+        return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear);
+    default:
+        return CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
     }
 }
 
@@ -105,8 +109,8 @@ void runBlock(BlockContext context, const std::function<void()>& animations, std
         return;
     }
     context.duration = std::max(context.duration, 1e-6); // zero would mean the layers' default length
-    auto group = std::make_shared<ViewAnimationGroup>(std::move(completion),
-                                                      (context.options & UIViewAnimationOptionAllowUserInteraction) != 0);
+    auto group = std::make_shared<ViewAnimationGroup>(
+        std::move(completion), (context.options & UIViewAnimationOptionAllowUserInteraction) != 0);
     context.group = group;
     blocks().push_back(context);
     if (animations)
@@ -139,9 +143,8 @@ void UIView::animateWithDuration(double duration, std::function<void()> animatio
     animateWithDuration(duration, 0, 0, std::move(animations), std::move(completion));
 }
 
-void UIView::animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
-                                 unsigned options, std::function<void()> animations,
-                                 std::function<void(bool)> completion)
+void UIView::animateWithDuration(double duration, double delay, double dampingRatio, double velocity, unsigned options,
+                                 std::function<void()> animations, std::function<void(bool)> completion)
 {
     runBlock({duration, delay, options, true, dampingRatio, velocity, nullptr}, animations, std::move(completion));
 }

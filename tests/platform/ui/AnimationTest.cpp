@@ -149,8 +149,8 @@ TEST_F(Animation, ViewCurveOptionsPickTheirCurves)
         UIView::animateWithDuration(1.0, 0, o.options, [&] { view->setAlpha(1); });
         EXPECT_EQ(view->alpha(), 1) << "the model changes at once";
         advance(0.3);
-        EXPECT_NEAR(shownOpacity(view->layer()),
-                    CAMediaTimingFunction::functionWithName(o.curve)->valueAtFraction(0.3), 1e-5)
+        EXPECT_NEAR(shownOpacity(view->layer()), CAMediaTimingFunction::functionWithName(o.curve)->valueAtFraction(0.3),
+                    1e-5)
             << o.curve;
         view->layer().removeAllAnimations();
     }
@@ -174,7 +174,10 @@ TEST_P(Spring, FollowsTheDampedSpringAndSettlesByTheDuration)
     view->setCenter({0, 0});
     bool done = false, finishedFlag = false;
     UIView::animateWithDuration(
-        s.duration, 0, s.damping, s.velocity, 0, [&] { view->setCenter({1000, 0}); },
+        s.duration, 0, s.damping, s.velocity, 0,
+        [&] {
+            view->setCenter({1000, 0});
+        },
         [&](bool finished) { done = true, finishedFlag = finished; });
 
     // Independent truth: x'' = -w^2 (x - 1) - 2 z w x', x(0) = 0, x'(0) = velocity, integrated with RK4, where
@@ -273,7 +276,10 @@ TEST_F(Animation, BlockCompletesOnceAfterItsLastAnimationAndReportsAnyInterrupti
     auto view = UIView::create(CGRectMake(0, 0, 10, 10));
     std::vector<bool> completions;
     UIView::animateWithDuration(
-        1.0, [&] { view->setAlpha(0.5), view->setCenter({50, 50}), view->setAlpha(0.2); },
+        1.0,
+        [&] {
+            view->setAlpha(0.5), view->setCenter({50, 50}), view->setAlpha(0.2);
+        },
         [&](bool f) { completions.push_back(f); });
     EXPECT_EQ(view->layer().animationKeys().size(), 2u) << "two properties, one animation each";
     EXPECT_NEAR(view->alpha(), 0.2, 1e-6);
@@ -294,7 +300,8 @@ TEST_F(Animation, BlockWithoutChangesCompletesOnTheNextFrameNotInsideTheCall)
 {
     int calls = 0;
     bool finishedFlag = false;
-    UIView::animateWithDuration(0.5, [] {}, [&](bool f) { ++calls, finishedFlag = f; });
+    UIView::animateWithDuration(
+        0.5, [] {}, [&](bool f) { ++calls, finishedFlag = f; });
     EXPECT_EQ(calls, 0);
     advance(kFrame);
     EXPECT_EQ(calls, 1);
@@ -314,9 +321,7 @@ TEST_F(Animation, DisabledAnimationsApplyAtOnceAndCompleteBeforeReturning)
     EXPECT_TRUE(view->layer().animationKeys().empty());
     EXPECT_EQ(view->layer().presentationLayer(), nullptr);
     UIView::setAnimationsEnabled(true);
-    UIView::performWithoutAnimation([&] {
-        UIView::animateWithDuration(1.0, [&] { view->setAlpha(1); });
-    });
+    UIView::performWithoutAnimation([&] { UIView::animateWithDuration(1.0, [&] { view->setAlpha(1); }); });
     EXPECT_TRUE(view->layer().animationKeys().empty());
     EXPECT_TRUE(UIView::areAnimationsEnabled());
 }
@@ -349,17 +354,18 @@ TEST_P(BeginFromCurrentState, SecondAnimationStartsFromTheShownOrTheModelValue)
     UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { view->setCenter({100, 0}); });
     advance(0.5);
     EXPECT_NEAR(shownPosition(view->layer()).x, 50, 1e-6);
-    UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear | GetParam().options,
-                                [&] { view->setCenter({200, 0}); });
+    UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear | GetParam().options, [&] {
+        view->setCenter({200, 0});
+    });
     advance(kFrame);
     EXPECT_NEAR(shownPosition(view->layer()).x, GetParam().firstFrameX, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, BeginFromCurrentState,
-    ::testing::Values(StartCase{"FromShownValue", UIViewAnimationOptionBeginFromCurrentState, 50 + 150.0 / 60},
-                      StartCase{"FromModelValue", 0, 100 + 100.0 / 60}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BeginFromCurrentState,
+                         ::testing::Values(StartCase{"FromShownValue", UIViewAnimationOptionBeginFromCurrentState,
+                                                     50 + 150.0 / 60},
+                                           StartCase{"FromModelValue", 0, 100 + 100.0 / 60}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Animation, DelayShowsTheStartValueThenRunsAndCompletesAfterDelayAndDuration)
 {
@@ -388,7 +394,11 @@ TEST_F(Animation, RemovedViewCompletesUnfinishedWithItsSubviews)
     UIView::animateWithDuration(
         1.0, [&] { view->setAlpha(0); }, [&](bool f) { log.emplace_back("view", f); });
     UIView::animateWithDuration(
-        1.0, [&] { inner->setCenter({40, 40}); }, [&](bool f) { log.emplace_back("inner", f); });
+        1.0,
+        [&] {
+            inner->setCenter({40, 40});
+        },
+        [&](bool f) { log.emplace_back("inner", f); });
     advance(0.2);
     view->removeFromSuperview();
     ASSERT_EQ(log.size(), 2u);
@@ -520,6 +530,22 @@ TEST_F(Animation, LayerAnimationUnderAKeyIsReplacedByTheNextAndCanBeRemoved)
     EXPECT_EQ(layer->animationForKey("valueMove"), nullptr);
     layer->removeAnimationForKey("nothing"); // unknown keys are ignored
     EXPECT_EQ(layer->value, 0.5) << "the model keeps its value throughout";
+}
+
+TEST_F(Animation, LayerDestroyedMidAnimationStillTellsItsDelegate)
+{
+    std::vector<std::pair<std::string, bool>> log;
+    {
+        auto layer = std::make_shared<ValueLayer>();
+        auto move = valueMove(0, 1);
+        move->setDelegate(std::make_shared<StopLog>(log, "move"));
+        layer->addAnimation(*move, "valueMove");
+        advance(kFrame);
+    }
+    EXPECT_EQ(log, (std::vector<std::pair<std::string, bool>>{{"move", false}}));
+    EXPECT_EQ(AnimationClock::shared().callbackCount(), 0u);
+    advance(1.0);
+    EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(Animation, CustomPropertyIsRedrawnWithEachFramesValue)
