@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,63 @@ TEST_F(Animation, ViewLayersChangeAtOnceOutsideAnimationBlocks)
     view->setBackgroundColor(UIColor::redColor());
     EXPECT_TRUE(view->layer().animationKeys().empty());
 }
+
+struct PropertyCase {
+    std::string name;
+    std::function<void(UIView&)> change;
+    std::string key;
+    CALayer::Value halfway;
+};
+
+class AnimatableProperty : public Animation, public ::testing::WithParamInterface<PropertyCase>
+{
+};
+
+TEST_P(AnimatableProperty, ShowsTheHalfwayValueHalfwayThroughALinearAnimation)
+{
+    auto view = UIView::create(CGRectMake(0, 0, 20, 20));
+    view->setBackgroundColor(UIColor::blackColor());
+    const auto before = view->layer().valueForKey(GetParam().key);
+    UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { GetParam().change(*view); });
+    const auto after = view->layer().valueForKey(GetParam().key);
+    EXPECT_NE(before, after) << "the model holds the new value at once";
+    advance(0.5);
+    const auto shown = view->layer().presentationLayer();
+    ASSERT_NE(shown, nullptr);
+    const auto value = shown->valueForKey(GetParam().key);
+    ASSERT_TRUE(value.has_value());
+    if (const auto* c = std::get_if<UIColor>(&*value)) {
+        const auto& want = std::get<UIColor>(GetParam().halfway);
+        EXPECT_NEAR(c->red(), want.red(), 1e-6);
+        EXPECT_NEAR(c->green(), want.green(), 1e-6);
+        EXPECT_NEAR(c->blue(), want.blue(), 1e-6);
+        EXPECT_NEAR(c->alpha(), want.alpha(), 1e-6);
+    } else if (const auto* d = std::get_if<double>(&*value))
+        EXPECT_NEAR(*d, std::get<double>(GetParam().halfway), 1e-6);
+    else
+        EXPECT_EQ(*value, GetParam().halfway);
+    advance(0.6);
+    EXPECT_EQ(view->layer().presentationLayer(), nullptr);
+    EXPECT_EQ(view->layer().valueForKey(GetParam().key), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewProperties, AnimatableProperty,
+    ::testing::Values(PropertyCase{"frame", [](UIView& v) { v.setFrame(CGRectMake(40, 0, 40, 20)); }, "position",
+                                   CGPoint{35, 10}},
+                      PropertyCase{"bounds", [](UIView& v) { v.setBounds(CGRectMake(10, 0, 60, 20)); }, "bounds",
+                                   CGRectMake(5, 0, 40, 20)},
+                      PropertyCase{"center",
+                                   [](UIView& v) {
+                                       v.setCenter({110, 50});
+                                   },
+                                   "position", CGPoint{60, 30}},
+                      PropertyCase{"transform", [](UIView& v) { v.setTransform(CGAffineTransformMakeScale(3, 2)); },
+                                   "transform", CGAffineTransformMakeScale(2, 1.5)},
+                      PropertyCase{"alpha", [](UIView& v) { v.setAlpha(0.2); }, "opacity", 0.6},
+                      PropertyCase{"backgroundColor", [](UIView& v) { v.setBackgroundColor(UIColor::whiteColor()); },
+                                   "backgroundColor", UIColor(0.5, 0.5, 0.5, 1)}),
+    [](const auto& info) { return info.param.name; });
 
 struct StartCase {
     std::string name;
