@@ -83,7 +83,9 @@ void AnimationClock::tick()
 
 void AnimationClock::updateTimer()
 {
-    const bool run = !manual && !callbacks.empty();
+    // JUCE timers fire through the message loop: without one (command-line tools, most tests) nothing would
+    // ever run them, so none is started.
+    const bool run = !manual && !callbacks.empty() && juce::MessageManager::getInstanceWithoutCreating() != nullptr;
     if (run && !timer->isTimerRunning())
         timer->startTimerHz(60);
     else if (!run && timer->isTimerRunning())

@@ -1,5 +1,8 @@
 #include "platform/ui/CALayer.h"
 
+#include "platform/ui/CABasicAnimation.h"
+#include "platform/ui/CALayerAnimations.h"
+#include "platform/ui/CATransaction.h"
 #include "platform/ui/UIImage.h"
 
 #include <algorithm>
@@ -21,6 +24,7 @@ template <typename T> const T* valueAs(const CALayer::Value& v)
 
 CALayer::~CALayer()
 {
+    animating.reset(); // running animations stop (not finished) while the layer is still whole
     for (auto& c : children)
         c->parent = nullptr;
 }
@@ -38,6 +42,7 @@ void CALayer::changed()
 
 void CALayer::setBounds(const CGRect& b)
 {
+    willChangeValueForKey("bounds");
     const bool resized = b.size != layerBounds.size;
     layerBounds = b;
     if (resized) {
@@ -50,12 +55,14 @@ void CALayer::setBounds(const CGRect& b)
 
 void CALayer::setPosition(CGPoint p)
 {
+    willChangeValueForKey("position");
     layerPosition = p;
     changed();
 }
 
 void CALayer::setAnchorPoint(CGPoint p)
 {
+    willChangeValueForKey("anchorPoint");
     anchor = p;
     changed();
 }
@@ -76,6 +83,8 @@ CGRect CALayer::frame() const
 
 void CALayer::setFrame(const CGRect& f)
 {
+    willChangeValueForKey("bounds");
+    willChangeValueForKey("position");
     const auto r = CGRectStandardize(f);
     layerBounds.size = r.size;
     layerPosition = {r.origin.x + anchor.x * r.size.width, r.origin.y + anchor.y * r.size.height};
@@ -85,12 +94,14 @@ void CALayer::setFrame(const CGRect& f)
 
 void CALayer::setAffineTransform(const CGAffineTransform& t)
 {
+    willChangeValueForKey("transform");
     layerTransform = t;
     changed();
 }
 
 void CALayer::setOpacity(float o)
 {
+    willChangeValueForKey("opacity");
     layerOpacity = o;
     changed();
 }
@@ -106,41 +117,49 @@ void CALayer::setMasksToBounds(bool m)
 }
 void CALayer::setCornerRadius(CGFloat r)
 {
+    willChangeValueForKey("cornerRadius");
     corner = r;
     changed();
 }
 void CALayer::setBackgroundColor(std::optional<UIColor> c)
 {
+    willChangeValueForKey("backgroundColor");
     background = c;
     changed();
 }
 void CALayer::setBorderWidth(CGFloat w)
 {
+    willChangeValueForKey("borderWidth");
     border = w;
     changed();
 }
 void CALayer::setBorderColor(std::optional<UIColor> c)
 {
+    willChangeValueForKey("borderColor");
     borderColour = c;
     changed();
 }
 void CALayer::setShadowColor(std::optional<UIColor> c)
 {
+    willChangeValueForKey("shadowColor");
     shadowColour = c;
     changed();
 }
 void CALayer::setShadowOpacity(float o)
 {
+    willChangeValueForKey("shadowOpacity");
     shadowAlpha = o;
     changed();
 }
 void CALayer::setShadowOffset(CGSize o)
 {
+    willChangeValueForKey("shadowOffset");
     shadowOff = o;
     changed();
 }
 void CALayer::setShadowRadius(CGFloat r)
 {
+    willChangeValueForKey("shadowRadius");
     shadowBlur = r;
     changed();
 }
@@ -351,6 +370,61 @@ void CALayer::initWithLayer(const CALayer& o)
     tintColour = o.tintColour;
     maskLayer = o.maskLayer;
     layerDelegate = o.layerDelegate;
+}
+
+void CALayer::addAnimation(const CAAnimation& animation, const std::string& key)
+{
+    if (!animating)
+        animating = std::make_shared<CALayerAnimations>(*this);
+    animating->add(animation, key);
+}
+
+void CALayer::removeAnimationForKey(const std::string& key)
+{
+    if (animating)
+        animating->remove(key);
+}
+
+void CALayer::removeAllAnimations()
+{
+    if (animating)
+        animating->removeAll();
+}
+
+std::shared_ptr<CAAnimation> CALayer::animationForKey(const std::string& key) const
+{
+    return animating ? animating->animationForKey(key) : nullptr;
+}
+
+std::vector<std::string> CALayer::animationKeys() const
+{
+    return animating ? animating->keys() : std::vector<std::string>{};
+}
+
+std::shared_ptr<CAAnimation> CALayer::actionForKey(const std::string& key)
+{
+    if (layerDelegate != nullptr)
+        if (auto chosen = layerDelegate->actionForLayer(*this, key))
+            return *chosen;
+    // Layers of their own (not a view's) animate their changes while they are part of a tree.
+    if (parent == nullptr)
+        return nullptr;
+    auto implicit = CABasicAnimation::animationWithKeyPath(key);
+    implicit->setDuration(CATransaction::animationDuration());
+    implicit->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionDefault));
+    return implicit;
+}
+
+void CALayer::willChangeValueForKey(const std::string& key)
+{
+    if (CALayerAnimations::isUpdatingPresentation() || CATransaction::disableActions())
+        return;
+    auto action = actionForKey(key);
+    if (!action)
+        return;
+    if (auto* basic = dynamic_cast<CABasicAnimation*>(action.get()); basic && !basic->fromValue())
+        basic->setFromValue(valueForKey(key));
+    addAnimation(*action, key);
 }
 
 void CALayer::setPresentationLayer(std::shared_ptr<CALayer> layer)

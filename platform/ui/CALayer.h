@@ -20,7 +20,9 @@
 #include <variant>
 #include <vector>
 
+class CAAnimation;
 class CALayer;
+class CALayerAnimations;
 class UIImage;
 
 /// What draws a layer that has no drawing of its own (a view draws its layer).
@@ -29,6 +31,12 @@ class CALayerDelegate
 public:
     virtual ~CALayerDelegate() = default;
     virtual void drawLayer(CALayer& layer, CGContext& context) = 0;
+    /// The animation a change of the layer's property starts: nullopt leaves the choice to the layer (its
+    /// implicit animation), a null animation means none.
+    virtual std::optional<std::shared_ptr<CAAnimation>> actionForLayer(CALayer&, const std::string&)
+    {
+        return std::nullopt;
+    }
 };
 
 inline const std::string kCAGravityResize = "resize";
@@ -183,9 +191,24 @@ public:
     /// Called after any change that alters what is drawn (the window host repaints on it).
     static void setChangeCallback(std::function<void()> callback);
 
+    // Animations (run by CALayerAnimations on the animation clock). The layer runs a copy of an added animation;
+    // a later add under the same key replaces it. Removed or replaced animations stop as not finished.
+    void addAnimation(const CAAnimation& animation, const std::string& key);
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    /// The running copy under the key; null when none.
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;
+    /// The animation a change of the key's value starts: the delegate's choice, else (for a layer inside a
+    /// tree) a basic animation over the transaction's duration; null when none.
+    virtual std::shared_ptr<CAAnimation> actionForKey(const std::string& key);
+
 protected:
     /// Marks a drawn change (custom layers call it from their setters).
     void changed();
+    /// Called before the value of an animatable key changes: starts the key's action (unless actions are
+    /// disabled in the current transaction), animating from the value the key has now.
+    void willChangeValueForKey(const std::string& key);
 
 private:
     CGAffineTransform transformToRoot() const;
@@ -222,4 +245,5 @@ private:
     bool redrawOnResize = false;
     bool layoutNeeded = true;
     std::shared_ptr<CALayer> presentation;
+    std::shared_ptr<CALayerAnimations> animating;
 };

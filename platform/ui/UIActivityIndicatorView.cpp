@@ -1,5 +1,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 
+#include "platform/ui/AnimationClock.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -24,7 +26,24 @@ UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle s)
 
 UIActivityIndicatorView::~UIActivityIndicatorView()
 {
-    stopTimer();
+    stopClock();
+}
+
+void UIActivityIndicatorView::stopClock()
+{
+    if (clockHandle != 0)
+        platform::ui::AnimationClock::shared().removeFrameCallback(clockHandle);
+    clockHandle = 0;
+}
+
+void UIActivityIndicatorView::frame(double now)
+{
+    // One step per twelfth of a second of clock time, however the frames fall.
+    constexpr double kStep = 1.0 / spokes;
+    while (now - lastStep >= kStep) {
+        lastStep += kStep;
+        advance();
+    }
 }
 
 void UIActivityIndicatorView::setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle s)
@@ -55,8 +74,9 @@ void UIActivityIndicatorView::startAnimating()
         return;
     animating = true;
     setHidden(false);
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimerHz(spokes);
+    auto& clock = platform::ui::AnimationClock::shared();
+    lastStep = clock.now();
+    clockHandle = clock.addFrameCallback([this](double now) { frame(now); });
 }
 
 void UIActivityIndicatorView::stopAnimating()
@@ -64,7 +84,7 @@ void UIActivityIndicatorView::stopAnimating()
     if (!animating)
         return;
     animating = false;
-    stopTimer();
+    stopClock();
     if (hides)
         setHidden(true);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The spinning activity indicator: twelve spokes whose brightness runs round once a second while animating.
-// Hidden when stopped (unless told otherwise). The spin advances on a JUCE timer on the message thread; tests
-// and tools may step it with advance().
+// Hidden when stopped (unless told otherwise). The spin advances on the animation clock (twelve steps a second,
+// counted from the clock's time, so manual time in tests steps it too); tests and tools may also step it with
+// advance().
 #include "platform/ui/UIView.h"
-
-#include <juce_events/juce_events.h>
 
 enum UIActivityIndicatorViewStyle {
     UIActivityIndicatorViewStyleWhiteLarge,
@@ -12,7 +11,7 @@ enum UIActivityIndicatorViewStyle {
     UIActivityIndicatorViewStyleGray
 };
 
-class UIActivityIndicatorView : public UIView, private juce::Timer
+class UIActivityIndicatorView : public UIView
 {
 public:
     explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyleWhite);
@@ -34,7 +33,7 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating; }
-    /// Moves the brightest spoke on by one (the timer calls this twelve times a second).
+    /// Moves the brightest spoke on by one (the clock does this twelve times a second while animating).
     void advance();
     int phase() const { return step; }
 
@@ -42,11 +41,14 @@ public:
     void drawRect(const CGRect& rect) override;
 
 private:
-    void timerCallback() override { advance(); }
+    void frame(double now);
+    void stopClock();
 
     UIActivityIndicatorViewStyle style;
     UIColor colour;
     bool hides = true;
     bool animating = false;
     int step = 0;
+    int clockHandle = 0;
+    double lastStep = 0;
 };

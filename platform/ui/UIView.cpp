@@ -1,5 +1,6 @@
 #include "platform/ui/UIView.h"
 
+#include "platform/ui/CALayerAnimations.h"
 #include "platform/ui/UIWindow.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 
 namespace
 {
+
+// Set while a view moves from one superview to another: its animations go on.
+bool movingView = false;
 
 // The JUCE component standing where a view is. It draws nothing (the window draws the layer tree) and lets
 // clicks through to the window unless a JUCE component placed inside it takes them.
@@ -172,8 +176,11 @@ void UIView::attach(std::shared_ptr<UIView> view, size_t index)
         return;
     if (view->parent == this)
         children.erase(std::find(children.begin(), children.end(), view));
-    else
+    else {
+        movingView = true;
         view->removeFromSuperview();
+        movingView = false;
+    }
     index = std::min(index, children.size());
     // The layer goes below the layer of the subview that follows it, or on top.
     if (index < children.size())
@@ -247,6 +254,9 @@ void UIView::removeFromSuperview()
                    siblings.end());
     parent = nullptr;
     viewLayer->removeFromSuperlayer();
+    // A view taken off screen stops its animations and those inside it; their completions run (not finished).
+    if (!movingView)
+        CALayerAnimations::removeAllInTree(*viewLayer);
     didMoveToSuperview();
     notifyWindowChange();
 }
@@ -330,7 +340,8 @@ void UIView::drawLayer(CALayer&, CGContext& context)
 
 UIView* UIView::hitTest(CGPoint point, UIEvent* event)
 {
-    if (isHidden() || !interaction || (float)alpha() < 0.01f || !pointInside(point, event))
+    if (isHidden() || !interaction || (float)alpha() < 0.01f || isAnimatingWithoutInteraction() ||
+        !pointInside(point, event))
         return nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto& c = *it;

@@ -14,8 +14,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class UIWindow;
@@ -44,6 +46,17 @@ enum UIViewContentMode {
     UIViewContentModeTopRight,
     UIViewContentModeBottomLeft,
     UIViewContentModeBottomRight
+};
+
+/// Options of view animations: the timing curve sits in bits 16 and 17.
+enum UIViewAnimationOptions : unsigned {
+    UIViewAnimationOptionLayoutSubviews = 1 << 0,
+    UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+    UIViewAnimationOptionBeginFromCurrentState = 1 << 2,
+    UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+    UIViewAnimationOptionCurveEaseIn = 1 << 16,
+    UIViewAnimationOptionCurveEaseOut = 2 << 16,
+    UIViewAnimationOptionCurveLinear = 3 << 16
 };
 
 class UIView : public UIResponder, public CALayerDelegate, public std::enable_shared_from_this<UIView>
@@ -151,11 +164,32 @@ public:
     /// The JUCE component that stands where the view is.
     juce::Component& component() const;
 
+    // Animation (UIViewAnimation.cpp). Changes of frame, bounds, center, transform, alpha and backgroundColor
+    // made inside the block take effect at once in the model and are animated on the views' layers; the
+    // completion runs once, when every animation the block started has stopped, with finished false when any
+    // of them was interrupted (replaced by a later animation of the same property or removed, also by removing
+    // the view from its superview). Views being animated take no touches unless the options allow it.
+    static void animateWithDuration(double duration, double delay, unsigned options, std::function<void()> animations,
+                                    std::function<void(bool finished)> completion = {});
+    static void animateWithDuration(double duration, std::function<void()> animations,
+                                    std::function<void(bool finished)> completion = {});
+    /// The same, moved by a damped spring (damping ratio 1: no overshoot; initial velocity in distances per
+    /// second).
+    static void animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
+                                    unsigned options, std::function<void()> animations,
+                                    std::function<void(bool finished)> completion = {});
+    /// While off, animation blocks apply their changes at once and complete (finished) before they return.
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
+    static void performWithoutAnimation(const std::function<void()>& actions);
+    std::optional<std::shared_ptr<CAAnimation>> actionForLayer(CALayer& layer, const std::string& key) override;
+
 protected:
     /// Keeps the JUCE component where the view is.
     void updateComponent();
 
 private:
+    bool isAnimatingWithoutInteraction() const;
     CGAffineTransform transformToRoot() const;
     void autoresizeSubviews(CGSize oldSize);
     void resizeWithOldSuperviewSize(CGSize oldSize);

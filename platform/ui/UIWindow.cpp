@@ -235,3 +235,15 @@ void UIWindow::sendTouchCancelled(double timestamp)
     UIEvent event(touches, timestamp);
     keep->hitView->touchesCancelled(touches, &event);
 }
+
+bool UIWindow::sendRemoteControlEvent(UIEventSubtype subtype, double timestamp)
+{
+    if (subtype < UIEventSubtypeRemoteControlPlay || subtype > UIEventSubtypeRemoteControlEndSeekingForward)
+        return false;
+    auto* responder = UIResponder::currentFirstResponder();
+    if (responder == nullptr)
+        return false;
+    UIEvent event(UIEventTypeRemoteControl, subtype, timestamp);
+    responder->remoteControlReceivedWithEvent(&event);
+    return true;
+}

@@ -45,6 +45,15 @@ public:
     void sendTouchEnded(CGPoint point, double timestamp);
     void sendTouchCancelled(double timestamp);
 
+    /// The one way remote-control commands reach the screens: the event (type UIEventTypeRemoteControl, the
+    /// subtype 100 to 109) goes to the first responder, which handles it or passes it along its responder
+    /// chain. False, and nothing delivered, for another subtype or when there is no first responder.
+    /// The media-player remote (MPRIS) is routed here by the application: while the application receives
+    /// remote-control events, each command its handler takes in (play, pause, stop, toggle, next, previous, the
+    /// seek begin and end) is posted to the main thread and becomes one call of this function with the matching
+    /// subtype; the handler itself never touches the screens.
+    static bool sendRemoteControlEvent(UIEventSubtype subtype, double timestamp);
+
 private:
     class Host;
     std::shared_ptr<UIView> root;
