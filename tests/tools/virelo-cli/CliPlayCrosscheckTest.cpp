@@ -261,15 +261,27 @@ TEST(E2eModesCrosscheck, RepeatStartsTheListAgainUntilStopped)
     const auto paths = makeSingles(world, 2);
     const pid_t pid = world.start(CliWorld::playArgs({"--repeat"}));
     ASSERT_GT(pid, 0);
-    for (int i = 0; i < 1000 && lines(readText(world.file("out.txt"))).size() < 3; ++i)
+    // The first song again after the second: the list came round. (A load that announces its song twice may
+    // print it twice; what counts is the order of the songs.)
+    auto cameRound = [&](const std::vector<std::string>& out) {
+        size_t second = out.size();
+        for (size_t i = 0; i < out.size() && second == out.size(); ++i)
+            if (out[i].find(paths[1]) != std::string::npos)
+                second = i;
+        for (size_t i = second; i < out.size(); ++i)
+            if (out[i].find(paths[0]) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !cameRound(lines(readText(world.file("out.txt")))); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGTERM); // stops with the fade, saves the state, exits with 128 + the signal
     const CliResult result = world.wait(pid);
     EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
     const auto out = lines(result.out);
     ASSERT_GE(out.size(), 3u) << result.out;
-    EXPECT_NE(out[0].find(paths[0]), std::string::npos);
-    EXPECT_NE(out[2].find(paths[0]), std::string::npos) << "the list came round again";
+    EXPECT_NE(out[0].find(paths[0]), std::string::npos) << result.out;
+    EXPECT_TRUE(cameRound(out)) << "the list came round again:\n" << result.out;
 }
 
 // ---- Errors ----
