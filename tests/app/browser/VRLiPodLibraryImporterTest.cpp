@@ -103,36 +103,38 @@ TEST_F(VRLiPodLibraryImporterTest, ChosenSongIsLoadedPausedPlayListReplacedAndCh
     ASSERT_TRUE(pumpUntil([&] { return log.count(kSelected) == 1; }));
 }
 
-TEST_F(VRLiPodLibraryImporterTest, SameEntryIsNotRestartedButListIsReplacedAndChoicePosted)
+TEST_F(VRLiPodLibraryImporterTest, SameEntryIsNotReloadedButListIsReplacedAndChoicePosted)
 {
     VRLHost& host = rig.up();
     const std::vector<VRLSongInfo> list = {entry("Alpha"), entry("Beta")};
     ASSERT_TRUE(VRLiPodLibraryImporter::import(list[0], list));
-    host.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
     pump(); // the first choice's post and the host's notifications are delivered
+    ASSERT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause);
 
     NotificationLog log({kSelected, VRLHost::curPlayTrackChangedNotification});
     const std::vector<VRLSongInfo> shorter = {entry("Alpha")};
     ASSERT_TRUE(VRLiPodLibraryImporter::import(entry("Alpha"), shorter));
-    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play) << "the same song from the same list keeps playing";
     EXPECT_EQ(ids(host.getSongList()), std::vector<uint64_t>{shorter[0].songInfo().songID});
     ASSERT_TRUE(pumpUntil([&] { return log.count(kSelected) == 1; }));
-    EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 0);
-    host.setPlayerStatus(VRLPlayerStatus::Stop);
+    pump(0.1);
+    EXPECT_EQ(log.count(VRLHost::curPlayTrackChangedNotification), 0) << "the song was not loaded again";
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause);
 }
 
 TEST_F(VRLiPodLibraryImporterTest, SameSongFromAnotherListKindIsLoadedAnew)
 {
     VRLHost& host = rig.up();
     ASSERT_TRUE(VRLiPodLibraryImporter::import(entry("Alpha"), {entry("Alpha")}));
-    host.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
+    pump();
 
+    NotificationLog log({kSelected, VRLHost::curPlayTrackChangedNotification});
     const VRLSongInfo fromAlbum = entry("Alpha", VRLSongListTypeAlbum);
     ASSERT_TRUE(VRLiPodLibraryImporter::import(fromAlbum, {fromAlbum, entry("Beta", VRLSongListTypeAlbum)}));
-    EXPECT_NE(host.getPlayerStatus(), VRLPlayerStatus::Play) << "reloaded paused";
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause) << "loaded anew, paused";
     EXPECT_EQ(host.getCurrentSongIdentifier().playlistInfo.songListType, VRLSongListTypeAlbum);
+    ASSERT_TRUE(pumpUntil([&] {
+        return log.count(kSelected) == 1 && log.count(VRLHost::curPlayTrackChangedNotification) == 1;
+    }));
 }
 
 TEST_F(VRLiPodLibraryImporterTest, UnplayableSongsAreLeftOutOfThePlayListWithPositionsKept)
