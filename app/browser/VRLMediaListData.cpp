@@ -118,8 +118,8 @@ TapResult selectSong(const VRLSongInfo* song, const std::vector<VRLSongInfo>& li
         result.alert = VRLiPodLibraryImporter::showAlertUnimportableSong();
         return result;
     }
-    result.action = VRLiPodLibraryImporter::import(*song, list) ? TapResult::Action::Imported
-                                                                : TapResult::Action::ImportFailed;
+    result.action =
+        VRLiPodLibraryImporter::import(*song, list) ? TapResult::Action::Imported : TapResult::Action::ImportFailed;
     return result;
 }
 

@@ -120,8 +120,9 @@ std::optional<VRLiPodLibraryAlbumsData::Row> VRLiPodLibraryAlbumsData::rowAt(int
 
 juce::Image VRLiPodLibraryAlbumsData::retrieveArtworkImage(const MPMediaItem* item) const
 {
-    return VRLMediaList::rowArtwork(item, listKind == Kind::Compilations ? &VRLArtworkRetriever::defaultArtworkCompilations
-                                                                         : &VRLArtworkRetriever::defaultArtworkAlbums);
+    return VRLMediaList::rowArtwork(item, listKind == Kind::Compilations
+                                              ? &VRLArtworkRetriever::defaultArtworkCompilations
+                                              : &VRLArtworkRetriever::defaultArtworkAlbums);
 }
 
 std::optional<bool> VRLiPodLibraryAlbumsData::isNowPlaying(int64_t section, int64_t row,

@@ -59,7 +59,7 @@ juce::Image VRLiPodLibraryArtistsAlbumsData::retrieveArtworkImage(const MPMediaI
 }
 
 std::optional<VRLiPodLibraryArtistsAlbumsData::Row> VRLiPodLibraryArtistsAlbumsData::rowAt(int64_t section,
-                                                                                             int64_t row) const
+                                                                                           int64_t row) const
 {
     VRLMediaList::Item item = retrieveItem(section, row);
     if (item == nullptr)

@@ -69,8 +69,8 @@ std::optional<VRLiPodLibraryArtistsData::Row> VRLiPodLibraryArtistsData::rowAt(i
     texts.item = artist->representativeItem();
     texts.name = MPMediaItemNelto::validatedAlbumArtist(*texts.item);
     const auto albums = collectAlbumsByAlbumArtist(texts.item->albumArtist());
-    texts.description = VRLListTexts::albumsAndSongs(static_cast<int64_t>(albums.size()),
-                                                     static_cast<int64_t>(artist->count()));
+    texts.description =
+        VRLListTexts::albumsAndSongs(static_cast<int64_t>(albums.size()), static_cast<int64_t>(artist->count()));
     return texts;
 }
 

@@ -38,8 +38,7 @@ VRLMediaList::Collection VRLiPodLibraryCategoriesData::retrieveMediaItemCollecti
     return group != nullptr ? *group : nullptr;
 }
 
-std::optional<VRLiPodLibraryCategoriesData::Row> VRLiPodLibraryCategoriesData::rowAt(int64_t section,
-                                                                                     int64_t row) const
+std::optional<VRLiPodLibraryCategoriesData::Row> VRLiPodLibraryCategoriesData::rowAt(int64_t section, int64_t row) const
 {
     VRLMediaList::Collection group = retrieveMediaItemCollection(section, row);
     if (group == nullptr || group->representativeItem() == nullptr)
@@ -64,7 +63,7 @@ std::string VRLiPodLibraryCategoriesData::titleForRow(int64_t section, int64_t r
 }
 
 std::unique_ptr<VRLiPodLibraryAlbumsData> VRLiPodLibraryCategoriesData::selectTableByIndex(int64_t section,
-                                                                                          int64_t row) const
+                                                                                           int64_t row) const
 {
     VRLMediaList::Collection group = retrieveMediaItemCollection(section, row);
     if (group == nullptr || group->representativeItem() == nullptr)

@@ -29,8 +29,8 @@ public:
     VRLMediaList::Collection retrieveMediaItemCollection(int64_t section, int64_t row) const;
 
     struct Row {
-        std::string name;        ///< the genre or composer as tagged ("" when it has none)
-        std::string description; ///< "N song(s)[, M min]"
+        std::string name;               ///< the genre or composer as tagged ("" when it has none)
+        std::string description;        ///< "N song(s)[, M min]"
         VRLMediaList::Item artworkItem; ///< the most played song, the later one on a tie
     };
     std::optional<Row> rowAt(int64_t section, int64_t row) const;

@@ -61,8 +61,7 @@ VRLiPodLibraryMoreData::Opened VRLiPodLibraryMoreData::selectTableByIndex(int64_
         return opened;
     opened.title = retrieveTitle(section, row);
     if (row == 1)
-        opened.compilations =
-            std::make_unique<VRLiPodLibraryAlbumsData>(VRLiPodLibraryAlbumsData::Kind::Compilations);
+        opened.compilations = std::make_unique<VRLiPodLibraryAlbumsData>(VRLiPodLibraryAlbumsData::Kind::Compilations);
     else
         opened.categories = std::make_unique<VRLiPodLibraryCategoriesData>(
             row == 0 ? VRLiPodLibraryCategoriesData::Kind::Genres : VRLiPodLibraryCategoriesData::Kind::Composers);

@@ -64,7 +64,7 @@ VRLiPodLibraryPlaylistsData::Row VRLiPodLibraryPlaylistsData::rowAt(int64_t sect
 }
 
 std::unique_ptr<VRLiPodLibraryPlaylistData> VRLiPodLibraryPlaylistsData::selectTableByIndex(int64_t section,
-                                                                                             int64_t row) const
+                                                                                            int64_t row) const
 {
     auto playlist = retrievePlaylist(section, row);
     if (playlist == nullptr)

@@ -66,8 +66,8 @@ inline bool makeFlac(const std::filesystem::path& path, double seconds,
                      const std::vector<std::pair<std::string, std::string>>& tags)
 {
     std::filesystem::create_directories(path.parent_path());
-    std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono -t " + std::to_string(seconds) +
-                          " -c:a flac";
+    std::string command =
+        "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono -t " + std::to_string(seconds) + " -c:a flac";
     for (const auto& [key, value] : tags)
         command += " -metadata " + quoted(key + "=" + value);
     return run(command + " " + quoted(path.string()));
@@ -79,8 +79,8 @@ inline bool buildMusicFolder(const std::filesystem::path& root, const std::files
     using Tags = std::vector<std::pair<std::string, std::string>>;
     const Tags sticky = {{"album", "Sticky"}, {"artist", "The Rolling Band"}, {"album_artist", "The Rolling Band"},
                          {"genre", "Rock"},   {"composer", "Jagger"},         {"date", "1973"}};
-    const Tags blue = {{"album", "Blue Notes"}, {"artist", "Miles Ahead"}, {"album_artist", "Miles Ahead"},
-                       {"genre", "Jazz"}};
+    const Tags blue = {
+        {"album", "Blue Notes"}, {"artist", "Miles Ahead"}, {"album_artist", "Miles Ahead"}, {"genre", "Jazz"}};
     const Tags hits = {{"album", "Hits Vol"}, {"compilation", "1"}, {"genre", "Pop"}};
     const Tags suites = {{"album", "The Suites"},
                          {"artist", "The Orchestra"},
@@ -114,10 +114,9 @@ inline bool buildMusicFolder(const std::filesystem::path& root, const std::files
     ok = ok && run("sox -n -r 44100 -c 1 -b 16 " + quoted((root / "Loose/untagged.wav").string()) + " trim 0 0.3");
     const std::string wav = (scratch / "kind.wav").string();
     ok = ok && run("sox -n -r 44100 -c 1 -b 16 " + quoted(wav) + " synth 0.5 sine 440");
-    ok = ok && run("lame --silent -b 128 --tt " + quoted("kind of blue") + " --ta " + quoted("Miles Ahead") +
-                   " --tl " + quoted("Blue Notes") + " --tg Jazz --tn 1 --tv " + quoted("TPE2=Miles Ahead") +
-                   " --tv " + quoted("TCOM=Miles Ahead") + " " + quoted(wav) + " " +
-                   quoted((root / "Blue/01 kind.mp3").string()));
+    ok = ok && run("lame --silent -b 128 --tt " + quoted("kind of blue") + " --ta " + quoted("Miles Ahead") + " --tl " +
+                   quoted("Blue Notes") + " --tg Jazz --tn 1 --tv " + quoted("TPE2=Miles Ahead") + " --tv " +
+                   quoted("TCOM=Miles Ahead") + " " + quoted(wav) + " " + quoted((root / "Blue/01 kind.mp3").string()));
     std::filesystem::create_directories(root / "Playlists");
     std::ofstream(root / "Playlists/Road.m3u8") << "#EXTM3U\n#PLAYLIST:Road Trip\n../Sticky/01 Angie.flac\n"
                                                    "../Hits/01 Alpha.flac\n../Sticky/01 Angie.flac\n"
@@ -136,7 +135,7 @@ inline std::filesystem::path sharedMusicFolder()
         if (tmp == nullptr || *tmp == 0) {
             ownDir = std::make_unique<testsupport::TempDir>();
             return buildMusicFolder(ownDir->file("Music"), ownDir->file("scratch")) ? ownDir->file("Music")
-                                                                                     : std::filesystem::path();
+                                                                                    : std::filesystem::path();
         }
         const std::filesystem::path base = std::filesystem::path(tmp) / "browser-music-1";
         std::filesystem::create_directories(base.parent_path());
@@ -162,7 +161,10 @@ inline std::filesystem::path sharedMusicFolder()
 template <class Derived> class MediaSuite : public hosttest::HostSuite<Derived>
 {
 public:
-    static void writeDocuments(const std::filesystem::path& documents) { std::filesystem::create_directories(documents); }
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        std::filesystem::create_directories(documents);
+    }
 
 protected:
     static void SetUpTestSuite()

@@ -86,19 +86,18 @@ TEST_P(AlbumFilterTest, FiltersKeepTheMatchingSongsOfEachAlbum)
     EXPECT_EQ(songTitles(data), GetParam().songs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, AlbumFilterTest,
-    ::testing::Values(FilterCase{"Jazz", "Jazz", std::nullopt, {"9 to 5", "kind of blue"}},
-                      FilterCase{"Pop", "Pop", std::nullopt, {"Alpha", "Beta"}},
-                      FilterCase{"NoSuchGenre", "Polka", std::nullopt, {}},
-                      FilterCase{"UnnamedGenre", "", std::nullopt, {"untagged"}},
-                      FilterCase{"Jagger", std::nullopt, "Jagger", {"(Live) Bitch", "Angie"}},
-                      FilterCase{"UnnamedComposer",
-                                 std::nullopt,
-                                 "",
-                                 {"9 to 5", "Alpha", "Beta", "untagged", "Ａbove"}},
-                      FilterCase{"GenreAndComposer", "Jazz", "Miles Ahead", {"kind of blue"}}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Filters, AlbumFilterTest,
+                         ::testing::Values(FilterCase{"Jazz", "Jazz", std::nullopt, {"9 to 5", "kind of blue"}},
+                                           FilterCase{"Pop", "Pop", std::nullopt, {"Alpha", "Beta"}},
+                                           FilterCase{"NoSuchGenre", "Polka", std::nullopt, {}},
+                                           FilterCase{"UnnamedGenre", "", std::nullopt, {"untagged"}},
+                                           FilterCase{"Jagger", std::nullopt, "Jagger", {"(Live) Bitch", "Angie"}},
+                                           FilterCase{"UnnamedComposer",
+                                                      std::nullopt,
+                                                      "",
+                                                      {"9 to 5", "Alpha", "Beta", "untagged", "Ａbove"}},
+                                           FilterCase{"GenreAndComposer", "Jazz", "Miles Ahead", {"kind of blue"}}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
 TEST_F(VRLiPodLibraryAlbumsDataTest, TapQueriesTheAlbumUnderTheFiltersAndTitlesItWithTheAlbumArtist)
 {

@@ -4,9 +4,9 @@
 // dimming, marks and tap through the real host.
 #include "tests/app/browser/MediaBrowserTestSupport.h"
 
+#include "app/browser/VRLListTexts.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsData.h"
 #include "app/browser/VRLiPodLibraryArtistsData.h"
-#include "app/browser/VRLListTexts.h"
 
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 
@@ -145,8 +145,8 @@ TEST_F(VRLiPodLibraryArtistsDataTest, HeaderCountsTheWholeAlbumButMinutesOnlyThe
 
 TEST_F(VRLiPodLibraryArtistsDataTest, AlbumWithoutItemsHasABareHeaderAndNoRows)
 {
-    const VRLiPodLibraryArtistsAlbumsData data({std::make_shared<MPMediaItemCollection>(std::vector<VRLMediaList::Item>{}),
-                                                nullptr});
+    const VRLiPodLibraryArtistsAlbumsData data(
+        {std::make_shared<MPMediaItemCollection>(std::vector<VRLMediaList::Item>{}), nullptr});
     EXPECT_EQ(data.headerAt(0), std::nullopt);
     EXPECT_EQ(data.headerAt(1), std::nullopt);
     EXPECT_EQ(data.numberOfRows(0), 0);
@@ -240,7 +240,8 @@ TEST_F(VRLiPodLibraryArtistsDataTest, FormatLookUpIsCachedByTrack)
     int64_t mp3Row = data.rowAt(0, 0)->title == "kind of blue" ? 0 : 1;
     const uint64_t kind = data.retrieveItem(0, mp3Row)->persistentID();
     std::string applied;
-    data.lookUpFormat(0, mp3Row, [&](uint64_t id) { return id == kind; }, [&](const std::string& f) { applied = f; });
+    data.lookUpFormat(
+        0, mp3Row, [&](uint64_t id) { return id == kind; }, [&](const std::string& f) { applied = f; });
     ASSERT_TRUE(pumpUntil([&] { return !applied.empty(); }));
     EXPECT_EQ(applied, "MP3");
     EXPECT_EQ(data.formatText(0, mp3Row), "MP3");

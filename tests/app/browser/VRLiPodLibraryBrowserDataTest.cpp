@@ -29,8 +29,7 @@ TEST_P(StoredPageTest, StoredPageIsClampedToTheFivePages)
 
 INSTANTIATE_TEST_SUITE_P(Pages, StoredPageTest,
                          ::testing::Values(PageCase{"Negative", -3, 0}, PageCase{"Playlists", 0, 0},
-                                           PageCase{"Songs", 2, 2}, PageCase{"More", 4, 4},
-                                           PageCase{"JustAbove", 5, 4},
+                                           PageCase{"Songs", 2, 2}, PageCase{"More", 4, 4}, PageCase{"JustAbove", 5, 4},
                                            PageCase{"Huge", std::numeric_limits<int64_t>::max(), 4},
                                            PageCase{"HugeNegative", std::numeric_limits<int64_t>::min(), 0}),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
@@ -64,7 +63,10 @@ TEST(VRLiPodLibraryBrowserDataPagesTest, MoreRowsAndTheListsTheyOpen)
 class VRLiPodLibraryBrowserDataTest : public HostSuite<VRLiPodLibraryBrowserDataTest>
 {
 public:
-    static void writeDocuments(const std::filesystem::path& documents) { std::filesystem::create_directories(documents); }
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        std::filesystem::create_directories(documents);
+    }
 };
 
 TEST_F(VRLiPodLibraryBrowserDataTest, StoredPageIsReadRangeChecked)

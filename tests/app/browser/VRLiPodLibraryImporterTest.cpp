@@ -51,21 +51,20 @@ VRLSongIdentifier changed(const std::function<void(VRLSongIdentifier&)>& change)
 
 INSTANTIATE_TEST_SUITE_P(
     FiveFields, ImporterCompareTest,
-    ::testing::Values(CompareCase{"Identical", changed([](auto&) {}), true},
-                      CompareCase{"OtherFilePath", changed([](auto& id) { id.filePath = "elsewhere"; }), true},
-                      CompareCase{"EmptyFlagsDiffer",
-                                  changed([](auto& id) {
-                                      id.isEmpty = true;
-                                      id.playlistInfo.isEmpty = true;
-                                  }),
-                                  true},
-                      CompareCase{"OtherLibrary", changed([](auto& id) { id.isiPodLibrary = false; }), false},
-                      CompareCase{"OtherSong", changed([](auto& id) { id.songID = 43; }), false},
-                      CompareCase{"OtherListKind",
-                                  changed([](auto& id) { id.playlistInfo.songListType = VRLSongListTypeSongs; }), false},
-                      CompareCase{"OtherPosition", changed([](auto& id) { id.playlistInfo.playlistPlayOrder = 1; }),
-                                  false},
-                      CompareCase{"OtherPlaylist", changed([](auto& id) { id.playlistInfo.playlistID = 7; }), false}),
+    ::testing::Values(
+        CompareCase{"Identical", changed([](auto&) {}), true},
+        CompareCase{"OtherFilePath", changed([](auto& id) { id.filePath = "elsewhere"; }), true},
+        CompareCase{"EmptyFlagsDiffer", changed([](auto& id) {
+                        id.isEmpty = true;
+                        id.playlistInfo.isEmpty = true;
+                    }),
+                    true},
+        CompareCase{"OtherLibrary", changed([](auto& id) { id.isiPodLibrary = false; }), false},
+        CompareCase{"OtherSong", changed([](auto& id) { id.songID = 43; }), false},
+        CompareCase{"OtherListKind", changed([](auto& id) { id.playlistInfo.songListType = VRLSongListTypeSongs; }),
+                    false},
+        CompareCase{"OtherPosition", changed([](auto& id) { id.playlistInfo.playlistPlayOrder = 1; }), false},
+        CompareCase{"OtherPlaylist", changed([](auto& id) { id.playlistInfo.playlistID = 7; }), false}),
     [](const ::testing::TestParamInfo<CompareCase>& info) { return info.param.name; });
 
 class VRLiPodLibraryImporterTest : public MediaSuite<VRLiPodLibraryImporterTest>
@@ -132,9 +131,8 @@ TEST_F(VRLiPodLibraryImporterTest, SameSongFromAnotherListKindIsLoadedAnew)
     ASSERT_TRUE(VRLiPodLibraryImporter::import(fromAlbum, {fromAlbum, entry("Beta", VRLSongListTypeAlbum)}));
     EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause) << "loaded anew, paused";
     EXPECT_EQ(host.getCurrentSongIdentifier().playlistInfo.songListType, VRLSongListTypeAlbum);
-    ASSERT_TRUE(pumpUntil([&] {
-        return log.count(kSelected) == 1 && log.count(VRLHost::curPlayTrackChangedNotification) == 1;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return log.count(kSelected) == 1 && log.count(VRLHost::curPlayTrackChangedNotification) == 1; }));
 }
 
 TEST_F(VRLiPodLibraryImporterTest, UnplayableSongsAreLeftOutOfThePlayListWithPositionsKept)

@@ -147,7 +147,8 @@ TEST_F(VRLiPodLibraryPlaylistsDataTest, PlaylistRowsUseThePlaylistLookUpQueue)
     EXPECT_EQ(list->formats().queueLabel(), "org.virelo.player.playlist.formatretriever");
     std::string applied;
     const uint64_t kind = list->retrieveSongInfo(0, 3)->songInfo().songID;
-    list->lookUpFormat(0, 3, [&](uint64_t id) { return id == kind; }, [&](const std::string& f) { applied = f; });
+    list->lookUpFormat(
+        0, 3, [&](uint64_t id) { return id == kind; }, [&](const std::string& f) { applied = f; });
     ASSERT_TRUE(pumpUntil([&] { return !applied.empty(); }));
     EXPECT_EQ(applied, "MP3");
     EXPECT_EQ(list->formatText(0, 3), "MP3");

@@ -232,7 +232,8 @@ TEST_F(VRLiPodLibrarySongsDataTest, FormatLookUpIsCachedBySongAndAppliedOnlyToTh
     EXPECT_EQ(data.formatText(s, r), "Unknown");
 
     std::string applied;
-    data.lookUpFormat(s, r, [&](uint64_t id) { return id == angie; }, [&](const std::string& f) { applied = f; });
+    data.lookUpFormat(
+        s, r, [&](uint64_t id) { return id == angie; }, [&](const std::string& f) { applied = f; });
     ASSERT_TRUE(pumpUntil([&] { return !applied.empty(); }));
     EXPECT_EQ(applied, "FLAC");
     EXPECT_EQ(data.formatText(s, r), "FLAC");
@@ -240,7 +241,8 @@ TEST_F(VRLiPodLibrarySongsDataTest, FormatLookUpIsCachedBySongAndAppliedOnlyToTh
     // A cell reused for another song before the look-up finished: the result is cached but not applied.
     const auto [ks, kr] = find(data, "kind of blue");
     bool called = false;
-    data.lookUpFormat(ks, kr, [](uint64_t) { return false; }, [&](const std::string&) { called = true; });
+    data.lookUpFormat(
+        ks, kr, [](uint64_t) { return false; }, [&](const std::string&) { called = true; });
     const uint64_t kind = data.retrieveSongInfo(ks, kr)->songInfo().songID;
     ASSERT_TRUE(pumpUntil([&] { return data.formats().hasCachedFormat(kind); }));
     EXPECT_FALSE(called);
@@ -256,6 +258,19 @@ TEST_F(VRLiPodLibrarySongsDataTest, FormatLookUpIsCachedBySongAndAppliedOnlyToTh
     EXPECT_EQ(data.formatText(ms, mr), "MP3");
     const auto [as, ar] = find(data, "Angie");
     EXPECT_EQ(data.formatText(as, ar), "FLAC");
+}
+
+TEST_F(VRLiPodLibrarySongsDataTest, LookUpQueuedBeforeTheListWentAwayStillCompletesSafely)
+{
+    std::string applied;
+    {
+        VRLiPodLibrarySongsData data(englishHeads());
+        const auto [s, r] = find(data, "Alpha");
+        data.lookUpFormat(
+            s, r, [](uint64_t) { return true; }, [&](const std::string& f) { applied = f; });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !applied.empty(); }));
+    EXPECT_EQ(applied, "FLAC");
 }
 
 } // namespace
