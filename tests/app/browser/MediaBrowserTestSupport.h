@@ -5,7 +5,7 @@
 // folder cannot hold (cloud or protected items, play counts) by replacing the snapshot.
 //
 //   Sticky/01 Angie.flac        "Angie", album "Sticky" by "The Rolling Band", Rock, composer "Jagger",
-//                               track 1, 1973, 30 s
+//                               track 1, 1973, 30 s, an 8 x 8 red cover
 //   Sticky/02 Live.flac         "(Live) Bitch", same album, Rock, "Jagger", track 2, 1973, 59.4 s
 //   Blue/01 kind.mp3            "kind of blue" (lame), album "Blue Notes" by "Miles Ahead", Jazz, composer
 //                               "Miles Ahead", track 1, 0.5 s
@@ -61,13 +61,17 @@ inline bool run(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-/// A FLAC file of `seconds` of silence (44.1 kHz mono) with the given Vorbis comments, made by ffmpeg.
+/// A FLAC file of `seconds` of silence (44.1 kHz mono) with the given Vorbis comments and, when `picture` is
+/// given, that PNG attached as its cover, made by ffmpeg.
 inline bool makeFlac(const std::filesystem::path& path, double seconds,
-                     const std::vector<std::pair<std::string, std::string>>& tags)
+                     const std::vector<std::pair<std::string, std::string>>& tags,
+                     const std::filesystem::path& picture = {})
 {
     std::filesystem::create_directories(path.parent_path());
-    std::string command =
-        "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono -t " + std::to_string(seconds) + " -c:a flac";
+    std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono";
+    if (!picture.empty())
+        command += " -i " + quoted(picture.string()) + " -map 0:a -map 1:v -c:v png -disposition:v attached_pic";
+    command += " -t " + std::to_string(seconds) + " -c:a flac";
     for (const auto& [key, value] : tags)
         command += " -metadata " + quoted(key + "=" + value);
     return run(command + " " + quoted(path.string()));
@@ -91,7 +95,11 @@ inline bool buildMusicFolder(const std::filesystem::path& root, const std::files
         base.insert(base.end(), more.begin(), more.end());
         return base;
     };
-    bool ok = makeFlac(root / "Sticky/01 Angie.flac", 30.0, with(sticky, {{"title", "Angie"}, {"track", "1"}}));
+    // An 8 x 8 pure red cover for the first track of "Sticky".
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path cover = scratch / "red.png";
+    bool ok = run("ffmpeg -v error -y -f lavfi -i color=c=red:size=8x8 -frames:v 1 " + quoted(cover.string()));
+    ok = ok && makeFlac(root / "Sticky/01 Angie.flac", 30.0, with(sticky, {{"title", "Angie"}, {"track", "1"}}), cover);
     ok = ok && makeFlac(root / "Sticky/02 Live.flac", 59.4, with(sticky, {{"title", "(Live) Bitch"}, {"track", "2"}}));
     ok = ok && makeFlac(root / "Blue/02 nine.flac", 0.4, with(blue, {{"title", "9 to 5"}}));
     ok = ok && makeFlac(root / "Hits/01 Alpha.flac", 0.3,
@@ -137,7 +145,7 @@ inline std::filesystem::path sharedMusicFolder()
             return buildMusicFolder(ownDir->file("Music"), ownDir->file("scratch")) ? ownDir->file("Music")
                                                                                     : std::filesystem::path();
         }
-        const std::filesystem::path base = std::filesystem::path(tmp) / "browser-music-1";
+        const std::filesystem::path base = std::filesystem::path(tmp) / "browser-music-2";
         std::filesystem::create_directories(base.parent_path());
         const std::string lockPath = base.string() + ".lock";
         const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
