@@ -72,6 +72,11 @@ struct FilterCase {
     std::vector<std::string> songs; // sorted titles of the shown albums' songs
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AlbumFilterTest : public VRLiPodLibraryAlbumsDataTest, public ::testing::WithParamInterface<FilterCase>
 {
 };

@@ -160,6 +160,11 @@ struct DurationCase {
     std::string text;
 };
 
+void PrintTo(const DurationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TrackDurationTest : public VRLiPodLibraryArtistsDataTest, public ::testing::WithParamInterface<DurationCase>
 {
 };

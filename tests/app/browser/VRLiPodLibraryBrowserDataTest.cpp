@@ -18,6 +18,11 @@ struct PageCase {
     int64_t page;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StoredPageTest : public ::testing::TestWithParam<PageCase>
 {
 };

@@ -69,6 +69,11 @@ struct PlayCase {
     std::string artworkSong;
 };
 
+void PrintTo(const PlayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MostPlayedTest : public VRLiPodLibraryCategoriesDataTest, public ::testing::WithParamInterface<PlayCase>
 {
 };

@@ -32,6 +32,11 @@ struct CompareCase {
     bool same;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ImporterCompareTest : public ::testing::TestWithParam<CompareCase>
 {
 };

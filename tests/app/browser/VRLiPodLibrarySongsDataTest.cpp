@@ -120,6 +120,11 @@ struct FooterCase {
     std::string footer;
 };
 
+void PrintTo(const FooterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SongsFooterTest : public VRLiPodLibrarySongsDataTest, public ::testing::WithParamInterface<FooterCase>
 {
 };
@@ -156,6 +161,11 @@ struct MarkCase {
     VRLPlayerStatus status;
     bool marked;
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SongsNowPlayingTest : public VRLiPodLibrarySongsDataTest, public ::testing::WithParamInterface<MarkCase>
 {
