@@ -254,8 +254,9 @@ TEST_F(VRLHiResListsDataTest, AlbumDescriptionCountsSongsAndRoundsMinutes)
                 EXPECT_EQ(VRLHiResAlbumsData::createDescString(album->songs()), "4 songs, 2 min");
                 found = true;
             }
-            if (album->albumTitle() == "Blue Train")
+            if (album->albumTitle() == "Blue Train") {
                 EXPECT_EQ(VRLHiResAlbumsData::createDescString(album->songs()), "1 song");
+            }
         }
     EXPECT_TRUE(found);
 }
@@ -440,12 +441,19 @@ TEST_P(VRLHiResGenresLayoutTest, FilesUpperCasedNamesWithoutPunctuationAndKeepsC
     EXPECT_EQ(genres.numberOfSections(), 0) << "nothing until the screen appears";
     genres.loadData();
     const Layout layout = layoutOf(genres, [&](int64_t s, int64_t r) { return *genres.retrieveGenreName(s, r); });
-    // The two spellings of one genre are two rows, in the order of the platform's comparison.
+    // The two spellings of one genre are two rows, in the order of the platform's comparison; when that finds
+    // them equal, either order is right.
     Layout expected = GetParam().expected;
-    for (auto& [head, rows] : expected)
-        if (head == "R" && platformtext::localizedStandardCompare(rows[0], rows[1]) > 0)
-            std::swap(rows[0], rows[1]);
-    EXPECT_EQ(layout, expected);
+    Layout actual = layout;
+    for (Layout* side : {&expected, &actual})
+        for (auto& [head, rows] : *side)
+            if (head == "R" && rows.size() == 2) {
+                const int order = platformtext::localizedStandardCompare(rows[0], rows[1]);
+                if ((side == &expected && order > 0) || (order == 0 && rows[0] > rows[1]))
+                    std::swap(rows[0], rows[1]);
+            }
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(layout.size(), GetParam().expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, VRLHiResGenresLayoutTest,
@@ -629,8 +637,9 @@ TEST_F(VRLHiResListsDataTest, AlbumTracksHeaderAndRowTextsPerVariant)
         EXPECT_TRUE(header.hasAlbum);
         EXPECT_EQ(header.albumTitle, "Plain") << "the folder stands for the missing album title";
         EXPECT_EQ(header.albumArtist.has_value(), variant == VRLHiResAlbumTracksData::Variant::Formats);
-        if (header.albumArtist)
+        if (header.albumArtist) {
             EXPECT_EQ(*header.albumArtist, "Unknown Artist");
+        }
         EXPECT_EQ(header.songCountAndMinutes, "4 songs, 2 min");
         EXPECT_FALSE(header.year.has_value());
         EXPECT_EQ(tracks.heightForHeader(0), 96.0);
