@@ -26,22 +26,22 @@ void VRLArtworkTicket::request(const std::shared_ptr<VRLArtworkTicket>& holder, 
                                juce::Image fallback, std::function<void(const juce::Image&)> apply)
 {
     std::weak_ptr<VRLArtworkTicket> weak = holder;
-    queue.async([weak, ticket, &library, preferredSize, fallback = std::move(fallback),
-                 apply = std::move(apply)]() mutable {
-        {
-            const std::shared_ptr<VRLArtworkTicket> alive = weak.lock();
-            if (alive == nullptr || !alive->mayStillMatch(ticket))
+    queue.async(
+        [weak, ticket, &library, preferredSize, fallback = std::move(fallback), apply = std::move(apply)]() mutable {
+            {
+                const std::shared_ptr<VRLArtworkTicket> alive = weak.lock();
+                if (alive == nullptr || !alive->mayStillMatch(ticket))
+                    return;
+            }
+            juce::Image image = library.retrieveSongArtwork(ticket.songIdentifier, preferredSize);
+            if (!image.isValid())
+                image = fallback;
+            if (!image.isValid())
                 return;
-        }
-        juce::Image image = library.retrieveSongArtwork(ticket.songIdentifier, preferredSize);
-        if (!image.isValid())
-            image = fallback;
-        if (!image.isValid())
-            return;
-        dispatch::mainQueue().async([weak, ticket, image, apply = std::move(apply)] {
-            const std::shared_ptr<VRLArtworkTicket> alive = weak.lock();
-            if (alive != nullptr && alive->matches(ticket))
-                apply(image);
+            dispatch::mainQueue().async([weak, ticket, image, apply = std::move(apply)] {
+                const std::shared_ptr<VRLArtworkTicket> alive = weak.lock();
+                if (alive != nullptr && alive->matches(ticket))
+                    apply(image);
+            });
         });
-    });
 }

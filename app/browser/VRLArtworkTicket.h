@@ -43,9 +43,9 @@ public:
     /// Fetches the song's artwork on the queue and hands it to apply on the main queue when the ticket still
     /// matches and the holder still exists. When the library finds no image, fallback is handed instead when it
     /// is valid; with no image at all, apply is not called. The holder is held weakly.
-    static void request(const std::shared_ptr<VRLArtworkTicket>& holder, const Ticket& ticket,
-                        dispatch::Queue& queue, SongLibrary& library, ArtworkSize preferredSize,
-                        juce::Image fallback, std::function<void(const juce::Image&)> apply);
+    static void request(const std::shared_ptr<VRLArtworkTicket>& holder, const Ticket& ticket, dispatch::Queue& queue,
+                        SongLibrary& library, ArtworkSize preferredSize, juce::Image fallback,
+                        std::function<void(const juce::Image&)> apply);
 
 private:
     uint64_t songIdentifier = 0;

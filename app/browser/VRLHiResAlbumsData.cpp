@@ -64,7 +64,7 @@ void VRLHiResAlbumsData::loadData()
         const SongPropertyPtr rep = album->representativeSong();
         if (genre.has_value() && (rep == nullptr || rep->genre() != *genre))
             continue;
-        filed.push_back(Filed{album, sections.sectionOfKey(keyOfAlbum(*album)), {}});
+        filed.push_back(Filed{album, sectionOfKey(keyOfAlbum(*album)), {}});
     }
     buildSections(filed, nullptr); // the library's order stays within a section
 }

@@ -49,8 +49,8 @@ void VRLHiResArtistsData::loadData()
             continue;
         const std::string sectionKey = first->sortAlbumArtist().empty() ? rowText : first->sortAlbumArtist();
         std::string sortKey = platformtext::localizedStandardSortKey(trimArticle(rowText));
-        filed.push_back(Filed{VRLHiResArtistRow{std::move(rowText), key, first}, sections.sectionOfKey(sectionKey),
-                              std::move(sortKey)});
+        filed.push_back(
+            Filed{VRLHiResArtistRow{std::move(rowText), key, first}, sectionOfKey(sectionKey), std::move(sortKey)});
     }
     buildSections(filed, vrlSortKeyLess<Filed>);
 }

@@ -34,9 +34,9 @@ void VRLHiResCompilationsData::loadData()
         const std::string trimmedTitle = trimArticle(rep->albumTitle());
         std::string sortKey = platformtext::localizedStandardSortKey(trimmedTitle);
         sortKey.push_back('\0');
-        sortKey += platformtext::localizedStandardSortKey("(" + trimmedTitle + ")by(" +
-                                                          trimArticle(rep->albumArtist()) + ")");
-        filed.push_back(Filed{album, sections.sectionOfKey(sortText), std::move(sortKey)});
+        sortKey +=
+            platformtext::localizedStandardSortKey("(" + trimmedTitle + ")by(" + trimArticle(rep->albumArtist()) + ")");
+        filed.push_back(Filed{album, sectionOfKey(sortText), std::move(sortKey)});
     }
     buildSections(filed, vrlSortKeyLess<Filed>);
 }

@@ -29,7 +29,7 @@ void VRLHiResComposersData::loadData()
         const std::string sortText = first.sortComposer().value_or(std::string()).empty()
                                          ? platformtext::uppercaseString(first.composer())
                                          : *first.sortComposer();
-        filed.push_back(Filed{name, sections.sectionOfKey(sortText), platformtext::localizedStandardSortKey(name)});
+        filed.push_back(Filed{name, sectionOfKey(sortText), platformtext::localizedStandardSortKey(name)});
     }
     buildSections(filed, vrlSortKeyLess<Filed>);
 }

@@ -29,7 +29,8 @@ void VRLHiResFormatsData::loadData()
         formatDescs[name] = describeSongs(songs);
         if (platformtext::uppercaseString(name).empty())
             continue;
-        filed.push_back(Filed{name, sectionOfName(sectionTitles(), name), platformtext::localizedStandardSortKey(name)});
+        filed.push_back(
+            Filed{name, sectionOfName(sectionTitles(), name), platformtext::localizedStandardSortKey(name)});
     }
     buildSections(filed, vrlSortKeyLess<Filed>);
 }

@@ -23,7 +23,7 @@ void VRLHiResGenresData::loadData()
     genreDescs.clear();
     for (const auto& [name, songs] : dict) {
         genreDescs[name] = describeSongs(songs);
-        filed.push_back(Filed{name, sections.sectionOfKey(platformtext::uppercaseString(name)),
+        filed.push_back(Filed{name, sectionOfKey(platformtext::uppercaseString(name)),
                               platformtext::localizedStandardSortKey(name)});
     }
     buildSections(filed, vrlSortKeyLess<Filed>);

@@ -6,6 +6,8 @@
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
 
+#include "platform/text/CharacterSet.h"
+
 VRLHiResListDataBase::VRLHiResListDataBase(const std::string& screenName, bool kanaHeads, SongLibrary& library)
     : sections(kanaHeads), lib(library),
       serial_queue(dispatch::createSerialQueue(std::string(VRLHost::kApplicationIdentifier) + "." + screenName +
@@ -51,6 +53,31 @@ void VRLHiResListDataBase::songsUpdated()
     loadData();
     if (reloadTable)
         reloadTable();
+}
+
+size_t VRLHiResListDataBase::sectionOfKey(const std::string& key) const
+{
+    static const platformtext::CharacterSet punctuation = platformtext::CharacterSet::punctuationCharacterSet();
+    static const platformtext::CharacterSet symbols = platformtext::CharacterSet::symbolCharacterSet();
+    // Keep everything up to the third character that the removal keeps (two suffice; one more for margin).
+    int kept = 0;
+    size_t i = 0;
+    while (i < key.size() && kept < 3) {
+        const auto lead = static_cast<unsigned char>(key[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length > 3 || i + length > key.size()) {
+            ++kept; // beyond the basic plane (or malformed): never removed unit by unit as a whole
+        } else {
+            char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
+            for (size_t k = 1; k < length; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(key[i + k]) & 0x3F);
+            const auto unit = static_cast<char16_t>(cp);
+            if (!punctuation.characterIsMember(unit) && !symbols.characterIsMember(unit))
+                ++kept;
+        }
+        i += length;
+    }
+    return sections.sectionOfKey(i >= key.size() ? key : key.substr(0, i));
 }
 
 std::string VRLHiResListDataBase::describeSongs(const SongArray& songs)

@@ -71,6 +71,11 @@ public:
     void stopObservingLibrary();
     bool isObservingLibrary() const { return observing; }
 
+    /// The index into sectionTitles of a key, as VRLListSections::sectionOfKey gives it, computed on the key's
+    /// beginning only: the head depends on the first character left after punctuation and symbols are removed
+    /// (and the one after it, which may join it in the width transform), so a long key need not be transformed
+    /// whole.
+    size_t sectionOfKey(const std::string& key) const;
     /// "N song(s)[, M min]" of the songs: their count and their summed minutes.
     static std::string describeSongs(const SongArray& songs);
     /// The play-list entry of a hi-res song for a list kind.
@@ -202,4 +207,7 @@ protected:
 };
 
 /// Byte order of sort keys: the order of the localized standard comparison.
-template <typename Filed> bool vrlSortKeyLess(const Filed& a, const Filed& b) { return a.sortKey < b.sortKey; }
+template <typename Filed> bool vrlSortKeyLess(const Filed& a, const Filed& b)
+{
+    return a.sortKey < b.sortKey;
+}

@@ -68,12 +68,12 @@ void VRLHiResMoreData::startObservingLibrary(std::function<void()> popToRoot)
     pop = std::move(popToRoot);
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<int> token = alive;
-    observer = platform::ScopedObserver(
-        center, center.addObserver(HighResolutionSongLibrary::songsUpdatedNotification,
-                                   [this, token](const std::string&, const void*, const auto&) {
-                                       dispatch::mainQueue().async([this, token] {
-                                           if (token.lock() != nullptr && pop)
-                                               pop();
-                                       });
-                                   }));
+    observer = platform::ScopedObserver(center,
+                                        center.addObserver(HighResolutionSongLibrary::songsUpdatedNotification,
+                                                           [this, token](const std::string&, const void*, const auto&) {
+                                                               dispatch::mainQueue().async([this, token] {
+                                                                   if (token.lock() != nullptr && pop)
+                                                                       pop();
+                                                               });
+                                                           }));
 }

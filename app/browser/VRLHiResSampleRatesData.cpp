@@ -45,7 +45,8 @@ void VRLHiResSampleRatesData::loadData()
         filed.push_back(Filed{key, VRLHiResFormatsData::sectionOfName(sectionTitles(), key), {}});
     }
     buildSections(
-        filed, [](const Filed& a, const Filed& b) { return std::atoll(a.record.c_str()) > std::atoll(b.record.c_str()); },
+        filed,
+        [](const Filed& a, const Filed& b) { return std::atoll(a.record.c_str()) > std::atoll(b.record.c_str()); },
         true);
 }
 

@@ -45,7 +45,7 @@ void VRLHiResSongsData::loadData()
             continue;
         // A title made only of punctuation and symbols has no letter to file it under: it goes under "#" and
         // is counted, as on every other list.
-        const size_t section = sections.sectionOfKey(keyOfSong(*song));
+        const size_t section = sectionOfKey(keyOfSong(*song));
         filed.push_back(Filed{song, section, platformtext::localizedStandardSortKey(trimArticle(song->title()))});
         ++count;
     }

@@ -52,8 +52,8 @@ void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_
     const auto frames = static_cast<size_t>(std::lround(sampleRate * seconds));
     std::vector<int32_t> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(
-            8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / sampleRate));
+        samples[2 * i] = samples[2 * i + 1] =
+            static_cast<int32_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / sampleRate));
     testsupport::RiffWriter writer;
     writer.chunk("fmt ", testsupport::makeFmtChunkData(fmt));
     if (!items.empty())
@@ -119,16 +119,33 @@ namespace browsertest
 void writeCatalogue(const std::filesystem::path& d)
 {
     const std::filesystem::path t = d / "Tags";
-    writeDsf(t / "01.dsf", {{"TIT2", "The Blue Train"}, {"TALB", "Blue Train"}, {"TPE1", "John Coltrane"},
-                            {"TPE2", "John Coltrane"}, {"TCON", "Jazz"}, {"TRCK", "1"}});
-    writeDsf(t / "02.dsf", {{"TIT2", "bach air"}, {"TALB", "Air"}, {"TPE2", "Bach, Johann Sebastian"},
-                            {"TCOM", "Bach, Johann Sebastian"}, {"TSOC", "BACH"}, {"TCON", "rock"}});
-    writeDsf(t / "03.dsf", {{"TIT2", "Apple"}, {"TSOT", "Zed"}, {"TALB", "zebra songs"}, {"TSOA", "zebra songs"},
-                            {"TPE2", "Davis, Miles"}, {"TSO2", "Davis, Miles"}, {"TCON", "Rock"}});
+    writeDsf(t / "01.dsf", {{"TIT2", "The Blue Train"},
+                            {"TALB", "Blue Train"},
+                            {"TPE1", "John Coltrane"},
+                            {"TPE2", "John Coltrane"},
+                            {"TCON", "Jazz"},
+                            {"TRCK", "1"}});
+    writeDsf(t / "02.dsf", {{"TIT2", "bach air"},
+                            {"TALB", "Air"},
+                            {"TPE2", "Bach, Johann Sebastian"},
+                            {"TCOM", "Bach, Johann Sebastian"},
+                            {"TSOC", "BACH"},
+                            {"TCON", "rock"}});
+    writeDsf(t / "03.dsf", {{"TIT2", "Apple"},
+                            {"TSOT", "Zed"},
+                            {"TALB", "zebra songs"},
+                            {"TSOA", "zebra songs"},
+                            {"TPE2", "Davis, Miles"},
+                            {"TSO2", "Davis, Miles"},
+                            {"TCON", "Rock"}});
     writeDsf(t / "04.dsf", {{"TIT2", "Zoo"}, {"TALB", "The Zoo"}, {"TPE2", "Davis, Miles"}, {"TCOM", "bach, j."}});
     writeDsf(t / "05.dsf", {{"TIT2", "!!!"}, {"TALB", "!!!"}, {"TPE2", "!!!"}, {"TCON", "*Blues"}});
-    writeDsf(t / "06.dsf", {{"TIT2", "かえる"}, {"TALB", "かえる"}, {"TPE2", "やまだ"}, {"TSO2", "やまだ"},
-                            {"TCOM", "やまだ"}, {"TCON", "ジャズ"}});
+    writeDsf(t / "06.dsf", {{"TIT2", "かえる"},
+                            {"TALB", "かえる"},
+                            {"TPE2", "やまだ"},
+                            {"TSO2", "やまだ"},
+                            {"TCOM", "やまだ"},
+                            {"TCON", "ジャズ"}});
     writeDsf(t / "07.dsf", {{"TIT2", "(Live) Lights"}, {"TALB", "Live"}, {"TPE2", "Zappa"}});
     writeDsf(t / "08.dsf", {{"TIT2", "1999"}, {"TALB", "1999"}, {"TPE2", "1999 Band"}});
     writeDsf(t / "09.dsf", {{"TIT2", "Come Together"}, {"TALB", "Abbey Road"}, {"TPE2", "The Beatles"}});

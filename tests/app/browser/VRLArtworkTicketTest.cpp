@@ -27,8 +27,14 @@ protected:
         bare = library.song("bare.dsf")->identifier();
     }
     /// Waits until every task submitted to the queue so far has run (their main-queue parts are queued then).
-    void drainQueue() { queue->sync([] {}); }
-    static void pump(double seconds) { dispatch::runMainQueueUntil([] { return false; }, seconds); }
+    void drainQueue()
+    {
+        queue->sync([] {});
+    }
+    static void pump(double seconds)
+    {
+        dispatch::runMainQueueUntil([] { return false; }, seconds);
+    }
     static bool pumpUntil(const std::function<bool()>& done) { return dispatch::runMainQueueUntil(done, 10.0); }
 
     testsupport::XdgSandbox sandbox;
@@ -58,7 +64,7 @@ TEST_F(VRLArtworkTicketTest, AResultArrivingAfterTheCellWasFilledAgainIsDropped)
     const auto first = cell->issue(red);
     VRLArtworkTicket::request(cell, first, *queue, library.get(), {60, 60}, {},
                               [&](const juce::Image& image) { applied.push_back(image.getPixelAt(1, 1)); });
-    drainQueue(); // the red look-up is done and its result waits on the main queue
+    drainQueue();                          // the red look-up is done and its result waits on the main queue
     const auto second = cell->issue(blue); // the cell is reused for another row before the result lands
     EXPECT_FALSE(cell->matches(first));
     EXPECT_TRUE(cell->matches(second));
@@ -79,7 +85,8 @@ TEST_F(VRLArtworkTicketTest, TheSameRowFilledAgainGetsOnlyTheLatestResult)
     drainQueue();
     const auto second = cell->issue(red); // same song, new fill: the generation tells them apart
     EXPECT_FALSE(cell->matches(first));
-    VRLArtworkTicket::request(cell, second, *queue, library.get(), {60, 60}, {}, [&](const juce::Image&) { ++applied; });
+    VRLArtworkTicket::request(cell, second, *queue, library.get(), {60, 60}, {},
+                              [&](const juce::Image&) { ++applied; });
     ASSERT_TRUE(pumpUntil([&] { return applied == 1; }));
     pump(0.05);
     EXPECT_EQ(applied, 1);
@@ -89,14 +96,16 @@ TEST_F(VRLArtworkTicketTest, AnInvalidatedOrReleasedCellGetsNothing)
 {
     int applied = 0;
     auto ticket = cell->issue(red);
-    VRLArtworkTicket::request(cell, ticket, *queue, library.get(), {60, 60}, {}, [&](const juce::Image&) { ++applied; });
+    VRLArtworkTicket::request(cell, ticket, *queue, library.get(), {60, 60}, {},
+                              [&](const juce::Image&) { ++applied; });
     drainQueue();
     cell->invalidate();
     pump(0.05);
     EXPECT_EQ(applied, 0);
 
     ticket = cell->issue(red);
-    VRLArtworkTicket::request(cell, ticket, *queue, library.get(), {60, 60}, {}, [&](const juce::Image&) { ++applied; });
+    VRLArtworkTicket::request(cell, ticket, *queue, library.get(), {60, 60}, {},
+                              [&](const juce::Image&) { ++applied; });
     drainQueue();
     cell.reset();
     pump(0.05);

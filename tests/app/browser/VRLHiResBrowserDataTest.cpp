@@ -41,7 +41,10 @@ struct StoredCase {
     int64_t page;
 };
 
-std::string storedCaseName(const ::testing::TestParamInfo<StoredCase>& info) { return info.param.name; }
+std::string storedCaseName(const ::testing::TestParamInfo<StoredCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResStoredPageTest : public VRLHiResBrowserDataTest, public ::testing::WithParamInterface<StoredCase>
 {
@@ -98,7 +101,10 @@ struct MoreCase {
     VRLHiResMoreData::Row opens;
 };
 
-std::string moreCaseName(const ::testing::TestParamInfo<MoreCase>& info) { return info.param.name; }
+std::string moreCaseName(const ::testing::TestParamInfo<MoreCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResMoreRowTest : public VRLHiResBrowserDataTest, public ::testing::WithParamInterface<MoreCase>
 {
@@ -117,17 +123,18 @@ TEST_P(VRLHiResMoreRowTest, EachRowHasItsTextIconScreenAndEvent)
     EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), c.event);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, VRLHiResMoreRowTest,
-    ::testing::Values(
-        MoreCase{"Genres", 0, "Genres", "IconGenres", "SongList Genres", VRLHiResMoreData::Row::Genres},
-        MoreCase{"Compilations", 1, "Compilations", "IconCompilations", "SongList Compilations",
-                 VRLHiResMoreData::Row::Compilations},
-        MoreCase{"Composers", 2, "Composers", "IconComposers", "SongList Composers", VRLHiResMoreData::Row::Composers},
-        MoreCase{"Formats", 3, "Formats", "IconFormats", "SongList Formats", VRLHiResMoreData::Row::Formats},
-        MoreCase{"SampleRates", 4, "Sample Rates", "IconSamplingRates", "SongList SampleRates",
-                 VRLHiResMoreData::Row::SampleRates}),
-    moreCaseName);
+INSTANTIATE_TEST_SUITE_P(Rows, VRLHiResMoreRowTest,
+                         ::testing::Values(MoreCase{"Genres", 0, "Genres", "IconGenres", "SongList Genres",
+                                                    VRLHiResMoreData::Row::Genres},
+                                           MoreCase{"Compilations", 1, "Compilations", "IconCompilations",
+                                                    "SongList Compilations", VRLHiResMoreData::Row::Compilations},
+                                           MoreCase{"Composers", 2, "Composers", "IconComposers", "SongList Composers",
+                                                    VRLHiResMoreData::Row::Composers},
+                                           MoreCase{"Formats", 3, "Formats", "IconFormats", "SongList Formats",
+                                                    VRLHiResMoreData::Row::Formats},
+                                           MoreCase{"SampleRates", 4, "Sample Rates", "IconSamplingRates",
+                                                    "SongList SampleRates", VRLHiResMoreData::Row::SampleRates}),
+                         moreCaseName);
 
 TEST_F(VRLHiResBrowserDataTest, TheMorePageHasFiveRowsInItsOneSection)
 {

@@ -69,7 +69,10 @@ struct ListCase {
     Layout expected;
 };
 
-std::string listCaseName(const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; }
+std::string listCaseName(const ::testing::TestParamInfo<ListCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResSongsLayoutTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<ListCase>
 {
@@ -82,35 +85,33 @@ TEST_P(VRLHiResSongsLayoutTest, FilesBySortTitleWithoutArticleAndSortsByTitle)
     EXPECT_EQ(layout, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, VRLHiResSongsLayoutTest,
-    ::testing::Values(
-        ListCase{"English",
-                 false,
-                 {{"B", {"bach air", "The Blue Train"}},
-                  {"C", {"Come Together"}},
-                  {"D", {"Drift"}},
-                  {"E", {"Echo"}},
-                  {"H", {"Half", "High", "Hit One", "Hit Three", "Hit Two"}},
-                  {"L", {"(Live) Lights"}},
-                  {"M", {"Mid"}},
-                  {"S", {"Short", "Something Else"}},
-                  {"Z", {"Apple", "Zoo"}},
-                  {"#", {"!!!", "1999", "かえる"}}}},
-        ListCase{"JapaneseFirst",
-                 true,
-                 {{"か", {"かえる"}},
-                  {"B", {"bach air", "The Blue Train"}},
-                  {"C", {"Come Together"}},
-                  {"D", {"Drift"}},
-                  {"E", {"Echo"}},
-                  {"H", {"Half", "High", "Hit One", "Hit Three", "Hit Two"}},
-                  {"L", {"(Live) Lights"}},
-                  {"M", {"Mid"}},
-                  {"S", {"Short", "Something Else"}},
-                  {"Z", {"Apple", "Zoo"}},
-                  {"#", {"!!!", "1999"}}}}),
-    listCaseName);
+INSTANTIATE_TEST_SUITE_P(Languages, VRLHiResSongsLayoutTest,
+                         ::testing::Values(ListCase{"English",
+                                                    false,
+                                                    {{"B", {"bach air", "The Blue Train"}},
+                                                     {"C", {"Come Together"}},
+                                                     {"D", {"Drift"}},
+                                                     {"E", {"Echo"}},
+                                                     {"H", {"Half", "High", "Hit One", "Hit Three", "Hit Two"}},
+                                                     {"L", {"(Live) Lights"}},
+                                                     {"M", {"Mid"}},
+                                                     {"S", {"Short", "Something Else"}},
+                                                     {"Z", {"Apple", "Zoo"}},
+                                                     {"#", {"!!!", "1999", "かえる"}}}},
+                                           ListCase{"JapaneseFirst",
+                                                    true,
+                                                    {{"か", {"かえる"}},
+                                                     {"B", {"bach air", "The Blue Train"}},
+                                                     {"C", {"Come Together"}},
+                                                     {"D", {"Drift"}},
+                                                     {"E", {"Echo"}},
+                                                     {"H", {"Half", "High", "Hit One", "Hit Three", "Hit Two"}},
+                                                     {"L", {"(Live) Lights"}},
+                                                     {"M", {"Mid"}},
+                                                     {"S", {"Short", "Something Else"}},
+                                                     {"Z", {"Apple", "Zoo"}},
+                                                     {"#", {"!!!", "1999"}}}}),
+                         listCaseName);
 
 TEST_F(VRLHiResListsDataTest, SongsCountEverySongFiledIncludingPunctuationOnlyTitles)
 {
@@ -142,7 +143,10 @@ struct PathCase {
     int64_t row;
 };
 
-std::string pathCaseName(const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; }
+std::string pathCaseName(const ::testing::TestParamInfo<PathCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResOutOfRangeTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<PathCase>
 {
@@ -219,7 +223,10 @@ struct GenreCase {
     std::vector<std::string> albums;
 };
 
-std::string genreCaseName(const ::testing::TestParamInfo<GenreCase>& info) { return info.param.name; }
+std::string genreCaseName(const ::testing::TestParamInfo<GenreCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResAlbumsGenreTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<GenreCase>
 {
@@ -324,10 +331,12 @@ struct ArtistDescCase {
     std::string description;
 };
 
-std::string artistDescName(const ::testing::TestParamInfo<ArtistDescCase>& info) { return info.param.name; }
+std::string artistDescName(const ::testing::TestParamInfo<ArtistDescCase>& info)
+{
+    return info.param.name;
+}
 
-class VRLHiResArtistDescriptionTest : public VRLHiResListsDataTest,
-                                      public ::testing::WithParamInterface<ArtistDescCase>
+class VRLHiResArtistDescriptionTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<ArtistDescCase>
 {
 };
 
@@ -346,8 +355,7 @@ TEST_P(VRLHiResArtistDescriptionTest, CountsAlbumsAndSongsOfTheArtist)
 
 INSTANTIATE_TEST_SUITE_P(Artists, VRLHiResArtistDescriptionTest,
                          ::testing::Values(ArtistDescCase{"OneAlbumOneSong", "Beatles", "1 album, 1 song"},
-                                           ArtistDescCase{"SurnameGivenTwoAlbums", "Davis, Miles",
-                                                          "2 albums, 2 songs"},
+                                           ArtistDescCase{"SurnameGivenTwoAlbums", "Davis, Miles", "2 albums, 2 songs"},
                                            ArtistDescCase{"UntaggedFiles", "Unknown Artist", "3 albums, 6 songs"}),
                          artistDescName);
 
@@ -372,7 +380,8 @@ TEST_F(VRLHiResListsDataTest, FormatsFileByFirstLetterOnlyAndDescribeTheirSongs)
         EXPECT_EQ(formats.sectionTitles().size(), 27u) << "letters and # only, whatever the language";
         EXPECT_FALSE(formats.isLoaded());
         formats.loadData();
-        const Layout layout = layoutOf(formats, [&](int64_t s, int64_t r) { return *formats.retrieveFormatName(s, r); });
+        const Layout layout =
+            layoutOf(formats, [&](int64_t s, int64_t r) { return *formats.retrieveFormatName(s, r); });
         EXPECT_EQ(layout, (Layout{{"D", {"DSF"}}, {"W", {"WAV"}}}));
         EXPECT_EQ(formats.retrieveFormatDescription(0, 0), "13 songs");
         EXPECT_EQ(formats.retrieveFormatDescription(1, 0), "6 songs, 2 min");
@@ -389,7 +398,10 @@ struct FormatSectionCase {
     std::string head;
 };
 
-std::string formatSectionName(const ::testing::TestParamInfo<FormatSectionCase>& info) { return info.param.name; }
+std::string formatSectionName(const ::testing::TestParamInfo<FormatSectionCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResFormatSectionTest : public ::testing::TestWithParam<FormatSectionCase>
 {
@@ -421,11 +433,19 @@ TEST_F(VRLHiResListsDataTest, FormatTapOpensEveryAlbumOfTheFormatInOneTotalOrder
     std::vector<std::string> titles;
     for (const SongArray& album : request->albums)
         titles.push_back(album.front()->validatedAlbumTitle() + "/" + album.front()->validatedAlbumArtist());
-    const std::vector<std::string> expected = {
-        "!!!/!!!",          "1999/1999 Band",         "Abbey Road/The Beatles", "Air/Bach, Johann Sebastian",
-        "Blue Train/John Coltrane", "Early/Beatles",  "Hits/Another",           "The Hits/The Various",
-        "Live/Zappa",       "zebra songs/Davis, Miles", "The Zoo/Davis, Miles",  "かえる/やまだ",
-        "はなうた/Choir"};
+    const std::vector<std::string> expected = {"!!!/!!!",
+                                               "1999/1999 Band",
+                                               "Abbey Road/The Beatles",
+                                               "Air/Bach, Johann Sebastian",
+                                               "Blue Train/John Coltrane",
+                                               "Early/Beatles",
+                                               "Hits/Another",
+                                               "The Hits/The Various",
+                                               "Live/Zappa",
+                                               "zebra songs/Davis, Miles",
+                                               "The Zoo/Davis, Miles",
+                                               "かえる/やまだ",
+                                               "はなうた/Choir"};
     EXPECT_EQ(titles, expected);
 }
 
@@ -481,7 +501,10 @@ struct DescCase {
     std::string description;
 };
 
-std::string descCaseName(const ::testing::TestParamInfo<DescCase>& info) { return info.param.name; }
+std::string descCaseName(const ::testing::TestParamInfo<DescCase>& info)
+{
+    return info.param.name;
+}
 
 class VRLHiResGenreDescriptionTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<DescCase>
 {
