@@ -768,3 +768,31 @@ TEST(VRLHiResComposersOrderTest, SongsOfAnAlbumByDiscThenTrackAndAlbumsByTitleWi
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(VRLHiResAlbumTracksRowTest, DurationsCountTotalHoursAndTrackNumbersBelowOneShowNothing)
+{
+    browsertest::MemoryLibrary memory;
+    auto song = [](double seconds, int64_t track) {
+        auto s = std::make_shared<SongProperty>();
+        s->setTitle("t");
+        s->setPlaybackDuration(seconds);
+        s->setTrackNumber(track);
+        s->setFormat("DSF");
+        return s;
+    };
+    memory.songs = {song(90000.0, 7), song(59.2, 0), song(3599.5, -1), song(0.0, 12)};
+    VRLHiResAlbumTracksData tracks(memory, VRLHiResAlbumTracksData::Variant::Artists, {memory.songs});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"7", "25:00:00"}, {"", "1:00"}, {"", "1:00:00"}, {"12", "0:00"}};
+    for (int64_t r = 0; r < 4; ++r) {
+        const auto row = tracks.rowTexts(0, r);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(std::make_pair(row->trackNumber, row->duration), expected[static_cast<size_t>(r)]) << r;
+    }
+    EXPECT_EQ(tracks.headerTexts(0).songCountAndMinutes, "4 songs, 1561 min") << "93658.7 s";
+}
+
+} // namespace
