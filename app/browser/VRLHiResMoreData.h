@@ -30,7 +30,8 @@ public:
     static std::string retrieveTitle(int64_t section, int64_t row);
     /// The icon's image name; "" outside the rows.
     static std::string retrieveIcon(int64_t section, int64_t row);
-    /// The row that opens (its usage event reported); none outside the rows.
+    /// The row that opens, its usage event reported; none outside the rows. The screen calls it only for a tap
+    /// that opens a screen (a tap while the last pushed screen still lives is ignored before it).
     static std::optional<Row> selectTableByIndex(int64_t section, int64_t row);
 
     /// Starts observing "VRLHiResSongsUpdated" (the page's view loaded); each post calls popToRoot on the main

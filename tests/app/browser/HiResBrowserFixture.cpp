@@ -36,12 +36,12 @@ void writeDsf(const std::filesystem::path& path, const Id3Frames& frames, uint32
         tag.text(id, utf32(value), testsupport::Id3Encoding::Utf16Bom);
     if (!png.empty())
         tag.apic("image/png", 3, U"", png);
-    testsupport::DsfSpec spec;
-    spec.sampleRate = sampleRate;
-    spec.sampleCount = sampleRate / 100;
-    spec.dsd.assign(2, std::vector<uint8_t>(spec.sampleCount / 8, 0x69));
-    spec.id3 = tag.build();
-    testsupport::writeDsf(path, spec);
+    testsupport::DsfSpec dsf;
+    dsf.sampleRate = sampleRate;
+    dsf.sampleCount = sampleRate / 100;
+    dsf.dsd.assign(2, std::vector<uint8_t>(dsf.sampleCount / 8, 0x69));
+    dsf.id3 = tag.build();
+    testsupport::writeDsf(path, dsf);
 }
 
 void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate, double seconds)

@@ -796,3 +796,20 @@ TEST(VRLHiResAlbumTracksRowTest, DurationsCountTotalHoursAndTrackNumbersBelowOne
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(VRLHiResArtistsFoldTest, RowsSortWithoutASecondArticleAndBlankArtistsHaveNoRow)
+{
+    browsertest::MemoryLibrary memory;
+    for (const std::string artist : {"The A Team", "Azure", "Abba", "   ", "the zombies"})
+        memory.songs.push_back(makeSong(artist + " song", artist + " album", artist));
+    VRLHiResArtistsData artists(memory, false);
+    const Layout layout = layoutOf(artists, [&](int64_t s, int64_t r) { return artists.retrieveRowText(s, r); });
+    EXPECT_EQ(layout, (Layout{{"A", {"ABBA", "AZURE", "A TEAM"}}, {"Z", {"ZOMBIES"}}}));
+    EXPECT_EQ(artists.retrieveAlbumArtistByNSIndexPath(0, 2), "The A Team");
+    EXPECT_EQ(artists.retrieveAlbumArtistByNSIndexPath(1, 0), "the zombies");
+}
+
+} // namespace
