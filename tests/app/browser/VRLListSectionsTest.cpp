@@ -39,9 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, VRLListSectionsHeadTest,
     ::testing::Values(HeadCase{"Letter", "BLUE TRAIN", false, "B"}, HeadCase{"LowerCase", "blue", false, "B"},
                       HeadCase{"ParenthesesRemovedFirst", "(LIVE) SET", false, "L"},
-                      HeadCase{"SymbolsRemovedFirst", "★☆STAR", false, "S"}, HeadCase{"Digit", "1984", false, "#"},
-                      HeadCase{"Empty", "", false, "#"}, HeadCase{"OnlyPunctuationGoesUnderHash", "!?...", false, "#"},
-                      HeadCase{"FullWidth", "ＢＬＵＥ", false, "B"}, HeadCase{"HiraganaWithKana", "かえる", true, "か"},
+                      HeadCase{"SymbolsRemovedFirst", "★☆STAR", false, "S"},
+                      HeadCase{"Digit", "1984", false, "#"}, HeadCase{"Empty", "", false, "#"},
+                      HeadCase{"OnlyPunctuationGoesUnderHash", "!?...", false, "#"},
+                      HeadCase{"FullWidth", "ＢＬＵＥ", false, "B"},
+                      HeadCase{"HiraganaWithKana", "かえる", true, "か"},
                       HeadCase{"HiraganaWithoutKana", "かえる", false, "#"},
                       HeadCase{"VoicedKanaToItsRow", "がっこう", true, "か"},
                       HeadCase{"KatakanaToItsRow", "サクラ", true, "さ"},
@@ -81,13 +83,11 @@ TEST(VRLListSectionsTest, OnlyHeadsWithRecordsAreKeptAndSectionsSortStably)
     EXPECT_EQ(built.at(2, 0), nullptr);
     EXPECT_EQ(built.at(0, 2), nullptr);
 
-    const auto unsorted = sections.build(
-        records, [](const Record& r) { return r.first; }, nullptr);
+    const auto unsorted = sections.build(records, [](const Record& r) { return r.first; }, nullptr);
     EXPECT_EQ(unsorted.data[1], (std::vector<Record>{{"MANGO", 0}, {"MELON", 2}, {"MANGO", 4}}))
         << "without a sort the source order stays";
 
-    const auto none = sections.build(
-        std::vector<Record>{}, [](const Record& r) { return r.first; }, nullptr);
+    const auto none = sections.build(std::vector<Record>{}, [](const Record& r) { return r.first; }, nullptr);
     EXPECT_TRUE(none.sectionIndexTitles.empty());
     EXPECT_EQ(none.count, 0);
 }
@@ -115,17 +115,11 @@ TEST(VRLListTextsTest, CountsAndMinutes)
 TEST(VRLListTextsTest, DurationsCountTotalHoursAndTrackNumbersFromOne)
 {
     using namespace VRLListTexts;
-    const std::vector<std::pair<double, std::string>> cases = {{0, "0:00"},
-                                                               {0.2, "0:01"},
-                                                               {59.2, "1:00"},
-                                                               {3599, "59:59"},
-                                                               {3600, "1:00:00"},
-                                                               {3 * 3600 + 62, "3:01:02"},
-                                                               {25 * 3600, "25:00:00"},
-                                                               {-5, "0:00"},
-                                                               {std::numeric_limits<double>::quiet_NaN(), "0:00"},
-                                                               {std::numeric_limits<double>::infinity(), "0:00"},
-                                                               {1e300, "1000000:00:00"}};
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0:00"},           {0.2, "0:01"},          {59.2, "1:00"},
+        {3599, "59:59"},       {3600, "1:00:00"},      {3 * 3600 + 62, "3:01:02"},
+        {25 * 3600, "25:00:00"}, {-5, "0:00"},         {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"}, {1e300, "1000000:00:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(interval2String(seconds), text) << seconds;
     EXPECT_EQ(trackNumber2String(7), "7");
