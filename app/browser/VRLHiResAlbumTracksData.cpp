@@ -4,10 +4,20 @@
 
 #include "app/host/VRLHost.h"
 
+#include <cstdio>
+
 VRLHiResAlbumTracksData::VRLHiResAlbumTracksData(SongLibrary& library, Variant variant,
                                                  const std::vector<SongArray>& albums)
-    : VRLHiResListDataBase("hiresartistsalbum", false, library), kind(variant), data(albums)
+    : VRLHiResListDataBase(false, library, queueLabel(this)), kind(variant), data(albums)
 {
+}
+
+std::string VRLHiResAlbumTracksData::queueLabel(const void* screen)
+{
+    // One queue per screen, told apart by the screen's address.
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", screen);
+    return std::string(VRLHost::kApplicationIdentifier) + ".hiresartistsalbum.artworkretriever." + address;
 }
 
 void VRLHiResAlbumTracksData::loadData()

@@ -58,6 +58,8 @@ public:
     bool selectTableByIndexPath(int64_t section, int64_t row);
 
 private:
+    static std::string queueLabel(const void* screen);
+
     Variant kind;
     std::vector<SongArray> data;
 };

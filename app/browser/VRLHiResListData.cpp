@@ -9,10 +9,14 @@
 #include "platform/text/CharacterSet.h"
 
 VRLHiResListDataBase::VRLHiResListDataBase(const std::string& screenName, bool kanaHeads, SongLibrary& library)
+    : VRLHiResListDataBase(kanaHeads, library,
+                           std::string(VRLHost::kApplicationIdentifier) + "." + screenName + ".artworkretriever")
+{
+}
+
+VRLHiResListDataBase::VRLHiResListDataBase(bool kanaHeads, SongLibrary& library, const std::string& queueLabel)
     : sections(kanaHeads), lib(library),
-      serial_queue(dispatch::createSerialQueue(std::string(VRLHost::kApplicationIdentifier) + "." + screenName +
-                                                   ".artworkretriever",
-                                               &dispatch::globalQueue(dispatch::QueuePriority::High)))
+      serial_queue(dispatch::createSerialQueue(queueLabel, &dispatch::globalQueue(dispatch::QueuePriority::High)))
 {
 }
 

@@ -94,6 +94,8 @@ public:
 protected:
     /// A screen named as in its queue label ("hiressongs", "albums"...), with or without the kana heads.
     VRLHiResListDataBase(const std::string& screenName, bool kanaHeads, SongLibrary& library);
+    /// The same with a queue label given whole.
+    VRLHiResListDataBase(bool kanaHeads, SongLibrary& library, const std::string& queueLabel);
 
     /// The reaction to a library change, on the main thread: pop (when the screen pops), load, reload.
     virtual void songsUpdated();

@@ -1,6 +1,9 @@
 // Row artwork through tickets: the image of a look-up reaches the cell only while the cell still carries the
 // ticket of that look-up, on the main thread; a result that arrives after the cell moved on is dropped.
 #include "app/browser/VRLArtworkTicket.h"
+#include "app/browser/VRLHiResAlbumTracksData.h"
+#include "app/browser/VRLHiResFormatsData.h"
+#include "app/browser/VRLHiResSongsData.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
 
@@ -130,6 +133,24 @@ TEST_F(VRLArtworkTicketTest, ASongWithoutArtworkGetsTheFallbackOrNothing)
     ASSERT_TRUE(pumpUntil([&] { return applied.size() == 1; }));
     EXPECT_EQ(applied[0].getWidth(), 3);
     EXPECT_EQ(applied[0].getPixelAt(1, 1), juce::Colours::green);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(VRLHiResArtworkQueueTest, EachListHasItsLabelledQueue)
+{
+    browsertest::MemoryLibrary memory;
+    VRLHiResSongsData songs(memory, false);
+    EXPECT_EQ(songs.serialQueue().label(), "org.virelo.player.hiressongs.artworkretriever");
+    VRLHiResFormatsData formats(memory);
+    EXPECT_EQ(formats.serialQueue().label(), "org.virelo.player.formats.artworkretriever");
+    VRLHiResAlbumTracksData one(memory, VRLHiResAlbumTracksData::Variant::Artists, {});
+    VRLHiResAlbumTracksData two(memory, VRLHiResAlbumTracksData::Variant::Formats, {});
+    EXPECT_EQ(one.serialQueue().label().rfind("org.virelo.player.hiresartistsalbum.artworkretriever.0x", 0), 0u);
+    EXPECT_NE(one.serialQueue().label(), two.serialQueue().label());
 }
 
 } // namespace
