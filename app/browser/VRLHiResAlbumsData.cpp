@@ -1,0 +1,108 @@
+#include "app/browser/VRLHiResAlbumsData.h"
+
+#include "app/host/VRLHost.h"
+#include "app/library/StringArticle.h"
+
+#include "platform/text/StringTransform.h"
+
+VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library)
+    : VRLHiResAlbumsData(library, VRLListSections::preferredLanguageIsJapanese())
+{
+}
+
+VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads)
+    : VRLHiResSectionedData("albums", kanaHeads, library)
+{
+    popsOnLibraryChange = true;
+    loadData();
+    startObservingLibrary();
+}
+
+void VRLHiResAlbumsData::setGenreFiltered(std::optional<std::string> value)
+{
+    genre = std::move(value);
+    loadData();
+}
+
+std::string VRLHiResAlbumsData::keyOfAlbum(const AlbumProperty& album)
+{
+    const SongPropertyPtr rep = album.representativeSong();
+    if (rep == nullptr)
+        return {};
+    if (!rep->sortAlbumTitle().empty())
+        return rep->sortAlbumTitle();
+    return platformtext::uppercaseString(trimArticle(rep->albumTitle()));
+}
+
+std::string VRLHiResAlbumsData::createDescString(const SongArray& songs)
+{
+    return describeSongs(songs);
+}
+
+std::optional<bool> VRLHiResAlbumsData::albumNowPlaying(const AlbumProperty* album)
+{
+    const VRLHost* host = VRLHost::getInstance();
+    if (host == nullptr)
+        return false;
+    const VRLSongIdentifier current = host->getCurrentSongIdentifier();
+    if (current.isiPodLibrary || current.playlistInfo.songListType != VRLSongListTypeAlbum)
+        return false;
+    if (album == nullptr)
+        return std::nullopt;
+    for (const SongPropertyPtr& song : album->songs())
+        if (song != nullptr && song->identifier() == current.songID)
+            return host->getPlayerStatus() == VRLPlayerStatus::Play;
+    return false;
+}
+
+void VRLHiResAlbumsData::loadData()
+{
+    std::vector<Filed> filed;
+    for (const AlbumPropertyPtr& album : lib.allAlbums()) {
+        if (album == nullptr)
+            continue;
+        const SongPropertyPtr rep = album->representativeSong();
+        if (genre.has_value() && (rep == nullptr || rep->genre() != *genre))
+            continue;
+        filed.push_back(Filed{album, sectionOfKey(keyOfAlbum(*album)), {}});
+    }
+    buildSections(filed, nullptr); // the library's order stays within a section
+}
+
+const AlbumProperty* VRLHiResAlbumsData::retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const
+{
+    const AlbumPropertyPtr* album = retrieve(section, row);
+    return album != nullptr ? album->get() : nullptr;
+}
+
+std::optional<bool> VRLHiResAlbumsData::isNowPlaying(int64_t section, int64_t row) const
+{
+    return albumNowPlaying(retrieveAlbumByNSIndexPath(section, row));
+}
+
+bool VRLHiResAlbumsData::isDeletableAlbum(int64_t section, int64_t row) const
+{
+    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
+    return album != nullptr && lib.isDeletableAlbum(album->albumIdentifier());
+}
+
+bool VRLHiResAlbumsData::deleteAlbum(int64_t section, int64_t row)
+{
+    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
+    if (album == nullptr || !lib.isDeletableAlbum(album->albumIdentifier()) ||
+        !lib.deleteAlbum(album->albumIdentifier()))
+        return false;
+    return removeRecord(section, row);
+}
+
+std::optional<VRLHiResPushRequest> VRLHiResAlbumsData::selectTableByIndex(int64_t section, int64_t row) const
+{
+    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
+    if (album == nullptr)
+        return std::nullopt;
+    VRLHiResPushRequest request;
+    request.screen = VRLHiResPushRequest::Screen::ArtistsAlbums;
+    request.title = album->albumTitle().value_or(std::string());
+    request.albums.push_back(album->songs());
+    return request;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The Albums page of the hi-res browser (also the albums of one genre): albums in sections by sort album title
+// (else album title without its article), in the library's order, each described by its songs and minutes,
+// marked while it plays from an album list, deletable as a whole, opened in the album tracks screen.
+#include "app/browser/VRLHiResListData.h"
+
+#include "app/library/AlbumProperty.h"
+
+#include <optional>
+
+class VRLHiResAlbumsData : public VRLHiResSectionedData<AlbumPropertyPtr>
+{
+public:
+    /// Loads at once and observes the library from creation; a library change pops the screen's stack first.
+    explicit VRLHiResAlbumsData(SongLibrary& library);
+    VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads);
+
+    /// Lists only the albums whose representative song has this genre; loads again (no table reload).
+    void setGenreFiltered(std::optional<std::string> genre);
+    const std::optional<std::string>& genreFiltered() const { return genre; }
+
+    void loadData() override;
+
+    /// The section key of an album: the representative's sort album title as stored, else its album title
+    /// without the article, upper-cased.
+    static std::string keyOfAlbum(const AlbumProperty& album);
+    /// "N song(s)[, M min]" of the songs.
+    static std::string createDescString(const SongArray& songs);
+    /// The album-row mark: none when there is no album (the mark stays); false unless the host's current song
+    /// is a hi-res song started from an album list and belongs to the album; then true while playing.
+    static std::optional<bool> albumNowPlaying(const AlbumProperty* album);
+
+    const AlbumProperty* retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row) const;
+    bool isDeletableAlbum(int64_t section, int64_t row) const;
+    /// Removes the album's song files through the library and its row; true when any file went.
+    bool deleteAlbum(int64_t section, int64_t row);
+    /// The album tracks screen of the row's album, titled with its album title; none without an album.
+    std::optional<VRLHiResPushRequest> selectTableByIndex(int64_t section, int64_t row) const;
+
+private:
+    std::optional<std::string> genre;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// A generated hi-res library for the browser's list tests: tagged DSF files (ID3 frames, so every sort field can
+// be set) and WAV files (RIFF INFO items, any length and rate) written into a private Documents folder, read by a
+// real HighResolutionSongLibrary that stands in as the shared one.
+#include "app/library/AlbumQuery.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
+
+#include "tests/support/XdgSandbox.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace browsertest
+{
+
+/// ID3v2.3 frames by id ("TIT2", "TSOT", "TPE2", ...), UTF-8 values.
+using Id3Frames = std::map<std::string, std::string>;
+/// RIFF INFO items by id ("INAM", "IART", "IPRD", "IGNR", "ICRD").
+using InfoItems = std::vector<std::pair<std::string, std::string>>;
+
+/// A stereo DSF file of the rate (10 ms) with an ID3v2.3 tag of the frames and, when given, a PNG picture.
+void writeDsf(const std::filesystem::path& path, const Id3Frames& frames, uint32_t sampleRate = 2822400,
+              const std::vector<uint8_t>& png = {});
+/// A 16-bit stereo WAV file of a tone, of the rate and length, with the INFO items.
+void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate = 8000,
+              double seconds = 0.05);
+/// A PNG picture of one colour.
+std::vector<uint8_t> pngPicture(int width, int height, uint32_t argb);
+
+/// A hi-res library on its own monitor over the sandbox's Documents; the shared library while it lives.
+class Library
+{
+public:
+    Library();
+    ~Library();
+    /// Lists the folder and parses the files on this thread.
+    void scan();
+    HighResolutionSongLibrary& get() { return *library; }
+    /// The record of a file (path relative to Documents); null when none.
+    SongPropertyPtr song(const std::string& relative);
+
+private:
+    std::unique_ptr<VRLDocumentsFileMonitor> monitor;
+    std::unique_ptr<HighResolutionSongLibrary> library;
+};
+
+/// The catalogue the list tests share (relative paths under Documents):
+/// - Tags/*.dsf, 2.8224 MHz: titles with a leading "The", a lower-case title, a sort title of another letter,
+///   a title of punctuation only, a kana title, a title in parentheses, a title of digits; the album artists
+///   "The Beatles" and "Beatles", "Davis, Miles"; two compilations titled "The Hits" and "Hits"; the genres
+///   "Jazz", "rock", "Rock", "*Blues" and "ジャズ"; composers with and without sort texts, one in kana.
+/// - Plain/*.wav: tones of known lengths at 8 kHz, 44.1 kHz and 96 kHz with INFO titles and genres.
+void writeCatalogue(const std::filesystem::path& documents);
+
+/// An in-memory library of given records (every song present, nothing deletable): for orders that tags
+/// written to files cannot reach (years) and for records without files.
+class MemoryLibrary : public SongLibrary
+{
+public:
+    SongArray songs;
+    AlbumArray albums;
+    SongArray allSongs() override { return songs; }
+    AlbumArray allAlbums() override { return albums; }
+    AlbumArray queryAlbums(const AlbumQuery& query) override;
+    bool existSong(uint64_t identifier) override;
+};
+
+/// Every file below a folder with its size, for checking that nothing else changed.
+std::map<std::string, uintmax_t> filesBelow(const std::filesystem::path& folder);
+
+} // namespace browsertest
