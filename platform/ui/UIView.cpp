@@ -1,5 +1,6 @@
 #include "platform/ui/UIView.h"
 
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIWindow.h"
 
 #include <algorithm>
@@ -54,6 +55,8 @@ UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer)
 UIView::~UIView()
 {
     viewLayer->setDelegate(nullptr);
+    for (auto& g : recognizers)
+        g->setView(nullptr);
     for (auto& c : children) {
         c->parent = nullptr;
         mirror->removeChildComponent(c->mirror.get());
@@ -409,4 +412,25 @@ void UIView::updateComponent()
         return;
     }
     mirror->setTransform(platform::ui::toJuce(t));
+}
+
+void UIView::addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer)
+{
+    if (!recognizer || std::find(recognizers.begin(), recognizers.end(), recognizer) != recognizers.end())
+        return;
+    if (auto* previous = recognizer->view())
+        previous->removeGestureRecognizer(recognizer.get());
+    recognizer->setView(this);
+    recognizers.push_back(std::move(recognizer));
+}
+
+void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer)
+{
+    auto it = std::find_if(recognizers.begin(), recognizers.end(), [&](const auto& g) { return g.get() == recognizer; });
+    if (it == recognizers.end())
+        return;
+    auto keep = *it;
+    recognizers.erase(it);
+    keep->reset();
+    keep->setView(nullptr);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class UIWindow;
+class UIGestureRecognizer;
 
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
@@ -151,6 +152,11 @@ public:
     /// The JUCE component that stands where the view is.
     juce::Component& component() const;
 
+    // Gesture recognisers (they watch the touches of this view and of its subviews).
+    void addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer);
+    void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers; }
+
 protected:
     /// Keeps the JUCE component where the view is.
     void updateComponent();
@@ -175,4 +181,5 @@ private:
     std::optional<UIColor> tint;
     int viewTag = 0;
     std::unique_ptr<juce::Component> mirror;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
 };
