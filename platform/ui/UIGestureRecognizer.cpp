@@ -340,7 +340,9 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*)
 {
     if (!touch)
         return;
-    record();
+    // A release where the last move left off adds no movement: the velocity stays that of the moves.
+    if (samples.empty() || samples.back().point != touch->windowLocation)
+        record();
     if (state() == UIGestureRecognizerStateBegan || state() == UIGestureRecognizerStateChanged)
         setState(UIGestureRecognizerStateEnded);
     else if (state() == UIGestureRecognizerStatePossible)
@@ -379,7 +381,8 @@ void UIPanGestureRecognizer::setTranslation(CGPoint translation, const UIView* v
 
 CGPoint UIPanGestureRecognizer::velocityInView(const UIView* v) const
 {
-    if (samples.size() < 2)
+    // A finger that has rested for a tenth of a second has no velocity left.
+    if (samples.size() < 2 || (touch && touch->timestamp() - samples.back().time > 0.1))
         return {};
     const auto& a = samples.front();
     const auto& b = samples.back();
