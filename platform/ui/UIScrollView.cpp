@@ -25,30 +25,32 @@ double rubberBand(double overshoot, double dimension)
 }
 } // namespace
 
+// The scroll view's drag recogniser; it also tells the scroll view when a finger lands and lifts. A touch may
+// keep the recogniser alive after its scroll view is gone: the owner is then cleared and it reports to no one.
 class UIScrollView::Pan : public UIPanGestureRecognizer
 {
 public:
-    explicit Pan(UIScrollView& o) : UIPanGestureRecognizer(&o, [&o](UIGestureRecognizer*) { o.handlePan(); }), owner(o)
-    {
-    }
+    explicit Pan(UIScrollView& o) : owner(&o) {}
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override
     {
-        owner.touchDown();
+        if (owner != nullptr)
+            owner->touchDown();
         UIPanGestureRecognizer::touchesBegan(touches, event);
     }
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override
     {
         UIPanGestureRecognizer::touchesEnded(touches, event);
-        owner.touchUp();
+        if (owner != nullptr)
+            owner->touchUp();
     }
     void touchesCancelled(const UITouchSet& touches, UIEvent* event) override
     {
         UIPanGestureRecognizer::touchesCancelled(touches, event);
-        owner.touchUp();
+        if (owner != nullptr)
+            owner->touchUp();
     }
 
-private:
-    UIScrollView& owner;
+    UIScrollView* owner;
 };
 
 class UIScrollView::PanDelegate : public UIGestureRecognizerDelegate
@@ -72,6 +74,7 @@ UIScrollView::UIScrollView(const CGRect& frame)
     : UIView(frame), pan(std::make_shared<Pan>(*this)), panDelegate(std::make_unique<PanDelegate>(*this))
 {
     setClipsToBounds(true);
+    pan->addTarget(this, [this](UIGestureRecognizer*) { handlePan(); });
     pan->setDelegate(panDelegate.get());
     addGestureRecognizer(pan);
 }
@@ -84,6 +87,8 @@ UIScrollView::~UIScrollView()
     if (hideTimer != 0)
         clock.removeFrameCallback(hideTimer);
     pan->setDelegate(nullptr);
+    pan->removeTarget(this);
+    static_cast<Pan*>(pan.get())->owner = nullptr;
 }
 
 void UIScrollView::setContentSize(CGSize size)
@@ -101,8 +106,7 @@ void UIScrollView::setContentInset(const UIEdgeInsets& insets)
 void UIScrollView::setScrollEnabled(bool value)
 {
     scrollable = value;
-    if (!value)
-        pan->setEnabled(false);
+    // Switching scrolling off in the middle of a drag ends the drag (the recogniser reports cancelled).
     pan->setEnabled(value);
 }
 

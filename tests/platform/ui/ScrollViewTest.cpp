@@ -317,4 +317,37 @@ TEST_F(ScrollView, InsetsWidenTheRange)
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -20));
 }
 
+TEST_F(ScrollView, TouchOutlivingItsScrollViewEndsQuietly)
+{
+    auto button = std::make_shared<UIButton>(CGRectMake(50, 100, 200, 60));
+    scroll->addSubview(button);
+    window->sendTouchBegan({150, 130}, t);
+    window->sendTouchMoved({150, 100}, t += 0.02);
+    EXPECT_TRUE(scroll->isDragging());
+    // The screen goes away mid-drag; the touch still holds the button and the scroll view's recogniser.
+    scroll->removeFromSuperview();
+    scroll.reset();
+    window->sendTouchMoved({150, 50}, t += 0.02);
+    window->sendTouchEnded({150, 50}, t += 0.02);
+    settle();
+    EXPECT_EQ(AnimationClock::shared().callbackCount(), 0u);
+    EXPECT_FALSE(button->isTracking());
+}
+
+TEST_F(ScrollView, SwitchingScrollingOffMidDragEndsTheDrag)
+{
+    window->sendTouchBegan({150, 300}, t);
+    window->sendTouchMoved({150, 250}, t += 0.02);
+    window->sendTouchMoved({150, 200}, t += 0.02);
+    EXPECT_TRUE(scroll->isDragging());
+    const CGPoint reached = scroll->contentOffset();
+    scroll->setScrollEnabled(false);
+    EXPECT_FALSE(scroll->isDragging());
+    window->sendTouchMoved({150, 100}, t += 0.02);
+    window->sendTouchEnded({150, 100}, t += 0.02);
+    settle();
+    EXPECT_EQ(scroll->contentOffset(), reached);
+    EXPECT_EQ(recorder.calls.back(), "didEndDragging");
+}
+
 } // namespace
