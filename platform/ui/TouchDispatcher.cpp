@@ -31,21 +31,37 @@ void TouchDispatcher::deliver(const std::shared_ptr<UITouch>& touch)
             s == UIGestureRecognizerStateEnded)
             continue;
         switch (phase) {
-        case UITouchPhaseBegan: g->touchesBegan(touches, &event); break;
+        case UITouchPhaseBegan:
+            g->touchesBegan(touches, &event);
+            break;
         case UITouchPhaseMoved:
-        case UITouchPhaseStationary: g->touchesMoved(touches, &event); break;
-        case UITouchPhaseEnded: g->touchesEnded(touches, &event); break;
-        case UITouchPhaseCancelled: g->touchesCancelled(touches, &event); break;
+        case UITouchPhaseStationary:
+            g->touchesMoved(touches, &event);
+            break;
+        case UITouchPhaseEnded:
+            g->touchesEnded(touches, &event);
+            break;
+        case UITouchPhaseCancelled:
+            g->touchesCancelled(touches, &event);
+            break;
         }
     }
     if (!touch->cancelledInView && touch->hitView) {
         auto view = touch->hitView;
         switch (phase) {
-        case UITouchPhaseBegan: view->touchesBegan(touches, &event); break;
+        case UITouchPhaseBegan:
+            view->touchesBegan(touches, &event);
+            break;
         case UITouchPhaseMoved:
-        case UITouchPhaseStationary: view->touchesMoved(touches, &event); break;
-        case UITouchPhaseEnded: view->touchesEnded(touches, &event); break;
-        case UITouchPhaseCancelled: view->touchesCancelled(touches, &event); break;
+        case UITouchPhaseStationary:
+            view->touchesMoved(touches, &event);
+            break;
+        case UITouchPhaseEnded:
+            view->touchesEnded(touches, &event);
+            break;
+        case UITouchPhaseCancelled:
+            view->touchesCancelled(touches, &event);
+            break;
         }
     }
     if (phase == UITouchPhaseEnded || phase == UITouchPhaseCancelled) {

@@ -179,24 +179,39 @@ void UIButton::layoutSubviews()
     const double total = imageSize.width + titleSize.width;
     double x = b.origin.x;
     switch (contentHorizontalAlignment()) {
-    case UIControlContentHorizontalAlignmentLeft: break;
-    case UIControlContentHorizontalAlignmentRight: x += b.size.width - total; break;
+    case UIControlContentHorizontalAlignmentLeft:
+        break;
+    case UIControlContentHorizontalAlignmentRight:
+        x += b.size.width - total;
+        break;
     case UIControlContentHorizontalAlignmentCenter:
-    case UIControlContentHorizontalAlignmentFill: x += (b.size.width - total) / 2; break;
+    case UIControlContentHorizontalAlignmentFill:
+        x += (b.size.width - total) / 2;
+        break;
     }
     auto place = [&](CGSize size, double left, const UIEdgeInsets& in) {
         double y = b.origin.y;
         switch (contentVerticalAlignment()) {
-        case UIControlContentVerticalAlignmentTop: y += in.top; break;
-        case UIControlContentVerticalAlignmentBottom: y += b.size.height - size.height - in.bottom; break;
+        case UIControlContentVerticalAlignmentTop:
+            y += in.top;
+            break;
+        case UIControlContentVerticalAlignmentBottom:
+            y += b.size.height - size.height - in.bottom;
+            break;
         case UIControlContentVerticalAlignmentCenter:
-        case UIControlContentVerticalAlignmentFill: y += (b.size.height - size.height) / 2 + (in.top - in.bottom) / 2;
+        case UIControlContentVerticalAlignmentFill:
+            y += (b.size.height - size.height) / 2 + (in.top - in.bottom) / 2;
         }
         double dx = 0;
         switch (contentHorizontalAlignment()) {
-        case UIControlContentHorizontalAlignmentLeft: dx = in.left; break;
-        case UIControlContentHorizontalAlignmentRight: dx = -in.right; break;
-        default: dx = (in.left - in.right) / 2;
+        case UIControlContentHorizontalAlignmentLeft:
+            dx = in.left;
+            break;
+        case UIControlContentHorizontalAlignmentRight:
+            dx = -in.right;
+            break;
+        default:
+            dx = (in.left - in.right) / 2;
         }
         return CGRectMake(left + dx, y, size.width, size.height);
     };

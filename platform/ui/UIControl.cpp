@@ -117,9 +117,8 @@ void UIControl::touchesBegan(const UITouchSet& touches, UIEvent* event)
     touchInside = true;
     tracking = beginTracking(t, event);
     setHighlighted(true);
-    sendActionsForControlEvents(t->tapCount() > 1 ? UIControlEventTouchDown | UIControlEventTouchDownRepeat
-                                                  : UIControlEventTouchDown,
-                                event);
+    sendActionsForControlEvents(
+        t->tapCount() > 1 ? UIControlEventTouchDown | UIControlEventTouchDownRepeat : UIControlEventTouchDown, event);
 }
 
 void UIControl::touchesMoved(const UITouchSet& touches, UIEvent* event)

@@ -160,7 +160,8 @@ void UITapGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEvent* ev
 
 void UITapGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*)
 {
-    if (touch && state() == UIGestureRecognizerStatePossible && distance(touch->windowLocation, start) > allowableMovement)
+    if (touch && state() == UIGestureRecognizerStatePossible &&
+        distance(touch->windowLocation, start) > allowableMovement)
         setState(UIGestureRecognizerStateFailed);
 }
 

@@ -9,8 +9,7 @@ UIPageControl::Appearance& UIPageControl::appearance()
 }
 
 UIPageControl::UIPageControl(const CGRect& frame)
-    : UIControl(frame),
-      dotColour(appearance().pageIndicatorTintColor.value_or(UIColor::colorWithWhite(1, 0.2))),
+    : UIControl(frame), dotColour(appearance().pageIndicatorTintColor.value_or(UIColor::colorWithWhite(1, 0.2))),
       currentColour(appearance().currentPageIndicatorTintColor.value_or(UIColor::whiteColor()))
 {
     setBackgroundColor(std::nullopt);

@@ -304,7 +304,8 @@ void UIScrollView::handlePan()
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -473,15 +474,15 @@ void UIScrollView::updateIndicators()
         return std::pair{indicatorInset + range * std::clamp(progress, 0.0, 1.0), length};
     };
     if (auto* v = show(verticalIndicator, moving && showsVertical && hi.y > lo.y)) {
-        const auto [pos, length] = placement(b.origin.y, lo.y, hi.y, b.size.height,
-                                             content.height + inset.top + inset.bottom);
+        const auto [pos, length] =
+            placement(b.origin.y, lo.y, hi.y, b.size.height, content.height + inset.top + inset.bottom);
         v->setFrame(CGRectMake(b.origin.x + b.size.width - indicatorInset - indicatorWidth, b.origin.y + pos,
                                indicatorWidth, length));
     }
     if (auto* h = show(horizontalIndicator, moving && showsHorizontal && hi.x > lo.x)) {
-        const auto [pos, length] = placement(b.origin.x, lo.x, hi.x, b.size.width,
-                                             content.width + inset.left + inset.right);
-        h->setFrame(CGRectMake(b.origin.x + pos, b.origin.y + b.size.height - indicatorInset - indicatorWidth,
-                               length, indicatorWidth));
+        const auto [pos, length] =
+            placement(b.origin.x, lo.x, hi.x, b.size.width, content.width + inset.left + inset.right);
+        h->setFrame(CGRectMake(b.origin.x + pos, b.origin.y + b.size.height - indicatorInset - indicatorWidth, length,
+                               indicatorWidth));
     }
 }

@@ -105,7 +105,6 @@ private:
         double start = 0, target = 0, velocity = 0; // points, points per second
         double position = 0;
         double begin = 0; // clock time the current kind of motion started
-
     };
     friend class Pan;
 

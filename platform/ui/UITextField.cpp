@@ -150,18 +150,22 @@ bool UITextField::isClearButtonShown() const
     if (value.empty())
         return false;
     switch (clearMode) {
-    case UITextFieldViewModeAlways: return true;
-    case UITextFieldViewModeWhileEditing: return editing;
-    case UITextFieldViewModeUnlessEditing: return !editing;
-    case UITextFieldViewModeNever: break;
+    case UITextFieldViewModeAlways:
+        return true;
+    case UITextFieldViewModeWhileEditing:
+        return editing;
+    case UITextFieldViewModeUnlessEditing:
+        return !editing;
+    case UITextFieldViewModeNever:
+        break;
     }
     return false;
 }
 
 CGRect UITextField::clearButtonRectForBounds(const CGRect& b) const
 {
-    return CGRectMake(CGRectGetMaxX(b) - clearButtonMargin - clearButtonSize,
-                      CGRectGetMidY(b) - clearButtonSize / 2, clearButtonSize, clearButtonSize);
+    return CGRectMake(CGRectGetMaxX(b) - clearButtonMargin - clearButtonSize, CGRectGetMidY(b) - clearButtonSize / 2,
+                      clearButtonSize, clearButtonSize);
 }
 
 CGRect UITextField::textRectForBounds(const CGRect& b) const
@@ -196,7 +200,8 @@ void UITextField::layoutSubviews()
 {
     if (editor) {
         const CGRect r = textRectForBounds(bounds());
-        editor->setBounds((int)r.origin.x, (int)r.origin.y, (int)std::ceil(r.size.width), (int)std::ceil(r.size.height));
+        editor->setBounds((int)r.origin.x, (int)r.origin.y, (int)std::ceil(r.size.width),
+                          (int)std::ceil(r.size.height));
     }
 }
 

@@ -77,9 +77,15 @@ TEST_P(ControlSequences, SendTheEventsOfEachPhaseAndEndIdle)
     for (const auto& step : GetParam().steps) {
         t += 0.05;
         switch (step.kind) {
-        case Step::Move: s.window->sendTouchMoved(step.point, t); break;
-        case Step::End: s.window->sendTouchEnded(step.point, t); break;
-        case Step::Cancel: s.window->sendTouchCancelled(t); break;
+        case Step::Move:
+            s.window->sendTouchMoved(step.point, t);
+            break;
+        case Step::End:
+            s.window->sendTouchEnded(step.point, t);
+            break;
+        case Step::Cancel:
+            s.window->sendTouchCancelled(t);
+            break;
         }
         if (step.kind == Step::Move) {
             EXPECT_EQ(s.button->isHighlighted(), s.button->isTouchInside());
@@ -98,13 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"DragWithinTheMarginStaysInside",
                  {{Step::Move, {150, 200}}, {Step::End, {150, 200}}},
                  {"down", "dragInside", "upInside"}},
-        Sequence{"DragOutAndBack",
-                 {{Step::Move, {160, 125}}, {Step::Move, {150, 300}}, {Step::Move, {150, 130}}, {Step::End, {150, 130}}},
-                 {"down", "dragInside", "exit", "dragOutside", "enter", "dragInside", "upInside"}},
+        Sequence{
+            "DragOutAndBack",
+            {{Step::Move, {160, 125}}, {Step::Move, {150, 300}}, {Step::Move, {150, 130}}, {Step::End, {150, 130}}},
+            {"down", "dragInside", "exit", "dragOutside", "enter", "dragInside", "upInside"}},
         Sequence{"DragOutAndReleaseOutside",
                  {{Step::Move, {300, 125}}, {Step::End, {300, 125}}},
                  {"down", "exit", "dragOutside", "upOutside"}},
-        Sequence{"CancelWhileOutside", {{Step::Move, {150, 300}}, {Step::Cancel, {}}}, {"down", "exit", "dragOutside", "cancel"}},
+        Sequence{"CancelWhileOutside",
+                 {{Step::Move, {150, 300}}, {Step::Cancel, {}}},
+                 {"down", "exit", "dragOutside", "cancel"}},
         Sequence{"CancelWhileInside", {{Step::Cancel, {}}}, {"down", "cancel"}}),
     [](const testing::TestParamInfo<Sequence>& info) { return info.param.name; });
 
@@ -165,8 +174,8 @@ TEST(UIControl, SecondQuickTapSendsTouchDownRepeat)
     s.window->sendTouchEnded({152, 126}, 1.25);
     s.window->sendTouchBegan({150, 125}, 3); // too late: a new series
     s.window->sendTouchEnded({150, 125}, 3.05);
-    EXPECT_EQ(s.log, (std::vector<std::string>{"down", "upInside", "down", "downRepeat", "upInside", "down",
-                                               "upInside"}));
+    EXPECT_EQ(s.log,
+              (std::vector<std::string>{"down", "upInside", "down", "downRepeat", "upInside", "down", "upInside"}));
 }
 
 TEST(UIControl, RemovedTargetsAreNoLongerCalledAndActionsMayRemoveThemselves)
@@ -174,11 +183,15 @@ TEST(UIControl, RemovedTargetsAreNoLongerCalledAndActionsMayRemoveThemselves)
     UIControl control(CGRectMake(0, 0, 10, 10));
     int a = 0, b = 0;
     const int ta = 1, tb = 2;
-    control.addTarget(&ta, [&](UIControl*, UIEvent*) { ++a; }, UIControlEventValueChanged | UIControlEventTouchDown);
-    control.addTarget(&tb, [&](UIControl* c, UIEvent*) {
-        ++b;
-        c->removeTarget(&tb, UIControlEventValueChanged);
-    }, UIControlEventValueChanged);
+    control.addTarget(
+        &ta, [&](UIControl*, UIEvent*) { ++a; }, UIControlEventValueChanged | UIControlEventTouchDown);
+    control.addTarget(
+        &tb,
+        [&](UIControl* c, UIEvent*) {
+            ++b;
+            c->removeTarget(&tb, UIControlEventValueChanged);
+        },
+        UIControlEventValueChanged);
     control.sendActionsForControlEvents(UIControlEventValueChanged);
     control.sendActionsForControlEvents(UIControlEventValueChanged);
     EXPECT_EQ(a, 2);
@@ -314,8 +327,8 @@ TEST(UIPageControl, AppearanceColoursApplyToControlsMadeAfterwards)
 {
     const auto saved = UIPageControl::appearance();
     UIPageControl::appearance().pageIndicatorTintColor = UIColor::blackColor();
-    UIPageControl::appearance().currentPageIndicatorTintColor = UIColor::colorWithRed(120 / 255.0, 207 / 255.0,
-                                                                                      247 / 255.0, 1);
+    UIPageControl::appearance().currentPageIndicatorTintColor =
+        UIColor::colorWithRed(120 / 255.0, 207 / 255.0, 247 / 255.0, 1);
     auto dots = UIPageControl::create();
     UIPageControl::appearance() = saved;
     EXPECT_EQ(dots->pageIndicatorTintColor(), UIColor::blackColor());

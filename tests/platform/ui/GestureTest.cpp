@@ -61,9 +61,9 @@ TEST_F(Gestures, LongPressCancelsTheButtonsTouchesWhenItRecognises)
     EXPECT_FALSE(button->isTracking());
     window->sendTouchMoved({152, 125}, 1.6);
     window->sendTouchEnded({152, 125}, 1.7);
-    EXPECT_EQ(states, (std::vector<UIGestureRecognizerState>{UIGestureRecognizerStateBegan,
-                                                             UIGestureRecognizerStateChanged,
-                                                             UIGestureRecognizerStateEnded}));
+    EXPECT_EQ(states,
+              (std::vector<UIGestureRecognizerState>{UIGestureRecognizerStateBegan, UIGestureRecognizerStateChanged,
+                                                     UIGestureRecognizerStateEnded}));
     EXPECT_EQ(log, (std::vector<std::string>{"down", "cancel"}));
     EXPECT_EQ(press->state(), UIGestureRecognizerStatePossible);
 
@@ -263,8 +263,8 @@ TEST_F(Gestures, PanReportsTranslationAndVelocityAndEndsOnCancel)
     window->sendTouchBegan({100, 400}, 2);
     window->sendTouchMoved({100, 430}, 2.1);
     window->sendTouchEnded({100, 430}, 2.2);
-    EXPECT_EQ(states, (std::vector<UIGestureRecognizerState>{UIGestureRecognizerStateBegan,
-                                                             UIGestureRecognizerStateEnded}));
+    EXPECT_EQ(states,
+              (std::vector<UIGestureRecognizerState>{UIGestureRecognizerStateBegan, UIGestureRecognizerStateEnded}));
 }
 
 TEST_F(Gestures, CancelledSequenceEndsEveryRecogniserAndControl)

@@ -141,8 +141,8 @@ TEST_F(ScrollView, DragFollowsTheFingerAndClampsWithoutBouncing)
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_FALSE(recorder.decelerate);
     EXPECT_TRUE(scroll->verticalScrollIndicator()->isHidden());
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging",
-                                                        "didEndDragging"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging"}));
 }
 
 TEST_F(ScrollView, BouncingContentStretchesPastTheEdgeAndSpringsBack)

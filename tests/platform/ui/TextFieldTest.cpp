@@ -69,10 +69,10 @@ TEST(UITextField, DelegateAndEventsComeInOrderAroundAnEdit)
     EXPECT_TRUE(field->resignFirstResponder());
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(field->text(), "ab");
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "eventDidBegin", "shouldChange",
-                                                 "eventChanged", "shouldChange", "eventChanged", "shouldChange",
-                                                 "eventChanged", "shouldReturn", "eventOnExit", "didEnd",
-                                                 "eventDidEnd"}));
+    EXPECT_EQ(r.calls,
+              (std::vector<std::string>{"shouldBegin", "didBegin", "eventDidBegin", "shouldChange", "eventChanged",
+                                        "shouldChange", "eventChanged", "shouldChange", "eventChanged", "shouldReturn",
+                                        "eventOnExit", "didEnd", "eventDidEnd"}));
     ASSERT_EQ(r.changes.size(), 3u);
     EXPECT_EQ(r.changes[0].first, NSMakeRange(0, 0));
     EXPECT_EQ(r.changes[1].first, NSMakeRange(2, 0));
