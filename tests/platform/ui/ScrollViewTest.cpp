@@ -350,4 +350,21 @@ TEST_F(ScrollView, SwitchingScrollingOffMidDragEndsTheDrag)
     EXPECT_EQ(recorder.calls.back(), "didEndDragging");
 }
 
+TEST_F(ScrollView, SwipeAcrossAVerticalListIsTheSwipesAndADragAlongItScrolls)
+{
+    int swipes = 0;
+    auto swipe = std::make_shared<UISwipeGestureRecognizer>(nullptr, [&](UIGestureRecognizer*) { ++swipes; });
+    swipe->setDirection(UISwipeGestureRecognizerDirectionLeft);
+    scroll->addGestureRecognizer(swipe);
+
+    drag({250, 200}, {-100, 8}, 10);
+    EXPECT_EQ(swipes, 1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
+    EXPECT_TRUE(recorder.calls.empty());
+
+    drag({150, 300}, {-20, -100}, 10, 0.3);
+    EXPECT_EQ(swipes, 1);
+    EXPECT_GT(scroll->contentOffset().y, 50);
+}
+
 } // namespace
