@@ -93,6 +93,15 @@ private:
     UIWindow& window;
 };
 
+// Ends the program after a minute if the test driving it never finishes (a member, so nothing is left behind
+// when the program ends earlier).
+class QuitTimer : public juce::Timer
+{
+public:
+    QuitTimer() { startTimer(60000); }
+    void timerCallback() override { juce::JUCEApplicationBase::quit(); }
+};
+
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
 // that a bare display lacks.
 class ProbeApplication : public juce::JUCEApplication
@@ -122,7 +131,7 @@ public:
         }
         window->makeKeyAndVisible("Virelo probe");
         ready = std::make_unique<ReadyReporter>(*window);
-        juce::Timer::callAfterDelay(60000, [] { juce::JUCEApplicationBase::quit(); });
+        quitTimer = std::make_unique<QuitTimer>();
     }
 
     void addTouchTarget(UIView& root)
@@ -135,6 +144,7 @@ public:
 
     void shutdown() override
     {
+        quitTimer.reset();
         ready.reset();
         window.reset();
     }
@@ -142,6 +152,7 @@ public:
 private:
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<ReadyReporter> ready;
+    std::unique_ptr<QuitTimer> quitTimer;
     ControlsReporter reporter;
 };
 

@@ -136,7 +136,8 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
         "while kill -0 $P 2>/dev/null; do\n"
         "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
         "  sleep 0.1\n"
-        "done\n";
+        "done\n"
+        "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
                                                "' > /dev/null 2>&1");
