@@ -19,6 +19,29 @@ double distance(CGPoint a, CGPoint b)
 }
 } // namespace
 
+// Attaching to views (UIView's side, kept here beside the recognisers).
+void UIView::addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer)
+{
+    if (!recognizer || std::find(recognizers.begin(), recognizers.end(), recognizer) != recognizers.end())
+        return;
+    if (auto* previous = recognizer->view())
+        previous->removeGestureRecognizer(recognizer.get());
+    recognizer->setView(this);
+    recognizers.push_back(std::move(recognizer));
+}
+
+void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer)
+{
+    auto it =
+        std::find_if(recognizers.begin(), recognizers.end(), [&](const auto& g) { return g.get() == recognizer; });
+    if (it == recognizers.end())
+        return;
+    auto keep = *it;
+    recognizers.erase(it);
+    keep->reset();
+    keep->setView(nullptr);
+}
+
 UIGestureRecognizer::UIGestureRecognizer(const void* target, Action action)
 {
     addTarget(target, std::move(action));

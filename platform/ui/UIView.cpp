@@ -413,24 +413,3 @@ void UIView::updateComponent()
     }
     mirror->setTransform(platform::ui::toJuce(t));
 }
-
-void UIView::addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer)
-{
-    if (!recognizer || std::find(recognizers.begin(), recognizers.end(), recognizer) != recognizers.end())
-        return;
-    if (auto* previous = recognizer->view())
-        previous->removeGestureRecognizer(recognizer.get());
-    recognizer->setView(this);
-    recognizers.push_back(std::move(recognizer));
-}
-
-void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer)
-{
-    auto it = std::find_if(recognizers.begin(), recognizers.end(), [&](const auto& g) { return g.get() == recognizer; });
-    if (it == recognizers.end())
-        return;
-    auto keep = *it;
-    recognizers.erase(it);
-    keep->reset();
-    keep->setView(nullptr);
-}
