@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 class UIView;
 class UIWindow;
+class UIGestureRecognizer;
 
 enum UITouchPhase {
     UITouchPhaseBegan,
@@ -38,6 +40,10 @@ public:
     int taps = 1;
     CGPoint windowLocation;
     CGPoint previousWindowLocation;
+    /// The recognisers that watch this touch (those of the hit view and its ancestors when it began).
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers;
+    /// Set once the hit view's touches were cancelled for a recogniser: the view hears no more of this touch.
+    bool cancelledInView = false;
 };
 
 using UITouchSet = std::set<std::shared_ptr<UITouch>>;

@@ -1,6 +1,7 @@
 #include "platform/ui/UIView.h"
 
 #include "platform/ui/CALayerAnimations.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIWindow.h"
 
 #include <algorithm>
@@ -58,6 +59,8 @@ UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer)
 UIView::~UIView()
 {
     viewLayer->setDelegate(nullptr);
+    for (auto& g : recognizers)
+        g->setView(nullptr);
     for (auto& c : children) {
         c->parent = nullptr;
         mirror->removeChildComponent(c->mirror.get());

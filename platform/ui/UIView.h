@@ -21,6 +21,7 @@
 #include <vector>
 
 class UIWindow;
+class UIGestureRecognizer;
 
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
@@ -184,6 +185,11 @@ public:
     static void performWithoutAnimation(const std::function<void()>& actions);
     std::optional<std::shared_ptr<CAAnimation>> actionForLayer(CALayer& layer, const std::string& key) override;
 
+    // Gesture recognisers (they watch the touches of this view and of its subviews).
+    void addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer);
+    void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers; }
+
 protected:
     /// Keeps the JUCE component where the view is.
     void updateComponent();
@@ -209,4 +215,5 @@ private:
     std::optional<UIColor> tint;
     int viewTag = 0;
     std::unique_ptr<juce::Component> mirror;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
 };

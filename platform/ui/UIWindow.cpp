@@ -1,6 +1,8 @@
 #include "platform/ui/UIWindow.h"
 
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/ViewSnapshot.h"
 
 #include <algorithm>
@@ -38,8 +40,16 @@ public:
     void mouseDown(const juce::MouseEvent& e) override { window.sendTouchBegan(pointOf(e), seconds(e)); }
     void mouseDrag(const juce::MouseEvent& e) override { window.sendTouchMoved(pointOf(e), seconds(e)); }
     void mouseUp(const juce::MouseEvent& e) override { window.sendTouchEnded(pointOf(e), seconds(e)); }
+    // A wheel notch (about 0.2 in JUCE's units) or a touchpad stroke scrolls the scroll view under the mouse.
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        const double sign = wheel.isReversed ? -1.0 : 1.0;
+        window.sendScrollWheel(pointOf(e), sign * wheel.deltaX * pointsPerWheelUnit,
+                               sign * wheel.deltaY * pointsPerWheelUnit);
+    }
 
 private:
+    static constexpr double pointsPerWheelUnit = 200;
     CGPoint pointOf(const juce::MouseEvent& e) const
     {
         const auto p = e.getEventRelativeTo(const_cast<HostComponent*>(this)).position;
@@ -189,9 +199,13 @@ void UIWindow::sendTouchBegan(CGPoint point, double timestamp)
     touch->touchPhase = UITouchPhaseBegan;
     touch->time = timestamp;
     touch->windowLocation = touch->previousWindowLocation = point;
-    const UITouchSet touches{touch};
-    UIEvent event(touches, timestamp);
-    touch->hitView->touchesBegan(touches, &event);
+    // A touch soon after the last one and near it counts as the next tap of a series.
+    const bool series = lastTapTime >= 0 && timestamp - lastTapTime <= multiTapInterval &&
+                        std::hypot(point.x - lastTapPoint.x, point.y - lastTapPoint.y) <= multiTapDistance;
+    touch->taps = series ? lastTapCount + 1 : 1;
+    platform::ui::TouchDispatcher::attachRecognizers(*touch);
+    auto keep = touch;
+    platform::ui::TouchDispatcher::deliver(keep);
 }
 
 void UIWindow::sendTouchMoved(CGPoint point, double timestamp)
@@ -203,9 +217,7 @@ void UIWindow::sendTouchMoved(CGPoint point, double timestamp)
     keep->windowLocation = point;
     keep->time = timestamp;
     keep->touchPhase = UITouchPhaseMoved;
-    const UITouchSet touches{keep};
-    UIEvent event(touches, timestamp);
-    keep->hitView->touchesMoved(touches, &event);
+    platform::ui::TouchDispatcher::deliver(keep);
 }
 
 void UIWindow::sendTouchEnded(CGPoint point, double timestamp)
@@ -218,9 +230,10 @@ void UIWindow::sendTouchEnded(CGPoint point, double timestamp)
     keep->windowLocation = point;
     keep->time = timestamp;
     keep->touchPhase = UITouchPhaseEnded;
-    const UITouchSet touches{keep};
-    UIEvent event(touches, timestamp);
-    keep->hitView->touchesEnded(touches, &event);
+    lastTapTime = timestamp;
+    lastTapPoint = point;
+    lastTapCount = keep->taps;
+    platform::ui::TouchDispatcher::deliver(keep);
 }
 
 void UIWindow::sendTouchCancelled(double timestamp)
@@ -231,9 +244,17 @@ void UIWindow::sendTouchCancelled(double timestamp)
     touch.reset();
     keep->time = timestamp;
     keep->touchPhase = UITouchPhaseCancelled;
-    const UITouchSet touches{keep};
-    UIEvent event(touches, timestamp);
-    keep->hitView->touchesCancelled(touches, &event);
+    lastTapTime = -1;
+    platform::ui::TouchDispatcher::deliver(keep);
+}
+
+bool UIWindow::sendScrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY)
+{
+    for (UIView* v = hitTest(point, nullptr); v != nullptr; v = v->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(v))
+            if (scroll->scrollWheel(deltaX, deltaY))
+                return true;
+    return false;
 }
 
 bool UIWindow::sendRemoteControlEvent(UIEventSubtype subtype, double timestamp)

@@ -44,6 +44,15 @@ public:
     void sendTouchMoved(CGPoint point, double timestamp);
     void sendTouchEnded(CGPoint point, double timestamp);
     void sendTouchCancelled(double timestamp);
+    /// A wheel or touchpad movement over a point (points; positive moves the content right/down, as a finger
+    /// dragging that way would): the innermost scroll view under the point that can move takes it. False when
+    /// none did.
+    bool sendScrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY);
+
+    /// Touches that begin within this time (seconds) and distance (points) of the last one's end count up its
+    /// tap count.
+    static constexpr double multiTapInterval = 0.35;
+    static constexpr double multiTapDistance = 20;
 
     /// The one way remote-control commands reach the screens: the event (type UIEventTypeRemoteControl, the
     /// subtype 100 to 109) goes to the first responder, which handles it or passes it along its responder
@@ -59,4 +68,7 @@ private:
     std::shared_ptr<UIView> root;
     std::shared_ptr<UITouch> touch;
     std::unique_ptr<Host> host;
+    double lastTapTime = -1;
+    CGPoint lastTapPoint;
+    int lastTapCount = 0;
 };

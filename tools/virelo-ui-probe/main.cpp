@@ -2,6 +2,12 @@
 // the test that clicks the real window on a virtual display. Prints "ready X Y" (the screen position of the
 // window's content) once the window shows, then "began x y", "moved x y from px py" and "ended x y from px py"
 // in the view's own coordinates; exits when the touch ends, or after a minute.
+// With --controls it shows a scroll view (top 300 points, content 3000 points tall) and a text field at
+// (20, 400, 300, 40) instead, and prints "scrolled x y" as the content moves, "editing" when the field begins
+// editing, "change location length text" for each change the field's delegate is asked about, and
+// "return text" when the return key is pressed, then exits.
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +45,34 @@ private:
     }
 };
 
+class ControlsReporter : public UIScrollViewDelegate, public UITextFieldDelegate
+{
+public:
+    void scrollViewDidScroll(UIScrollView* view) override
+    {
+        std::printf("scrolled %.2f %.2f\n", view->contentOffset().x, view->contentOffset().y);
+        std::fflush(stdout);
+    }
+    void textFieldDidBeginEditing(UITextField*) override
+    {
+        std::printf("editing\n");
+        std::fflush(stdout);
+    }
+    bool textField(UITextField*, NSRange range, const std::string& text) override
+    {
+        std::printf("change %zu %zu %s\n", range.location, range.length, text.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    bool textFieldShouldReturn(UITextField* field) override
+    {
+        std::printf("return %s\n", field->text().c_str());
+        std::fflush(stdout);
+        juce::JUCEApplicationBase::quit();
+        return true;
+    }
+};
+
 // Reports the content's screen position once the window is on screen.
 class ReadyReporter : public juce::Timer
 {
@@ -59,6 +93,15 @@ private:
     UIWindow& window;
 };
 
+// Ends the program after a minute if the test driving it never finishes (a member, so nothing is left behind
+// when the program ends earlier).
+class QuitTimer : public juce::Timer
+{
+public:
+    QuitTimer() { startTimer(60000); }
+    void timerCallback() override { juce::JUCEApplicationBase::quit(); }
+};
+
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
 // that a bare display lacks.
 class ProbeApplication : public juce::JUCEApplication
@@ -68,23 +111,40 @@ public:
     const juce::String getApplicationVersion() override { return "1"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise(const juce::String&) override
+    void initialise(const juce::String& arguments) override
     {
         window = UIWindow::create(CGRectMake(0, 0, 375, 667));
         auto root = UIView::create();
         root->setBackgroundColor(UIColor::colorWithWhite(0.1, 1));
         window->setRootView(root);
+        if (arguments.contains("--controls")) {
+            auto scroll = UIScrollView::create(CGRectMake(0, 0, 375, 300));
+            scroll->setContentSize({375, 3000});
+            scroll->setDelegate(&reporter);
+            root->addSubview(scroll);
+            auto field = UITextField::create(CGRectMake(20, 400, 300, 40));
+            field->setBackgroundColor(UIColor::whiteColor());
+            field->setDelegate(&reporter);
+            root->addSubview(field);
+        } else {
+            addTouchTarget(*root);
+        }
+        window->makeKeyAndVisible("Virelo probe");
+        ready = std::make_unique<ReadyReporter>(*window);
+        quitTimer = std::make_unique<QuitTimer>();
+    }
+
+    void addTouchTarget(UIView& root)
+    {
         auto target = std::make_shared<TouchTarget>(CGRectMake(100, 200, 100, 60));
         target->setBackgroundColor(UIColor::colorWithRed(0.2, 0.6, 0.9, 1));
         target->setTransform(CGAffineTransformMakeScale(2, 2)); // covers x 50..250, y 170..290 of the window
-        root->addSubview(target);
-        window->makeKeyAndVisible("Virelo probe");
-        ready = std::make_unique<ReadyReporter>(*window);
-        juce::Timer::callAfterDelay(60000, [] { juce::JUCEApplicationBase::quit(); });
+        root.addSubview(target);
     }
 
     void shutdown() override
     {
+        quitTimer.reset();
         ready.reset();
         window.reset();
     }
@@ -92,6 +152,8 @@ public:
 private:
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<ReadyReporter> ready;
+    std::unique_ptr<QuitTimer> quitTimer;
+    ControlsReporter reporter;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +89,80 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
     for (const auto& r : reports)
         moved = moved || (r.what == "moved" && r.x == -10 && r.y == -10);
     EXPECT_TRUE(moved) << slurp(out);
+#endif
+}
+
+TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextField)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
+    // Three wheel steps down over the scroll view, a click into the text field, "abc" typed and Return.
+    const std::string text =
+        "#!/bin/sh\n"
+        "'" VIRELO_UI_PROBE_PATH "' --controls > '" +
+        out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^ready' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "set -- $(grep '^ready' '" +
+        out.string() +
+        "')\n"
+        "X=$2; Y=$3\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Virelo probe' > /dev/null || exit 5\n"
+        "xdotool mousemove $((X+180)) $((Y+150)) && sleep 0.2\n"
+        "xdotool click 5 && sleep 0.1 && xdotool click 5 && sleep 0.1 && xdotool click 5 && sleep 0.3\n"
+        "xdotool mousemove $((X+100)) $((Y+420)) && sleep 0.2 && xdotool click 1 && sleep 0.5\n"
+        "i=0\n"
+        "while ! grep -q '^editing' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 50 ] && { kill $P; exit 6; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "xdotool type --delay 50 abc && sleep 0.3 && xdotool key Return\n"
+        "i=0\n"
+        "while kill -0 $P 2>/dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
+    double scrolled = 0;
+    std::vector<std::string> changes;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string what;
+        words >> what;
+        if (what == "scrolled") {
+            double x = 0, y = 0;
+            words >> x >> y;
+            EXPECT_EQ(x, 0);
+            scrolled = std::max(scrolled, y);
+        } else if (what == "change") {
+            changes.push_back(line);
+        }
+    }
+    EXPECT_GT(scrolled, 0) << output; // the wheel moved the content down the list
+    EXPECT_EQ(changes, (std::vector<std::string>{"change 0 0 a", "change 1 0 b", "change 2 0 c"})) << output;
+    EXPECT_NE(output.find("return abc"), std::string::npos) << output;
 #endif
 }
 

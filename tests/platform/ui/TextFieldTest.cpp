@@ -1,0 +1,228 @@
+// Text fields: the delegate's calls in order around editing, refused changes, ranges in characters (Japanese
+// included), the return key, and the clear button (shown by its mode, tapped through the window, drawn).
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Recorder : UITextFieldDelegate {
+    std::vector<std::string> calls;
+    bool allowBegin = true, allowChange = true, allowReturn = true, allowClear = true;
+    std::vector<std::pair<NSRange, std::string>> changes;
+
+    bool textFieldShouldBeginEditing(UITextField*) override
+    {
+        calls.push_back("shouldBegin");
+        return allowBegin;
+    }
+    void textFieldDidBeginEditing(UITextField*) override { calls.push_back("didBegin"); }
+    bool textField(UITextField*, NSRange range, const std::string& replacement) override
+    {
+        calls.push_back("shouldChange");
+        changes.emplace_back(range, replacement);
+        return allowChange;
+    }
+    void textFieldDidEndEditing(UITextField*) override { calls.push_back("didEnd"); }
+    bool textFieldShouldReturn(UITextField*) override
+    {
+        calls.push_back("shouldReturn");
+        return allowReturn;
+    }
+    bool textFieldShouldClear(UITextField*) override
+    {
+        calls.push_back("shouldClear");
+        return allowClear;
+    }
+};
+
+// Logs the field's editing events as they are sent, into the same list as the delegate's calls.
+void recordEvents(UITextField& field, std::vector<std::string>& log)
+{
+    const std::vector<std::pair<unsigned, std::string>> names = {{UIControlEventEditingDidBegin, "eventDidBegin"},
+                                                                 {UIControlEventEditingChanged, "eventChanged"},
+                                                                 {UIControlEventEditingDidEnd, "eventDidEnd"},
+                                                                 {UIControlEventEditingDidEndOnExit, "eventOnExit"}};
+    for (const auto& [bit, name] : names)
+        field.addTarget([&log, n = name](UIControl*, UIEvent*) { log.push_back(n); }, bit);
+}
+
+TEST(UITextField, DelegateAndEventsComeInOrderAroundAnEdit)
+{
+    auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
+    Recorder r;
+    field->setDelegate(&r);
+    recordEvents(*field, r.calls);
+
+    EXPECT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->insertText("ab"));
+    EXPECT_TRUE(field->insertText("c"));
+    EXPECT_TRUE(field->deleteBackward());
+    field->returnKeyPressed();
+    EXPECT_TRUE(field->resignFirstResponder());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(r.calls,
+              (std::vector<std::string>{"shouldBegin", "didBegin", "eventDidBegin", "shouldChange", "eventChanged",
+                                        "shouldChange", "eventChanged", "shouldChange", "eventChanged", "shouldReturn",
+                                        "eventOnExit", "didEnd", "eventDidEnd"}));
+    ASSERT_EQ(r.changes.size(), 3u);
+    EXPECT_EQ(r.changes[0].first, NSMakeRange(0, 0));
+    EXPECT_EQ(r.changes[1].first, NSMakeRange(2, 0));
+    EXPECT_EQ(r.changes[2].first, NSMakeRange(2, 1));
+    EXPECT_EQ(r.changes[2].second, "");
+    // No headless field takes the keyboard.
+    EXPECT_EQ(field->keyboardEditor(), nullptr);
+}
+
+TEST(UITextField, RefusalsLeaveEverythingAsItWas)
+{
+    auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
+    Recorder r;
+    field->setDelegate(&r);
+    recordEvents(*field, r.calls);
+    r.allowBegin = false;
+    EXPECT_FALSE(field->becomeFirstResponder());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"shouldBegin"}));
+
+    field->setText("keep");
+    r.calls.clear();
+    r.allowChange = false;
+    EXPECT_FALSE(field->insertText("x"));
+    EXPECT_EQ(field->text(), "keep");
+    r.allowReturn = false;
+    field->returnKeyPressed();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"shouldChange", "shouldReturn"}));
+    // Ranges outside the text are refused before the delegate is asked.
+    r.calls.clear();
+    r.allowChange = true;
+    EXPECT_FALSE(field->replaceCharactersInRange(NSMakeRange(3, 5), ""));
+    EXPECT_FALSE(field->replaceCharactersInRange(NSMakeRange(9, 0), "x"));
+    EXPECT_TRUE(r.calls.empty());
+}
+
+TEST(UITextField, RangesCountCharactersNotBytes)
+{
+    auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
+    field->setText("ビートルズ");
+    EXPECT_TRUE(field->replaceCharactersInRange(NSMakeRange(1, 3), "a"));
+    EXPECT_EQ(field->text(), "ビaズ");
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "ビa");
+}
+
+struct ClearMode {
+    std::string name;
+    UITextFieldViewMode mode;
+    bool editing;
+    bool shown;
+};
+
+class ClearButtonModes : public testing::TestWithParam<ClearMode>
+{
+};
+
+TEST_P(ClearButtonModes, ShowOnlyWhenTheModeSaysSoAndThereIsText)
+{
+    const auto& p = GetParam();
+    auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
+    field->setClearButtonMode(p.mode);
+    if (p.editing)
+        field->becomeFirstResponder();
+    EXPECT_FALSE(field->isClearButtonShown());
+    field->setText("x");
+    EXPECT_EQ(field->isClearButtonShown(), p.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(UITextField, ClearButtonModes,
+                         testing::Values(ClearMode{"NeverEditing", UITextFieldViewModeNever, true, false},
+                                         ClearMode{"WhileEditingEditing", UITextFieldViewModeWhileEditing, true, true},
+                                         ClearMode{"WhileEditingIdle", UITextFieldViewModeWhileEditing, false, false},
+                                         ClearMode{"UnlessEditingIdle", UITextFieldViewModeUnlessEditing, false, true},
+                                         ClearMode{"UnlessEditingEditing", UITextFieldViewModeUnlessEditing, true,
+                                                   false},
+                                         ClearMode{"AlwaysIdle", UITextFieldViewModeAlways, false, true}),
+                         [](const testing::TestParamInfo<ClearMode>& info) { return info.param.name; });
+
+TEST(UITextField, TappingTheClearButtonAsksAndEmptiesTheField)
+{
+    auto window = UIWindow::create(CGRectMake(0, 0, 400, 600));
+    auto root = UIView::create();
+    window->setRootView(root);
+    window->layoutIfNeeded();
+    auto field = UITextField::create(CGRectMake(50, 100, 200, 30));
+    root->addSubview(field);
+    field->setClearButtonMode(UITextFieldViewModeAlways);
+    field->setText("Beatles");
+    Recorder r;
+    field->setDelegate(&r);
+    recordEvents(*field, r.calls);
+    const CGRect clear = field->convertRectToView(field->clearButtonRectForBounds(field->bounds()), nullptr);
+    const CGPoint centre{CGRectGetMidX(clear), CGRectGetMidY(clear)};
+
+    r.allowClear = false;
+    window->sendTouchBegan(centre, 1);
+    window->sendTouchEnded(centre, 1.05);
+    EXPECT_EQ(field->text(), "Beatles");
+    EXPECT_TRUE(field->isEditing()); // the tap began editing first
+    r.allowClear = true;
+    window->sendTouchBegan(centre, 2);
+    window->sendTouchEnded(centre, 2.05);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "eventDidBegin", "shouldClear",
+                                                 "shouldClear", "eventChanged"}));
+    EXPECT_FALSE(field->isClearButtonShown());
+
+    // A tap on the text of a field that is not being edited begins editing.
+    field->resignFirstResponder();
+    window->sendTouchBegan({80, 115}, 3);
+    window->sendTouchEnded({80, 115}, 3.05);
+    EXPECT_TRUE(field->isEditing());
+}
+
+TEST(UITextField, DrawsTheClearButtonAndThePlaceholder)
+{
+    using platform::ui::ViewSnapshot;
+    auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
+    field->setClearButtonMode(UITextFieldViewModeAlways);
+    const CGRect clear = field->clearButtonRectForBounds(field->bounds());
+    const CGPoint ring{CGRectGetMidX(clear) + 7.5, CGRectGetMidY(clear)}; // inside the disc, off the cross
+    auto render = [&] { return ViewSnapshot::render(*field, 2); };
+    EXPECT_EQ(ViewSnapshot::pixelAt(render(), 2, ring).getAlpha(), 0);
+    field->setText("x");
+    const auto shown = ViewSnapshot::pixelAt(render(), 2, ring);
+    EXPECT_EQ(shown.getAlpha(), 255);
+    EXPECT_NEAR(shown.getRed(), 153, 2);
+
+    // The placeholder is drawn in grey while the field is empty; the text in its own colour.
+    auto opaqueIn = [](const juce::Image& image, int x0, int x1) {
+        std::vector<juce::Colour> found;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (image.getPixelAt(x, y).getAlpha() == 255)
+                    found.push_back(image.getPixelAt(x, y));
+        return found;
+    };
+    field->setText("");
+    field->setPlaceholder("Search");
+    const auto grey = opaqueIn(render(), 0, 200);
+    ASSERT_FALSE(grey.empty());
+    for (const auto& c : grey)
+        EXPECT_EQ(c.getRed(), c.getBlue());
+    EXPECT_NEAR(grey.front().getRed(), 178, 2);
+    field->setText("Search");
+    field->setTextColor(UIColor::redColor());
+    const auto red = opaqueIn(render(), 0, 200);
+    ASSERT_FALSE(red.empty());
+    EXPECT_EQ(red.front(), juce::Colour(255, 0, 0));
+}
+
+} // namespace
