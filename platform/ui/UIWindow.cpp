@@ -1,5 +1,6 @@
 #include "platform/ui/UIWindow.h"
 
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/ViewSnapshot.h"
 
@@ -72,7 +73,7 @@ class HostWindow : public juce::DocumentWindow
 {
 public:
     HostWindow(const std::string& title, UIWindow& window)
-        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton)
+        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton), shown(window)
     {
         setUsingNativeTitleBar(false);
         content = std::make_unique<HostComponent>(window);
@@ -105,7 +106,22 @@ public:
 
     HostComponent& host() const { return *content; }
 
+    // The key window's focus and minimised state are the application's life cycle.
+    void activeWindowStatusChanged() override
+    {
+        if (isApplicationKeyWindow())
+            UIApplication::sharedApplication().windowActiveChanged(isActiveWindow());
+    }
+    void minimisationStateChanged(bool minimised) override
+    {
+        if (isApplicationKeyWindow())
+            UIApplication::sharedApplication().windowMinimisedChanged(minimised);
+    }
+
 private:
+    bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
+
+    UIWindow& shown;
     std::unique_ptr<PortraitConstrainer> constrainer;
     std::unique_ptr<HostComponent> content;
 };
