@@ -136,9 +136,11 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
         window->setRootView(makeRootView());
     // 14.
     step("library setup");
-    dispatch::globalQueue().async([] {
+    ++copiesInFlight;
+    dispatch::globalQueue().async([counter = copies] {
         HighResolutionSongLibrary::sharedInstance().setupLibrary();
         (void)VRLDocumentsFileMonitor::sharedInstance().retrieve();
+        --*counter;
     });
     // 15. Without an alert to ask with, the prompt is never presented: the presenter leaves it unanswered.
     step("rating prompt");

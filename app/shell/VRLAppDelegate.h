@@ -46,8 +46,8 @@ public:
 
     /// The names of the launch steps in the order they ran (for tests and the start-up benchmark).
     const std::vector<std::string>& launchSteps() const { return steps; }
-    /// Copies handed over and not yet finished.
-    int pendingCopies() const { return copiesInFlight.load(); }
+    /// Blocks sent to the global queue (the library set-up, copies of handed-over files) not yet finished.
+    int pendingBackgroundWork() const { return copiesInFlight.load(); }
 
     /// The "application_version" text: the bundle's short version and, in parentheses, its build version.
     static std::string applicationVersionText();
