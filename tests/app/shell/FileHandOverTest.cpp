@@ -91,8 +91,9 @@ TEST_P(FileHandOverTest, OpensAsTheTableSays)
         ASSERT_TRUE(fs::exists(path)) << path;
         EXPECT_EQ(slurp(path), text) << path;
     }
-    if (c.expectsFetch)
+    if (c.expectsFetch) {
         EXPECT_GE(fetched, 1);
+    }
 }
 
 std::vector<HandOverCase> handOverCases()
