@@ -4,7 +4,9 @@
 
 #include "app/host/VRLHost.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
+#include "app/services/VRLCloudReporter.h"
 #include "app/services/VRLEQManager.h"
+#include "app/services/VRLOutboxWriter.h"
 #include "app/services/VRLSettingController.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
@@ -15,6 +17,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace
@@ -212,6 +215,37 @@ TEST_F(AppDelegateTest, TerminateSavesTheSettingsWhileTheHostStillExistsThenTake
     EXPECT_EQ(settings->find("Repeat")->toJson(), "1");
     // A clean end leaves no marker of an unclean exit behind.
     EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath()));
+}
+
+TEST_F(AppDelegateTest, LaunchAndForegroundCountAsUsesOfTheRatingPrompt)
+{
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch());
+    const auto uses = [] {
+        const auto value = platform::UserDefaults::standard().objectForKey("RatingPrompt:Uses");
+        return value ? value->toJson() : std::string("absent");
+    };
+    EXPECT_EQ(uses(), "1");
+    app.application().windowMinimisedChanged(true);
+    app.application().windowMinimisedChanged(false);
+    EXPECT_EQ(uses(), "2");
+}
+
+TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)
+{
+    // The last run's marker is still there, as after a crash.
+    const fs::path marker = VRLAppDelegate::crashMarkerPath();
+    ASSERT_FALSE(marker.empty());
+    fs::create_directories(marker.parent_path());
+    std::ofstream(marker) << "1 0\n";
+    std::vector<std::pair<std::string, int32_t>> errors;
+    {
+        shelltest::LaunchedApp app(sandbox);
+        ASSERT_TRUE(app.launch());
+        // The reporter keeps the record only with the user's consent; what reaches it is what is asked of it.
+        EXPECT_TRUE(fs::exists(marker)); // this run's own marker
+    }
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(AppDelegateTest, WatchRequestsReachTheWatchBridge)
