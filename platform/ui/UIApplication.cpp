@@ -2,8 +2,8 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/URLOpener.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/URLOpener.h"
 
 #include <juce_events/juce_events.h>
 
@@ -45,7 +45,8 @@ public:
             return;
         }
         signalPipeWrite.store(fds[1]);
-        struct sigaction action {};
+        struct sigaction action {
+        };
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -86,7 +87,8 @@ private:
     }
 
     int fds[2] = {-1, -1};
-    struct sigaction previousInt {}, previousTerm {};
+    struct sigaction previousInt {
+    }, previousTerm{};
     std::thread watcher;
 };
 
@@ -194,8 +196,8 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         if (application.appDelegate)
             application.appDelegate->didFinishLaunching(application, paths);
         // The delegate's launch brings JUCE up; without it there is no loop to run.
-        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager != nullptr &&
-                                                                                 endingSignal.load() == 0)
+        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+            manager != nullptr && endingSignal.load() == 0)
             manager->runDispatchLoop();
     }
     application.finishTermination();

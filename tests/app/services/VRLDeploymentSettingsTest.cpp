@@ -34,16 +34,17 @@ TEST_P(DeploymentReviewAddress, ReadsOnlyWellFormedWebAddresses)
     EXPECT_EQ(VRLDeploymentSettings::load(dir.file("deployment.json")).reviewAddress, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, DeploymentReviewAddress,
-    ::testing::Values(ReviewCase{"Https", "\"https://reviews.example/virelo?id=42\"", "https://reviews.example/virelo?id=42"},
-                      ReviewCase{"Http", "\"http://reviews.example/\"", "http://reviews.example/"},
-                      ReviewCase{"FileScheme", "\"file:///etc/passwd\"", ""},
-                      ReviewCase{"ShellCharacters", "\"https://reviews.example/`id`\"", ""},
-                      ReviewCase{"Blank", "\"https://reviews.example/a b\"", ""},
-                      ReviewCase{"TooLong", "\"https://reviews.example/" + std::string(2100, 'a') + "\"", ""},
-                      ReviewCase{"NotAString", "42", ""}),
-    [](const ::testing::TestParamInfo<ReviewCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Addresses, DeploymentReviewAddress,
+                         ::testing::Values(ReviewCase{"Https", "\"https://reviews.example/virelo?id=42\"",
+                                                      "https://reviews.example/virelo?id=42"},
+                                           ReviewCase{"Http", "\"http://reviews.example/\"", "http://reviews.example/"},
+                                           ReviewCase{"FileScheme", "\"file:///etc/passwd\"", ""},
+                                           ReviewCase{"ShellCharacters", "\"https://reviews.example/`id`\"", ""},
+                                           ReviewCase{"Blank", "\"https://reviews.example/a b\"", ""},
+                                           ReviewCase{"TooLong",
+                                                      "\"https://reviews.example/" + std::string(2100, 'a') + "\"", ""},
+                                           ReviewCase{"NotAString", "42", ""}),
+                         [](const ::testing::TestParamInfo<ReviewCase>& info) { return info.param.label; });
 
 TEST(DeploymentReviewAddress, MissingFileOrKeyMeansNoAddress)
 {

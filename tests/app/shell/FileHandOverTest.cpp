@@ -78,10 +78,9 @@ TEST_P(FileHandOverTest, OpensAsTheTableSays)
     ASSERT_TRUE(app.launch());
     int fetched = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLDocumentsFileMonitor::documentsChangedNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     ++fetched;
-                                                                 }));
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLDocumentsFileMonitor::documentsChangedNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++fetched; }));
     for (const std::string& path : paths)
         EXPECT_EQ(app.delegate->openURL(app.application(), path), c.expectedResult) << path;
     ASSERT_TRUE(app.waitForBackgroundWork());
@@ -99,17 +98,26 @@ TEST_P(FileHandOverTest, OpensAsTheTableSays)
 std::vector<HandOverCase> handOverCases()
 {
     return {
-        {"EmptyPathIsYesAndChangesNothing", [](const fs::path&, const fs::path&) { return std::vector<std::string>{""}; },
-         true, {}, false},
+        {"EmptyPathIsYesAndChangesNothing",
+         [](const fs::path&, const fs::path&) { return std::vector<std::string>{""}; },
+         true,
+         {},
+         false},
         {"MissingPathIsNo",
-         [](const fs::path& outside, const fs::path&) { return std::vector<std::string>{(outside / "gone.flac").string()}; },
-         false, {}, false},
+         [](const fs::path& outside, const fs::path&) {
+             return std::vector<std::string>{(outside / "gone.flac").string()};
+         },
+         false,
+         {},
+         false},
         {"SupportedFileIsCopiedAndTheOriginalStays",
          [](const fs::path& outside, const fs::path&) {
              put(outside / "song.flac", "FLAC-DATA");
              return std::vector<std::string>{(outside / "song.flac").string()};
          },
-         true, {{"song.flac", "FLAC-DATA"}}, false},
+         true,
+         {{"song.flac", "FLAC-DATA"}},
+         false},
         {"NameClashesGetTheNextFreeNumbers",
          [](const fs::path& outside, const fs::path& documents) {
              put(documents / "song.flac", "ALREADY-THERE");
@@ -117,26 +125,34 @@ std::vector<HandOverCase> handOverCases()
              // Handed over twice: the two copies race for one free name, and neither overwrites anything.
              return std::vector<std::string>{(outside / "song.flac").string(), (outside / "song.flac").string()};
          },
-         true, {{"song.flac", "ALREADY-THERE"}, {"song - 1.flac", "NEW"}, {"song - 2.flac", "NEW"}}, false},
+         true,
+         {{"song.flac", "ALREADY-THERE"}, {"song - 1.flac", "NEW"}, {"song - 2.flac", "NEW"}},
+         false},
         {"UnsupportedFileIsYesAndStaysWhereItIs",
          [](const fs::path& outside, const fs::path&) {
              put(outside / "notes.txt", "text");
              return std::vector<std::string>{(outside / "notes.txt").string()};
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"FifoIsRefused",
          [](const fs::path& outside, const fs::path&) {
              EXPECT_EQ(::mkfifo((outside / "pipe.flac").c_str(), 0600), 0);
              return std::vector<std::string>{(outside / "pipe.flac").string()};
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"FolderIsCopiedAndFetched",
          [](const fs::path& outside, const fs::path&) {
              put(outside / "Album" / "01.flac", "ONE");
              put(outside / "Album" / "Disc 2" / "02.wav", "TWO");
              return std::vector<std::string>{(outside / "Album").string()};
          },
-         true, {{"Album/01.flac", "ONE"}, {"Album/Disc 2/02.wav", "TWO"}}, true},
+         true,
+         {{"Album/01.flac", "ONE"}, {"Album/Disc 2/02.wav", "TWO"}},
+         true},
     };
 }
 

@@ -53,15 +53,20 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     // Waits (up to 30 s) for the window, reports its size, changes the volume through the watch bridge, resizes the
     // window, asks the player again (it still answers), then clicks the close button at the title bar's right end.
     const std::string text = "#!/bin/sh\n"
-                             "R='" + report.string() + "'\n"
-                             "'" VIRELO_APP_PATH "' 2> '" + err.string() + "' &\n"
+                             "R='" +
+                             report.string() +
+                             "'\n"
+                             "'" VIRELO_APP_PATH "' 2> '" +
+                             err.string() +
+                             "' &\n"
                              "P=$!\n"
                              "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
                              "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
                              "eval $(xdotool getwindowgeometry --shell $W)\n"
                              "echo \"OPENED $WIDTH $HEIGHT\" >> $R\n"
                              "i=0\n"
-                             "until '" VIRELO_CLI_PATH "' watch '{\"command\":\"setMasterVolume\",\"masterVolume\":0.25}' "
+                             "until '" VIRELO_CLI_PATH
+                             "' watch '{\"command\":\"setMasterVolume\",\"masterVolume\":0.25}' "
                              "> /dev/null 2>&1; do\n"
                              "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 4; }; sleep 0.1\n"
                              "done\n"
@@ -73,8 +78,8 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
                              "wait $P\n"
                              "echo \"EXIT $?\" >> $R\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status =
-        testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() + "' > /dev/null 2>&1");
+    const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+                                               script.string() + "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << slurp(report) << "\nerrors:\n" << slurp(err);
     auto lines = readReport(report);
     // The content is 375 x 667; the frame adds a thin border and the title bar.

@@ -63,9 +63,9 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderWithTheEngineUpAndTheDeviceOpen
     shelltest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     const std::vector<std::string> expected = {
-        "crash reporter",  "application version", "backend client", "push notifications",  "usage session",
+        "crash reporter",  "application version", "backend client",     "push notifications",  "usage session",
         "DSD alert reset", "message manager",     "application object", "settings controller", "host",
-        "equaliser model", "settings load",       "root view",       "library setup",       "rating prompt"};
+        "equaliser model", "settings load",       "root view",          "library setup",       "rating prompt"};
     EXPECT_EQ(app.delegate->launchSteps(), expected);
     ASSERT_NE(VRLSettingController::getInstance(), nullptr);
     ASSERT_NE(VRLHost::getInstance(), nullptr);
@@ -107,7 +107,8 @@ TEST_F(AppDelegateTest, LaunchResetsTheDsdAlertAndWritesTheApplicationVersion)
     // The versions as the resource file states them, read here on their own.
     const std::string info = slurp(fs::path(VIRELO_SOURCE_DIR) / "resources" / "Info.json");
     std::smatch shortVersion, build;
-    ASSERT_TRUE(std::regex_search(info, shortVersion, std::regex("\"CFBundleShortVersionString\"\\s*:\\s*\"([^\"]+)\"")));
+    ASSERT_TRUE(
+        std::regex_search(info, shortVersion, std::regex("\"CFBundleShortVersionString\"\\s*:\\s*\"([^\"]+)\"")));
     ASSERT_TRUE(std::regex_search(info, build, std::regex("\"CFBundleVersion\"\\s*:\\s*\"([^\"]+)\"")));
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(VRLAppDelegate::applicationVersionKey),
               shortVersion[1].str() + " (" + build[1].str() + ")");

@@ -50,9 +50,10 @@ protected:
         delegate = std::make_shared<RecordingDelegate>();
         UIApplication::sharedApplication().setDelegate(delegate);
         auto& center = platform::NotificationCenter::defaultCenter();
-        for (const char* name : {UIApplication::didBecomeActiveNotification, UIApplication::willResignActiveNotification,
-                                 UIApplication::didEnterBackgroundNotification,
-                                 UIApplication::willEnterForegroundNotification, UIApplication::willTerminateNotification})
+        for (const char* name :
+             {UIApplication::didBecomeActiveNotification, UIApplication::willResignActiveNotification,
+              UIApplication::didEnterBackgroundNotification, UIApplication::willEnterForegroundNotification,
+              UIApplication::willTerminateNotification})
             observers.emplace_back(center, center.addObserver(name, [this](const std::string& n, const void*,
                                                                            const auto&) { posted.push_back(n); }));
     }
@@ -79,9 +80,9 @@ TEST_F(UIApplicationTest, FocusMinimiseAndRestoreBecomeTheLifeCycleOnceEach)
     const std::vector<std::string> expected = {"active", "resign", "background", "foreground", "active", "resign"};
     EXPECT_EQ(delegate->calls, expected);
     const std::vector<std::string> notifications = {
-        UIApplication::didBecomeActiveNotification,     UIApplication::willResignActiveNotification,
-        UIApplication::didEnterBackgroundNotification,  UIApplication::willEnterForegroundNotification,
-        UIApplication::didBecomeActiveNotification,     UIApplication::willResignActiveNotification};
+        UIApplication::didBecomeActiveNotification,    UIApplication::willResignActiveNotification,
+        UIApplication::didEnterBackgroundNotification, UIApplication::willEnterForegroundNotification,
+        UIApplication::didBecomeActiveNotification,    UIApplication::willResignActiveNotification};
     EXPECT_EQ(posted, notifications);
 }
 
@@ -134,7 +135,8 @@ TEST_P(UIApplicationSignalTest, EndsTheRunLoopThenTerminatesOnce)
     EXPECT_EQ(delegate->launchPaths, std::vector<std::string>{"/music/song.flac"});
     EXPECT_EQ(posted, std::vector<std::string>{UIApplication::willTerminateNotification});
     // The handlers are gone with the run: the default disposition is back.
-    struct sigaction current {};
+    struct sigaction current {
+    };
     sigaction(signal, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
