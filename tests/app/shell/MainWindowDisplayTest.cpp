@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -103,6 +104,77 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     const double level = volume->realIf() != nullptr ? *volume->realIf() : static_cast<double>(*volume->integerIf());
     EXPECT_LT(level, -1.0) << volume->toJson();
     EXPECT_NE(saved->find("application_version"), nullptr);
+#endif
+}
+
+TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
+{
+#if !defined(VIRELO_CLI_PATH)
+    GTEST_SKIP() << "the command-line player is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool") ||
+        !testsupport::haveProgram("openbox"))
+        GTEST_SKIP() << "xvfb-run, xdotool or openbox is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
+    }
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
+                   script = sandbox.root() / "run.sh";
+    // A window manager minimises and restores the window as a person would. Entering the background saves the
+    // settings: a volume changed through the watch bridge shows in defaults.json while the player still runs.
+    // Coming back to the foreground counts a use of the rating prompt (saved with the rest when the player ends).
+    const std::string text = "#!/bin/sh\n"
+                             "R='" +
+                             report.string() +
+                             "'\n"
+                             "D='" +
+                             defaults.string() +
+                             "'\n"
+                             "openbox > /dev/null 2>&1 &\n"
+                             "WM=$!\n"
+                             "'" VIRELO_APP_PATH "' 2> '" +
+                             err.string() +
+                             "' &\n"
+                             "P=$!\n"
+                             "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+                             "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
+                             "i=0\n"
+                             "until '" VIRELO_CLI_PATH
+                             "' watch '{\"command\":\"setMasterVolume\",\"masterVolume\":0.25}' "
+                             "> /dev/null 2>&1; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && { kill $P $WM; exit 4; }; sleep 0.1\n"
+                             "done\n"
+                             "grep -q '\"Master Volume\": -' \"$D\" && echo 'SAVED_BEFORE yes' >> $R\n"
+                             "xdotool windowactivate --sync $W\n"
+                             "sleep 0.3\n"
+                             "xdotool windowminimize --sync $W\n"
+                             "i=0\n"
+                             "until grep -q '\"Master Volume\": -' \"$D\"; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
+                             "done\n"
+                             "grep -q '\"Master Volume\": -' \"$D\" && echo 'SAVED_IN_BACKGROUND yes' >> $R\n"
+                             "xdotool windowactivate --sync $W\n"
+                             "sleep 1\n"
+                             "kill -TERM $P\n"
+                             "wait $P\n"
+                             "echo \"EXIT $?\" >> $R\n"
+                             "kill $WM\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    ASSERT_EQ(status, 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    EXPECT_EQ(lines.count("SAVED_BEFORE"), 0u) << "the volume was saved before the window was minimised";
+    EXPECT_EQ(lines["SAVED_IN_BACKGROUND"], "yes");
+    EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
+    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    ASSERT_TRUE(saved.has_value());
+    const platform::PropertyValue* uses = saved->find("RatingPrompt:Uses");
+    ASSERT_NE(uses, nullptr);
+    EXPECT_EQ(uses->toJson(), "2"); // the launch and the return to the foreground
 #endif
 }
 
