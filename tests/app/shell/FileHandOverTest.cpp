@@ -159,6 +159,20 @@ std::vector<HandOverCase> handOverCases()
 INSTANTIATE_TEST_SUITE_P(Cases, FileHandOverTest, ::testing::ValuesIn(handOverCases()),
                          [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
 
+TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
+{
+    testsupport::XdgSandbox sandbox;
+    const fs::path album = sandbox.root() / "outside" / "Live Album";
+    hosttest::writeToneWav(album / "01 Intro.wav", 16, 44100, 0.5, 440);
+    hosttest::writeToneWav(album / "02 Song.wav", 24, 96000, 0.5, 880);
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch({album.string()}));
+    HighResolutionSongLibrary& library = app.library->get();
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() == 2; }, 20.0)) << library.songNumber();
+    EXPECT_TRUE(fs::exists(sandbox.documents() / "Live Album" / "02 Song.wav"));
+    EXPECT_TRUE(fs::exists(album / "02 Song.wav"));
+}
+
 TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
 {
     if (!testsupport::haveProgram("timeout"))
