@@ -175,8 +175,7 @@ void VRLAppDelegate::startServing()
         handOff.reset();
     }
     // The desktop's media keys and widgets drive the host.
-    if (VRLHost* host = VRLHost::acquireInstance()) {
-        VRLHost::releaseInstance();
+    if (VRLHost* host = VRLHost::getInstance()) {
         remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
             [host](const platform::RemoteControlEvent& event) {
                 CAudioFilePlayerBase* player = host->getCurrentPlayer();
@@ -245,18 +244,18 @@ void VRLAppDelegate::didEnterBackground(UIApplication&)
         settings->save();
     if (VireloApplication* app = runningApplication())
         app->suspended();
-    VRLHost* host = VRLHost::acquireInstance();
     // A playing or scanning player keeps the output running in the background.
-    if (CAudioFilePlayerBase* player = host->getCurrentPlayer(); player == nullptr || !player->isActive())
-        host->stopAudioOutput();
-    VRLHost::releaseInstance();
+    if (VRLHost* host = VRLHost::getInstance()) {
+        if (CAudioFilePlayerBase* player = host->getCurrentPlayer(); player == nullptr || !player->isActive())
+            host->stopAudioOutput();
+    }
 }
 
 void VRLAppDelegate::willEnterForeground(UIApplication&)
 {
-    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    if (manager->getCurrentDevice() == nullptr || !manager->isDeviceStarted()) {
-        VRLHost* host = VRLHost::acquireInstance();
+    VRLHost* host = VRLHost::getInstance();
+    VRLAudioDeviceManager* manager = host != nullptr ? VRLAudioDeviceManager::getInstance() : nullptr;
+    if (manager != nullptr && (manager->getCurrentDevice() == nullptr || !manager->isDeviceStarted())) {
         float songRate = 44100.0f;
         if (host->hasCurrentSong()) {
             const VRLSongInfo info(host->getCurrentSongIdentifier());
@@ -266,7 +265,6 @@ void VRLAppDelegate::willEnterForeground(UIApplication&)
         (void)manager->resumeForCurrentRoute(host->isSynchronizeSampleRate(), songRate);
         if (host->isSynchronizeSampleRate())
             host->setSynchronizeSampleRate(true);
-        VRLHost::releaseInstance();
     }
     if (VireloApplication* app = runningApplication())
         app->resumed();
