@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/PropertyValue.h"
+#include "platform/ui/URLOpener.h"
 
 #include <algorithm>
 #include <fstream>
@@ -90,5 +91,8 @@ VRLDeploymentSettings VRLDeploymentSettings::load(const std::filesystem::path& f
         settings.twitterShareAddress = address;
     if (const std::string address = textOf("facebookShareAddress"); isShareAddressTemplate(address))
         settings.facebookShareAddress = address;
+    if (const std::string address = textOf("reviewAddress");
+        address.size() <= 2048 && platform::ui::URLOpener::canOpenURL(address))
+        settings.reviewAddress = address;
     return settings;
 }

@@ -4,7 +4,8 @@
 // They come from a JSON file beside the user defaults, $XDG_CONFIG_HOME/virelo/deployment.json:
 //   {"backendApplicationId": "<40 letters and digits>", "backendClientKey": "<40 letters and digits>",
 //    "analyticsApiKey": "<20 capitals and digits>",
-//    "twitterShareAddress": "https://...{text}...", "facebookShareAddress": "https://...{text}..."}
+//    "twitterShareAddress": "https://...{text}...", "facebookShareAddress": "https://...{text}...",
+//    "reviewAddress": "https://..."}
 // A key or identifier that is missing or not of its form reads as empty; a share address that is missing or not
 // of its form (an http or https address holding the placeholder "{text}" once) reads as the service's public
 // default. The values are never logged.
@@ -17,6 +18,9 @@ struct VRLDeploymentSettings {
     std::string analyticsApiKey;
     std::string twitterShareAddress = defaultTwitterShareAddress;
     std::string facebookShareAddress = defaultFacebookShareAddress;
+    /// The page where users review the product, which the rating prompt opens; empty (never prompt) when
+    /// missing or not a well-formed http or https address.
+    std::string reviewAddress;
 
     /// Where a share address takes the URL-encoded post text.
     static constexpr const char* shareTextPlaceholder = "{text}";

@@ -1,6 +1,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -82,7 +83,7 @@ class HostWindow : public juce::DocumentWindow
 {
 public:
     HostWindow(const std::string& title, UIWindow& window)
-        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton)
+        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton), shown(window)
     {
         setUsingNativeTitleBar(false);
         content = std::make_unique<HostComponent>(window);
@@ -115,7 +116,44 @@ public:
 
     HostComponent& host() const { return *content; }
 
+    // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
+    // state only when the window moves or resizes, so it is also looked at when the window is mapped again and a
+    // moment after it loses the focus (a window being minimised loses it first); no timer runs otherwise.
+    void activeWindowStatusChanged() override
+    {
+        if (!isApplicationKeyWindow())
+            return;
+        UIApplication::sharedApplication().windowActiveChanged(isActiveWindow());
+        if (!isActiveWindow()) {
+            juce::Component::SafePointer<HostWindow> self(this);
+            juce::Timer::callAfterDelay(kMinimisedLookDelayMs, [self] {
+                if (self != nullptr)
+                    self->lookAtMinimisedState();
+            });
+        }
+    }
+    void minimisationStateChanged(bool minimised) override
+    {
+        if (isApplicationKeyWindow())
+            UIApplication::sharedApplication().windowMinimisedChanged(minimised);
+    }
+    void broughtToFront() override
+    {
+        juce::DocumentWindow::broughtToFront();
+        lookAtMinimisedState();
+    }
+
 private:
+    static constexpr int kMinimisedLookDelayMs = 250;
+
+    bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
+    void lookAtMinimisedState()
+    {
+        if (auto* peer = getPeer(); peer != nullptr && isApplicationKeyWindow())
+            UIApplication::sharedApplication().windowMinimisedChanged(peer->isMinimised());
+    }
+
+    UIWindow& shown;
     std::unique_ptr<PortraitConstrainer> constrainer;
     std::unique_ptr<HostComponent> content;
 };

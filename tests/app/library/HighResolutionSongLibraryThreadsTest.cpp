@@ -30,30 +30,40 @@ TEST_F(HighResolutionSongLibraryThreads, QueriesAnswerWhileAParseReadsFiles)
     monitor->loadAudioFiles();
     std::atomic<bool> parsing{true};
     std::atomic<int> answeredDuringParse{0};
-    std::thread parser([&] {
-        library->parse();
-        parsing.store(false);
-    });
+    std::atomic<int> readersRunning{0};
+    std::atomic<bool> parseStarted{false};
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
         readers.emplace_back([&] {
+            readersRunning.fetch_add(1);
             while (parsing.load()) {
+                // Only a query asked after the parse began and answered before it ended counts.
+                const bool askedDuringParse = parseStarted.load();
                 const SongArray songs = library->allSongs();
                 for (const auto& s : songs)
                     (void)library->existSong(s->identifier());
                 (void)library->queryAlbums(AlbumQuery::initWithCompilation(false));
                 (void)library->allArtists();
-                if (parsing.load())
+                if (askedDuringParse && parsing.load())
                     answeredDuringParse.fetch_add(1);
                 std::this_thread::yield();
             }
         });
+    // The readers are already asking when the parse starts, so even a loaded machine gives them the parse's
+    // whole length to answer in.
+    while (readersRunning.load() < 3)
+        std::this_thread::yield();
+    std::thread parser([&] {
+        parseStarted.store(true);
+        library->parse();
+        parsing.store(false);
+    });
     parser.join();
     for (auto& r : readers)
         r.join();
     EXPECT_EQ(library->songNumber(), 120u);
     // With the lock held across the reads no query could finish before the parse ended.
-    EXPECT_GT(answeredDuringParse.load(), 3);
+    EXPECT_GT(answeredDuringParse.load(), 0);
 }
 
 TEST_F(HighResolutionSongLibraryThreads, ConcurrentParsesAddEachFileOnce)

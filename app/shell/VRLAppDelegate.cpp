@@ -1,0 +1,292 @@
+#include "app/shell/VRLAppDelegate.h"
+
+#include "app/shell/VireloApplication.h"
+
+#include "app/host/VRLHost.h"
+#include "app/host/VRLHostEQControl.h"
+#include "app/library/DocumentsFileCopier.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/VRLApplicationPaths.h"
+#include "app/library/VRLDocumentsFileMonitor.h"
+#include "app/library/VRLSongInfo.h"
+#include "app/services/VRLCloudReporter.h"
+#include "app/services/VRLDeploymentSettings.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+#include "app/services/VRLRemoteControlEventHandler.h"
+#include "app/services/VRLSettingController.h"
+#include "app/services/VRLUsageLogger.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/CrashMarker.h"
+#include "platform/services/RatingPrompt.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIWindow.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <system_error>
+
+namespace
+{
+
+std::string infoString(const char* key)
+{
+    const auto value = platform::Bundle::mainBundle().objectForInfoDictionaryKey(key);
+    if (value)
+        if (const std::string* text = value->stringIf())
+            return *text;
+    return {};
+}
+
+/// The folder where a handed-over folder is built before it is moved into Documents whole: beside Documents, on
+/// the same file system, where the library never looks.
+std::string stagingFolder()
+{
+    const std::string hidden = VRLApplicationPaths::hiddenDataDirectory();
+    if (hidden.empty())
+        return {};
+    const std::string folder = hidden + "/Incoming";
+    VRLApplicationPaths::ensureDirectory(folder);
+    return folder;
+}
+
+VireloApplication* runningApplication()
+{
+    return dynamic_cast<VireloApplication*>(juce::JUCEApplicationBase::getInstance());
+}
+
+} // namespace
+
+VRLAppDelegate::VRLAppDelegate(Options opts) : options(opts) {}
+
+VRLAppDelegate::~VRLAppDelegate()
+{
+    stopServing();
+}
+
+std::string VRLAppDelegate::applicationVersionText()
+{
+    return infoString("CFBundleShortVersionString") + " (" + infoString("CFBundleVersion") + ")";
+}
+
+std::filesystem::path VRLAppDelegate::crashMarkerPath()
+{
+    const std::string hidden = VRLApplicationPaths::hiddenDataDirectory();
+    return hidden.empty() ? std::filesystem::path() : std::filesystem::path(hidden) / "running.marker";
+}
+
+std::shared_ptr<UIView> VRLAppDelegate::makeRootView() const
+{
+    // The browser theme's background until the song list takes the root's place.
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    root->setBackgroundColor(UIColor::colorWithRed(31.0f / 255.0f, 32.0f / 255.0f, 36.0f / 255.0f, 1.0));
+    return root;
+}
+
+bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
+
+    // 1. Crash reporting: an unclean end of the last run becomes an internal-error record (with the user's
+    // consent, which the reporter checks).
+    step("crash reporter");
+    if (const auto marker = crashMarkerPath(); !marker.empty() && CrashMarker::beginRun(marker))
+        VRLCloudReporter::sharedInstance()->reportInternalError(uncleanExitErrorName, 0);
+    // 2.
+    step("application version");
+    defaults.setObject(platform::PropertyValue(applicationVersionText()), applicationVersionKey);
+    // 3. The backend client is the local outbox.
+    step("backend client");
+    VRLCloudReporter::sharedInstance()->setApplicationId(deployment.backendApplicationId, deployment.backendClientKey);
+    // 4. Push notifications: there is no push service on this platform.
+    step("push notifications");
+    // 5.
+    step("usage session");
+    VRLUsageLogger::sharedInstance()->startSession();
+    // 6.
+    step("DSD alert reset");
+    defaults.setBool(false, dsdAlertDisplayedKey);
+    // 7. The first call creates JUCE's message manager.
+    step("message manager");
+    juce::MessageManager::getInstance();
+    // 8. The application object opens the main window, which becomes the key window.
+    step("application object");
+    VireloApplication::setShowsWindow(options.showWindow);
+    auto* app = new VireloApplication();
+    app->initialise({});
+    // 9 to 12 depend on each other: the host's constructor reads the settings, the equaliser model asks the host,
+    // and the load restores the device and the host.
+    step("settings controller");
+    VRLSettingController::createInstance();
+    step("host");
+    VRLHost::acquireInstance();
+    step("equaliser model");
+    VRLHostEQControl::connectSharedModel();
+    step("settings load");
+    VRLSettingController::getInstance()->load();
+    // 13.
+    step("root view");
+    if (auto window = application.keyWindow())
+        window->setRootView(makeRootView());
+    // 14.
+    step("library setup");
+    ++copiesInFlight;
+    dispatch::globalQueue().async([counter = copies] {
+        HighResolutionSongLibrary::sharedInstance().setupLibrary();
+        (void)VRLDocumentsFileMonitor::sharedInstance().retrieve();
+        --*counter;
+    });
+    // 15. Without an alert to ask with, the prompt is never presented: the presenter leaves it unanswered.
+    step("rating prompt");
+    RatingPrompt::Settings rating;
+    rating.reviewAddress = deployment.reviewAddress;
+    ratingPrompt = std::make_unique<RatingPrompt>(
+        defaults, rating, [](std::function<void(RatingPrompt::Answer)>) {},
+        [&application](const std::string& address) { application.openURL(address); });
+    ratingPrompt->appLaunched(true);
+
+    if (options.serveConnections)
+        startServing();
+    launched = true;
+    for (const std::string& path : paths)
+        openURL(application, path);
+    // 16.
+    return true;
+}
+
+void VRLAppDelegate::startServing()
+{
+    // Remotes (virelo-watch, virelo-cli watch) reach the player through the watch bridge.
+    watch = VRLAppleWatchController::sharedInstance();
+    watch->observeHostAndEqualiser();
+    if (std::string error; !watch->startServing(&error))
+        std::fprintf(stderr, "virelo: the watch bridge is not served: %s\n", error.c_str());
+    // A later `virelo FILE...` hands its files to this instance.
+    handOff = std::make_unique<platform::ui::ApplicationHandOff>(
+        [](const std::vector<std::string>& paths) { UIApplication::sharedApplication().openPaths(paths); });
+    if (std::string error; !handOff->serve(platform::ui::ApplicationHandOff::defaultSocketPath(), &error)) {
+        std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
+        handOff.reset();
+    }
+    // The desktop's media keys and widgets drive the host.
+    if (VRLHost* host = VRLHost::getInstance()) {
+        remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
+            [host](const platform::RemoteControlEvent& event) {
+                CAudioFilePlayerBase* player = host->getCurrentPlayer();
+                VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(
+                    event, *host, player->trackLength(player->getCurrentTrack()));
+            });
+        receivingRemote = true;
+        UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
+    }
+}
+
+void VRLAppDelegate::stopServing()
+{
+    if (receivingRemote) {
+        platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);
+        UIApplication::sharedApplication().endReceivingRemoteControlEvents();
+        receivingRemote = false;
+    }
+    handOff.reset();
+    if (watch) {
+        watch->stopServing();
+        watch.reset();
+    }
+}
+
+bool VRLAppDelegate::openURL(UIApplication&, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return false;
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
+    std::shared_ptr<std::atomic<int>> counter = copies;
+    if (std::filesystem::is_directory(status)) {
+        // A folder may be large: it is copied on the global queue, then the library re-reads Documents.
+        ++*counter;
+        dispatch::globalQueue().async([path, documents, counter] {
+            DocumentsFileCopier::copyFolder(path, documents, stagingFolder());
+            VRLDocumentsFileMonitor::sharedInstance().fetch();
+            --*counter;
+        });
+        return true;
+    }
+    if (!VRLDocumentsFileMonitor::supportsFile(path))
+        return true; // unsupported files stay where they are
+    // The copy reaches the library through the Documents monitor's own change detection.
+    ++*counter;
+    dispatch::globalQueue().async([path, documents, counter] {
+        DocumentsFileCopier::copyFile(path, documents);
+        --*counter;
+    });
+    return true;
+}
+
+void VRLAppDelegate::handleWatchKitExtensionRequest(const VRLAppleWatchController::Dictionary& request,
+                                                    const VRLAppleWatchController::ReplyBlock& reply)
+{
+    VRLAppleWatchController::sharedInstance()->handleWatchKitExtensionRequest(request, reply);
+}
+
+void VRLAppDelegate::didEnterBackground(UIApplication&)
+{
+    if (VRLSettingController* settings = VRLSettingController::getInstance())
+        settings->save();
+    if (VireloApplication* app = runningApplication())
+        app->suspended();
+    // A playing or scanning player keeps the output running in the background.
+    if (VRLHost* host = VRLHost::getInstance()) {
+        if (CAudioFilePlayerBase* player = host->getCurrentPlayer(); player == nullptr || !player->isActive())
+            host->stopAudioOutput();
+    }
+}
+
+void VRLAppDelegate::willEnterForeground(UIApplication&)
+{
+    VRLHost* host = VRLHost::getInstance();
+    VRLAudioDeviceManager* manager = host != nullptr ? VRLAudioDeviceManager::getInstance() : nullptr;
+    if (manager != nullptr && (manager->getCurrentDevice() == nullptr || !manager->isDeviceStarted())) {
+        float songRate = 44100.0f;
+        if (host->hasCurrentSong()) {
+            const VRLSongInfo info(host->getCurrentSongIdentifier());
+            if (info.sampleRate() > 0)
+                songRate = static_cast<float>(info.sampleRate());
+        }
+        (void)manager->resumeForCurrentRoute(host->isSynchronizeSampleRate(), songRate);
+        if (host->isSynchronizeSampleRate())
+            host->setSynchronizeSampleRate(true);
+    }
+    if (VireloApplication* app = runningApplication())
+        app->resumed();
+    if (ratingPrompt)
+        ratingPrompt->appEnteredForeground(true);
+}
+
+void VRLAppDelegate::willTerminate(UIApplication&)
+{
+    stopServing();
+    // The bus connection goes while JUCE and its libraries still run.
+    VRLNowPlayingInfoManager::shutDown();
+    if (auto* app = juce::JUCEApplicationBase::getInstance()) {
+        app->shutdownApp();
+        delete app;
+    }
+    ratingPrompt.reset();
+    if (const auto marker = crashMarkerPath(); launched && !marker.empty())
+        CrashMarker::endRun(marker);
+    if (options.ownsJuce) {
+        dispatch::shutdown();
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+}

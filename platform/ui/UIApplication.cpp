@@ -1,0 +1,215 @@
+#include "platform/ui/UIApplication.h"
+
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/URLOpener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+// The write end of the signal pipe: the handler only writes the signal's number there (async-signal-safe).
+std::atomic<int> signalPipeWrite{-1};
+std::atomic<int> endingSignal{0};
+
+extern "C" void onTerminationSignal(int signal)
+{
+    const int savedErrno = errno;
+    const int fd = signalPipeWrite.load();
+    if (fd >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// Turns SIGINT and SIGTERM into a termination on the main queue: a handler writes to a pipe, a watcher thread
+// reads it and queues the call.
+class SignalWatcher
+{
+public:
+    SignalWatcher()
+    {
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds[0] = fds[1] = -1;
+            return;
+        }
+        signalPipeWrite.store(fds[1]);
+        struct sigaction action {
+        };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &previousInt);
+        sigaction(SIGTERM, &action, &previousTerm);
+        watcher = std::thread([this] { watch(); });
+    }
+
+    ~SignalWatcher()
+    {
+        if (fds[0] < 0)
+            return;
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+        signalPipeWrite.store(-1);
+        const unsigned char stop = 0;
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], &stop, 1);
+        watcher.join();
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+
+private:
+    void watch()
+    {
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+                return;
+            unsigned char byte = 0;
+            while (::read(fds[0], &byte, 1) == 1) {
+                if (byte == 0)
+                    return;
+                endingSignal.store(byte);
+                dispatch::mainQueue().async([] { UIApplication::sharedApplication().terminate(); });
+            }
+        }
+    }
+
+    int fds[2] = {-1, -1};
+    struct sigaction previousInt {
+    }, previousTerm{};
+    std::thread watcher;
+};
+
+} // namespace
+
+UIApplication& UIApplication::sharedApplication()
+{
+    static UIApplication application;
+    return application;
+}
+
+void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& keyWindow)
+{
+    window = keyWindow;
+}
+
+bool UIApplication::openURL(const std::string& url)
+{
+    return platform::ui::URLOpener::openURL(url);
+}
+
+bool UIApplication::canOpenURL(const std::string& url) const
+{
+    return platform::ui::URLOpener::canOpenURL(url);
+}
+
+void UIApplication::post(const char* name)
+{
+    platform::NotificationCenter::defaultCenter().post(name);
+}
+
+void UIApplication::windowActiveChanged(bool active)
+{
+    if (terminated || state == State::background)
+        return;
+    if (active && state != State::active) {
+        state = State::active;
+        if (appDelegate)
+            appDelegate->didBecomeActive(*this);
+        post(didBecomeActiveNotification);
+    } else if (!active && state == State::active) {
+        if (appDelegate)
+            appDelegate->willResignActive(*this);
+        state = State::inactive;
+        post(willResignActiveNotification);
+    }
+}
+
+void UIApplication::windowMinimisedChanged(bool minimised)
+{
+    if (terminated)
+        return;
+    if (minimised && state != State::background) {
+        if (state == State::active) {
+            if (appDelegate)
+                appDelegate->willResignActive(*this);
+            post(willResignActiveNotification);
+        }
+        state = State::background;
+        if (appDelegate)
+            appDelegate->didEnterBackground(*this);
+        post(didEnterBackgroundNotification);
+    } else if (!minimised && state == State::background) {
+        state = State::inactive;
+        if (appDelegate)
+            appDelegate->willEnterForeground(*this);
+        post(willEnterForegroundNotification);
+    }
+}
+
+void UIApplication::openPaths(const std::vector<std::string>& paths)
+{
+    if (terminated || !appDelegate)
+        return;
+    for (const std::string& path : paths)
+        appDelegate->openURL(*this, path);
+}
+
+void UIApplication::terminate()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->stopDispatchLoop();
+}
+
+void UIApplication::finishTermination()
+{
+    if (terminated)
+        return;
+    terminated = true;
+    if (appDelegate)
+        appDelegate->willTerminate(*this);
+    post(willTerminateNotification);
+}
+
+int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate)
+{
+    UIApplication& application = sharedApplication();
+    application.setDelegate(std::move(delegate));
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i)
+        paths.emplace_back(argv[i]);
+    endingSignal.store(0);
+    {
+        SignalWatcher signals;
+        if (application.appDelegate)
+            application.appDelegate->didFinishLaunching(application, paths);
+        // The delegate's launch brings JUCE up; without it there is no loop to run.
+        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+            manager != nullptr && endingSignal.load() == 0)
+            manager->runDispatchLoop();
+    }
+    application.finishTermination();
+    const int signal = endingSignal.load();
+    return signal != 0 ? 128 + signal : 0;
+}
+
+void UIApplication::resetForTesting()
+{
+    appDelegate.reset();
+    window.reset();
+    receivingRemoteControlEvents = false;
+    state = State::inactive;
+    terminated = false;
+}

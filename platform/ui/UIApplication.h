@@ -1,0 +1,103 @@
+#pragma once
+// The application object: one per process. It holds the delegate and the key window, opens web addresses, keeps
+// the remote-control flag and turns the program window's life into the delegate's life-cycle calls, each followed
+// by its notification on the default notification centre:
+//   window focused         -> didBecomeActive     ("UIApplicationDidBecomeActiveNotification")
+//   window lost focus      -> willResignActive    ("UIApplicationWillResignActiveNotification")
+//   window minimised       -> didEnterBackground  ("UIApplicationDidEnterBackgroundNotification")
+//   window restored        -> willEnterForeground ("UIApplicationWillEnterForegroundNotification")
+//   window closed, SIGINT, SIGTERM -> the run loop ends, then willTerminate ("UIApplicationWillTerminateNotification")
+// SIGINT and SIGTERM are never handled inside a signal handler: they are blocked in every thread and a watcher
+// thread takes them with sigwait and queues the termination on the main queue.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIWindow;
+class UIApplication;
+
+/// The application's delegate: every call arrives on the main thread.
+class UIApplicationDelegate
+{
+public:
+    virtual ~UIApplicationDelegate() = default;
+    /// The launch; the paths are the files and folders the program was started with.
+    virtual bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) = 0;
+    /// A file or folder handed to the application (a path; empty for a null address).
+    virtual bool openURL(UIApplication&, const std::string&) { return false; }
+    virtual void didBecomeActive(UIApplication&) {}
+    virtual void willResignActive(UIApplication&) {}
+    virtual void didEnterBackground(UIApplication&) {}
+    virtual void willEnterForeground(UIApplication&) {}
+    virtual void willTerminate(UIApplication&) {}
+};
+
+class UIApplication
+{
+public:
+    enum class State { active, inactive, background };
+
+    static constexpr const char* didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* willResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* willTerminateNotification = "UIApplicationWillTerminateNotification";
+
+    static UIApplication& sharedApplication();
+
+    UIApplicationDelegate* delegate() const { return appDelegate.get(); }
+    void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) { appDelegate = std::move(delegate); }
+
+    /// The window that shows the screens (null before one is made key); its life drives the life cycle.
+    std::shared_ptr<UIWindow> keyWindow() const { return window.lock(); }
+    void setKeyWindow(const std::shared_ptr<UIWindow>& keyWindow);
+
+    /// Web addresses only (http and https), opened in the user's browser.
+    bool openURL(const std::string& url);
+    bool canOpenURL(const std::string& url) const;
+
+    void beginReceivingRemoteControlEvents() { receivingRemoteControlEvents = true; }
+    void endReceivingRemoteControlEvents() { receivingRemoteControlEvents = false; }
+    bool isReceivingRemoteControlEvents() const { return receivingRemoteControlEvents; }
+
+    /// No screen reader drives this application.
+    static bool isVoiceOverRunning() { return false; }
+
+    State applicationState() const { return state; }
+
+    /// Life-cycle events (from the key window, and from tests). Repeated events are ignored: a minimised window
+    /// enters the background once, a restored one comes to the foreground once.
+    void windowActiveChanged(bool active);
+    void windowMinimisedChanged(bool minimised);
+    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one.
+    void openPaths(const std::vector<std::string>& paths);
+    /// Ends the run loop; `main` then tells the delegate that the application terminates.
+    void terminate();
+    /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).
+    void finishTermination();
+
+    /// The run function: blocks SIGINT and SIGTERM (before any other thread starts), launches the delegate with
+    /// the paths of the command line, runs the main loop until the window closes or a signal arrives, then
+    /// terminates. Returns 0, or 128 plus the signal that ended the run.
+    static int main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
+
+    /// Forgets the delegate, the window and the state (tests).
+    void resetForTesting();
+
+private:
+    UIApplication() = default;
+    static void post(const char* name);
+
+    std::shared_ptr<UIApplicationDelegate> appDelegate;
+    std::weak_ptr<UIWindow> window;
+    bool receivingRemoteControlEvents = false;
+    State state = State::inactive;
+    bool terminated = false;
+};
+
+/// The program's entry: UIApplication::main with the delegate.
+inline int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate)
+{
+    return UIApplication::main(argc, argv, std::move(delegate));
+}

@@ -1,0 +1,202 @@
+// Files and folders handed to the application: copied into Documents (the user's own stay where they are) under
+// a free name, unsupported files and FIFOs left alone, folders copied off the main thread and then fetched; and a
+// second `virelo FILE` handing its file to the running instance.
+#include "tests/app/shell/ShellTestSupport.h"
+
+#include "app/library/VRLDocumentsFileMonitor.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+/// What Documents holds: relative paths of regular files and their contents.
+std::map<std::string, std::string> documentsContents(const fs::path& documents)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+        if (entry.is_regular_file())
+            out[fs::relative(entry.path(), documents).string()] = slurp(entry.path());
+    }
+    return out;
+}
+
+struct HandOverCase {
+    std::string name;
+    /// Makes the source under `outside` (and what Documents already holds) and returns the paths to hand over.
+    std::function<std::vector<std::string>(const fs::path& outside, const fs::path& documents)> prepare;
+    bool expectedResult;
+    std::map<std::string, std::string> expectedDocuments;
+    bool expectsFetch;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileHandOverTest : public ::testing::TestWithParam<HandOverCase>
+{
+protected:
+    testsupport::XdgSandbox sandbox;
+};
+
+TEST_P(FileHandOverTest, OpensAsTheTableSays)
+{
+    const HandOverCase& c = GetParam();
+    const fs::path outside = sandbox.root() / "outside";
+    fs::create_directories(outside);
+    const fs::path documents = sandbox.documents();
+    const std::vector<std::string> paths = c.prepare(outside, documents);
+    // What the user's own side holds before, to see that nothing of it moves or changes.
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+        if (entry.is_regular_file())
+            before[entry.path().string()] = slurp(entry.path());
+    }
+
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch());
+    int fetched = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLDocumentsFileMonitor::documentsChangedNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++fetched; }));
+    for (const std::string& path : paths)
+        EXPECT_EQ(app.delegate->openURL(app.application(), path), c.expectedResult) << path;
+    ASSERT_TRUE(app.waitForBackgroundWork());
+
+    EXPECT_EQ(documentsContents(documents), c.expectedDocuments);
+    for (const auto& [path, text] : before) {
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(slurp(path), text) << path;
+    }
+    if (c.expectsFetch) {
+        EXPECT_GE(fetched, 1);
+    }
+}
+
+std::vector<HandOverCase> handOverCases()
+{
+    return {
+        {"EmptyPathIsYesAndChangesNothing",
+         [](const fs::path&, const fs::path&) { return std::vector<std::string>{""}; },
+         true,
+         {},
+         false},
+        {"MissingPathIsNo",
+         [](const fs::path& outside, const fs::path&) {
+             return std::vector<std::string>{(outside / "gone.flac").string()};
+         },
+         false,
+         {},
+         false},
+        {"SupportedFileIsCopiedAndTheOriginalStays",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "song.flac", "FLAC-DATA");
+             return std::vector<std::string>{(outside / "song.flac").string()};
+         },
+         true,
+         {{"song.flac", "FLAC-DATA"}},
+         false},
+        {"NameClashesGetTheNextFreeNumbers",
+         [](const fs::path& outside, const fs::path& documents) {
+             put(documents / "song.flac", "ALREADY-THERE");
+             put(outside / "song.flac", "NEW");
+             // Handed over twice: the two copies race for one free name, and neither overwrites anything.
+             return std::vector<std::string>{(outside / "song.flac").string(), (outside / "song.flac").string()};
+         },
+         true,
+         {{"song.flac", "ALREADY-THERE"}, {"song - 1.flac", "NEW"}, {"song - 2.flac", "NEW"}},
+         false},
+        {"UnsupportedFileIsYesAndStaysWhereItIs",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "notes.txt", "text");
+             return std::vector<std::string>{(outside / "notes.txt").string()};
+         },
+         true,
+         {},
+         false},
+        {"FifoIsRefused",
+         [](const fs::path& outside, const fs::path&) {
+             EXPECT_EQ(::mkfifo((outside / "pipe.flac").c_str(), 0600), 0);
+             return std::vector<std::string>{(outside / "pipe.flac").string()};
+         },
+         true,
+         {},
+         false},
+        {"FolderIsCopiedAndFetched",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "Album" / "01.flac", "ONE");
+             put(outside / "Album" / "Disc 2" / "02.wav", "TWO");
+             return std::vector<std::string>{(outside / "Album").string()};
+         },
+         true,
+         {{"Album/01.flac", "ONE"}, {"Album/Disc 2/02.wav", "TWO"}},
+         true},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileHandOverTest, ::testing::ValuesIn(handOverCases()),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
+
+TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
+{
+    testsupport::XdgSandbox sandbox;
+    const fs::path album = sandbox.root() / "outside" / "Live Album";
+    hosttest::writeToneWav(album / "01 Intro.wav", 16, 44100, 0.5, 440);
+    hosttest::writeToneWav(album / "02 Song.wav", 24, 96000, 0.5, 880);
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch({album.string()}));
+    HighResolutionSongLibrary& library = app.library->get();
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() == 2; }, 20.0)) << library.songNumber();
+    EXPECT_TRUE(fs::exists(sandbox.documents() / "Live Album" / "02 Song.wav"));
+    EXPECT_TRUE(fs::exists(album / "02 Song.wav"));
+}
+
+TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
+{
+    if (!testsupport::haveProgram("timeout"))
+        GTEST_SKIP() << "timeout is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path song = sandbox.root() / "outside" / "handed.flac";
+    put(song, "HANDED");
+    shelltest::LaunchedApp app(sandbox, /*serve=*/true);
+    ASSERT_TRUE(app.launch());
+    // The second instance finds this process serving and leaves at once; were it to start a player of its own,
+    // the time limit would end it with another status.
+    auto second = std::async(std::launch::async, [&] {
+        return testsupport::runCommand("timeout 30 '" VIRELO_APP_PATH "' '" + song.string() + "' > /dev/null 2>&1");
+    });
+    const fs::path copy = sandbox.documents() / "handed.flac";
+    ASSERT_TRUE(hosttest::pumpUntil(
+        [&] {
+            return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready && fs::exists(copy) &&
+                   app.delegate->pendingBackgroundWork() == 0;
+        },
+        30.0));
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(slurp(copy), "HANDED");
+    EXPECT_EQ(slurp(song), "HANDED");
+}
+
+} // namespace

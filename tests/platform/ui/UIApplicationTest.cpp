@@ -1,0 +1,148 @@
+// The application object's life cycle: the window's focus and minimised state become the delegate's calls and
+// their notifications, in order and once each; SIGTERM and SIGINT end the run loop and terminate.
+#include "platform/ui/UIApplication.h"
+
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class RecordingDelegate : public UIApplicationDelegate
+{
+public:
+    bool didFinishLaunching(UIApplication&, const std::vector<std::string>& paths) override
+    {
+        calls.push_back("launch");
+        launchPaths = paths;
+        if (onLaunch)
+            onLaunch();
+        return true;
+    }
+    bool openURL(UIApplication&, const std::string& path) override
+    {
+        calls.push_back("open " + path);
+        return true;
+    }
+    void didBecomeActive(UIApplication&) override { calls.push_back("active"); }
+    void willResignActive(UIApplication&) override { calls.push_back("resign"); }
+    void didEnterBackground(UIApplication&) override { calls.push_back("background"); }
+    void willEnterForeground(UIApplication&) override { calls.push_back("foreground"); }
+    void willTerminate(UIApplication&) override { calls.push_back("terminate"); }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> launchPaths;
+    std::function<void()> onLaunch;
+};
+
+class UIApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UIApplication::sharedApplication().resetForTesting();
+        delegate = std::make_shared<RecordingDelegate>();
+        UIApplication::sharedApplication().setDelegate(delegate);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (const char* name :
+             {UIApplication::didBecomeActiveNotification, UIApplication::willResignActiveNotification,
+              UIApplication::didEnterBackgroundNotification, UIApplication::willEnterForegroundNotification,
+              UIApplication::willTerminateNotification})
+            observers.emplace_back(center, center.addObserver(name, [this](const std::string& n, const void*,
+                                                                           const auto&) { posted.push_back(n); }));
+    }
+    void TearDown() override { UIApplication::sharedApplication().resetForTesting(); }
+
+    std::shared_ptr<RecordingDelegate> delegate;
+    std::vector<std::string> posted;
+    std::vector<platform::ScopedObserver> observers;
+};
+
+TEST_F(UIApplicationTest, FocusMinimiseAndRestoreBecomeTheLifeCycleOnceEach)
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    app.windowActiveChanged(true);
+    app.windowActiveChanged(true); // repeated: ignored
+    EXPECT_EQ(app.applicationState(), UIApplication::State::active);
+    app.windowMinimisedChanged(true); // resigns first, then enters the background
+    app.windowMinimisedChanged(true);
+    app.windowActiveChanged(true); // focus while minimised does not make it active
+    EXPECT_EQ(app.applicationState(), UIApplication::State::background);
+    app.windowMinimisedChanged(false);
+    app.windowActiveChanged(true);
+    app.windowActiveChanged(false);
+    const std::vector<std::string> expected = {"active", "resign", "background", "foreground", "active", "resign"};
+    EXPECT_EQ(delegate->calls, expected);
+    const std::vector<std::string> notifications = {
+        UIApplication::didBecomeActiveNotification,    UIApplication::willResignActiveNotification,
+        UIApplication::didEnterBackgroundNotification, UIApplication::willEnterForegroundNotification,
+        UIApplication::didBecomeActiveNotification,    UIApplication::willResignActiveNotification};
+    EXPECT_EQ(posted, notifications);
+}
+
+TEST_F(UIApplicationTest, PathsFromAnotherInstanceReachOpenURLInOrder)
+{
+    UIApplication::sharedApplication().openPaths({"/a/one.flac", "/b/two"});
+    const std::vector<std::string> expected = {"open /a/one.flac", "open /b/two"};
+    EXPECT_EQ(delegate->calls, expected);
+}
+
+TEST_F(UIApplicationTest, WebAddressesOnlyCanBeOpened)
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    EXPECT_TRUE(app.canOpenURL("https://example.org/review"));
+    EXPECT_FALSE(app.canOpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(app.openURL("javascript:alert(1)"));
+    EXPECT_FALSE(UIApplication::isVoiceOverRunning());
+}
+
+TEST_F(UIApplicationTest, RemoteControlEventsFlag)
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    EXPECT_FALSE(app.isReceivingRemoteControlEvents());
+    app.beginReceivingRemoteControlEvents();
+    EXPECT_TRUE(app.isReceivingRemoteControlEvents());
+    app.endReceivingRemoteControlEvents();
+    EXPECT_FALSE(app.isReceivingRemoteControlEvents());
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class UIApplicationSignalTest : public UIApplicationTest, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(UIApplicationSignalTest, EndsTheRunLoopThenTerminatesOnce)
+{
+    const int signal = GetParam().signal;
+    // The signal arrives once the loop runs: the launch queues the raise on the main queue.
+    delegate->onLaunch = [signal] { dispatch::mainQueue().async([signal] { std::raise(signal); }); };
+    char arg0[] = "virelo", arg1[] = "/music/song.flac";
+    char* argv[] = {arg0, arg1, nullptr};
+    const int status = UIApplicationMain(2, argv, delegate);
+    EXPECT_EQ(status, 128 + signal);
+    const std::vector<std::string> expected = {"launch", "terminate"};
+    EXPECT_EQ(delegate->calls, expected);
+    EXPECT_EQ(delegate->launchPaths, std::vector<std::string>{"/music/song.flac"});
+    EXPECT_EQ(posted, std::vector<std::string>{UIApplication::willTerminateNotification});
+    // The handlers are gone with the run: the default disposition is back.
+    struct sigaction current {
+    };
+    sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UIApplicationSignalTest,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+} // namespace
