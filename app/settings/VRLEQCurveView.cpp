@@ -35,12 +35,13 @@ void VRLEQCurveView::setEQGain(float gain, size_t band)
     setNeedsDisplay();
 }
 
-void VRLEQCurveView::drawRect(const CGRect& rect)
+void VRLEQCurveView::drawRect(const CGRect&)
 {
     auto* context = UIGraphicsGetCurrentContext();
     if (context == nullptr)
         return;
-    context->clearRect(rect);
+    // The view's content is drawn afresh on each render, straight over the views beneath it (the background's
+    // guide lines and slots), so there is nothing of its own to clear first: clearing would erase those.
     drawTest(*context);
 }
 

@@ -169,4 +169,20 @@ TEST(VRLEQBackgroundView, GuideLinesAndSlotsFollowAResize)
     EXPECT_FALSE(view->bgLayer()->needsDisplay()) << "a move alone keeps the drawing";
 }
 
+// The curve lies over the background: the guide lines and slots show through wherever the curve leaves them.
+TEST(VRLEQCurveView, LeavesTheBackgroundVisibleBeneath)
+{
+    auto root = UIView::create(CGRectMake(0, 0, 330, 200));
+    root->setBackgroundColor(UIColor::blackColor());
+    root->addSubview(VRLEQBackgroundView::create(root->bounds()));
+    auto curve = VRLEQCurveView::create(root->bounds());
+    for (size_t band = 0; band < 10; ++band)
+        curve->setEQGain(0, band);
+    root->addSubview(curve);
+    const auto image = ViewSnapshot::render(*root, kScale);
+    EXPECT_TRUE(isRGB(at(image, 45, 8), 43, 44, 48)) << "the +12 dB guide";
+    EXPECT_TRUE(isRGB(at(image, 30, 150), 25, 26, 29)) << "band 0's slot";
+    EXPECT_TRUE(isRGB(at(image, 45, 20), 0, 0, 0)) << "the black beneath";
+}
+
 } // namespace
