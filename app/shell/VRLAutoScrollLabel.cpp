@@ -157,10 +157,10 @@ void VRLAutoScrollLabel::observeApplicationNotifications()
     observers.emplace_back(centre, centre.addObserver(kWillEnterForeground, restart));
     observers.emplace_back(centre, centre.addObserver(kDidBecomeActive, restart));
     observers.emplace_back(
-        centre, centre.addObserver(kDidChangeOrientation,
-                                   [this](const std::string&, const void*, const platform::NotificationCenter::UserInfo&) {
-                                       onUIApplicationDidChangeStatusBarOrientationNotification();
-                                   }));
+        centre, centre.addObserver(kDidChangeOrientation, [this](const std::string&, const void*,
+                                                                 const platform::NotificationCenter::UserInfo&) {
+            onUIApplicationDidChangeStatusBarOrientationNotification();
+        }));
 }
 
 void VRLAutoScrollLabel::onUIApplicationDidChangeStatusBarOrientationNotification()

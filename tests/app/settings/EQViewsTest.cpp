@@ -27,8 +27,8 @@ juce::Colour at(const juce::Image& image, CGFloat x, CGFloat y)
     if (std::abs(c.getRed() - r) <= tolerance && std::abs(c.getGreen() - g) <= tolerance &&
         std::abs(c.getBlue() - b) <= tolerance && std::abs(c.getAlpha() - alpha) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << c.toDisplayString(true) << " is not (" << r << ", " << g
-                                         << ", " << b << ", alpha " << alpha << ")";
+    return ::testing::AssertionFailure() << "pixel " << c.toDisplayString(true) << " is not (" << r << ", " << g << ", "
+                                         << b << ", alpha " << alpha << ")";
 }
 
 // The height of a gain in the band view: +12 dB 8 points below the top, -12 dB 8 points above the bottom.

@@ -59,7 +59,10 @@ public:
 // Five slots of 20 x 200 points every 30 points from (20, 40) in the owner; the owner sits at (10, 30) in the
 // window. Slot k is active from x = 20 + 30k to 40 + 30k, its gap runs on to 50 + 30k.
 constexpr CGFloat kOwnerX = 10, kOwnerY = 30;
-CGFloat slotX(int k, CGFloat offset = 5) { return 20 + 30 * k + offset; }
+CGFloat slotX(int k, CGFloat offset = 5)
+{
+    return 20 + 30 * k + offset;
+}
 
 struct Gesture {
     enum Kind { Begin, Move, End, Cancel };
@@ -94,10 +97,18 @@ TEST_P(SwipeOrder, CallbacksFollowTheFingerAcrossTheSlots)
     for (const auto& g : GetParam().gestures) {
         const CGPoint w{g.x + kOwnerX, g.y + kOwnerY};
         switch (g.kind) {
-        case Gesture::Begin: window->sendTouchBegan(w, t); break;
-        case Gesture::Move: window->sendTouchMoved(w, t); break;
-        case Gesture::End: window->sendTouchEnded(w, t); break;
-        case Gesture::Cancel: window->sendTouchCancelled(t); break;
+        case Gesture::Begin:
+            window->sendTouchBegan(w, t);
+            break;
+        case Gesture::Move:
+            window->sendTouchMoved(w, t);
+            break;
+        case Gesture::End:
+            window->sendTouchEnded(w, t);
+            break;
+        case Gesture::Cancel:
+            window->sendTouchCancelled(t);
+            break;
         }
         t += 0.05;
     }
@@ -113,7 +124,9 @@ const SwipeCase kSwipeCases[] = {
      {{Gesture::Begin, slotX(4)}, {Gesture::Move, slotX(1)}, {Gesture::End, slotX(1)}},
      {"began", "enter 4", "exit 4", "enter 3", "exit 3", "enter 2", "exit 2", "enter 1", "exit 1", "ended"}},
     {"UpAndDownInsideOneSlot",
-     {{Gesture::Begin, slotX(2), 100}, {Gesture::Move, slotX(2), 60}, {Gesture::Move, slotX(2, 10), 200},
+     {{Gesture::Begin, slotX(2), 100},
+      {Gesture::Move, slotX(2), 60},
+      {Gesture::Move, slotX(2, 10), 200},
       {Gesture::End, slotX(2, 10), 200}},
      {"began", "enter 2", "moved 2", "moved 2", "exit 2", "ended"}},
     {"IntoAGapAndOnToTheNextSlot",
@@ -125,9 +138,7 @@ const SwipeCase kSwipeCases[] = {
     {"SidewaysOutOfTheLastSlot",
      {{Gesture::Begin, slotX(3)}, {Gesture::Move, 200}, {Gesture::End, 200}},
      {"began", "enter 3", "exit 3", "enter 4", "exit 4", "ended"}},
-    {"BeginOutsideTheAreaIsIgnored",
-     {{Gesture::Begin, 5}, {Gesture::Move, slotX(2)}, {Gesture::End, slotX(3)}},
-     {}},
+    {"BeginOutsideTheAreaIsIgnored", {{Gesture::Begin, 5}, {Gesture::Move, slotX(2)}, {Gesture::End, slotX(3)}}, {}},
     // A cancel closes the slot under the finger and ends the swipe; the next swipe starts clean.
     {"CancelClosesTheEnteredSlot",
      {{Gesture::Begin, slotX(2)}, {Gesture::Move, slotX(3)}, {Gesture::Cancel, 0}},

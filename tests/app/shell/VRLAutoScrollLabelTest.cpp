@@ -71,9 +71,9 @@ protected:
 
 struct TimingCase {
     std::string name;
-    float speed;              // 0: the default
+    float speed;                           // 0: the default
     VRLAutoScrollLabel::NSInteger spacing; // -1: the default
-    double pause;             // 0: the default
+    double pause;                          // 0: the default
     VRLAutoScrollLabel::NSInteger direction;
     double expectedPause, expectedDuration, expectedTravel;
 };
