@@ -258,6 +258,28 @@ TEST(SwipeSliderMediator, TwoTouchesBeganTogetherSendOneBegin)
     EXPECT_EQ(std::count(recorder.log.begin(), recorder.log.end(), "began"), 1);
 }
 
+TEST(SwipeSliderMediator, VerticalColumnFollowsTheFingerDown)
+{
+    auto window = UIWindow::create(CGRectMake(0, 0, 320, 480));
+    auto owner = std::make_shared<OwnerView>(CGRectMake(0, 0, 300, 400));
+    window->addSubview(owner);
+    SwipeSliderMediator mediator;
+    Recorder recorder;
+    mediator.setOwnerView(owner.get());
+    mediator.setDelegate(&recorder);
+    mediator.setupVerticalSlots(CGRectMake(50, 10, 100, 40), 50, 4); // slot k active from y = 10 + 50k to 50 + 50k
+    owner->mediator = &mediator;
+    window->sendTouchBegan({80, 15}, 1);
+    window->sendTouchMoved({90.5, 123}, 1.1);
+    window->sendTouchEnded({90.5, 123}, 1.2);
+    const std::vector<std::string> expected = {"began",  "enter 0", "exit 0", "enter 1",
+                                               "exit 1", "enter 2", "exit 2", "ended"};
+    EXPECT_EQ(recorder.log, expected);
+    ASSERT_FALSE(recorder.points.empty());
+    EXPECT_EQ(recorder.points.front(), (CGPoint{30, 5}));
+    EXPECT_EQ(recorder.points.back(), (CGPoint{40.5, 13})); // 113 points down the column: slot 2, offset 13
+}
+
 TEST(SwipeSliderMediator, NoCallbackBeforeSetup)
 {
     auto window = UIWindow::create(CGRectMake(0, 0, 320, 480));
