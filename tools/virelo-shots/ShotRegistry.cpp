@@ -7,6 +7,8 @@ const std::vector<Shot>& allShots()
 {
     static const std::vector<Shot> shots = {
         {"sample", &makeSampleView},
+        {"eq-curve", &makeEQCurveView},
+        {"autoscroll-label", &makeAutoScrollLabelView},
     };
     return shots;
 }
