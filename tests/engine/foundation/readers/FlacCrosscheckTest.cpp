@@ -1,6 +1,7 @@
 // Cross-check of the FLAC reader with the reference decoder: `flac -d` output, sample for sample.
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -71,6 +72,12 @@ TEST_P(FlacCrosscheck, DecodesAsTheReferenceDecoder)
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlacCrosscheck,
                          ::testing::Values(Case{44100, 16, 2}, Case{96000, 24, 2}, Case{48000, 16, 1},
-                                           Case{192000, 24, 1}));
+                                           Case{192000, 24, 1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {std::to_string(c.rate) + "Hz",
+                                                                        std::to_string(c.bits) + "Bit",
+                                                                        std::to_string(c.channels) + "Ch"});
+                         });
 
 } // namespace
