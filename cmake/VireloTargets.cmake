@@ -3,6 +3,11 @@
 # repository root ("engine/player/...", "platform/ui/..."), so the root is the one include directory.
 
 set(VIRELO_WARNINGS -Wall -Wextra)
+if(VIRELO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees the sanitizers' added branches as paths that read uninitialised values (in our
+    # code and in libstdc++'s); the plain build keeps this warning, where it is reliable.
+    list(APPEND VIRELO_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # virelo_add_library(<name> DEPS <targets...>)
 function(virelo_add_library name)
