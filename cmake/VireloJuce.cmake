@@ -13,8 +13,9 @@ target_link_libraries(virelo_juce
         juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
         juce::juce_gui_basics juce::juce_audio_basics juce::juce_audio_formats juce::juce_cryptography
     PUBLIC
-        juce::juce_recommended_config_flags
         PkgConfig::VIRELO_FLAC PkgConfig::VIRELO_PNG PkgConfig::VIRELO_JPEG PkgConfig::VIRELO_ZLIB)
+# JUCE's recommended configuration flags are left out: they only add "-g -O0" to Debug and "-O3" to Release
+# builds, after and over the build's own flags (the sanitizer build's "-O1 -g1" became "-O1 -g1 -g -O0").
 target_compile_definitions(virelo_juce PUBLIC
     JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1

@@ -3,6 +3,11 @@
 # repository root ("engine/player/...", "platform/ui/..."), so the root is the one include directory.
 
 set(VIRELO_WARNINGS -Wall -Wextra)
+if(VIRELO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees the sanitizers' added branches as paths that read uninitialised values (in our
+    # code and in libstdc++'s); the plain build keeps this warning, where it is reliable.
+    list(APPEND VIRELO_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # virelo_add_library(<name> DEPS <targets...>)
 function(virelo_add_library name)
@@ -20,6 +25,42 @@ function(virelo_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${VIRELO_WARNINGS})
+endfunction()
+
+# How ctest sees a test program. With VIRELO_TEST_SHARDS at 0, every GoogleTest test is one ctest test (found by
+# gtest_discover_tests), which suits running a few by name. With VIRELO_TEST_SHARDS at N, the program is N ctest
+# tests <program>/<i>, each running every N-th test in one process through scripts/run-gtest-shard: starting a
+# program (JUCE, and the sanitizers' shadow memory) then happens a few times instead of once per test. That
+# script also retries failed tests (any test in plain builds, only paced ones in sanitizer builds) and fails a
+# shard whose output holds a sanitizer report.
+set(VIRELO_TEST_SHARDS 0 CACHE STRING "Run each test program as this many ctest tests (0: one ctest test per test)")
+set(VIRELO_TEST_FILTER "" CACHE STRING "With shards: a GoogleTest filter that picks the tests to run")
+# VIRELO_PACED_TESTS (set by the caller): GoogleTest patterns, ':'-separated, of the tests that play audio against
+# deadlines; in sanitizer builds only they get a second try.
+if(VIRELO_TEST_SHARDS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
+function(virelo_register_tests target label)
+    set(env "VIRELO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    if(NOT VIRELO_TEST_SHARDS)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+        return()
+    endif()
+    if(VIRELO_SANITIZE)
+        set(retry paced)
+    else()
+        set(retry any)
+    endif()
+    math(EXPR last "${VIRELO_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+        add_test(NAME ${target}/${i}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/run-gtest-shard --shard ${i}
+                    --shards ${VIRELO_TEST_SHARDS} --retry ${retry} "--paced=${VIRELO_PACED_TESTS}"
+                    "--filter=${VIRELO_TEST_FILTER}"
+                    $<TARGET_FILE:${target}>)
+        set_tests_properties(${target}/${i} PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 1500)
+    endforeach()
 endfunction()
 
 # virelo_add_test_program(<name> DIR <folder under tests/> DEPS <targets...>)
@@ -72,9 +113,14 @@ function(virelo_add_test_program name)
         endif()
         add_executable(${target} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} virelo_test_support GTest::gtest GTest::gmock)
-        target_compile_options(${target} PRIVATE ${VIRELO_WARNINGS})
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label}
-            ENVIRONMENT "VIRELO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+        target_compile_options(${target} PRIVATE ${VIRELO_WARNINGS} ${VIRELO_TEST_OPTIMISATION})
+        if(TARGET virelo_test_pch)
+            target_precompile_headers(${target} REUSE_FROM virelo_test_pch)
+            if(VIRELO_TEST_LAUNCHER)
+                set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${VIRELO_TEST_LAUNCHER}")
+            endif()
+        endif()
+        virelo_register_tests(${target} ${label})
         if(label STREQUAL "unit")
             add_dependencies(virelo_unit_tests ${target})
         endif()

@@ -19,6 +19,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "engine/dsp/dynamics/CDynamicControl.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/util/DsdHelpers.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"

@@ -75,7 +75,6 @@ public:
     static constexpr int kTimerPeriodMs = 50;
     /// Timer ticks that a load waits before a deferred change of output rate.
     static constexpr int kRateChangeTicks = 5;
-    static constexpr double kLowestDsdRate = 2822400.0;
     /// The rate a rate list falls back to when the wanted one is not selectable (when it is selectable itself).
     static constexpr double kFallbackRate = 192000.0;
 

@@ -1,6 +1,8 @@
 #include "app/library/SongLibraryHelper.h"
 
 #include "app/library/VRLApplicationPaths.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonString.h"
 #include "platform/services/InternalErrorReport.h"
 
 #include <picojson.h>
@@ -470,50 +472,7 @@ void appendNumber(std::string& out, double value)
 
 void appendString(std::string& out, std::string_view text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    size_t plainStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool plain = byte >= 0x20 && byte != 0x7F && byte != '"' && byte != '\\' && byte != '/';
-        if (plain)
-            continue;
-        // Bytes that need no escape are copied in runs.
-        out.append(text.data() + plainStart, i - plainStart);
-        plainStart = i + 1;
-        switch (byte) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '/':
-            out.append("\\/");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            out.append("\\u00");
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0x0F]);
-        }
-    }
-    out.append(text.data() + plainStart, text.size() - plainStart);
-    out.push_back('"');
+    platform::appendJsonString(out, text, platform::JsonSolidus::Escaped);
 }
 
 // Members are written in the order of the calls, which follow the byte order of the keys.
@@ -569,20 +528,6 @@ void appendSong(std::string& out, const SongProperty& song)
     object.text("title", song.title());
     object.number("trackNumber", static_cast<double>(song.trackNumber()));
     object.number("year", static_cast<double>(song.year()));
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::string folderOf(const std::string& path)
@@ -689,23 +634,5 @@ bool SongLibraryHelper::saveEntityAtPath(const SongArray& songs, const std::stri
     } catch (...) {
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return platform::writeFileAtomically(path, bytes);
 }

@@ -1,5 +1,6 @@
 #include "app/services/VRLSampleRateList.h"
 
+#include "engine/foundation/util/DsdHelpers.h"
 #include "engine/player/audiodevice/DeviceModel.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 namespace
 {
 
-constexpr double kLowestDsdRate = 2822400.0;
 VRLSampleRateListHost* listHost = nullptr;
 
 bool contains(const std::vector<double>& rates, double rate)

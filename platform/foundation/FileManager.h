@@ -4,6 +4,7 @@
 // when one is passed; nothing throws.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -67,5 +68,10 @@ public:
     /// True when the item exists and its folder lets this user remove it.
     bool isDeletableFileAtPath(const std::string& path) const;
 };
+
+/// Writes bytes to a file atomically: a temporary file beside it (mode 0600), fsync, rename over the file, fsync
+/// of the folder, so that a killed process leaves either the old or the new file. Returns false (removing the
+/// temporary file) on any failure.
+bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
 } // namespace platform

@@ -79,8 +79,4 @@ private:
     bool dirty = false;
 };
 
-/// Writes bytes to a file atomically: a temporary file beside it (mode 0600), fsync, rename over the file, fsync
-/// of the folder. Returns false (removing the temporary file) on any failure.
-bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
-
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/services/ServiceOutbox.h"
 
+#include "platform/foundation/JsonString.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -70,39 +72,6 @@ std::string newInstallationId()
         text += hex[bytes[i] & 0x0F];
     }
     return text;
-}
-
-void appendJsonString(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
 }
 
 bool isDamagedDatabaseError(int code)
@@ -357,19 +326,19 @@ void ServiceOutbox::print(std::ostream& out)
     for (const auto& kind : kinds()) {
         for (const auto& record : records(kind)) {
             std::string line = "{\"kind\":";
-            appendJsonString(line, record.kind);
+            platform::appendJsonString(line, record.kind);
             line += ",\"sequence\":" + std::to_string(record.sequence) + ",\"createdAt\":";
-            appendJsonString(line, record.createdAt);
+            platform::appendJsonString(line, record.createdAt);
             line += ",\"fields\":{";
             bool first = true;
             for (const auto& field : record.fields) {
                 if (!first)
                     line += ',';
                 first = false;
-                appendJsonString(line, field.key);
+                platform::appendJsonString(line, field.key);
                 line += ':';
                 if (const auto* text = std::get_if<std::string>(&field.value))
-                    appendJsonString(line, *text);
+                    platform::appendJsonString(line, *text);
                 else if (const auto* number = std::get_if<int64_t>(&field.value))
                     line += std::to_string(*number);
                 else

@@ -25,8 +25,13 @@ inline constexpr const char* kCapturePcm = "virelo_capture";
 /// An ALSA configuration with one PCM: the `file` plugin writing raw frames to `path`, over `null`.
 inline std::string captureConfiguration(const std::filesystem::path& path)
 {
-    return std::string("pcm.") + kCapturePcm + " {\n  type file\n  slave.pcm { type null }\n  file \"" + path.string() +
-           "\"\n  format raw\n}\n";
+    // Appended piece by piece: GCC 12 at -O1 warns, wrongly, about the temporaries of a chain of operator+.
+    std::string text = "pcm.";
+    text += kCapturePcm;
+    text += " {\n  type file\n  slave.pcm { type null }\n  file \"";
+    text += path.string();
+    text += "\"\n  format raw\n}\n";
+    return text;
 }
 
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)

@@ -1,5 +1,7 @@
 #pragma once
 // One JSON object on one line, built field by field (texts escaped, numbers as JSON numbers).
+#include "platform/foundation/JsonString.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,23 +33,7 @@ private:
         body += ":";
         return body;
     }
-    void quote(const std::string& value)
-    {
-        body += '"';
-        for (unsigned char c : value) {
-            if (c == '"' || c == '\\') {
-                body += '\\';
-                body += static_cast<char>(c);
-            } else if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                body += escaped;
-            } else {
-                body += static_cast<char>(c);
-            }
-        }
-        body += '"';
-    }
+    void quote(const std::string& value) { platform::appendJsonString(body, value); }
 
     std::string body = "{";
 };

@@ -22,6 +22,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/util/DsdHelpers.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 #include "platform/session/AudioSession.h"
 
@@ -43,7 +45,6 @@ namespace
 /// The device a --device option named last, used when the next run names none.
 constexpr const char* kSavedDeviceKey = "virelo-cli Output Device";
 constexpr int kSecondLookDelayMs = 300;
-constexpr double kLowestDsdRate = 2822400.0;
 
 std::atomic<int> receivedSignal{0};
 /// Set on the bus thread by the desktop's Quit.

@@ -4,6 +4,9 @@
 // destination plane skips its channel. Every function returns the count it was given.
 #include <cstdint>
 
+/// The lowest DSD sample rate (DSD64, 64 x 44100 Hz): a stream at this rate or above is DSD, below it PCM.
+inline constexpr uint64_t kLowestDsdRate = 2822400;
+
 /// Entry b holds, for j = 0..7, +1.0 when bit (7 - j) of b is set, else -1.0.
 extern const float dsdExpansionTable[256][8];
 /// Entry b is b with bit i moved to bit 7 - i.

@@ -1,5 +1,6 @@
 #include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
 
+#include "engine/foundation/util/DsdHelpers.h"
 #include "platform/session/AudioSession.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace juce
 namespace
 {
 
-constexpr double kLowestDsdRate = 2822400.0;
 constexpr int kDsdBlockFrames = 4096;
 constexpr int kMinBlockFrames = 256;
 constexpr int kMaxBlockFrames = 4096;

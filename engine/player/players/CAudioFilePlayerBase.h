@@ -22,6 +22,7 @@
 
 #include "engine/foundation/file/CCriticalSection.h"
 #include "engine/foundation/input/CMarker.h"
+#include "engine/foundation/util/DsdHelpers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,8 +39,6 @@ public:
     static constexpr int kStopTimeoutMs = 5000;
     /// How long the player thread waits when it has nothing to do, and so how soon it sees a request.
     static constexpr int kIdleWaitMs = 10;
-    /// The lowest DSD rate: inputs at or above it are 1-bit.
-    static constexpr uint64_t kLowestDsdRate = 2822400;
 
     /// channels: 0 and 1 stay, anything larger becomes 2.
     CAudioFilePlayerBase(int channels, VRLPlayerListener* playerListener);

@@ -1,6 +1,7 @@
 #include "app/services/VRLEQManager.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/XdgSandbox.h"
 

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +126,60 @@ TEST(FileManager, DeletableFollowsTheFolderPermissions)
         EXPECT_FALSE(fm.isDeletableFileAtPath(dir.file("locked/a.wav").string()));
         chmod(dir.file("locked").c_str(), 0700);
     }
+}
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileManager, WriteFileAtomicallyReplacesTheFileWithAPrivateNewOne)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("cache.json");
+    writeText(file, "old contents");
+    struct stat before = {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    // Bytes of every value, NUL included, and more than one write() may take at once on a pipe-sized buffer.
+    std::string bytes(1 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 256);
+    ASSERT_TRUE(platform::writeFileAtomically(file, bytes));
+
+    EXPECT_EQ(readAll(file), bytes);
+    struct stat after = {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one, not the old one rewritten";
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"cache.json"}) << "no temporary file left beside it";
+
+    ASSERT_TRUE(platform::writeFileAtomically(file, ""));
+    EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+TEST(FileManager, WriteFileAtomicallyFailsWithoutLeavingAnything)
+{
+    testsupport::TempDir dir;
+    // The folder does not exist.
+    EXPECT_FALSE(platform::writeFileAtomically(dir.file("missing/cache.json"), "x"));
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+    // A folder stands where the file should go: the rename fails, the folder stays, the temporary file goes.
+    fs::create_directory(dir.file("taken"));
+    writeText(dir.file("taken/inside"), "kept");
+    EXPECT_FALSE(platform::writeFileAtomically(dir.file("taken"), "x"));
+    EXPECT_EQ(readAll(dir.file("taken/inside")), "kept");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/foundation/input/CAudioPlayerInput.h"
 
+#include "tests/support/ParamName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty input has no progress.
         TimeCase{48000, 0, 0, 0.0, 0.0, 0.0, 0},
         // DSD: the 1-bit rate.
-        TimeCase{2822400, 2822400 * 3, 2822400, 3.0, 1.0, 100.0 / 3.0, 2822400 * 2}));
+        TimeCase{2822400, 2822400 * 3, 2822400, 3.0, 1.0, 100.0 / 3.0, 2822400 * 2}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(info.index, {std::to_string(c.rate) + "Hz", std::to_string(c.frames) + "Frames",
+                                                   "At" + std::to_string(c.position)});
+    });
 
 TEST(CAudioPlayerInput, HoursMinutesSeconds)
 {

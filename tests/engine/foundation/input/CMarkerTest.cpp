@@ -1,5 +1,7 @@
 #include "engine/foundation/input/CMarker.h"
 
+#include "tests/support/ParamName.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -71,11 +73,16 @@ TEST_P(CMarkerIndexAt, LastEntryNotAfterTheTime)
     EXPECT_EQ(m.getIndexAt(GetParam().t), GetParam().index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CMarkerIndexAt,
-                         ::testing::Values(IndexCase{2.5, 1}, IndexCase{0.5, -1}, IndexCase{3.0, 2}, IndexCase{1.0, 0},
-                                           IndexCase{100.0, 2}, IndexCase{0.9999999, -1},
-                                           // Compared exactly, not by key.
-                                           IndexCase{1.9999, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CMarkerIndexAt,
+    ::testing::Values(IndexCase{2.5, 1}, IndexCase{0.5, -1}, IndexCase{3.0, 2}, IndexCase{1.0, 0}, IndexCase{100.0, 2},
+                      IndexCase{0.9999999, -1},
+                      // Compared exactly, not by key.
+                      IndexCase{1.9999, 0}),
+    [](const ::testing::TestParamInfo<IndexCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(info.index, {"At" + std::to_string(c.t), "Index" + std::to_string(c.index)});
+    });
 
 TEST(CMarker, EmptyListAndOutOfRangeIndexes)
 {

@@ -1,5 +1,7 @@
 #include "engine/foundation/input/MetadataTag.h"
 
+#include "tests/support/ParamName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,12 +41,16 @@ TEST_P(MetadataTagDate, IsDateValid)
     EXPECT_EQ(tag.isDateValid(), GetParam().valid) << '"' << std::wstring(GetParam().date).size() << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MetadataTagDate,
-                         ::testing::Values(DateCase{L"1998-03-  ", true}, DateCase{L"-5", false},
-                                           DateCase{L"-123", false}, DateCase{L"    -  -  ", true},
-                                           DateCase{L"    -  -", true}, DateCase{L"", false}, DateCase{L"199", false},
-                                           DateCase{L"abcd", true}, DateCase{L"  -0-", true}, DateCase{L" +12-", true},
-                                           DateCase{L"-0001-01-01", false}, DateCase{L"2024-12-31", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MetadataTagDate,
+    ::testing::Values(DateCase{L"1998-03-  ", true}, DateCase{L"-5", false}, DateCase{L"-123", false},
+                      DateCase{L"    -  -  ", true}, DateCase{L"    -  -", true}, DateCase{L"", false},
+                      DateCase{L"199", false}, DateCase{L"abcd", true}, DateCase{L"  -0-", true},
+                      DateCase{L" +12-", true}, DateCase{L"-0001-01-01", false}, DateCase{L"2024-12-31", true}),
+    [](const ::testing::TestParamInfo<DateCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(info.index, {testsupport::asciiOf(c.date), c.valid ? "Valid" : "Invalid"});
+    });
 
 TEST(MetadataTag, SetFieldTrimsOnlyTrailingBlanks)
 {

@@ -4,6 +4,7 @@
 #include "engine/foundation/readers/CAiffFormat.h"
 
 #include "tests/support/AiffWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include "tests/engine/foundation/readers/WavAiffTestHelpers.h"
@@ -286,7 +287,13 @@ TEST_P(AiffReadBlocks, AiffSowtAndTwosDeliverTheSameSamples)
 
 INSTANTIATE_TEST_SUITE_P(Table, AiffReadBlocks,
                          ::testing::Values(AiffReadCase{16, 2, 5000, 333}, AiffReadCase{16, 1, 4097, 4096},
-                                           AiffReadCase{24, 2, 3001, 1}, AiffReadCase{24, 1, 2500, 1024}));
+                                           AiffReadCase{24, 2, 3001, 1}, AiffReadCase{24, 1, 2500, 1024}),
+                         [](const ::testing::TestParamInfo<AiffReadCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(
+                                 info.index, {std::to_string(c.bits) + "Bit", std::to_string(c.channels) + "Ch",
+                                              std::to_string(c.frames) + "Frames", "By" + std::to_string(c.block)});
+                         });
 
 TEST(AiffFileRead, SsndOffsetMovesFirstFrame)
 {

@@ -7,6 +7,7 @@
 #include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
 #include "tests/support/DsdiffWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DsdiffCrosscheck,
                                            DsdiffCrossCase{1, 2822400, 80000, true},
                                            DsdiffCrossCase{2, 5644800, 300000, true},
                                            DsdiffCrossCase{1, 5644800, 120008, false},
-                                           DsdiffCrossCase{2, 22579200, 400000, false}));
+                                           DsdiffCrossCase{2, 22579200, 400000, false}),
+                         [](const ::testing::TestParamInfo<DsdiffCrossCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(
+                                 info.index, {std::to_string(c.channels) + "Ch", std::to_string(c.rate) + "Hz",
+                                              std::to_string(c.bits) + "Bits", c.tagsBeforeSound ? "TagsFirst" : ""});
+                         });

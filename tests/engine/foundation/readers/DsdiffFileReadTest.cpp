@@ -5,6 +5,7 @@
 #include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
 #include "tests/support/DsdiffWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(Table, DsdiffLayout,
                                            DsdiffLayoutCase{1, 2822400, 10001, false, false},
                                            DsdiffLayoutCase{2, 5644800, 9000, true, true},
                                            DsdiffLayoutCase{1, 5644800, 3072, true, false},
-                                           DsdiffLayoutCase{2, 22579200, 6144, false, true}));
+                                           DsdiffLayoutCase{2, 22579200, 6144, false, true}),
+                         [](const ::testing::TestParamInfo<DsdiffLayoutCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {std::to_string(c.channels) + "Ch",
+                                                                        std::to_string(c.rate) + "Hz",
+                                                                        std::to_string(c.bytesPerChannel) + "Bytes",
+                                                                        c.tagsBeforeSound ? "TagsFirst" : "",
+                                                                        c.extraChunks ? "ExtraChunks" : ""});
+                         });
 
 TEST(DsdiffFileRead, EmptySoundChunkCountsAsMissing)
 {
@@ -203,11 +212,16 @@ TEST_P(DsdiffDate, FirstCommentGivesDateAndTime)
     EXPECT_EQ(f.field(kMetaTime), c.time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DsdiffDate,
-                         ::testing::Values(DsdiffDateCase{2015, 3, 14, 9, 30, L"2015-03-14", L"09:30:00"},
-                                           DsdiffDateCase{2015, 3, 0, 9, 30, L"2015-03-", L"  :  :"},
-                                           DsdiffDateCase{2015, 0, 14, 9, 30, L"2015-  -", L"  :  :"},
-                                           DsdiffDateCase{0, 3, 14, 9, 30, L"    -  -", L"  :  :"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DsdiffDate,
+    ::testing::Values(DsdiffDateCase{2015, 3, 14, 9, 30, L"2015-03-14", L"09:30:00"},
+                      DsdiffDateCase{2015, 3, 0, 9, 30, L"2015-03-", L"  :  :"},
+                      DsdiffDateCase{2015, 0, 14, 9, 30, L"2015-  -", L"  :  :"},
+                      DsdiffDateCase{0, 3, 14, 9, 30, L"    -  -", L"  :  :"}),
+    [](const ::testing::TestParamInfo<DsdiffDateCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(info.index, {testsupport::asciiOf(c.date), testsupport::asciiOf(c.time)});
+    });
 
 TEST(DsdiffFileRead, NoCommentsKeepsTheMasks)
 {

@@ -7,6 +7,7 @@
 #include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,13 @@ TEST_P(DsfCrosscheck, PayloadMatchesFfmpeg)
 INSTANTIATE_TEST_SUITE_P(Table, DsfCrosscheck,
                          ::testing::Values(DsfCrossCase{2, 2822400, 100000}, DsfCrossCase{1, 2822400, 65536},
                                            DsfCrossCase{2, 5644800, 40000}, DsfCrossCase{1, 5644800, 70001},
-                                           DsfCrossCase{2, 22579200, 131072}));
+                                           DsfCrossCase{2, 22579200, 131072}),
+                         [](const ::testing::TestParamInfo<DsfCrossCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {std::to_string(c.channels) + "Ch",
+                                                                        std::to_string(c.rate) + "Hz",
+                                                                        std::to_string(c.sampleCount) + "Samples"});
+                         });
 
 TEST(DsfCrosscheckTags, MutagenTagReadsLikeFfprobe)
 {

@@ -6,6 +6,7 @@
 
 #include "tests/support/DsfWriter.h"
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -77,17 +78,22 @@ TEST_P(DsfLayout, OpensAndDeliversEveryByteInOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DsfLayout,
-                         ::testing::Values(DsfLayoutCase{2, 2822400, 65536, 65536}, // two whole block groups
-                                           DsfLayoutCase{2, 2822400, 40000, 40000}, // one whole group + 904 bytes
-                                           DsfLayoutCase{2, 2822400, 40001,
-                                                         40000}, // the bit beyond a whole byte is dropped
-                                           DsfLayoutCase{1, 2822400, 40000, 40000},   // mono: 4096-byte groups
-                                           DsfLayoutCase{1, 5644800, 100000, 100000}, // DSD128
-                                           DsfLayoutCase{2, 5644800, 32768, 32768},   // exactly one group
-                                           DsfLayoutCase{2, 22579200, 70000, 70000},  // DSD512 rate header
-                                           DsfLayoutCase{2, 2822400, 8, 8},           // a single byte
-                                           DsfLayoutCase{2, 2822400, 0, 0}));         // empty
+INSTANTIATE_TEST_SUITE_P(
+    Table, DsfLayout,
+    ::testing::Values(DsfLayoutCase{2, 2822400, 65536, 65536},   // two whole block groups
+                      DsfLayoutCase{2, 2822400, 40000, 40000},   // one whole group + 904 bytes
+                      DsfLayoutCase{2, 2822400, 40001, 40000},   // the bit beyond a whole byte is dropped
+                      DsfLayoutCase{1, 2822400, 40000, 40000},   // mono: 4096-byte groups
+                      DsfLayoutCase{1, 5644800, 100000, 100000}, // DSD128
+                      DsfLayoutCase{2, 5644800, 32768, 32768},   // exactly one group
+                      DsfLayoutCase{2, 22579200, 70000, 70000},  // DSD512 rate header
+                      DsfLayoutCase{2, 2822400, 8, 8},           // a single byte
+                      DsfLayoutCase{2, 2822400, 0, 0}),
+    [](const ::testing::TestParamInfo<DsfLayoutCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(info.index, {std::to_string(c.channels) + "Ch", std::to_string(c.rate) + "Hz",
+                                                   std::to_string(c.sampleCount) + "Samples"});
+    }); // empty
 
 TEST(DsfFileRead, EveryByteIsBitReversed)
 {

@@ -1,6 +1,7 @@
 // Cross-check of the FLAC reader with the reference decoder: `flac -d` output, sample for sample.
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 

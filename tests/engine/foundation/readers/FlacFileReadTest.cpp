@@ -2,6 +2,7 @@
 // and metaflac.
 #include "engine/foundation/readers/CFlacFileRead.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -100,7 +101,10 @@ TEST_P(FlacFileReadOpen, Result)
 INSTANTIATE_TEST_SUITE_P(Formats, FlacFileReadOpen,
                          ::testing::Values(OpenCase{"mono16", 44100, 16, 1, 0}, OpenCase{"st16", 48000, 16, 2, 0},
                                            OpenCase{"six16", 44100, 16, 6, 3}, OpenCase{"three24", 44100, 24, 3, 3},
-                                           OpenCase{"st8", 44100, 8, 2, 3}));
+                                           OpenCase{"st8", 44100, 8, 2, 3}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });
 
 TEST_F(FlacFileRead, RefusesMissingWavAndFolder)
 {

@@ -3,6 +3,7 @@
 #include "engine/foundation/readers/CWavFileRead.h"
 #include "engine/foundation/readers/CWavFormat.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
 
@@ -300,7 +301,13 @@ TEST_P(WavReadBlocks, DeliversEverySampleLeftJustified)
 INSTANTIATE_TEST_SUITE_P(Table, WavReadBlocks,
                          ::testing::Values(ReadCase{16, 2, 5000, 333}, ReadCase{16, 1, 7001, 4096},
                                            ReadCase{24, 2, 4099, 1}, ReadCase{24, 1, 3000, 2048},
-                                           ReadCase{32, 2, 2500, 1537}, ReadCase{32, 1, 1, 1}));
+                                           ReadCase{32, 2, 2500, 1537}, ReadCase{32, 1, 1, 1}),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(
+                                 info.index, {std::to_string(c.bits) + "Bit", std::to_string(c.channels) + "Ch",
+                                              std::to_string(c.frames) + "Frames", "By" + std::to_string(c.block)});
+                         });
 
 TEST(WavFileRead, ShortReadFillsRestWithZeros)
 {

@@ -6,6 +6,7 @@
 #include "tests/engine/foundation/readers/DsdCrosscheckHelpers.h"
 #include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 #include "tests/support/WsdWriter.h"
 
@@ -79,4 +80,10 @@ TEST_P(WsdCrosscheck, PayloadAndTagsMatchFfmpeg)
 INSTANTIATE_TEST_SUITE_P(Table, WsdCrosscheck,
                          ::testing::Values(WsdCrossCase{2, 2822400, 200000}, WsdCrossCase{1, 2822400, 80000},
                                            WsdCrossCase{2, 5644800, 300000}, WsdCrossCase{1, 5644800, 120008},
-                                           WsdCrossCase{2, 22579200, 400000}));
+                                           WsdCrossCase{2, 22579200, 400000}),
+                         [](const ::testing::TestParamInfo<WsdCrossCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {std::to_string(c.channels) + "Ch",
+                                                                        std::to_string(c.rate) + "Hz",
+                                                                        std::to_string(c.bits) + "Bits"});
+                         });

@@ -4,6 +4,7 @@
 
 #include "tests/engine/foundation/readers/DsdReaderTestHelpers.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 #include "tests/support/WsdWriter.h"
 
@@ -64,7 +65,13 @@ TEST_P(WsdLayout, OpensAndDeliversEveryByteInOrder)
 INSTANTIATE_TEST_SUITE_P(Table, WsdLayout,
                          ::testing::Values(WsdLayoutCase{2, 2822400, 10000}, WsdLayoutCase{1, 2822400, 10001},
                                            WsdLayoutCase{2, 5644800, 9000}, WsdLayoutCase{1, 5644800, 3072},
-                                           WsdLayoutCase{2, 22579200, 6144}, WsdLayoutCase{2, 2822400, 0}));
+                                           WsdLayoutCase{2, 22579200, 6144}, WsdLayoutCase{2, 2822400, 0}),
+                         [](const ::testing::TestParamInfo<WsdLayoutCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {std::to_string(c.channels) + "Ch",
+                                                                        std::to_string(c.rate) + "Hz",
+                                                                        std::to_string(c.bytesPerChannel) + "Bytes"});
+                         });
 
 TEST(WsdFileRead, TwoSecondsStereo)
 {

@@ -1,6 +1,7 @@
 #include "engine/foundation/tags/CID3v1FileRead.h"
 
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,10 @@ TEST_P(CID3v1Date, FourCharacterYearsOnly)
 INSTANTIATE_TEST_SUITE_P(Table, CID3v1Date,
                          ::testing::Values(YearCase{"1998", "1998-  -"}, YearCase{"98", "    -  -"},
                                            YearCase{"", "    -  -"}, YearCase{"abcd", "abcd-  -"},
-                                           YearCase{"199", "    -  -"}));
+                                           YearCase{"199", "    -  -"}),
+                         [](const ::testing::TestParamInfo<YearCase>& info) {
+                             return testsupport::paramName(info.index, {"Year", info.param.year});
+                         });
 
 namespace
 {
@@ -104,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CID3v1Genre,
                          ::testing::Values(GenreCase{0, "Blues"}, GenreCase{17, "Rock"}, GenreCase{40, "AlternRock"},
                                            GenreCase{67, "Psychadelic"}, GenreCase{85, "Bebob"},
                                            GenreCase{123, "Acapella"}, GenreCase{125, "Dance Hall"}, GenreCase{126, ""},
-                                           GenreCase{255, ""}));
+                                           GenreCase{255, ""}),
+                         [](const ::testing::TestParamInfo<GenreCase>& info) {
+                             const auto& c = info.param;
+                             return testsupport::paramName(info.index, {"Genre" + std::to_string(c.genre), c.name});
+                         });
 
 TEST(CID3v1, GenreListBounds)
 {

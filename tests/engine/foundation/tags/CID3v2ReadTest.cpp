@@ -2,6 +2,7 @@
 #include "engine/foundation/tags/CID3v2_4Read.h"
 
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,8 @@ TEST_P(Id3TextFrames, MissingFramesGiveEmptyTexts)
         EXPECT_EQ(get(*f.reader, c.getter), L"");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Id3TextFrames, ::testing::Values(2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Versions, Id3TextFrames, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "V2_" + std::to_string(info.param); });
 
 TEST(CID3v2Read, EncoderFallsBackToEncodedBy)
 {
@@ -428,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Id3Genres,
                                            GenreCase{U"(99999999999999999999)", L"(99999999999999999999)"},
                                            GenreCase{U"Jazz", L"Jazz"}, GenreCase{U"17", L"17"},
                                            GenreCase{U"((17)", L"((17)"}, GenreCase{U"(1", L"(1"},
-                                           GenreCase{U"(+8)", L"Jazz"}, GenreCase{U"(x)", L"Blues"}));
+                                           GenreCase{U"(+8)", L"Jazz"}, GenreCase{U"(x)", L"Blues"}),
+                         [](const ::testing::TestParamInfo<GenreCase>& info) {
+                             return testsupport::paramName(info.index, {testsupport::asciiOf(info.param.text)});
+                         });
 
 // ---------------------------------------------------------------------------------------------------------------
 // Header variants: extended headers, unsynchronisation, compression, footer, padding
@@ -648,7 +653,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{4, {{"TDRC", U"2001"}}, L"2001-  -  ", L"  :  :  "},
                       DateCase{4, {{"TDRC", U"99"}}, L"    -  -  ", L"  :  :  "},
                       // 2.4 ignores the 2.3 frames.
-                      DateCase{4, {{"TYER", U"2001"}, {"TDAT", U"0304"}}, L"    -  -  ", L"  :  :  "}));
+                      DateCase{4, {{"TYER", U"2001"}, {"TDAT", U"0304"}}, L"    -  -  ", L"  :  :  "}),
+    [](const ::testing::TestParamInfo<DateCase>& info) {
+        const auto& c = info.param;
+        return testsupport::paramName(
+            info.index, {"V2_" + std::to_string(c.major), testsupport::asciiOf(c.date), testsupport::asciiOf(c.time)});
+    });
 
 TEST(CID3v2Read, ComposedDateIsCutToTheBuffer)
 {

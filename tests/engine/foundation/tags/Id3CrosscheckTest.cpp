@@ -270,7 +270,8 @@ TEST_P(Id3FfmpegCrosscheck, TextsDatePictureAndTrailer)
     EXPECT_EQ(v1(trailer, &CID3v1::getDate), "2001-  -");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Id3FfmpegCrosscheck, ::testing::Values(3, 4));
+INSTANTIATE_TEST_SUITE_P(Versions, Id3FfmpegCrosscheck, ::testing::Values(3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "V2_" + std::to_string(info.param); });
 
 TEST_F(Id3Crosscheck, GenreListMatchesId3lib)
 {
