@@ -525,7 +525,7 @@ TEST(CID3v2Read, TagClaimingMoreThanTheFileIsClamped)
 {
     // The header claims 200 MB; the file ends within the last frame.
     Bytes tag = Id3v2Writer(3).text("TALB", U"whole").text("TIT2", U"truncated text").claimedSize(200000000).build();
-    tag.resize(tag.size() - 5);
+    tag.erase(tag.end() - 5, tag.end());
     TagFile f(tag, 0, 0);
     ASSERT_NE(f.reader, nullptr);
     EXPECT_EQ(f.reader->getTagEnd(), static_cast<int64_t>(tag.size()));
@@ -787,7 +787,7 @@ TEST(CID3v2Read, PictureIsClampedToTheEndOfATruncatedFile)
 {
     const Bytes jpeg = jpegBytes(1000);
     Bytes tag = Id3v2Writer(3).apic("image/jpeg", 3, U"", jpeg).build();
-    tag.resize(tag.size() - 400); // the file ends inside the picture
+    tag.erase(tag.end() - 400, tag.end()); // the file ends inside the picture
     TagFile f(tag, 0, 0);
     const int64_t size = f.reader->getAttachedPicture(nullptr, 0);
     EXPECT_EQ(size, 600);
