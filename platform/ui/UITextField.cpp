@@ -71,6 +71,8 @@ bool UITextField::becomeFirstResponder()
         return true;
     if (!isEnabled() || (delegatePtr != nullptr && !delegatePtr->textFieldShouldBeginEditing(this)))
         return false;
+    if (!UIResponder::becomeFirstResponder())
+        return false;
     editing = true;
     startKeyboardEditor();
     setNeedsDisplay();
@@ -83,8 +85,9 @@ bool UITextField::becomeFirstResponder()
 bool UITextField::resignFirstResponder()
 {
     if (!editing)
-        return true;
+        return UIResponder::resignFirstResponder();
     editing = false;
+    UIResponder::resignFirstResponder();
     stopKeyboardEditor();
     setNeedsDisplay();
     if (delegatePtr != nullptr)

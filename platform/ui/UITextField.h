@@ -83,11 +83,13 @@ public:
 
     // Editing.
     bool isEditing() const { return editing; }
-    bool isFirstResponder() const { return editing; }
-    /// Begins editing when the delegate agrees (sends editing did begin); true when editing.
-    bool becomeFirstResponder();
-    /// Ends editing (sends editing did end); true when not editing afterwards.
-    bool resignFirstResponder();
+    /// An enabled field may take the keyboard.
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    /// Begins editing when the delegate agrees and the current first responder lets go (sends editing did
+    /// begin); true when editing. The field is then the window's first responder.
+    bool becomeFirstResponder() override;
+    /// Ends editing (sends editing did end) and stops being first responder; true when not editing afterwards.
+    bool resignFirstResponder() override;
     /// Replaces characters when the delegate agrees; sends editing changed. False when refused or out of range.
     bool replaceCharactersInRange(NSRange range, const std::string& replacement);
     /// Typing: inserts at the end of the text. Deleting backward removes its last character.

@@ -19,14 +19,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file)
+[[maybe_unused]] std::string slurp(const fs::path& file)
 {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 /// "KEY value" lines of the script's report.
-std::map<std::string, std::string> readReport(const fs::path& file)
+[[maybe_unused]] std::map<std::string, std::string> readReport(const fs::path& file)
 {
     std::map<std::string, std::string> out;
     std::ifstream in(file);

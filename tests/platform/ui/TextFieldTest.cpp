@@ -226,3 +226,20 @@ TEST(UITextField, DrawsTheClearButtonAndThePlaceholder)
 }
 
 } // namespace
+
+TEST(UITextField, AFieldThatBeginsEditingTakesTheFirstResponderFromAnother)
+{
+    auto first = UITextField::create(CGRectMake(0, 0, 200, 30));
+    auto second = UITextField::create(CGRectMake(0, 40, 200, 30));
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_TRUE(first->isFirstResponder());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), first.get());
+    ASSERT_TRUE(second->becomeFirstResponder());
+    EXPECT_FALSE(first->isEditing()) << "the first field ended its editing when the second took over";
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), second.get());
+    EXPECT_TRUE(second->resignFirstResponder());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    second->setEnabled(false);
+    EXPECT_FALSE(second->becomeFirstResponder()) << "a disabled field never takes the keyboard";
+}

@@ -18,7 +18,7 @@ struct Report {
     double x = 0, y = 0;
 };
 
-std::vector<Report> readReports(const std::filesystem::path& file)
+[[maybe_unused]] std::vector<Report> readReports(const std::filesystem::path& file)
 {
     std::vector<Report> out;
     std::ifstream in(file);
@@ -32,7 +32,7 @@ std::vector<Report> readReports(const std::filesystem::path& file)
     return out;
 }
 
-std::string slurp(const std::filesystem::path& file)
+[[maybe_unused]] std::string slurp(const std::filesystem::path& file)
 {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
