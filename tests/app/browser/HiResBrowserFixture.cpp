@@ -2,75 +2,10 @@
 
 #include "app/library/SongQuery.h"
 
-#include "tests/support/DsfWriter.h"
-#include "tests/support/Id3Writer.h"
-#include "tests/support/WavWriter.h"
-
-#include <juce_graphics/juce_graphics.h>
-
 #include <cmath>
 
 namespace browsertest
 {
-
-namespace
-{
-
-std::u32string utf32(const std::string& utf8)
-{
-    const juce::String text = juce::String::fromUTF8(utf8.c_str());
-    std::u32string out;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-        out.push_back(static_cast<char32_t>(p.getAndAdvance()));
-    return out;
-}
-
-} // namespace
-
-void writeDsf(const std::filesystem::path& path, const Id3Frames& frames, uint32_t sampleRate,
-              const std::vector<uint8_t>& png)
-{
-    std::filesystem::create_directories(path.parent_path());
-    testsupport::Id3v2Writer tag(3);
-    for (const auto& [id, value] : frames)
-        tag.text(id, utf32(value), testsupport::Id3Encoding::Utf16Bom);
-    if (!png.empty())
-        tag.apic("image/png", 3, U"", png);
-    testsupport::DsfSpec dsf;
-    dsf.sampleRate = sampleRate;
-    dsf.sampleCount = sampleRate / 100;
-    dsf.dsd.assign(2, std::vector<uint8_t>(dsf.sampleCount / 8, 0x69));
-    dsf.id3 = tag.build();
-    testsupport::writeDsf(path, dsf);
-}
-
-void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate, double seconds)
-{
-    std::filesystem::create_directories(path.parent_path());
-    testsupport::WavFmt fmt;
-    fmt.sampleRate = sampleRate;
-    const auto frames = static_cast<size_t>(std::lround(sampleRate * seconds));
-    std::vector<int32_t> samples(frames * 2);
-    for (size_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<int32_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / sampleRate));
-    testsupport::RiffWriter writer;
-    writer.chunk("fmt ", testsupport::makeFmtChunkData(fmt));
-    if (!items.empty())
-        writer.chunk("LIST", testsupport::makeInfoListData(items));
-    writer.chunk("data", testsupport::packPcmLE(samples, 16));
-    writer.write(path);
-}
-
-std::vector<uint8_t> pngPicture(int width, int height, uint32_t argb)
-{
-    juce::Image image(juce::Image::RGB, width, height, true);
-    image.clear(image.getBounds(), juce::Colour(argb));
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    const auto* data = static_cast<const uint8_t*>(out.getData());
-    return std::vector<uint8_t>(data, data + out.getDataSize());
-}
 
 Library::Library()
 {

@@ -6,6 +6,7 @@
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 
+#include "tests/support/LibraryFixtures.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <filesystem>
@@ -18,19 +19,22 @@
 namespace browsertest
 {
 
-/// ID3v2.3 frames by id ("TIT2", "TSOT", "TPE2", ...), UTF-8 values.
-using Id3Frames = std::map<std::string, std::string>;
-/// RIFF INFO items by id ("INAM", "IART", "IPRD", "IGNR", "ICRD").
-using InfoItems = std::vector<std::pair<std::string, std::string>>;
+using librarytest::Id3Frames;
+using librarytest::InfoItems;
+using librarytest::pngPicture;
 
 /// A stereo DSF file of the rate (10 ms) with an ID3v2.3 tag of the frames and, when given, a PNG picture.
-void writeDsf(const std::filesystem::path& path, const Id3Frames& frames, uint32_t sampleRate = 2822400,
-              const std::vector<uint8_t>& png = {});
+inline void writeDsf(const std::filesystem::path& path, const Id3Frames& frames, uint32_t sampleRate = 2822400,
+                     const std::vector<uint8_t>& png = {})
+{
+    librarytest::writeTaggedDsf(path, frames, png, sampleRate, "image/png");
+}
 /// A 16-bit stereo WAV file of a tone, of the rate and length, with the INFO items.
-void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate = 8000,
-              double seconds = 0.05);
-/// A PNG picture of one colour.
-std::vector<uint8_t> pngPicture(int width, int height, uint32_t argb);
+inline void writeWav(const std::filesystem::path& path, const InfoItems& items, uint32_t sampleRate = 8000,
+                     double seconds = 0.05)
+{
+    librarytest::writeTaggedWav(path, items, sampleRate, seconds);
+}
 
 /// A hi-res library on its own monitor over the sandbox's Documents; the shared library while it lives.
 class Library

@@ -1,5 +1,5 @@
 #include "platform/ui/BoundedImageDecoder.h"
-#include "tests/app/library/LibraryFixtures.h"
+#include "tests/support/LibraryFixtures.h"
 
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"

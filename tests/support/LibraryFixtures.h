@@ -18,7 +18,8 @@ using Id3Frames = std::map<std::string, std::string>;
 /// A short stereo DSF file (2.8224 MHz) with an ID3v2.3 tag holding the frames (and an APIC picture when
 /// picture is not empty). Parent folders are created.
 void writeTaggedDsf(const std::filesystem::path& path, const Id3Frames& frames,
-                    const std::vector<uint8_t>& picture = {}, uint32_t sampleRate = 2822400);
+                    const std::vector<uint8_t>& picture = {}, uint32_t sampleRate = 2822400,
+                    const std::string& pictureMime = "image/jpeg");
 
 /// RIFF INFO items by id ("INAM", "IART", "IPRD", "IGNR", "ICRD").
 using InfoItems = std::vector<std::pair<std::string, std::string>>;

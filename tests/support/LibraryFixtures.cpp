@@ -1,4 +1,4 @@
-#include "tests/app/library/LibraryFixtures.h"
+#include "tests/support/LibraryFixtures.h"
 
 #include "tests/support/AiffWriter.h"
 #include "tests/support/DsfWriter.h"
@@ -28,14 +28,14 @@ std::u32string utf32(const std::string& utf8)
 } // namespace
 
 void writeTaggedDsf(const std::filesystem::path& path, const Id3Frames& frames, const std::vector<uint8_t>& picture,
-                    uint32_t sampleRate)
+                    uint32_t sampleRate, const std::string& pictureMime)
 {
     std::filesystem::create_directories(path.parent_path());
     testsupport::Id3v2Writer tag(3);
     for (const auto& [id, value] : frames)
         tag.text(id, utf32(value), testsupport::Id3Encoding::Utf16Bom);
     if (!picture.empty())
-        tag.apic("image/jpeg", 3, U"", picture);
+        tag.apic(pictureMime, 3, U"", picture);
     testsupport::DsfSpec spec;
     spec.sampleRate = sampleRate;
     spec.sampleCount = sampleRate / 100; // 10 ms
