@@ -11,7 +11,7 @@ VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library)
 }
 
 VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads)
-    : VRLHiResSectionedData("albums", kanaHeads, library)
+    : VRLHiResAlbumRows("albums", kanaHeads, library)
 {
     popsOnLibraryChange = true;
     loadData();
@@ -39,7 +39,7 @@ std::string VRLHiResAlbumsData::createDescString(const SongArray& songs)
     return describeSongs(songs);
 }
 
-std::optional<bool> VRLHiResAlbumsData::albumNowPlaying(const AlbumProperty* album)
+std::optional<bool> VRLHiResAlbumRows::albumNowPlaying(const AlbumProperty* album)
 {
     const VRLHost* host = VRLHost::getInstance();
     if (host == nullptr)
@@ -69,24 +69,24 @@ void VRLHiResAlbumsData::loadData()
     buildSections(filed, nullptr); // the library's order stays within a section
 }
 
-const AlbumProperty* VRLHiResAlbumsData::retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const
+const AlbumProperty* VRLHiResAlbumRows::retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const
 {
     const AlbumPropertyPtr* album = retrieve(section, row);
     return album != nullptr ? album->get() : nullptr;
 }
 
-std::optional<bool> VRLHiResAlbumsData::isNowPlaying(int64_t section, int64_t row) const
+std::optional<bool> VRLHiResAlbumRows::isNowPlaying(int64_t section, int64_t row) const
 {
     return albumNowPlaying(retrieveAlbumByNSIndexPath(section, row));
 }
 
-bool VRLHiResAlbumsData::isDeletableAlbum(int64_t section, int64_t row) const
+bool VRLHiResAlbumRows::isDeletableAlbum(int64_t section, int64_t row) const
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
     return album != nullptr && lib.isDeletableAlbum(album->albumIdentifier());
 }
 
-bool VRLHiResAlbumsData::deleteAlbum(int64_t section, int64_t row)
+bool VRLHiResAlbumRows::deleteAlbum(int64_t section, int64_t row)
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
     if (album == nullptr || !lib.isDeletableAlbum(album->albumIdentifier()) ||
@@ -95,7 +95,7 @@ bool VRLHiResAlbumsData::deleteAlbum(int64_t section, int64_t row)
     return removeRecord(section, row);
 }
 
-std::optional<VRLHiResPushRequest> VRLHiResAlbumsData::selectTableByIndex(int64_t section, int64_t row) const
+std::optional<VRLHiResPushRequest> VRLHiResAlbumRows::selectTableByIndex(int64_t section, int64_t row) const
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
     if (album == nullptr)

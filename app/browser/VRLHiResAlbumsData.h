@@ -8,7 +8,27 @@
 
 #include <optional>
 
-class VRLHiResAlbumsData : public VRLHiResSectionedData<AlbumPropertyPtr>
+/// What every hi-res list of albums shares: the album of a row, the album-row mark, deletion of the whole album
+/// and opening it in the album tracks screen.
+class VRLHiResAlbumRows : public VRLHiResSectionedData<AlbumPropertyPtr>
+{
+public:
+    using VRLHiResSectionedData::VRLHiResSectionedData;
+
+    /// The album-row mark: none when there is no album (the mark stays); false unless the host's current song
+    /// is a hi-res song started from an album list and belongs to the album; then true while playing.
+    static std::optional<bool> albumNowPlaying(const AlbumProperty* album);
+
+    const AlbumProperty* retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row) const;
+    bool isDeletableAlbum(int64_t section, int64_t row) const;
+    /// Removes the album's song files through the library and its row; true when any file went.
+    bool deleteAlbum(int64_t section, int64_t row);
+    /// The album tracks screen of the row's album, titled with its album title; none without an album.
+    std::optional<VRLHiResPushRequest> selectTableByIndex(int64_t section, int64_t row) const;
+};
+
+class VRLHiResAlbumsData : public VRLHiResAlbumRows
 {
 public:
     /// Loads at once and observes the library from creation; a library change pops the screen's stack first.
@@ -26,18 +46,6 @@ public:
     static std::string keyOfAlbum(const AlbumProperty& album);
     /// "N song(s)[, M min]" of the songs.
     static std::string createDescString(const SongArray& songs);
-    /// The album-row mark: none when there is no album (the mark stays); false unless the host's current song
-    /// is a hi-res song started from an album list and belongs to the album; then true while playing.
-    static std::optional<bool> albumNowPlaying(const AlbumProperty* album);
-
-    const AlbumProperty* retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const;
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row) const;
-    bool isDeletableAlbum(int64_t section, int64_t row) const;
-    /// Removes the album's song files through the library and its row; true when any file went.
-    bool deleteAlbum(int64_t section, int64_t row);
-    /// The album tracks screen of the row's album, titled with its album title; none without an album.
-    std::optional<VRLHiResPushRequest> selectTableByIndex(int64_t section, int64_t row) const;
-
 private:
     std::optional<std::string> genre;
 };

@@ -1,7 +1,5 @@
 #include "app/browser/VRLHiResCompilationsData.h"
 
-#include "app/browser/VRLHiResAlbumsData.h"
-
 #include "app/library/AlbumQuery.h"
 #include "app/library/StringArticle.h"
 
@@ -14,7 +12,7 @@ VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library)
 }
 
 VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library, bool kanaHeads)
-    : VRLHiResSectionedData("compilations", kanaHeads, library)
+    : VRLHiResAlbumRows("compilations", kanaHeads, library)
 {
 }
 
@@ -41,46 +39,9 @@ void VRLHiResCompilationsData::loadData()
     buildSections(filed, vrlSortKeyLess<Filed>);
 }
 
-const AlbumProperty* VRLHiResCompilationsData::retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const
-{
-    const AlbumPropertyPtr* album = retrieve(section, row);
-    return album != nullptr ? album->get() : nullptr;
-}
-
 std::string VRLHiResCompilationsData::createDescString(int64_t section, int64_t row) const
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
     return album != nullptr ? describeSongs(album->songs()) : std::string();
 }
 
-std::optional<bool> VRLHiResCompilationsData::isNowPlaying(int64_t section, int64_t row) const
-{
-    return VRLHiResAlbumsData::albumNowPlaying(retrieveAlbumByNSIndexPath(section, row));
-}
-
-bool VRLHiResCompilationsData::isDeletableAlbum(int64_t section, int64_t row) const
-{
-    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
-    return album != nullptr && lib.isDeletableAlbum(album->albumIdentifier());
-}
-
-bool VRLHiResCompilationsData::deleteAlbum(int64_t section, int64_t row)
-{
-    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
-    if (album == nullptr || !lib.isDeletableAlbum(album->albumIdentifier()) ||
-        !lib.deleteAlbum(album->albumIdentifier()))
-        return false;
-    return removeRecord(section, row);
-}
-
-std::optional<VRLHiResPushRequest> VRLHiResCompilationsData::selectTableByIndex(int64_t section, int64_t row) const
-{
-    const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
-    if (album == nullptr)
-        return std::nullopt;
-    VRLHiResPushRequest request;
-    request.screen = VRLHiResPushRequest::Screen::ArtistsAlbums;
-    request.title = album->albumTitle().value_or(std::string());
-    request.albums.push_back(album->songs());
-    return request;
-}

@@ -2,11 +2,9 @@
 // The compilations list of the hi-res More page: the compilation albums filed by sort album title (else the
 // validated title without article, upper-cased), sorted by title and then album artist (articles set aside),
 // marked while playing from an album list, deletable, opened in the album tracks screen.
-#include "app/browser/VRLHiResListData.h"
+#include "app/browser/VRLHiResAlbumsData.h"
 
-#include "app/library/AlbumProperty.h"
-
-class VRLHiResCompilationsData : public VRLHiResSectionedData<AlbumPropertyPtr>
+class VRLHiResCompilationsData : public VRLHiResAlbumRows
 {
 public:
     /// Loads nothing and observes nothing yet (the screen loads on appearance and observes from view load).
@@ -15,10 +13,5 @@ public:
 
     void loadData() override;
 
-    const AlbumProperty* retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const;
     std::string createDescString(int64_t section, int64_t row) const;
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row) const;
-    bool isDeletableAlbum(int64_t section, int64_t row) const;
-    bool deleteAlbum(int64_t section, int64_t row);
-    std::optional<VRLHiResPushRequest> selectTableByIndex(int64_t section, int64_t row) const;
 };
