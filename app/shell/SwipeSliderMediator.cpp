@@ -170,46 +170,7 @@ void SwipeSliderMediator::touchBegan(const UITouch& touch, UIEvent*)
 
 void SwipeSliderMediator::touchMoved(const UITouch& touch, UIEvent*)
 {
-    const Step s = stepFor(touch, false);
-    if ((!s.in0 && !s.in1) || !hasAxis())
-        return;
-    NSInteger k0 = s.k0;
-    if (s.k1 < k0) {
-        if (s.o0 < activeRange) {
-            exit(k0, s.pt);
-            k0 -= 1;
-        }
-        if (k0 < 0)
-            return;
-        for (NSInteger k = k0; k > s.k1; --k) {
-            enter(k, s.pt);
-            exit(k, s.pt);
-        }
-        if (s.o1 >= activeRange)
-            return;
-        enter(s.k1, s.pt);
-        if (!s.in1)
-            exit(s.k1, s.pt);
-    } else if (s.k1 > k0) {
-        if (s.o0 < activeRange)
-            exit(k0, s.pt);
-        for (NSInteger k = k0 + 1; k < s.k1; ++k) {
-            enter(k, s.pt);
-            exit(k, s.pt);
-        }
-        enter(s.k1, s.pt);
-        if (!s.a1)
-            exit(s.k1, s.pt);
-    } else {
-        if (k0 < 0)
-            return;
-        if (s.a0 && !s.a1)
-            exit(k0, s.pt);
-        else if (s.a1 && !s.a0)
-            enter(k0, s.pt);
-        else
-            moved(k0, s.pt);
-    }
+    crossSlots(stepFor(touch, false), false);
 }
 
 void SwipeSliderMediator::touchEnded(const UITouch& touch, UIEvent*)
@@ -219,6 +180,13 @@ void SwipeSliderMediator::touchEnded(const UITouch& touch, UIEvent*)
 
 void SwipeSliderMediator::endStep(const Step& s)
 {
+    crossSlots(s, true);
+}
+
+void SwipeSliderMediator::crossSlots(const Step& s, bool ending)
+{
+    // The slots between the last point and this one are entered and left in the finger's order. A move leaves
+    // the slot it arrives in open while the finger is inside it; the end of the touch closes it in any case.
     if ((!s.in0 && !s.in1) || !hasAxis())
         return;
     NSInteger k0 = s.k0;
@@ -236,7 +204,8 @@ void SwipeSliderMediator::endStep(const Step& s)
         if (s.o1 >= activeRange)
             return;
         enter(s.k1, s.pt);
-        exit(s.k1, s.pt);
+        if (ending || !s.in1)
+            exit(s.k1, s.pt);
     } else if (s.k1 > k0) {
         if (s.o0 < activeRange)
             exit(k0, s.pt);
@@ -245,12 +214,21 @@ void SwipeSliderMediator::endStep(const Step& s)
             exit(k, s.pt);
         }
         enter(s.k1, s.pt);
-        exit(s.k1, s.pt);
+        if (ending || !s.a1)
+            exit(s.k1, s.pt);
     } else {
         if (k0 < 0)
             return;
-        if (s.a1 && !s.a0)
+        if (ending) {
+            if (s.a1 && !s.a0)
+                enter(k0, s.pt);
+            exit(k0, s.pt);
+        } else if (s.a0 && !s.a1) {
+            exit(k0, s.pt);
+        } else if (s.a1 && !s.a0) {
             enter(k0, s.pt);
-        exit(k0, s.pt);
+        } else {
+            moved(k0, s.pt);
+        }
     }
 }

@@ -89,6 +89,8 @@ private:
     struct Step;
     Step stepFor(const UITouch& touch, bool stationary) const;
     void endStep(const Step& s);
+    /// Enters and leaves the slots between the step's two points; `ending` closes the slot it arrives in.
+    void crossSlots(const Step& s, bool ending);
     bool hasAxis() const { return horizontal || vertical; }
     void enter(NSInteger k, CGPoint pt);
     void moved(NSInteger k, CGPoint pt);
