@@ -381,8 +381,10 @@ TEST_F(HiResLibrary, StartUpFromACacheWhoseFolderChangedMeanwhile)
     writeTaggedWav(documents / "retag.wav", {{"INAM", "New tag"}});
     writeTaggedWav(documents / "new.wav", {{"INAM", "New"}});
 
+    // A long settle delay keeps the just-written new file out of the monitor's first scan (it was modified
+    // too recently), so the checks on the cached catalogue below see it whatever the first scan's timing.
     monitor = std::make_unique<VRLDocumentsFileMonitor>();
-    monitor->setSettleDelay(0);
+    monitor->setSettleDelay(600);
     library = std::make_unique<HighResolutionSongLibrary>(*monitor);
     clearPosts();
     library->setupLibrary();
@@ -392,7 +394,8 @@ TEST_F(HiResLibrary, StartUpFromACacheWhoseFolderChangedMeanwhile)
     EXPECT_FALSE(library->existSong(goneId));
     EXPECT_EQ(library->albumNumber(), 1u);
     EXPECT_EQ(library->allAlbums()[0]->songs().size(), 2u);
-    // The monitor's first scan leads to a parse on the global queue, which adds the new file.
+    // A second look finds the new file unchanged, so it is complete; the parse that follows adds it.
+    monitor->fetch();
     ASSERT_TRUE(librarytest::waitFor([&] { return library->songNumber() == 4u; }));
     EXPECT_EQ(song("retag.wav")->title(), "Old tag");
     EXPECT_EQ(song("new.wav")->title(), "New");
