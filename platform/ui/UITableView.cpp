@@ -795,6 +795,8 @@ void UITableView::indexTouched(NSInteger entry)
     const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     const CGFloat y = std::clamp(geometry.sections[(size_t)section].top - contentInset().top, lo.y, hi.y);
     setContentOffset(CGPointMake(contentOffset().x, y), false);
+    // The bar moves with the view at once, so the finger's next move is read against where the bar now is.
+    layoutIfNeeded();
 }
 
 bool UITableView::touchesShouldCancelInContentView(UIView* view)
@@ -1032,6 +1034,7 @@ void UITableView::touchesBegan(const UITouchSet& touches, UIEvent*)
     if (!cell || !cell->isUserInteractionEnabled())
         return;
     touchedPath = indexPathForCell(cell.get());
+    touchStart = touch->locationInView(nullptr);
     if (touchedPath)
         cell->setHighlighted(true, false);
 }
@@ -1040,8 +1043,11 @@ void UITableView::touchesMoved(const UITouchSet& touches, UIEvent*)
 {
     if (!touchedPath || touches.empty())
         return;
-    const CGPoint p = (*touches.begin())->locationInView(this);
-    if (!CGRectContainsPoint(rectForRowAtIndexPath(*touchedPath), p)) {
+    const auto& touch = *touches.begin();
+    const CGPoint p = touch->locationInView(this), w = touch->locationInView(nullptr);
+    // A finger that wanders further than a tap may is not choosing the row.
+    const bool wandered = std::hypot(w.x - touchStart.x, w.y - touchStart.y) > UITapGestureRecognizer::allowableMovement;
+    if (wandered || !CGRectContainsPoint(rectForRowAtIndexPath(*touchedPath), p)) {
         if (auto it = visible.find(*touchedPath); it != visible.end())
             it->second->setHighlighted(false, false);
         touchedPath.reset();

@@ -254,6 +254,7 @@ private:
     // The row a touch went down on (highlighted until the touch ends, moves off or is cancelled).
     std::optional<NSIndexPath> touchedPath;
     bool touchSwallowed = false;
+    CGPoint touchStart; // window coordinates
 
     std::shared_ptr<UIPanGestureRecognizer> swipe;
     std::unique_ptr<SwipeDelegate> swipeDelegate;
