@@ -730,6 +730,83 @@ TEST_F(TableView, ReloadingRowsAndSectionsAsksTheDataSourceAgain)
     EXPECT_EQ(table->cellForRowAtIndexPath({1, 3})->textLabel()->text(), "new");
 }
 
+TEST_F(TableView, SeparatorsFollowTheTablesStyleColourAndInset)
+{
+    model.rows = {numbered("Song", 30)};
+    model.titles = false;
+    makeTable();
+    table->setSeparatorColor(UIColor::redColor());
+    auto image = ViewSnapshot::render(*table, 2);
+    // The line is the last pixel row of each row, from the default 15-point inset to the edge.
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {100, 43.75}), juce::Colours::red);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {100, 43.25}), juce::Colours::white);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, 43.75}), juce::Colours::white);
+    table->setSeparatorInset(UIEdgeInsetsZero);
+    window->layoutIfNeeded();
+    image = ViewSnapshot::render(*table, 2);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, 43.75}), juce::Colours::red);
+    table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
+    window->layoutIfNeeded();
+    EXPECT_EQ(ViewSnapshot::pixelAt(ViewSnapshot::render(*table, 2), 2, {100, 43.75}), juce::Colours::white);
+}
+
+TEST_F(TableView, GroupedSectionsHaveEdgeLinesAndCapitalisedTitles)
+{
+    model.heads = {"Playback Setting", "Other"};
+    model.rows = {numbered("a", 3), numbered("b", 2)};
+    makeTable(UITableViewStyleGrouped);
+    table->setSeparatorColor(UIColor::redColor());
+    window->layoutIfNeeded();
+    const auto image = ViewSnapshot::render(*table, 2);
+    const CGRect first = table->rectForRowAtIndexPath({0, 0}), last = table->rectForRowAtIndexPath({0, 2});
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, first.origin.y + 0.25}), juce::Colours::red); // top edge
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, CGRectGetMaxY(first) - 0.25}), juce::Colours::white); // inset
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, CGRectGetMaxY(last) - 0.25}), juce::Colours::red); // bottom edge
+    // Between the sections the grouped background shows.
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {100, CGRectGetMaxY(last) + 5}), juce::Colour(239, 239, 244));
+    UIView* header = table->headerViewForSection(0);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->subviews().size(), 1u);
+    auto* label = dynamic_cast<UILabel*>(header->subviews()[0].get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "PLAYBACK SETTING");
+    EXPECT_LE(CGRectGetMaxY(label->frame()), header->bounds().size.height);
+}
+
+TEST_F(TableView, BackgroundViewStaysWhileTheRowsMove)
+{
+    model.rows = {numbered("Song", 60)};
+    makeTable();
+    auto backdrop = UIView::create();
+    table->setBackgroundView(backdrop);
+    table->setContentOffset({0, 300});
+    window->layoutIfNeeded();
+    EXPECT_EQ(backdrop->frame(), table->bounds());
+    EXPECT_EQ(table->subviews().front(), backdrop); // behind every row
+}
+
+TEST_F(TableView, ASwipeRecogniserOnTheTableStillHearsSwipesTheOtherWay)
+{
+    model.rows = {numbered("Song", 30)};
+    model.titles = false;
+    for (int r = 0; r < 30; ++r)
+        model.deletable.insert({0, r});
+    makeTable();
+    int swipes = 0;
+    auto modeSwipe = std::make_shared<UISwipeGestureRecognizer>(nullptr, [&](UIGestureRecognizer*) { ++swipes; });
+    modeSwipe->setDirection(UISwipeGestureRecognizerDirectionRight);
+    table->addGestureRecognizer(modeSwipe);
+    const CGPoint c = rowCentre({0, 2});
+    drag({60, c.y}, {150, 0}, 10);
+    EXPECT_EQ(swipes, 1);
+    EXPECT_EQ(table->indexPathForRevealedDeleteButton(), std::nullopt);
+    drag({300, c.y}, {-150, 0}, 10);
+    settle();
+    EXPECT_EQ(swipes, 1);
+    EXPECT_EQ(table->indexPathForRevealedDeleteButton(), NSIndexPath(0, 2));
+    EXPECT_TRUE(model.selections.empty());
+}
+
 TEST_F(TableView, KanaAndLatinSectionsRenderTheirHeadsAndIndex)
 {
     model.heads = {"あ", "か", "A", "B"};
