@@ -333,8 +333,8 @@ UITableView::Geometry UITableView::computeGeometry()
         sec.rowTops.reserve((size_t)rows + 1);
         for (NSInteger r = 0; r < rows; ++r) {
             sec.rowTops.push_back(y);
-            const CGFloat h = tableDelegate != nullptr ? tableDelegate->heightForRowAtIndexPath(this, {s, r})
-                                                       : defaultRowHeight;
+            const CGFloat h =
+                tableDelegate != nullptr ? tableDelegate->heightForRowAtIndexPath(this, {s, r}) : defaultRowHeight;
             y += std::max<CGFloat>(0, h);
         }
         sec.rowTops.push_back(y);
@@ -415,8 +415,8 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point)
     ensureGeometry();
     const auto& secs = geometry.sections;
     // The last section whose header starts at or above the point.
-    auto it = std::upper_bound(secs.begin(), secs.end(), point.y,
-                               [](CGFloat y, const Section& s) { return y < s.top; });
+    auto it =
+        std::upper_bound(secs.begin(), secs.end(), point.y, [](CGFloat y, const Section& s) { return y < s.top; });
     if (it == secs.begin())
         return std::nullopt;
     --it;
@@ -596,8 +596,8 @@ void UITableView::tile()
         if (sec.rowsEnd() <= top || sec.rowTops.front() >= bottom || sec.rows() == 0)
             continue;
         auto first = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), top) - sec.rowTops.begin() - 1;
-        for (auto r = std::max<std::ptrdiff_t>(0, first); r < (std::ptrdiff_t)sec.rows() && sec.rowTops[(size_t)r] < bottom;
-             ++r)
+        for (auto r = std::max<std::ptrdiff_t>(0, first);
+             r < (std::ptrdiff_t)sec.rows() && sec.rowTops[(size_t)r] < bottom; ++r)
             if (sec.rowTops[(size_t)r + 1] > sec.rowTops[(size_t)r])
                 wanted.emplace_back((NSInteger)s, (NSInteger)r);
     }
@@ -674,7 +674,8 @@ std::shared_ptr<UIView> UITableView::makeSupplementaryView(NSInteger section, bo
         label->setTextColor(groupedHeaderText);
         label->setText(header ? juce::String::fromUTF8(title->c_str()).toUpperCase().toStdString() : *title);
         const CGFloat lh = std::ceil(font->lineHeight());
-        label->setFrame(CGRectMake(15, header ? std::max<CGFloat>(0, h - 7 - lh) : 7, std::max<CGFloat>(0, w - 30), lh));
+        label->setFrame(
+            CGRectMake(15, header ? std::max<CGFloat>(0, h - 7 - lh) : 7, std::max<CGFloat>(0, w - 30), lh));
     }
     view->addSubview(label);
     return view;
@@ -1046,7 +1047,8 @@ void UITableView::touchesMoved(const UITouchSet& touches, UIEvent*)
     const auto& touch = *touches.begin();
     const CGPoint p = touch->locationInView(this), w = touch->locationInView(nullptr);
     // A finger that wanders further than a tap may is not choosing the row.
-    const bool wandered = std::hypot(w.x - touchStart.x, w.y - touchStart.y) > UITapGestureRecognizer::allowableMovement;
+    const bool wandered =
+        std::hypot(w.x - touchStart.x, w.y - touchStart.y) > UITapGestureRecognizer::allowableMovement;
     if (wandered || !CGRectContainsPoint(rectForRowAtIndexPath(*touchedPath), p)) {
         if (auto it = visible.find(*touchedPath); it != visible.end())
             it->second->setHighlighted(false, false);

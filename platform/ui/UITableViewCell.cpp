@@ -209,7 +209,8 @@ void UITableViewCell::updateBackgrounds(bool animated)
             auto v = weak.lock();
             if (self.expired())
                 return;
-            if (v && v->superview() == this && !((selected || highlighted) && selection != UITableViewCellSelectionStyleNone))
+            if (v && v->superview() == this &&
+                !((selected || highlighted) && selection != UITableViewCellSelectionStyleNone))
                 v->removeFromSuperview();
         });
 }

@@ -29,9 +29,9 @@ public:
         artist = UILabel::create(CGRectMake(56, 32, 300, 18));
         artist->setFont(UIFont::fontWithName("HelveticaNeue", 14));
         artist->setTextColor(UIColor::whiteColor());
-        for (const std::shared_ptr<UIView>& v : {std::static_pointer_cast<UIView>(artwork),
-                                                 std::static_pointer_cast<UIView>(title),
-                                                 std::static_pointer_cast<UIView>(artist)})
+        for (const std::shared_ptr<UIView>& v :
+             {std::static_pointer_cast<UIView>(artwork), std::static_pointer_cast<UIView>(title),
+              std::static_pointer_cast<UIView>(artist)})
             contentView()->addSubview(v);
     }
     std::shared_ptr<UIImageView> artwork;

@@ -310,18 +310,18 @@ TEST_P(TableGeometry, SectionsHeadersAndRowsFollowEachOther)
     EXPECT_EQ(table->numberOfRowsInSection(5), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, TableGeometry,
-    testing::Values(GeometryCase{"PlainTitle", UITableViewStylePlain, UITableViewAutomaticDimension, false, 22, 0},
-                    GeometryCase{"PlainCustom22", UITableViewStylePlain, 22, true, 22, 0},
-                    GeometryCase{"PlainCustom24", UITableViewStylePlain, 24, true, 24, 0},
-                    GeometryCase{"PlainCustom28", UITableViewStylePlain, 28, true, 28, 0},
-                    GeometryCase{"PlainCustom96", UITableViewStylePlain, 96, true, 96, 0},
-                    GeometryCase{"GroupedTitle", UITableViewStyleGrouped, UITableViewAutomaticDimension, false, 38,
-                                 17.5},
-                    GeometryCase{"GroupedCustom28", UITableViewStyleGrouped, 28, true, 28, 17.5},
-                    GeometryCase{"GroupedCustom96", UITableViewStyleGrouped, 96, true, 96, 17.5}),
-    [](const testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Styles, TableGeometry,
+                         testing::Values(GeometryCase{"PlainTitle", UITableViewStylePlain,
+                                                      UITableViewAutomaticDimension, false, 22, 0},
+                                         GeometryCase{"PlainCustom22", UITableViewStylePlain, 22, true, 22, 0},
+                                         GeometryCase{"PlainCustom24", UITableViewStylePlain, 24, true, 24, 0},
+                                         GeometryCase{"PlainCustom28", UITableViewStylePlain, 28, true, 28, 0},
+                                         GeometryCase{"PlainCustom96", UITableViewStylePlain, 96, true, 96, 0},
+                                         GeometryCase{"GroupedTitle", UITableViewStyleGrouped,
+                                                      UITableViewAutomaticDimension, false, 38, 17.5},
+                                         GeometryCase{"GroupedCustom28", UITableViewStyleGrouped, 28, true, 28, 17.5},
+                                         GeometryCase{"GroupedCustom96", UITableViewStyleGrouped, 96, true, 96, 17.5}),
+                         [](const testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
 
 TEST_F(TableView, PlainHeadersStayAtTheTopUntilTheNextSectionPushesThem)
 {
@@ -339,8 +339,7 @@ TEST_F(TableView, PlainHeadersStayAtTheTopUntilTheNextSectionPushesThem)
     ASSERT_TRUE(under);
     const auto& subviews = table->subviews();
     auto position = [&](const UIView* v) {
-        return std::find_if(subviews.begin(), subviews.end(), [&](auto& s) { return s.get() == v; }) -
-               subviews.begin();
+        return std::find_if(subviews.begin(), subviews.end(), [&](auto& s) { return s.get() == v; }) - subviews.begin();
     };
     EXPECT_GT(position(table->headerViewForSection(1)), position(under.get()));
     // Ten points before the section ends, the next section's header has pushed it up.
@@ -759,9 +758,9 @@ TEST_F(TableView, GroupedSectionsHaveEdgeLinesAndCapitalisedTitles)
     window->layoutIfNeeded();
     const auto image = ViewSnapshot::render(*table, 2);
     const CGRect first = table->rectForRowAtIndexPath({0, 0}), last = table->rectForRowAtIndexPath({0, 2});
-    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, first.origin.y + 0.25}), juce::Colours::red); // top edge
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, first.origin.y + 0.25}), juce::Colours::red);         // top edge
     EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, CGRectGetMaxY(first) - 0.25}), juce::Colours::white); // inset
-    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, CGRectGetMaxY(last) - 0.25}), juce::Colours::red); // bottom edge
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {5, CGRectGetMaxY(last) - 0.25}), juce::Colours::red);    // bottom edge
     // Between the sections the grouped background shows.
     EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {100, CGRectGetMaxY(last) + 5}), juce::Colour(239, 239, 244));
     UIView* header = table->headerViewForSection(0);
