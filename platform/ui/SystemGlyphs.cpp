@@ -56,13 +56,21 @@ void drawClearButton(CGContext& c, const UIColor& circle, const UIColor& cross)
     c.setFillColor(circle);
     c.fillEllipseInRect(CGRectMake(0, 0, 14, 14));
     const CGFloat arm = 3.25;
-    c.setStrokeColor(cross);
+    c.saveGState();
+    // A clear cross is cut out of the circle, so the background shows through it.
+    if (cross.alpha() <= 0) {
+        c.setBlendMode(kCGBlendModeClear);
+        c.setStrokeColor(UIColor::blackColor());
+    } else {
+        c.setStrokeColor(cross);
+    }
     c.beginPath();
     c.moveToPoint(7 - arm, 7 - arm);
     c.addLineToPoint(7 + arm, 7 + arm);
     c.moveToPoint(7 + arm, 7 - arm);
     c.addLineToPoint(7 - arm, 7 + arm);
     strokeLines(c, 1.5, kCGLineCapRound, kCGLineJoinRound);
+    c.restoreGState();
 }
 
 void drawAdd(CGContext& c)

@@ -32,10 +32,11 @@ public:
     /// The rectangle the glyph covers when fitted into `box`: its natural shape scaled to fit, centred.
     static CGRect fittedRect(SystemGlyph glyph, const CGRect& box);
     /// Draws the glyph fitted into `box` (user space of the context) in a colour. The clear button's circle takes
-    /// `color` and its cross `crossColor`.
+    /// `color` and its cross `crossColor`; a clear cross is cut out of the circle.
     static void draw(CGContext& context, SystemGlyph glyph, const CGRect& box, const UIColor& color,
                      const UIColor& crossColor = UIColor::whiteColor());
-    /// The glyph at its natural size as an image at a scale (0: the main screen's) in a colour.
+    /// The glyph at its natural size as an image at a scale (0: the main screen's) in a colour (the clear
+    /// button's cross cut out).
     static std::shared_ptr<UIImage> image(SystemGlyph glyph, const UIColor& color, CGFloat scale = 0);
     /// The glyph as a template image (drawn in the tint of the view that shows it).
     static std::shared_ptr<UIImage> templateImage(SystemGlyph glyph, CGFloat scale = 0);

@@ -185,4 +185,18 @@ TEST(SystemGlyphs, ImageInAColourAtItsNaturalSize)
     EXPECT_DOUBLE_EQ(glyph->size().height, 11);
 }
 
+TEST(SystemGlyphs, ClearButtonImageHasItsCrossCutOut)
+{
+    auto glyph = SystemGlyphs::templateImage(SystemGlyph::ClearButton, 2);
+    ASSERT_NE(glyph, nullptr);
+    auto view = std::make_shared<UIImageView>(glyph);
+    view->setFrame(CGRectMake(0, 0, 14, 14));
+    view->setTintColor(UIColor::redColor());
+    const auto image = ViewSnapshot::render(*view, 2);
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {7, 7}).getAlpha(), 0);   // the cross's centre
+    EXPECT_EQ(ViewSnapshot::pixelAt(image, 2, {9, 9}).getAlpha(), 0);   // along an arm
+    EXPECT_GT(ViewSnapshot::pixelAt(image, 2, {7, 2}).getAlpha(), 200); // the disc between the arms
+    EXPECT_GT(ViewSnapshot::pixelAt(image, 2, {7, 2}).getRed(), 230);
+}
+
 } // namespace
