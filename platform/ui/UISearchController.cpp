@@ -95,14 +95,17 @@ void UISearchController::viewWillAppear(bool animated)
     }
     updateResultsVisibility();
     layoutPresentation();
-    bar->becomeFirstResponder();
     tellUpdater();
 }
 
 void UISearchController::viewDidAppear(bool animated)
 {
     UIViewController::viewDidAppear(animated);
-    if (isBeingPresented() && delegatePtr != nullptr)
+    if (!isBeingPresented())
+        return;
+    // The bar takes the keyboard once it is on screen (the field's desktop editor needs a shown window).
+    bar->becomeFirstResponder();
+    if (delegatePtr != nullptr)
         delegatePtr->didPresentSearchController(this);
 }
 

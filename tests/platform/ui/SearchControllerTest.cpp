@@ -138,7 +138,7 @@ TEST_F(SearchController, PresentingActivatesAndShowsTheResultsUnderTheBarWhileTh
     EXPECT_TRUE(resultsView->isHidden());
 
     EXPECT_EQ(log.calls,
-              (std::vector<std::string>{"willPresent", "bar.didBegin", "update:", "results.willAppear", "didPresent",
+              (std::vector<std::string>{"willPresent", "update:", "results.willAppear", "bar.didBegin", "didPresent",
                                         "update:Bill", "update:Bil", "update:Bi", "update:B", "update:"}));
 }
 
@@ -251,6 +251,7 @@ TEST_F(SearchController, AnimatedPresentationFadesInAndCompletes)
     host->presentViewController(search, true, [&] { completed = true; });
     EXPECT_TRUE(search->isActive());
     EXPECT_FALSE(completed);
+    EXPECT_FALSE(search->searchBar()->isEditing()); // the keyboard comes once the bar is on screen
     AnimationClock::shared().advance(0.05);
     const auto shown = search->view()->layer().presentationLayer();
     ASSERT_NE(shown, nullptr);
@@ -258,6 +259,7 @@ TEST_F(SearchController, AnimatedPresentationFadesInAndCompletes)
     EXPECT_EQ(shown->position().y, search->view()->center().y);
     AnimationClock::shared().advance(UIViewController::presentationDuration);
     EXPECT_TRUE(completed);
+    EXPECT_TRUE(search->searchBar()->isEditing());
     EXPECT_DOUBLE_EQ(search->view()->alpha(), 1);
     EXPECT_EQ(search->view()->frame(), window->bounds());
     EXPECT_EQ(log.calls.back(), "didPresent");
