@@ -265,4 +265,24 @@ TEST_F(SearchController, AnimatedPresentationFadesInAndCompletes)
     EXPECT_EQ(log.calls.back(), "didPresent");
 }
 
+TEST_F(SearchController, ControllerDefiningTheContextHoldsThePresentation)
+{
+    // A child screen in the lower part of the window defines the context: the search covers only its view.
+    auto child = std::make_shared<UIViewController>();
+    host->addChildViewController(child);
+    child->view()->setFrame(CGRectMake(0, 100, 375, 567));
+    host->view()->addSubview(child->view());
+    child->didMoveToParentViewController(host.get());
+    child->setDefinesPresentationContext(true);
+
+    child->presentViewController(search, false);
+    ASSERT_EQ(search->presentingViewController(), child.get());
+    window->layoutIfNeeded();
+    EXPECT_EQ(search->view()->frame(), CGRectMake(0, 100, 375, 567));
+    const CGRect bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(bar.origin.y, 100);
+    search->searchBar()->searchTextField()->insertText("Getz");
+    EXPECT_EQ(results->view()->convertRectToView(results->view()->bounds(), nullptr), CGRectMake(0, 188, 375, 479));
+}
+
 } // namespace
