@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// A new, empty folder inside the inbox for one picked file, so the copy keeps
-// the file's own name.
+// A new, empty folder inside the inbox for one picked file, so the copy keeps the file's own name.
 std::optional<fs::path> newInboxSlot()
 {
     static std::atomic<unsigned> counter{0};
@@ -33,9 +32,8 @@ std::optional<fs::path> newInboxSlot()
     return std::nullopt;
 }
 
-// The import copy of a chosen file: a hard link to the file itself (symbolic
-// links followed) when the file system allows it, else a copy. Anything but an
-// existing plain file is handed on unchanged, for the delegate to judge; a file
+// The import copy of a chosen file: a hard link to the file itself (symbolic links followed) when the file system
+// allows it, else a copy. Anything but an existing plain file is handed on unchanged, for the delegate to judge; a file
 // that cannot be copied is left out.
 std::optional<fs::path> importCopy(const fs::path& chosen)
 {
@@ -66,8 +64,7 @@ UIDocumentPickerViewController::UIDocumentPickerViewController(std::vector<std::
                                                                UIDocumentPickerMode mode)
     : types(std::move(documentTypes)), mode(mode)
 {
-    // The chooser is a desktop window of its own: the screens stay visible
-    // beneath the picker.
+    // The chooser is a desktop window of its own: the screens stay visible beneath the picker.
     setModalPresentationStyle(UIModalPresentationOverFullScreen);
 }
 
@@ -116,8 +113,7 @@ void UIDocumentPickerViewController::chooserAnswered(std::vector<fs::path> chose
         finish(std::move(chosen));
         return;
     }
-    // Copies are made off the main thread (a copy across file systems reads the
-    // whole file).
+    // Copies are made off the main thread (a copy across file systems reads the whole file).
     std::weak_ptr<UIViewController> weak = weak_from_this();
     dispatch::globalQueue().async([weak, chosen = std::move(chosen)] {
         std::vector<fs::path> copies;
@@ -133,18 +129,18 @@ void UIDocumentPickerViewController::chooserAnswered(std::vector<fs::path> chose
 
 void UIDocumentPickerViewController::finish(std::vector<fs::path> picked)
 {
-    // The picker closes first; the delegate hears of the documents once it is
-    // gone, so that it may present something of its own (an alert) from the same
-    // screen.
-    auto self = shared_from_this();
-    auto tell = [self, picked = std::move(picked)] {
-        auto* picker = static_cast<UIDocumentPickerViewController*>(self.get());
-        if (picker->delegatePtr == nullptr)
+    // The picker closes first; the delegate hears of the documents once it is gone, so that it may present something of
+    // its own (an alert) from the same screen.
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    const bool shared = !weak.expired();
+    auto tell = [this, weak, shared, picked = std::move(picked)] {
+        auto keep = weak.lock(); // the picker stays alive while its delegate hears from it
+        if ((shared && !keep) || delegatePtr == nullptr)
             return;
         if (picked.empty())
-            picker->delegatePtr->documentPickerWasCancelled(picker);
+            delegatePtr->documentPickerWasCancelled(this);
         else
-            picker->delegatePtr->documentPicker(picker, picked);
+            delegatePtr->documentPicker(this, picked);
     };
     if (presentingViewController() != nullptr)
         dismissViewControllerAnimated(true, std::move(tell));

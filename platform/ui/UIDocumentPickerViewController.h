@@ -1,12 +1,10 @@
 #pragma once
-// The document picker: a screen that, once shown, opens the desktop's file
-// chooser for the document types it was made with (mapped to file name
-// extensions; a type covering any data file lets any file be chosen), closes
-// itself when the chooser is answered and then tells its delegate the picked
-// documents, or that it was cancelled. In import mode the delegate receives
-// copies in the application's inbox folder, not the chosen originals, so
-// whatever it does with them (moving them into its library) leaves the user's
-// files in place; a copy is a hard link where the file system allows one.
+// The document picker: a screen that, once shown, opens the desktop's file chooser for the document types it was made
+// with (mapped to file name extensions; a type covering any data file lets any file be chosen), closes itself when the
+// chooser is answered and then tells its delegate the picked documents, or that it was cancelled. In import mode the
+// delegate receives copies in the application's inbox folder, not the chosen originals, so whatever it does with them
+// (moving them into its library) leaves the user's files in place; a copy is a hard link where the file system allows
+// one.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/UIViewController.h"
 
@@ -28,8 +26,7 @@ class UIDocumentPickerDelegate
 {
 public:
     virtual ~UIDocumentPickerDelegate() = default;
-    /// The picked documents; by default each is handed to the one-document call
-    /// below, in order.
+    /// The picked documents; by default each is handed to the one-document call below, in order.
     virtual void documentPicker(UIDocumentPickerViewController* controller,
                                 const std::vector<std::filesystem::path>& urls)
     {
@@ -60,8 +57,7 @@ public:
     bool allowsMultipleSelection() const { return multiple; }
     void setAllowsMultipleSelection(bool value) { multiple = value; }
 
-    /// What the chooser is asked for: the title and the extensions of the
-    /// document types (none: any file).
+    /// What the chooser is asked for: the title and the extensions of the document types (none: any file).
     platform::ui::DocumentChooser::Request chooserRequest() const;
 
     /// The folder import copies are made in.
