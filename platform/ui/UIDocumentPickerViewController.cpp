@@ -32,9 +32,9 @@ std::optional<fs::path> newInboxSlot()
     return std::nullopt;
 }
 
-// The import copy of a chosen file: a hard link to the file itself (symbolic links followed) when the file system
-// allows it, else a copy. Anything but an existing plain file is handed on unchanged, for the delegate to judge; a file
-// that cannot be copied is left out.
+// The import copy of a chosen file, under the name it was chosen by (a symbolic link's target is copied). A real copy,
+// not a link, so that nothing done to the imported file reaches the user's own. Anything but an existing plain file is
+// handed on unchanged, for the delegate to judge; a file that cannot be copied is left out.
 std::optional<fs::path> importCopy(const fs::path& chosen)
 {
     std::error_code ec;
@@ -46,11 +46,7 @@ std::optional<fs::path> importCopy(const fs::path& chosen)
     const auto slot = newInboxSlot();
     if (!slot)
         return std::nullopt;
-    const fs::path copy = *slot / source.filename();
-    fs::create_hard_link(source, copy, ec);
-    if (!ec)
-        return copy;
-    ec.clear();
+    const fs::path copy = *slot / chosen.filename();
     if (fs::copy_file(source, copy, ec) && !ec)
         return copy;
     fs::remove(copy, ec);

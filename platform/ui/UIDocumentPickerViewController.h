@@ -3,8 +3,7 @@
 // with (mapped to file name extensions; a type covering any data file lets any file be chosen), closes itself when the
 // chooser is answered and then tells its delegate the picked documents, or that it was cancelled. In import mode the
 // delegate receives copies in the application's inbox folder, not the chosen originals, so whatever it does with them
-// (moving them into its library) leaves the user's files in place; a copy is a hard link where the file system allows
-// one.
+// (moving them into its library) leaves the user's files in place and unchanged.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/UIViewController.h"
 

@@ -147,10 +147,12 @@ TEST_F(DocumentPicker, PickedFilesArriveAsCopiesAfterThePickerHasClosed)
         EXPECT_EQ(readAll(copy), i == 0 ? "flac bytes" : "dsf bytes");
     }
     EXPECT_NE(recorder.urls[0].parent_path(), recorder.urls[1].parent_path());
-    // Moving the copies away (as the library does) leaves the chosen files where they were.
+    // Moving the copies away (as the library does) and changing them leaves the chosen files as they were.
     fs::rename(recorder.urls[0], xdg.documents() / "song.flac");
+    writeText(xdg.documents() / "song.flac", "changed");
+    fs::remove(recorder.urls[1]);
     EXPECT_EQ(readAll(a), "flac bytes");
-    EXPECT_TRUE(fs::exists(b));
+    EXPECT_EQ(readAll(b), "dsf bytes");
 }
 
 TEST_F(DocumentPicker, SymbolicLinkIsFollowedAndOtherChoicesAreHandedOnUnchanged)
@@ -168,7 +170,7 @@ TEST_F(DocumentPicker, SymbolicLinkIsFollowedAndOtherChoicesAreHandedOnUnchanged
     ASSERT_EQ(recorder.urls.size(), 3u);
     EXPECT_FALSE(fs::is_symlink(recorder.urls[0]));
     EXPECT_TRUE(fs::is_regular_file(recorder.urls[0]));
-    EXPECT_EQ(recorder.urls[0].filename(), "real.wav");
+    EXPECT_EQ(recorder.urls[0].filename(), "link.wav"); // the name it was chosen by
     EXPECT_EQ(readAll(recorder.urls[0]), "wave bytes");
     EXPECT_EQ(recorder.urls[1], folder);
     EXPECT_EQ(recorder.urls[2], missing);
