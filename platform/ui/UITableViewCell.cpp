@@ -1,6 +1,7 @@
 #include "platform/ui/UITableViewCell.h"
 
 #include "platform/ui/CGContext.h"
+#include "platform/ui/SystemGlyphs.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 
@@ -20,44 +21,29 @@ const UIColor chevronGrey = UIColor::colorWithRed(199 / 255.0, 199 / 255.0, 204 
 const UIColor defaultSeparator = UIColor::colorWithRed(200 / 255.0, 199 / 255.0, 204 / 255.0, 1);
 } // namespace
 
-// The disclosure chevron and the checkmark, stroked in code: the chevron in light grey, the checkmark in the
-// cell's tint colour.
+// The disclosure chevron (light grey) and the checkmark (in the cell's tint colour), drawn in code at their
+// natural sizes.
 class UITableViewCell::Glyph : public UIView
 {
 public:
-    explicit Glyph(UITableViewCellAccessoryType t) : type(t)
+    explicit Glyph(UITableViewCellAccessoryType t)
+        : glyph(t == UITableViewCellAccessoryCheckmark ? platform::ui::SystemGlyph::Checkmark
+                                                       : platform::ui::SystemGlyph::DisclosureChevron)
     {
         setOpaque(false);
         setUserInteractionEnabled(false);
-        setFrame(CGRectMake(0, 0, t == UITableViewCellAccessoryCheckmark ? 14 : 8,
-                            t == UITableViewCellAccessoryCheckmark ? 11 : 13));
+        const CGSize size = platform::ui::SystemGlyphs::naturalSize(glyph);
+        setFrame(CGRectMake(0, 0, size.width, size.height));
     }
     void drawRect(const CGRect&) override
     {
-        auto* c = UIGraphicsGetCurrentContext();
-        if (c == nullptr)
-            return;
-        const CGRect b = bounds();
-        c->setLineCap(kCGLineCapRound);
-        c->setLineJoin(kCGLineJoinRound);
-        c->beginPath();
-        if (type == UITableViewCellAccessoryCheckmark) {
-            c->setStrokeColor(tintColor());
-            c->setLineWidth(2);
-            c->moveToPoint(1, b.size.height * 0.55);
-            c->addLineToPoint(b.size.width * 0.36, b.size.height - 1);
-            c->addLineToPoint(b.size.width - 1, 1);
-        } else {
-            c->setStrokeColor(chevronGrey);
-            c->setLineWidth(2);
-            c->moveToPoint(1.5, 1.5);
-            c->addLineToPoint(b.size.width - 1.5, b.size.height / 2);
-            c->addLineToPoint(1.5, b.size.height - 1.5);
-        }
-        c->strokePath();
+        if (auto* c = UIGraphicsGetCurrentContext())
+            platform::ui::SystemGlyphs::draw(*c, glyph, bounds(),
+                                             glyph == platform::ui::SystemGlyph::Checkmark ? tintColor() : chevronGrey);
     }
 
-    const UITableViewCellAccessoryType type;
+private:
+    const platform::ui::SystemGlyph glyph;
 };
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)

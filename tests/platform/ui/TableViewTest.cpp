@@ -6,6 +6,7 @@
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 
@@ -804,6 +805,44 @@ TEST_F(TableView, ASwipeRecogniserOnTheTableStillHearsSwipesTheOtherWay)
     EXPECT_EQ(swipes, 1);
     EXPECT_EQ(table->indexPathForRevealedDeleteButton(), NSIndexPath(0, 2));
     EXPECT_TRUE(model.selections.empty());
+}
+
+// A list screen's shape: a controller whose view is the table, the controller its data source and delegate.
+class ListController : public UIViewController, public Model
+{
+public:
+    void loadView() override
+    {
+        auto tableView = UITableView::create(CGRectMake(0, 0, 375, 667));
+        tableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        tableView->setDataSource(this);
+        tableView->setDelegate(this);
+        setView(tableView);
+    }
+    void didSelectRowAtIndexPath(UITableView* t, const NSIndexPath& p) override
+    {
+        Model::didSelectRowAtIndexPath(t, p);
+        t->deselectRowAtIndexPath(p, true);
+    }
+};
+
+TEST_F(TableView, AControllerOwnsTheTableAsItsView)
+{
+    auto controller = std::make_shared<ListController>();
+    controller->rows = {numbered("Song", 40)};
+    controller->titles = false;
+    auto view = controller->view();
+    auto* tableView = dynamic_cast<UITableView*>(view.get());
+    ASSERT_NE(tableView, nullptr);
+    EXPECT_EQ(tableView->nextResponder(), controller.get());
+    root->addSubview(view);
+    window->layoutIfNeeded();
+    EXPECT_EQ(tableView->visibleCells().size(), 16u);
+    tap({100, 44 * 2 + 22});
+    EXPECT_EQ(controller->selections, std::vector<NSIndexPath>{NSIndexPath(0, 2)});
+    EXPECT_EQ(tableView->indexPathForSelectedRow(), std::nullopt); // deselected at once, fading on the clock
+    settle();
+    EXPECT_FALSE(tableView->cellForRowAtIndexPath({0, 2})->isSelected());
 }
 
 TEST_F(TableView, KanaAndLatinSectionsRenderTheirHeadsAndIndex)
