@@ -9,6 +9,10 @@ const std::vector<Shot>& allShots()
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"album-tracks", &makeAlbumTracksView},
         {"navigation", &makeNavigationView},
     };
     return shots;
