@@ -33,8 +33,8 @@ std::shared_ptr<UIView> VRLHiResAlbumTracksViewController::makeHeaderView(NSInte
     const VRLHiResAlbumTracksData::HeaderTexts texts = data().headerTexts(section);
     std::optional<VRLAlbumTracksHeaderView::Texts> shown;
     if (texts.hasAlbum)
-        shown = VRLAlbumTracksHeaderView::Texts{texts.albumTitle, texts.albumArtist, texts.songCountAndMinutes,
-                                                texts.year};
+        shown =
+            VRLAlbumTracksHeaderView::Texts{texts.albumTitle, texts.albumArtist, texts.songCountAndMinutes, texts.year};
     VRLAlbumTracksHeaderView::Header header =
         VRLAlbumTracksHeaderView::make(view()->bounds().size.width, data().heightForHeader(section), shown);
 

@@ -16,7 +16,11 @@ public:
 
     void selectTableByIndex(const NSIndexPath& indexPath) override;
     /// The handler of "VRLHiResSongsUpdated": drops vanished songs and emptied albums, then reloads.
-    void updateData() { loadData(); reloadTable(); }
+    void updateData()
+    {
+        loadData();
+        reloadTable();
+    }
 
 protected:
     VRLHiResAlbumTracksViewController(SongLibrary& library, VRLHiResAlbumTracksData::Variant variant,

@@ -58,9 +58,9 @@ protected:
     double headerHeight(NSInteger section) const override { return model->heightForHeader(section); }
     void dropData() override
     {
-        if constexpr (requires(Data& d) { d.dropAll(); })
+        if constexpr (requires(Data & d) { d.dropAll(); })
             model->dropAll();
-        else if constexpr (requires(Data& d) { d.dropData(); })
+        else if constexpr (requires(Data & d) { d.dropData(); })
             model->dropData();
     }
 

@@ -28,7 +28,7 @@ class GeneratedLibrary : public SongLibrary
 public:
     explicit GeneratedLibrary(size_t count)
     {
-        static const char* words[] = {"The ", "Blue ",  "(Live) ", "Night ", "さくら ", "カエル ", "1984 ", "Ｓｕｎ ",
+        static const char* words[] = {"The ",  "Blue ",  "(Live) ", "Night ", "さくら ", "カエル ", "1984 ", "Ｓｕｎ ",
                                       "Moon ", "Zebra ", "Élan ",   "rain ",  "Train ",  "わたし ", "A "};
         std::mt19937 random(5);
         for (size_t i = 0; i < count; ++i) {

@@ -111,12 +111,11 @@ std::shared_ptr<UIView> showInWindow(const std::shared_ptr<UIViewController>& sc
 
 std::shared_ptr<UIView> makeHiResSongsView(CGSize size)
 {
-    auto screen = std::make_shared<VRLHiResSongsViewController>(shotLibrary(),
-                                                                VRLListSections::preferredLanguageIsJapanese());
+    auto screen =
+        std::make_shared<VRLHiResSongsViewController>(shotLibrary(), VRLListSections::preferredLanguageIsJapanese());
     auto view = showInWindow(screen, size);
     // The first row of the second section as the song that plays.
-    if (auto cell = std::dynamic_pointer_cast<VRLSongTableViewCell>(
-            screen->tableView()->cellForRowAtIndexPath({1, 0})))
+    if (auto cell = std::dynamic_pointer_cast<VRLSongTableViewCell>(screen->tableView()->cellForRowAtIndexPath({1, 0})))
         cell->setNowPlaying(true);
     return view;
 }

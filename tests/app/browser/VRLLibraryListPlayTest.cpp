@@ -32,8 +32,8 @@ struct Track {
 
 // "Alpha" lasts long enough to be still playing while the marks are read.
 const std::vector<Track> kTracks = {
-    {"List/alpha.wav", "Alpha", 30.0},  {"List/bravo.wav", "Bravo", 0.3},   {"List/charlie.wav", "Charlie", 0.3},
-    {"List/asahi.dsf", "あさひ", 0.0}, {"List/kaze.dsf", "かぜ", 0.0},      {"List/zulu.wav", "Zulu", 0.3},
+    {"List/alpha.wav", "Alpha", 30.0}, {"List/bravo.wav", "Bravo", 0.3}, {"List/charlie.wav", "Charlie", 0.3},
+    {"List/asahi.dsf", "あさひ", 0.0}, {"List/kaze.dsf", "かぜ", 0.0},   {"List/zulu.wav", "Zulu", 0.3},
 };
 
 class VRLLibraryListPlayTest : public HostSuite<VRLLibraryListPlayTest>

@@ -2,14 +2,14 @@
 // the sections, index bar, headers and footer the table is given, artwork that reaches only the row it was
 // fetched for, the swipe that switches libraries, pushes guarded against double taps, the album tracks headers,
 // and the reaction to library changes posted from another thread.
+#include "app/browser/VRLAlbumSongTableViewCell.h"
+#include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsViewController.h"
 #include "app/browser/VRLHiResFormatsAlbumsViewController.h"
 #include "app/browser/VRLHiResFormatsViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
-#include "app/browser/VRLAlbumSongTableViewCell.h"
-#include "app/browser/VRLArtistTableViewCell.h"
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/dispatch/Dispatch.h"
@@ -133,10 +133,7 @@ protected:
         window->setRootViewController(nav);
         window->layoutIfNeeded();
     }
-    static void settle()
-    {
-        AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05);
-    }
+    static void settle() { AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05); }
     static std::vector<std::string> headers(VRLLibraryListViewController& screen)
     {
         std::vector<std::string> heads;
@@ -193,18 +190,25 @@ TEST_P(SongsListSections, IndexHeadersAndFooterFollowTheTitles)
 
 const std::vector<std::string> kMixed = {"beta", "The Alpha", "(Live) Set", "123 Go", "かきく", "!!!", "Zulu", "アイ"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, SongsListSections,
-    ::testing::Values(
-        // Punctuation only and digits go under "#", and so does kana without the kana heads; sections sort by
-        // title without its article.
-        ListCase{"English", false, kMixed, {"A", "B", "L", "Z", "#"},
-                 {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"}, "8 Songs"},
-        ListCase{"Japanese", true, kMixed, {"あ", "か", "A", "B", "L", "Z", "#"},
-                 {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"}, "8 Songs"},
-        ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
-        ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Languages, SongsListSections,
+                         ::testing::Values(
+                             // Punctuation only and digits go under "#", and so does kana without the kana heads;
+                             // sections sort by title without its article.
+                             ListCase{"English",
+                                      false,
+                                      kMixed,
+                                      {"A", "B", "L", "Z", "#"},
+                                      {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"},
+                                      "8 Songs"},
+                             ListCase{"Japanese",
+                                      true,
+                                      kMixed,
+                                      {"あ", "か", "A", "B", "L", "Z", "#"},
+                                      {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"},
+                                      "8 Songs"},
+                             ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
+                             ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
 {
@@ -215,6 +219,14 @@ TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
     EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(1).size.height, 22);
     EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(table, 7), 0);
     EXPECT_EQ(screen->viewForHeaderInSection(table, 7), nullptr);
+    // Sections and rows outside the data: no rows, no title, and a tap does nothing.
+    EXPECT_EQ(screen->numberOfRowsInSection(table, -1), 0);
+    EXPECT_EQ(screen->numberOfRowsInSection(table, 2), 0);
+    EXPECT_FALSE(screen->titleForHeaderInSection(table, 2).has_value());
+    EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, {5, 0}), UITableViewCellEditingStyleNone);
+    screen->didSelectRowAtIndexPath(table, {5, 0});
+    screen->didSelectRowAtIndexPath(table, {0, 9});
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
     const std::shared_ptr<UIView> header = screen->viewForHeaderInSection(table, 1);
     ASSERT_NE(header, nullptr);
     EXPECT_DOUBLE_EQ(header->frame().size.height, 22);
@@ -243,9 +255,9 @@ TEST_F(LibraryListScreens, ArtworkReachesTheCellThatStillShowsItsRow)
 class ArtistsPage : public VRLHiResArtistsViewController
 {
 public:
-    using VRLHiResArtistsViewController::VRLHiResArtistsViewController;
     using VRLHiResArtistsViewController::makeCell;
     using VRLHiResArtistsViewController::setupCell;
+    using VRLHiResArtistsViewController::VRLHiResArtistsViewController;
 };
 
 TEST_F(LibraryListScreens, ArtworkArrivingAfterTheCellWasReusedIsDropped)
@@ -285,10 +297,9 @@ TEST_F(LibraryListScreens, ASwipeToTheRightPostsTheModeSwitchOnListsOnly)
     memory.songs = {makeSong("Alpha"), makeSong("Bravo")};
     int posts = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLLibraryListViewController::modeWillSwitchNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     ++posts;
-                                                                 }));
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLLibraryListViewController::modeWillSwitchNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++posts; }));
     auto swipe = [this](double x0, double x1) {
         window->sendTouchBegan({x0, 300}, 10);
         window->sendTouchMoved({(x0 + x1) / 2, 302}, 10.05);
