@@ -1,7 +1,7 @@
 // The library list screens over in-memory libraries, shown in a navigation controller in a 375 x 667 window:
 // the sections, index bar, headers and footer the table is given, artwork that reaches only the row it was
 // fetched for, the swipe that switches libraries, pushes guarded against double taps, the album tracks headers,
-// and the reaction to library changes posted from another thread.
+// the reaction to library changes posted from another thread, and deleting through the table over real files.
 #include "app/browser/VRLAlbumSongTableViewCell.h"
 #include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResAlbumsViewController.h"
@@ -459,6 +459,79 @@ TEST_F(LibraryListScreens, FormatsListHoldsItsRowsOnlyWhileShown)
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(formats->data().numberOfSections(), 2);
+}
+
+} // namespace
+
+namespace
+{
+
+// ---- Deleting through the table, over real files ----
+
+class LibraryListDeletion : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AnimationClock::shared().setManual(true, 100.0);
+        const std::filesystem::path d = sandbox.documents();
+        browsertest::writeWav(d / "One/a.wav", {{"INAM", "Alpha"}, {"IPRD", "One"}, {"IART", "Band"}});
+        browsertest::writeWav(d / "One/b.wav", {{"INAM", "Bravo"}, {"IPRD", "One"}, {"IART", "Band"}});
+        library.scan();
+        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dispatch::runMainQueueUntil([] { return false; }, 0.05);
+        AnimationClock::shared().setManual(false);
+    }
+    void show(const std::shared_ptr<UIViewController>& root)
+    {
+        window->setRootViewController(UINavigationController::initWithRootViewController(root));
+        window->layoutIfNeeded();
+    }
+
+    testsupport::XdgSandbox sandbox;
+    browsertest::Library library;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(LibraryListDeletion, ASongDeletedFromTheSongsPageLeavesItsFileAndRowButKeepsTheCountUntilReload)
+{
+    auto screen = std::make_shared<VRLHiResSongsViewController>(library.get(), false);
+    show(screen);
+    UITableView* table = screen->tableView();
+    ASSERT_EQ(screen->sectionIndexTitlesForTableView(table), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, {0, 0}), UITableViewCellEditingStyleDelete);
+    screen->commitEditingStyle(table, UITableViewCellEditingStyleDelete, {0, 0});
+    EXPECT_FALSE(std::filesystem::exists(sandbox.documents() / "One/a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox.documents() / "One/b.wav"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(table, 0), 0) << "the emptied section's header shrinks";
+    EXPECT_EQ(screen->sectionIndexTitlesForTableView(table).size(), 2u) << "its head stays until the reload";
+    EXPECT_EQ(screen->totalSongsLabel()->text(), "2 Songs");
+}
+
+TEST_F(LibraryListDeletion, DeletingTheLastTrackOfAnAlbumKeepsItsBareHeaderUntilTheLibraryChanges)
+{
+    SongArray one = {library.song("One/a.wav"), library.song("One/b.wav")};
+    auto screen = VRLHiResArtistsAlbumsViewController::initWithAlbums({{one[0]}, {one[1]}}, library.get());
+    show(screen);
+    UITableView* table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 2);
+    screen->commitEditingStyle(table, UITableViewCellEditingStyleDelete, {0, 0});
+    EXPECT_FALSE(std::filesystem::exists(sandbox.documents() / "One/a.wav"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(0).size.height, 96);
+    EXPECT_TRUE(headerTexts(*screen->viewForHeaderInSection(table, 0)).empty()) << "background and line only";
+
+    // At the library's next change notice the empty album leaves the screen.
+    std::thread([] {
+        platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
+    }).join();
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return table->numberOfSections() == 1; }, 10));
+    EXPECT_EQ(headerTexts(*screen->viewForHeaderInSection(table, 0)).front(), "One");
 }
 
 } // namespace
