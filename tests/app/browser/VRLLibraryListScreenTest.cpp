@@ -60,9 +60,22 @@ class ArtLibrary : public browsertest::MemoryLibrary
 public:
     std::map<uint64_t, juce::Colour> pictures;
     std::atomic<int> lookups{0};
+    std::atomic<int> inFlight{0};
 
+    ~ArtLibrary() override
+    {
+        // A look-up that began before its screen went may still be running on a screen's queue.
+        release();
+        while (inFlight.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     juce::Image retrieveSongArtwork(uint64_t identifier, ArtworkSize) override
     {
+        ++inFlight;
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { --count; }
+        } done{inFlight};
         {
             std::unique_lock<std::mutex> lock(mutex);
             entered = true;
