@@ -1,7 +1,7 @@
 // The profiler registry (lookups that add identifiers, the text line of an entry) and the overlay that shows
 // entry 0 once a second.
-#include "app/shell/ProfilerRegistry.h"
 #include "app/shell/ProfilerViewController.h"
+#include "app/shell/ProfilerRegistry.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UILabel.h"
@@ -26,7 +26,8 @@ protected:
     static std::string dumped(const ProfilerEntry& entry, float factor)
     {
         std::string text;
-        EXPECT_TRUE(ProfilerRegistry::dump(&entry, [&](const std::string& t) { text = t; }, factor));
+        EXPECT_TRUE(ProfilerRegistry::dump(
+            &entry, [&](const std::string& t) { text = t; }, factor));
         return text;
     }
 };
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Profiler, DumpWithoutAnEntryOrACallbackDoesNothing)
 {
     int calls = 0;
-    EXPECT_FALSE(ProfilerRegistry::dump(nullptr, [&](const std::string&) { ++calls; }, 1.0f));
+    EXPECT_FALSE(ProfilerRegistry::dump(
+        nullptr, [&](const std::string&) { ++calls; }, 1.0f));
     const ProfilerEntry entry{{1.0f}};
     EXPECT_FALSE(ProfilerRegistry::dump(&entry, ProfilerRegistry::TextCallback{}, 1.0f));
     EXPECT_EQ(calls, 0);

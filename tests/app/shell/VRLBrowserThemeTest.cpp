@@ -45,12 +45,12 @@ TEST_P(ThemeColours, MatchItsComponents)
 
 INSTANTIATE_TEST_SUITE_P(
     Palette, ThemeColours,
-    ::testing::Values(
-        ThemeCase{"Background", &VRLBrowserTheme::backgroundColor, 31, 32, 36, 1.0},
-        ThemeCase{"TableViewHeaderBackground", &VRLBrowserTheme::tableViewHeaderBackgroundColor, 40, 42, 46, 0.95},
-        ThemeCase{"NavigationBar", &VRLBrowserTheme::navigationBarColor, 25, 25, 30, 1.0},
-        ThemeCase{"NavigationBarTitle", &VRLBrowserTheme::navigationBarTitleColor, 152, 152, 152, 1.0},
-        ThemeCase{"TabBar", &VRLBrowserTheme::tabBarColor, 30, 31, 34, 1.0}),
+    ::testing::Values(ThemeCase{"Background", &VRLBrowserTheme::backgroundColor, 31, 32, 36, 1.0},
+                      ThemeCase{"TableViewHeaderBackground", &VRLBrowserTheme::tableViewHeaderBackgroundColor, 40, 42,
+                                46, 0.95},
+                      ThemeCase{"NavigationBar", &VRLBrowserTheme::navigationBarColor, 25, 25, 30, 1.0},
+                      ThemeCase{"NavigationBarTitle", &VRLBrowserTheme::navigationBarTitleColor, 152, 152, 152, 1.0},
+                      ThemeCase{"TabBar", &VRLBrowserTheme::tabBarColor, 30, 31, 34, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VRLBrowserTheme, GreysAreWhiteLevels)

@@ -212,10 +212,9 @@ TEST_P(RemoteControlDisagreement, TheHostIsToldDirectlyWhatWasAsked)
     EXPECT_EQ(screen->received, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, RemoteControlDisagreement,
-    ::testing::Values(DisagreeCase{"PauseWhilePlayingButTransportWaiting", VRLPlayerStatus::Play, false,
-                                   RemoteControlSubtype::Pause, VRLPlayerStatus::Pause},
-                      DisagreeCase{"PlayWhilePausedButTransportActive", VRLPlayerStatus::Pause, true,
-                                   RemoteControlSubtype::Play, VRLPlayerStatus::Play}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, RemoteControlDisagreement,
+                         ::testing::Values(DisagreeCase{"PauseWhilePlayingButTransportWaiting", VRLPlayerStatus::Play,
+                                                        false, RemoteControlSubtype::Pause, VRLPlayerStatus::Pause},
+                                           DisagreeCase{"PlayWhilePausedButTransportActive", VRLPlayerStatus::Pause,
+                                                        true, RemoteControlSubtype::Play, VRLPlayerStatus::Play}),
+                         [](const auto& info) { return std::string(info.param.name); });
