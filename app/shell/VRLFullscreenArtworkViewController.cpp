@@ -165,18 +165,30 @@ void VRLFullscreenArtworkViewController::setPlaying(bool playing, bool animated)
     loadViewIfNeeded();
     const float opacity = playing ? 0.0f : 1.0f;
     std::shared_ptr<CALayer> veil = darkLayer;
-    if (animated) {
-        UIView::animateWithDuration(
-            kVeilDuration, 0, 0, [veil, opacity] { veil->setOpacity(opacity); },
-            [veil, opacity](bool finished) {
-                if (finished)
-                    veil->setOpacity(opacity);
-            });
-    } else {
+    const auto setAtOnce = [veil, opacity] {
         CATransaction::begin();
         CATransaction::setDisableActions(true);
         veil->setOpacity(opacity);
         CATransaction::commit();
+    };
+    if (animated) {
+        // The veil is a layer of its own, not a view's: it fades through its own animation, given the block's
+        // duration. The completion (which comes as soon as the block's view animations are done: there are
+        // none) confirms the value without starting another fade over the running one.
+        UIView::animateWithDuration(
+            kVeilDuration, 0, 0,
+            [veil, opacity] {
+                CATransaction::begin();
+                CATransaction::setAnimationDuration(kVeilDuration);
+                veil->setOpacity(opacity);
+                CATransaction::commit();
+            },
+            [setAtOnce](bool finished) {
+                if (finished)
+                    setAtOnce();
+            });
+    } else {
+        setAtOnce();
     }
 }
 
