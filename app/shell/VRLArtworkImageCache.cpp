@@ -65,7 +65,12 @@ void VRLArtworkImageCache::request(const VRLSongIdentifier& song, ArtworkSize si
         shared->wanted.insert(key);
     }
     std::weak_ptr<bool> weak = alive;
+    ++shared->queued;
     queue->async([this, weak, key, song, size, decode = decoder, state = shared] {
+        struct Done {
+            Shared& state;
+            ~Done() { --state.queued; }
+        } done{*state};
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (state->wanted.count(key) == 0)

@@ -16,6 +16,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,11 +58,14 @@ public:
     void retainOnly(const std::vector<std::string>& keys);
     /// Entries stored now.
     size_t count() const { return entries.size(); }
+    /// Decodes queued or running now (any thread).
+    int queuedDecodes() const { return shared->queued.load(); }
 
 private:
     struct Shared {
         std::mutex mutex;
         std::set<std::string> wanted; // keys a queued decode may still serve
+        std::atomic<int> queued{0};
     };
 
     std::shared_ptr<UIImage> store(const std::string& key, const juce::Image& image);

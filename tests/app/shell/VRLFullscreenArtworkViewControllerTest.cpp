@@ -106,6 +106,11 @@ protected:
     }
     void TearDown() override
     {
+        // No decode may outlive the test (nor run while the suite's library goes).
+        if (page != nullptr) {
+            EXPECT_TRUE(pumpUntil([this] { return page->artworkCache().queuedDecodes() == 0; }, 10.0));
+        }
+        pump(0.02);
         if (page != nullptr)
             window->setRootViewController(nullptr);
         page.reset();
@@ -509,23 +514,26 @@ TEST_F(FullscreenArtwork, LayoutPassesDecodeNothingAgain)
 // A neighbour's picture that arrives after the page moved on to other songs is not shown in their place.
 TEST_F(FullscreenArtwork, LateDecodeIsNotShownForAnotherSong)
 {
-    std::mutex gate;
-    std::unique_lock<std::mutex> held(gate);
-    std::atomic<int> waiting{0};
+    struct Gate {
+        std::mutex mutex;
+        std::atomic<int> waiting{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    std::unique_lock<std::mutex> held(gate->mutex);
     ASSERT_TRUE(host->playSong(list[1], false));
     pump();
     page = VRLFullscreenArtworkViewController::create();
-    page->setArtworkDecoder([&](const VRLSongIdentifier& song, ArtworkSize size) {
+    page->setArtworkDecoder([gate](const VRLSongIdentifier& song, ArtworkSize size) {
         if (!dispatch::isMainThread()) {
-            ++waiting;
-            std::lock_guard<std::mutex> pass(gate); // queued decodes wait until the test lets them go
+            ++gate->waiting;
+            std::lock_guard<std::mutex> pass(gate->mutex); // queued decodes wait until the test lets them go
         }
         return VRLArtworkRetriever::retrieveWithSongInfo(song, size);
     });
     window = UIWindow::create(CGRectMake(0, 0, kSide, kSide));
     window->setRootViewController(page);
     window->layoutIfNeeded();
-    ASSERT_TRUE(pumpUntil([&] { return waiting.load() >= 1; }, 5.0));
+    ASSERT_TRUE(pumpUntil([&] { return gate->waiting.load() >= 1; }, 5.0));
     EXPECT_EQ(shownPath(page->nextSongView()), "default") << "waiting for its picture";
 
     ASSERT_TRUE(host->playSong(list[3], false)); // the last song: no next one
