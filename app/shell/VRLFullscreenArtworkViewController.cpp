@@ -482,8 +482,8 @@ void VRLFullscreenArtworkViewController::selectPreviousSong()
 {
     VRLHost* host = VRLHost::getInstance();
     VRLSongIdentifier previous;
-    if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None &&
-        host->getAdjacentSong(false, previous) && host->selectPreviousSong(true)) {
+    if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None && host->getAdjacentSong(false, previous) &&
+        host->selectPreviousSong(true)) {
         currentSong = previous;
     }
     updateArtwork();

@@ -2,8 +2,8 @@
 #include "app/settings/VRLEQCurveView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
 #include "app/shell/VRLFullscreenArtworkViewController.h"
-#include "platform/ui/UIImage.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include <cmath>
@@ -104,12 +104,14 @@ std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size)
     };
     const State states[] = {{false, true, 0}, {true, true, 0}, {false, false, 0}, {false, true, 0.4}};
     for (size_t i = 0; i < 4; ++i) {
-        auto frame = UIView::create(CGRectMake(i % 2 == 0 ? 10 : W - 10 - side, 20 + (i / 2) * (side + 20), side, side));
+        auto frame =
+            UIView::create(CGRectMake(i % 2 == 0 ? 10 : W - 10 - side, 20 + (i / 2) * (side + 20), side, side));
         frame->setClipsToBounds(true);
         root->addSubview(frame);
         auto page = VRLFullscreenArtworkViewController::create();
         pages.push_back(page);
-        page->setArtworkDecoder([](const VRLSongIdentifier& song, ArtworkSize) { return generatedArtwork(song.songID); });
+        page->setArtworkDecoder(
+            [](const VRLSongIdentifier& song, ArtworkSize) { return generatedArtwork(song.songID); });
         VRLSongIdentifier song;
         song.isEmpty = false;
         song.songID = 1;

@@ -115,11 +115,11 @@ TEST(VRLArtworkImageCache, ForgottenKeysAreNeitherKeptNorDecoded)
     CountingDecoder decoder;
     auto gate = std::make_shared<std::mutex>();
     std::unique_lock<std::mutex> held(*gate);
-    VRLArtworkImageCache cache("test.artwork", [gate, inner = decoder.get()](const VRLSongIdentifier& s,
-                                                                             ArtworkSize size) {
-        std::lock_guard<std::mutex> pass(*gate);
-        return inner(s, size);
-    });
+    VRLArtworkImageCache cache("test.artwork",
+                               [gate, inner = decoder.get()](const VRLSongIdentifier& s, ArtworkSize size) {
+                                   std::lock_guard<std::mutex> pass(*gate);
+                                   return inner(s, size);
+                               });
     int arrivals = 0;
     cache.setArrival([&](const std::string&) { ++arrivals; });
     const auto kept = song(1), dropped = song(2), never = song(3);

@@ -166,8 +166,7 @@ protected:
             if (centre.getARGB() == colour)
                 return path;
         const juce::Image fallback = VRLArtworkRetriever::defaultArtwork();
-        if (fallback.isValid() &&
-            centre == fallback.getPixelAt(fallback.getWidth() / 2, fallback.getHeight() / 2))
+        if (fallback.isValid() && centre == fallback.getPixelAt(fallback.getWidth() / 2, fallback.getHeight() / 2))
             return "default";
         return "";
     }
