@@ -14,6 +14,8 @@ private:
     ProfilerViewController& controller;
 };
 
+ProfilerViewController::ProfilerViewController() = default;
+
 juce::Timer* ProfilerViewController::timer() const
 {
     return ticker.get();

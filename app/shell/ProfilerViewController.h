@@ -12,7 +12,7 @@ class UILabel;
 class ProfilerViewController : public UIViewController
 {
 public:
-    ProfilerViewController() = default;
+    ProfilerViewController();
     ~ProfilerViewController() override;
 
     /// The base's, then setupOutlets.

@@ -14,6 +14,7 @@ const std::vector<Shot>& allShots()
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
         {"navigation", &makeNavigationView},
+        {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;
 }
