@@ -1,8 +1,11 @@
 // The list screens against the real host on the paced capture route, shown in a navigation controller: a tap on a
 // row plays through the host (no restart from the same kind of list, the list replaced, "VRLHiResSongSelected"
-// posted), the now-playing marks follow the play state only while the screen is visible, and a rendered songs
-// list, with and without the kana heads, shows its header, index bar and now-playing row.
+// posted), the now-playing marks follow the play state only while the screen is visible (album rows only for an
+// album started from an album list), and a rendered songs list, with and without the kana heads, shows its
+// header, index bar and now-playing row.
 #include "app/browser/VRLAlbumSongTableViewCell.h"
+#include "app/browser/VRLAlbumTableViewCell.h"
+#include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
 #include "app/browser/VRLSongTableViewCell.h"
@@ -194,6 +197,40 @@ TEST_F(VRLLibraryListPlayTest, MarksFollowThePlayStateOnlyWhileTheScreenIsVisibl
     EXPECT_TRUE(cellOf()->nowPlaying());
     h.setPlayerStatus(VRLPlayerStatus::Pause);
     pump();
+}
+
+TEST_F(VRLLibraryListPlayTest, AnAlbumRowIsMarkedOnlyWhileItsSongPlaysFromAnAlbumList)
+{
+    VRLHost& h = rig.up();
+    pump();
+    auto albums = std::make_shared<VRLHiResAlbumsViewController>(library->get(), false);
+    show(albums);
+    ASSERT_GE(albums->tableView()->numberOfSections(), 1);
+    // The album of the WAV tones ("Tones" by "Virelo"; the DSF files make an album of the same name).
+    std::optional<NSIndexPath> tones;
+    for (NSInteger s = 0; s < albums->data().numberOfSections() && !tones; ++s)
+        for (NSInteger r = 0; r < albums->data().numberOfRows(s) && !tones; ++r)
+            for (const SongPropertyPtr& song : albums->data().retrieveAlbumByNSIndexPath(s, r)->songs())
+                if (song->filePath() == kTracks[0].path)
+                    tones = NSIndexPath(s, r);
+    ASSERT_TRUE(tones.has_value());
+    auto cell = std::dynamic_pointer_cast<VRLAlbumTableViewCell>(albums->tableView()->cellForRowAtIndexPath(*tones));
+    ASSERT_NE(cell, nullptr);
+
+    // Started from a list of songs: no album is marked, playing or not.
+    auto songs = std::make_shared<VRLHiResSongsViewController>(library->get(), false);
+    songs->selectTableByIndex(pathOf(*songs, kTracks[0].path));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    pump(0.1);
+    EXPECT_FALSE(cell->nowPlaying());
+
+    // Started from the album's tracks: marked while it plays.
+    auto tracks = VRLHiResArtistsAlbumsViewController::initWithAlbums({albumOf({0, 1, 2})}, library->get());
+    tracks->selectTableByIndex({0, 0});
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return cell->nowPlaying(); }));
+    h.setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(pumpUntil([&] { return !cell->nowPlaying(); }));
 }
 
 // ---- Rendered ----
