@@ -26,5 +26,7 @@ std::shared_ptr<UIView> makeSampleView(CGSize size);
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+std::shared_ptr<UIView> makeTabBarView(CGSize size);
 
 } // namespace virelo::shots
