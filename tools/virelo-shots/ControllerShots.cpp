@@ -1,6 +1,8 @@
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
@@ -68,6 +70,44 @@ std::shared_ptr<UIView> makeTabBarView(CGSize size)
     root->addSubview(tabs->view());
     root->controllers.push_back(tabs);
     return root;
+}
+
+// The alerts over the tab bar screen, in a window of their own so that they are presented as on screen.
+namespace
+{
+std::shared_ptr<UIView> alertOverTabs(CGSize size, const std::shared_ptr<UIAlertController>& alert)
+{
+    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
+    auto screen = std::make_shared<UIViewController>();
+    screen->view()->addSubview(makeTabBarView(size));
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    screen->presentViewController(alert, false);
+    window->layoutIfNeeded();
+    return window;
+}
+} // namespace
+
+std::shared_ptr<UIView> makeAlertView(CGSize size)
+{
+    auto alert = UIAlertController::alertControllerWithTitle(
+        "Unsupported format", "notes.txt \nThis file cannot be played.", UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel));
+    alert->addAction(UIAlertAction::actionWithTitle("Delete", UIAlertActionStyleDestructive));
+    return alertOverTabs(size, alert);
+}
+
+std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size)
+{
+    auto alert = UIAlertController::alertControllerWithTitle("Create User Preset", "", UIAlertControllerStyleAlert);
+    alert->addTextFieldWithConfigurationHandler([](UITextField& field) {
+        field.setText("My Preset");
+        field.setClearButtonMode(UITextFieldViewModeWhileEditing);
+    });
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel));
+    alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyleDefault));
+    alert->addAction(UIAlertAction::actionWithTitle("Ok, and another", UIAlertActionStyleDefault));
+    return alertOverTabs(size, alert);
 }
 
 } // namespace virelo::shots

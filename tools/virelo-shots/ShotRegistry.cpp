@@ -10,6 +10,8 @@ const std::vector<Shot>& allShots()
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"tab-bar", &makeTabBarView},
+        {"alert", &makeAlertView},
+        {"alert-text-field", &makeTextFieldAlertView},
     };
     return shots;
 }
