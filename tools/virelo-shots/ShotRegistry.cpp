@@ -12,6 +12,7 @@ const std::vector<Shot>& allShots()
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},
+        {"pages", &makePageView},
     };
     return shots;
 }
