@@ -283,6 +283,33 @@ TEST_F(PageViews, PagesShownOnlyWhileTheControllerIs)
     EXPECT_TRUE(found);
 }
 
+TEST_F(PageViews, ChildOfAPresentedScreenShowsItsPageWithIt)
+{
+    // The tutorial's arrangement: the pages are a child of a screen that is presented over the window's root.
+    auto root = std::make_shared<LoggingController>("root", log);
+    window->setRootViewController(root);
+    auto screen = std::make_shared<LoggingController>("screen", log);
+    pages->setViewControllers({source.make(0)}, UIPageViewControllerNavigationDirectionForward, false);
+    screen->addChildViewController(pages);
+    pages->view()->setFrame(CGRectMake(0, 88, 375, 667 - 88));
+    screen->view()->addSubview(pages->view());
+    pages->didMoveToParentViewController(screen.get());
+    log.clear();
+    root->presentViewController(screen, false);
+    EXPECT_EQ(log, (ControllerLog{"root.willDisappear", "screen.willAppear", "p0.willAppear", "screen.didAppear",
+                                  "p0.didAppear", "root.didDisappear"}));
+    window->layoutIfNeeded();
+    EXPECT_EQ(pages->pageControl()->numberOfPages(), pageCount);
+    EXPECT_EQ(pages->pageControl()->currentPage(), 0);
+    swipe(true);
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(pages->pageControl()->currentPage(), 1);
+    log.clear();
+    root->dismissViewControllerAnimated(false);
+    EXPECT_EQ(log, (ControllerLog{"screen.willDisappear", "p1.willDisappear", "root.willAppear",
+                                  "screen.didDisappear", "p1.didDisappear", "root.didAppear"}));
+}
+
 TEST_F(PageViews, DotsTakeTheAppearanceColours)
 {
     auto& appearance = UIPageControl::appearance();
