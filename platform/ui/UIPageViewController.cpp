@@ -211,17 +211,32 @@ void UIPageViewController::setViewControllers(const std::vector<std::shared_ptr<
         return;
     }
     // Slides the new page in from the direction's side.
-    const auto old = current;
     const bool forward = direction == UIPageViewControllerNavigationDirectionForward;
     before = forward ? nullptr : next;
     after = forward ? next : nullptr;
     placePages();
-    programmatic = std::make_unique<Programmatic>(Programmatic{next, std::move(completion)});
+    startSlide(next, forward, false, std::move(completion));
+}
+
+void UIPageViewController::startSlide(const std::shared_ptr<UIViewController>& next, bool forward, bool byUser,
+                                      std::function<void(bool)> completion)
+{
+    const auto old = current;
+    programmatic = std::make_unique<Programmatic>(Programmatic{next, std::move(completion), byUser, forward});
+    if (byUser && delegatePtr != nullptr)
+        delegatePtr->pageViewControllerWillTransitionToViewControllers(this, {next});
     addChildViewController(next);
-    old->beginAppearanceTransition(false, true);
-    next->beginAppearanceTransition(true, true);
+    if (onScreen()) {
+        old->beginAppearanceTransition(false, true);
+        next->beginAppearanceTransition(true, true);
+    }
     scroller->setScrollEnabled(false);
-    scroller->setContentOffset({forward ? pageWidth() : 0, 0}, true);
+    const auto slot = std::find(slots.begin(), slots.end(), next);
+    const double x = pageWidth() * (double)(slot - slots.begin());
+    scroller->setContentOffset({x, 0}, true);
+    // Already there: the scroll view does not animate, and the slide ends now.
+    if (programmatic && scroller->contentOffset().x == x)
+        finishProgrammatic(true);
 }
 
 void UIPageViewController::scrollViewDidEndScrollingAnimation(UIScrollView*)
@@ -237,6 +252,10 @@ void UIPageViewController::finishProgrammatic(bool finished)
     auto keepSelf = weak_from_this().lock();
     const auto old = current;
     const auto next = turn->next;
+    // Stops a slide cut short where it is; the pages are laid out afresh below.
+    adjusting = true;
+    scroller->setContentOffset(scroller->contentOffset(), false);
+    adjusting = false;
     scroller->setScrollEnabled(true);
     if (old)
         old->endAppearanceTransition();
@@ -247,7 +266,13 @@ void UIPageViewController::finishProgrammatic(bool finished)
         old->removeFromParentViewController();
     }
     next->didMoveToParentViewController(this);
+    if (turn->byUser && dotCount > 0) {
+        dotIndex = std::clamp(dotIndex + (turn->forward ? 1L : -1L), 0L, dotCount - 1);
+        updateDots();
+    }
     reloadNeighbours();
+    if (turn->byUser && delegatePtr != nullptr)
+        delegatePtr->pageViewControllerDidFinishAnimating(this, true, {old}, true);
     if (turn->completion)
         turn->completion(finished);
 }
@@ -281,13 +306,19 @@ void UIPageViewController::scrollViewDidScroll(UIScrollView*)
 {
     if (adjusting || programmatic || pending || !current)
         return;
-    if (!scroller->isDragging() && !scroller->isDecelerating())
-        return;
     const double dx = scroller->contentOffset().x - pageWidth() * (double)currentSlot;
     const auto target = dx < -0.5 ? before : dx > 0.5 ? after : nullptr;
+    auto keepSelf = weak_from_this().lock();
+    if (!scroller->isDragging() && !scroller->isDecelerating()) {
+        // A wheel or touchpad: the turn it points to runs to its end; with no page that way the page stays.
+        if (target)
+            startSlide(target, dx > 0, true, {});
+        else if (std::fabs(dx) > 0.5)
+            placePages();
+        return;
+    }
     if (!target)
         return;
-    auto keepSelf = weak_from_this().lock();
     const auto old = current;
     pending = target;
     if (delegatePtr != nullptr)

@@ -3,7 +3,8 @@
 // sideways (the neighbour shows beside the page as the finger moves, and the drag settles on whole pages) or by
 // code. A turn by a finger tells the delegate that it will happen and, once it has settled, whether it completed;
 // the page leaving and the page arriving hear will-disappear and will-appear as the turn begins and their did's
-// when it settles (reversed when the finger brings the page back). When the data source gives a page count,
+// when it settles (reversed when the finger brings the page back). A wheel or touchpad moving the pages sideways
+// turns to the neighbour it points to, as a finger's flick would. When the data source gives a page count,
 // page dots below the pages show the count and the current page: the index is asked when pages are set by code
 // and follows the turns after that. The dots take their colours from the page control appearance.
 #include "platform/ui/UIScrollView.h"
@@ -115,9 +116,13 @@ public:
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
 
 private:
+    /// A turn that slides to its end by itself: pages set by code (the delegate is not told), or a turn a
+    /// wheel or touchpad started (it is, and the dots follow).
     struct Programmatic {
         std::shared_ptr<UIViewController> next;
         std::function<void(bool)> completion;
+        bool byUser = false;
+        bool forward = true;
     };
 
     void scrollViewDidScroll(UIScrollView* scrollView) override;
@@ -131,6 +136,8 @@ private:
     void reloadNeighbours();
     void placePages();
     void settle();
+    void startSlide(const std::shared_ptr<UIViewController>& next, bool forward, bool byUser,
+                    std::function<void(bool)> completion);
     void finishProgrammatic(bool finished);
     void switchTo(const std::shared_ptr<UIViewController>& next, bool animated);
     void updateDots();

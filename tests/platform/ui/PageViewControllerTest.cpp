@@ -210,6 +210,29 @@ TEST_F(PageViews, ShortSlowDragComesBackWithoutCompleting)
     EXPECT_EQ(pages->childViewControllers().size(), 1u);
 }
 
+TEST_F(PageViews, WheelTurnsToTheNeighbourItPointsTo)
+{
+    start(0);
+    // Sideways towards the page before the first: nothing.
+    EXPECT_FALSE(window->sendScrollWheel({200, 300}, 30, 0));
+    EXPECT_TRUE(source.calls.empty());
+    // Towards the next page, as a finger moving left would: the turn runs to its end.
+    EXPECT_TRUE(window->sendScrollWheel({200, 300}, -30, 0));
+    EXPECT_EQ(source.calls, (std::vector<std::string>{"will 1"}));
+    EXPECT_FALSE(window->sendScrollWheel({200, 300}, -30, 0)); // the pages do not take more while they slide
+    settle();
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(source.calls, (std::vector<std::string>{"will 1", "did finished completed from 0 showing 1"}));
+    EXPECT_EQ(log, (ControllerLog{"p0.willDisappear", "p1.willAppear", "p0.didDisappear", "p1.didAppear"}));
+    EXPECT_EQ(pages->pageControl()->currentPage(), 1);
+    EXPECT_EQ(pages->scrollView()->contentOffset().x, 375);
+    // And back.
+    EXPECT_TRUE(window->sendScrollWheel({200, 300}, 30, 0));
+    settle();
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(pages->pageControl()->currentPage(), 0);
+}
+
 struct CodeTurn {
     const char* name;
     bool animated;
