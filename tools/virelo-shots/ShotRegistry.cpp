@@ -10,6 +10,7 @@ const std::vector<Shot>& allShots()
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
+        {"navigation", &makeNavigationView},
     };
     return shots;
 }
