@@ -11,6 +11,10 @@ const std::vector<Shot>& allShots()
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
         {"navigation", &makeNavigationView},
+        {"tab-bar", &makeTabBarView},
+        {"alert", &makeAlertView},
+        {"alert-text-field", &makeTextFieldAlertView},
+        {"pages", &makePageView},
     };
     return shots;
 }

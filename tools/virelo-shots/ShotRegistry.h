@@ -32,5 +32,13 @@ std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+std::shared_ptr<UIView> makeTabBarView(CGSize size);
+/// An alert of two buttons (cancel and destructive) over the tab bar screen.
+std::shared_ptr<UIView> makeAlertView(CGSize size);
+/// An alert with a text field being edited and three stacked buttons.
+std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
+/// Five pages with dots, caught half way through a turn from the second page to the third.
+std::shared_ptr<UIView> makePageView(CGSize size);
 
 } // namespace virelo::shots
