@@ -10,6 +10,7 @@ const std::vector<Shot>& allShots()
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"navigation", &makeNavigationView},
+        {"popover", &makePopoverView},
     };
     return shots;
 }
