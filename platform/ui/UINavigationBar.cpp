@@ -13,7 +13,7 @@ using platform::ui::TextLayout;
 namespace
 {
 constexpr double titleFontSize = 17;
-constexpr double chevronGap = 6;     // between the back chevron and the back title
+constexpr double chevronGap = 6;         // between the back chevron and the back title
 constexpr double backgroundPadding = 10; // around a title drawn on a background image
 
 UIColor disabledItemColor()
@@ -118,8 +118,8 @@ CGSize UIBarButtonItemView::sizeThatFits(CGSize) const
             return {0, h};
     }
     const std::string text = shownTitle();
-    const double textWidth = text.empty() ? 0 : std::ceil(TextLayout::width(juce::String::fromUTF8(text.c_str()),
-                                                                            *titleFont()));
+    const double textWidth =
+        text.empty() ? 0 : std::ceil(TextLayout::width(juce::String::fromUTF8(text.c_str()), *titleFont()));
     double width = 0;
     if (back) {
         if (auto bg = backgroundForState())

@@ -67,7 +67,8 @@ CGRect UIPopoverPresentationController::frameInWindow(const CGRect& windowBounds
     return CGRectMake(x, y, size.width, size.height);
 }
 
-// Chrome ---------------------------------------------------------------------------------------------------------------
+// Chrome
+// ---------------------------------------------------------------------------------------------------------------
 
 std::shared_ptr<UIView> UIPopoverPresentationController::installChrome(UIWindow& window, const CGRect& contentFrame)
 {

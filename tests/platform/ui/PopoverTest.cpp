@@ -23,8 +23,8 @@ using platform::ui::ViewSnapshot;
 class Delegate : public UIPopoverPresentationControllerDelegate
 {
 public:
-    UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
-        UIPopoverPresentationController&) override
+    UIModalPresentationStyle
+    adaptivePresentationStyleForPresentationController(UIPopoverPresentationController&) override
     {
         return adaptTo;
     }
