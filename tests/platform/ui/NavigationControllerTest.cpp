@@ -660,3 +660,78 @@ TEST_F(NavigationControllers, TheBarDrawsItsBackgroundImageAndItsTitleInItsFont)
 }
 
 } // namespace
+
+namespace
+{
+
+struct ItemCase {
+    const char* name;
+    std::function<std::shared_ptr<UIBarButtonItem>()> make;
+    bool enabled;
+};
+
+class BarItemDrawing : public NavigationControllers, public ::testing::WithParamInterface<ItemCase>
+{
+};
+
+// Counts the pixels of a colour inside an item's frame in a render of the bar.
+int pixelsOf(const juce::Image& image, double scale, const CGRect& frame, UIColor colour)
+{
+    int count = 0;
+    for (double x = frame.origin.x; x < CGRectGetMaxX(frame); x += 0.5)
+        for (double y = frame.origin.y; y < CGRectGetMaxY(frame); y += 0.5)
+            count += near(ViewSnapshot::pixelAt(image, scale, {x, y}), colour) ? 1 : 0;
+    return count;
+}
+
+TEST_P(BarItemDrawing, ItemsDrawInTheTintAndGreyWhenDisabled)
+{
+    const UIColor tint = UIColor::colorWithRed(1, 0.5, 0, 1);
+    auto screen = std::make_shared<Coloured>(UIColor::blackColor());
+    auto item = GetParam().make();
+    item->setEnabled(GetParam().enabled);
+    screen->navigationItem().setRightBarButtonItem(item);
+    auto nav = show(screen);
+    nav->navigationBar()->setBarTintColor(UIColor::blackColor());
+    nav->navigationBar()->setTranslucent(false);
+    nav->navigationBar()->setTintColor(tint);
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*nav->view(), scale);
+    const CGRect frame = nav->navigationBar()->viewForItem(item.get())->frame();
+    const int tinted = pixelsOf(image, scale, frame, tint);
+    const int grey = pixelsOf(image, scale, frame, UIColor::colorWithWhite(0.6, 1));
+    if (GetParam().enabled) {
+        EXPECT_GT(tinted, 10);
+        EXPECT_EQ(grey, 0);
+    } else {
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(grey, 10);
+    }
+}
+
+std::shared_ptr<UIImage> squareTemplate()
+{
+    UIGraphicsBeginImageContextWithOptions({20, 20}, false, 2);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::blackColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(4, 4, 12, 12));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image; // drawn as a template in bars although its rendering mode is automatic
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, BarItemDrawing,
+    ::testing::Values(
+        ItemCase{"Add", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, {}); }, true},
+        ItemCase{"Search", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemSearch, {}); }, true},
+        ItemCase{"Play", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, {}); }, true},
+        ItemCase{"PlayDisabled", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, {}); }, false},
+        ItemCase{"Done", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemDone, {}); }, true},
+        ItemCase{"Title", [] { return UIBarButtonItem::withTitle("Edit", UIBarButtonItemStylePlain, {}); }, true},
+        ItemCase{"TitleDisabled", [] { return UIBarButtonItem::withTitle("Edit", UIBarButtonItemStylePlain, {}); },
+                 false},
+        ItemCase{"TemplateImage",
+                 [] { return UIBarButtonItem::withImage(squareTemplate(), UIBarButtonItemStylePlain, {}); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
