@@ -410,8 +410,13 @@ void UINavigationBar::rebuild()
     if (showsBack) {
         auto backItem = beneath->backBarButtonItem();
         if (backItem == nullptr) {
-            backItem = std::make_shared<UIBarButtonItem>();
-            backItem->setTitle(beneath->title());
+            // The screen beneath names no back item: one of the bar's own carries its title.
+            if (titleBackItem == nullptr)
+                titleBackItem = std::make_shared<UIBarButtonItem>();
+            titleBackItem->setTitle(beneath->title());
+            backItem = titleBackItem;
+        } else {
+            watched.push_back(backItem);
         }
         if (backView == nullptr || backView->item() != backItem) {
             if (backView != nullptr)

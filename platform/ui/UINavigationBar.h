@@ -133,6 +133,7 @@ private:
     std::shared_ptr<UIImage> background;
 
     std::shared_ptr<UIBarButtonItemView> backView;
+    std::shared_ptr<UIBarButtonItem> titleBackItem; // the back item for a screen that names none
     std::shared_ptr<UILabel> title;
     std::shared_ptr<UIView> titleView;
     std::vector<std::shared_ptr<UIView>> leftViews, rightViews;

@@ -372,9 +372,16 @@ TEST_F(NavigationControllers, TheBarShowsTheTopTitleAndABackButtonNamingTheScree
     EXPECT_EQ(bar->backButtonView()->item()->title(), "");
     EXPECT_EQ(bar->backButtonView()->frame().size.width, UIBarButtonItemView::chevronWidth);
 
-    // A title changed while shown appears at once.
+    // Titles changed while shown appear at once; the back button stays the same view (a touch may be on it).
+    auto* backView = bar->backButtonView();
     second->setTitle("All Albums");
     EXPECT_EQ(bar->shownTitle(), "All Albums");
+    EXPECT_EQ(bar->backButtonView(), backView);
+    root->navigationItem().backBarButtonItem()->setTitle("Library");
+    EXPECT_EQ(bar->backButtonView(), backView);
+    EXPECT_GT(backView->frame().size.width, UIBarButtonItemView::chevronWidth + 20);
+    root->navigationItem().backBarButtonItem()->setTitle("");
+    EXPECT_EQ(backView->frame().size.width, UIBarButtonItemView::chevronWidth);
 
     // The top screen's own left item takes the back button's place; hiding the back button removes it.
     auto cancel = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemCancel, {});
