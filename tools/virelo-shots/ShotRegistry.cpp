@@ -15,6 +15,7 @@ const std::vector<Shot>& allShots()
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},
         {"pages", &makePageView},
+        {"popover", &makePopoverView},
     };
     return shots;
 }
