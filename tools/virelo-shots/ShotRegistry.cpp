@@ -13,8 +13,13 @@ const std::vector<Shot>& allShots()
         {"hires-albums", &makeHiResAlbumsView},
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
-        {"navigation", &makeNavigationView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
+        {"navigation", &makeNavigationView},
+        {"tab-bar", &makeTabBarView},
+        {"alert", &makeAlertView},
+        {"alert-text-field", &makeTextFieldAlertView},
+        {"pages", &makePageView},
+        {"popover", &makePopoverView},
     };
     return shots;
 }
