@@ -13,6 +13,8 @@ const std::vector<Shot>& allShots()
         {"hires-albums", &makeHiResAlbumsView},
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
+        {"search-results", &makeSearchResultsView},
+        {"search-results-end", &makeSearchResultsEndView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
         {"navigation", &makeNavigationView},
         {"tab-bar", &makeTabBarView},

@@ -39,6 +39,8 @@ std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
 std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
 /// An album tracks screen (the formats variant, with the album artist in its headers).
 std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+std::shared_ptr<UIView> makeSearchResultsView(CGSize size);
+std::shared_ptr<UIView> makeSearchResultsEndView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
