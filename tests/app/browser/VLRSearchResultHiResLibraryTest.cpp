@@ -11,12 +11,16 @@
 #include "app/browser/VLRSearchResultHiResLibrarySong.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 
+#include "platform/dispatch/Dispatch.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace
@@ -177,6 +181,90 @@ TYPED_TEST(VLRSearchResultHiResContractTest, RowsOutOfRangeGiveAnUnfilledCellAnd
     for (NSInteger row : {NSInteger(-1), NSInteger(1), NSInteger(99)}) {
         EXPECT_NE(provider.setupSearchTableCell(*table, row), nullptr);
         provider.selectSearchTableCell(row, nullptr); // nothing happens, nothing breaks
+    }
+}
+
+// ---- Artwork --------------------------------------------------------------------------------------------------
+
+/// A library whose artwork is a red picture, handed out only once the gate opens.
+class GatedArtworkLibrary : public Library
+{
+public:
+    juce::Image retrieveSongArtwork(uint64_t, ArtworkSize) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        ++returned;
+        changed.notify_all();
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        image.clear(image.getBounds(), juce::Colours::red);
+        return image;
+    }
+    void waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return entered > 0; });
+    }
+    void openGate()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool hasReturned()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return returned > 0;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0, returned = 0;
+    bool open = false;
+};
+
+/// The artwork view and ticket of any search cell.
+std::pair<std::shared_ptr<UIImageView>, std::shared_ptr<VRLArtworkTicket>> artworkOf(UITableViewCell& cell)
+{
+    if (auto* song = dynamic_cast<VRLSongTableViewCell*>(&cell))
+        return {song->artwork(), song->artworkTicket()};
+    if (auto* album = dynamic_cast<VRLAlbumTableViewCell*>(&cell))
+        return {album->artwork(), album->artworkTicket()};
+    auto& artist = dynamic_cast<VRLArtistTableViewCell&>(cell);
+    return {artist.artwork(), artist.artworkTicket()};
+}
+
+bool showsRed(const UIImageView& view)
+{
+    return view.image() != nullptr && view.image()->juceImage().getPixelAt(4, 4) == juce::Colours::red;
+}
+
+TYPED_TEST(VLRSearchResultHiResContractTest, ArtworkReachesOnlyACellThatStillShowsItsRow)
+{
+    for (const bool reused : {false, true}) {
+        GatedArtworkLibrary library;
+        library.add("Beat It", "Beat Album", "Beat Artist", "Beat Artist", true);
+        TypeParam provider(library);
+        provider.searchByQuery("beat");
+        auto table = UITableView::create(CGRectMake(0, 0, 320, 480), UITableViewStylePlain);
+        std::shared_ptr<UITableViewCell> cell = provider.setupSearchTableCell(*table, 0);
+        auto [view, ticket] = artworkOf(*cell);
+        ASSERT_NE(view->image(), nullptr) << "the default picture at once";
+        EXPECT_FALSE(showsRed(*view));
+        library.waitEntered();
+        if (reused)
+            ticket->issue(12345); // the cell was filled for another row meanwhile
+        library.openGate();
+        if (reused) {
+            ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return library.hasReturned(); }, 10.0));
+            dispatch::runMainQueueUntil([] { return false; }, 0.1); // whatever was queued for the cell has run
+            EXPECT_FALSE(showsRed(*view)) << "a reused cell keeps what it shows now";
+        } else {
+            EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return showsRed(*view); }, 10.0));
+        }
     }
 }
 
