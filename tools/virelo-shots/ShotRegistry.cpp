@@ -8,6 +8,10 @@ const std::vector<Shot>& allShots()
     static const std::vector<Shot> shots = {
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
+        {"eq-screen-on", &makeEQScreenOn},
+        {"eq-screen-off", &makeEQScreenOff},
+        {"eq-screen-not-usable", &makeEQScreenNotUsable},
+        {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
     };
     return shots;

@@ -24,6 +24,12 @@ const std::vector<Shot>& allShots();
 std::shared_ptr<UIView> makeSampleView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
+/// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
+std::shared_ptr<UIView> makeEQScreenOn(CGSize size);
+std::shared_ptr<UIView> makeEQScreenOff(CGSize size);
+std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size);
+/// The gain knob at -12, 0 and +12 dB, on (top row) and off (bottom row).
+std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
 
