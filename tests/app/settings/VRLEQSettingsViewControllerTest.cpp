@@ -78,18 +78,29 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
-        window.reset();
+        close();
         model.reset();
         AnimationClock::shared().setManual(false);
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
     }
 
+    // Lets running transitions end and takes the screen off the window, so nothing keeps it.
+    void close()
+    {
+        if (!window)
+            return;
+        settle();
+        window->setRootViewController(nullptr);
+        settle();
+        std::weak_ptr<VRLEQSettingsViewController> gone = screen;
+        screen.reset();
+        window.reset();
+        EXPECT_TRUE(gone.expired()) << "the screen outlives its window";
+    }
     // A screen of the given size on the model, visible and laid out.
     void open(CGFloat width, CGFloat height, bool on = true)
     {
-        screen.reset();
-        window.reset();
+        close();
         if (!model) {
             model = std::make_unique<VRLEQManager>(host, platform::UserDefaults::standard(),
                                                    sandbox.root() / "user_preset_eq.dat");
@@ -483,6 +494,63 @@ TEST_F(EQScreen, PresetChosenElsewhereAnimatesTheControlsOnlyWhileVisible)
     screen->endAppearanceTransition();
     model->setEqSwitch(false);
     EXPECT_EQ(screen->eqSliders()[9]->value(), 0.0f);
+}
+
+TEST_F(EQScreen, PresetButtonOpensTheListInAPopoverAboveIt)
+{
+    const UIButton& button = screen->presetButton();
+    const CGRect inWindow = button.convertRectToView(button.bounds(), nullptr);
+    window->sendTouchBegan({CGRectGetMidX(inWindow), CGRectGetMidY(inWindow)}, 1.0);
+    window->sendTouchEnded({CGRectGetMidX(inWindow), CGRectGetMidY(inWindow)}, 1.1);
+    const auto list = screen->presetsVc();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), "Eq Presets");
+    EXPECT_EQ(list->delegate(), screen.get());
+    EXPECT_EQ(list->modalPresentationStyle(), UIModalPresentationPopover);
+    EXPECT_EQ(screen->presentedViewController(), list.get());
+    EXPECT_TRUE(sameRect(CGRectMake(0, 0, list->preferredContentSize().width, list->preferredContentSize().height),
+                         CGRectMake(0, 0, 375, 467 + 57 - 110)))
+        << "the screen's width and the room above the button less 110";
+    UIPopoverPresentationController* popover = list->popoverPresentationController();
+    EXPECT_EQ(popover->sourceView(), &button);
+    EXPECT_TRUE(sameRect(popover->sourceRect(), button.bounds()));
+    EXPECT_EQ(popover->permittedArrowDirections(), static_cast<unsigned>(UIPopoverArrowDirectionDown));
+    EXPECT_EQ(screen->adaptivePresentationStyleForPresentationController(*popover), UIModalPresentationNone);
+
+    screen->presentPresetsList(screen->presetButton());
+    EXPECT_EQ(screen->presetsVc(), list) << "one list at a time";
+}
+
+TEST_F(EQScreen, ChosenPresetAppliesOnceTheListIsGone)
+{
+    screen->presentPresetsList(screen->presetButton());
+    settle();
+    auto list = screen->presetsVc();
+    ASSERT_NE(list, nullptr);
+    list->didSelectRow(VRLPresetEQListViewController::presetsSection, 0);
+    screen->presentPresetsList(screen->presetButton());
+    EXPECT_EQ(screen->presetsVc(), list) << "nothing new while the list is being dismissed";
+    list.reset();
+    settle();
+    EXPECT_EQ(model->currentSettingName(), "Bass Booster");
+    EXPECT_EQ(screen->eqSliders()[0]->value(), model->presets()[0].retrieveEQGain(0));
+    EXPECT_EQ(screen->presetsVc(), nullptr) << "the list is gone";
+    screen->presentPresetsList(screen->presetButton());
+    EXPECT_NE(screen->presetsVc(), nullptr) << "the next tap shows a new list";
+    settle();
+    screen->closeEQViewController();
+    settle();
+    EXPECT_EQ(screen->presetsVc(), nullptr);
+}
+
+TEST_F(EQScreen, PopoverHeightIsNeverNegative)
+{
+    // A sender less than 110 points below the top leaves no room above it.
+    screen->presentPresetsList(screen->closeButton());
+    const auto list = screen->presetsVc();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->preferredContentSize().height, 0);
+    EXPECT_EQ(list->preferredContentSize().width, 375);
 }
 
 TEST_F(EQScreen, UserPresetFromTheAlertIsStoredAsTyped)
