@@ -20,7 +20,7 @@ UIColor rgb(int r, int g, int b, double alpha = 1.0)
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
 }
 
-std::string localized(const std::string& key)
+std::string localizedString(const std::string& key)
 {
     return platform::Bundle::mainBundle().localizedString(key);
 }
@@ -60,7 +60,7 @@ const char* const VRLEQSettingsViewController::bandCaptions[bandCount] = {"32", 
 VRLEQSettingsViewController::VRLEQSettingsViewController(VRLEQManager* model)
     : manager(model != nullptr ? model : VRLEQManager::sharedInstance())
 {
-    setTitle(localized("EQ"));
+    setTitle(localizedString("EQ"));
     presetRingOn = eqSwitch();
 }
 
@@ -291,7 +291,7 @@ void VRLEQSettingsViewController::setupOutlets()
     closeBtn->setTitleColor(kNavigationBarTitleColor, UIControlStateNormal);
     closeBtn->setTitleColor(rgb(120, 207, 247), UIControlStateHighlighted);
     closeBtn->setFrame(CGRectMake(CGRectGetMaxX(b) - 72, b.origin.y + 38, 72, 28));
-    closeBtn->setTitle(localized("Done"), UIControlStateNormal);
+    closeBtn->setTitle(localizedString("Done"), UIControlStateNormal);
     root.addSubview(closeBtn);
 }
 

@@ -6,7 +6,7 @@
 
 namespace
 {
-std::string localized(const std::string& key)
+std::string localizedString(const std::string& key)
 {
     return platform::Bundle::mainBundle().localizedString(key);
 }
@@ -15,7 +15,7 @@ std::string localized(const std::string& key)
 VRLPresetEQListViewController::VRLPresetEQListViewController(VRLEQManager* model)
     : manager(model != nullptr ? model : VRLEQManager::sharedInstance())
 {
-    setTitle(localized("EQ Presets"));
+    setTitle(localizedString("EQ Presets"));
 }
 
 void VRLPresetEQListViewController::viewWillAppear(bool animated)
@@ -36,9 +36,9 @@ int VRLPresetEQListViewController::numberOfRowsInSection(int section) const
 std::string VRLPresetEQListViewController::titleForHeaderInSection(int section) const
 {
     if (section == userPresetsSection)
-        return localized("User Presets");
+        return localizedString("User Presets");
     if (section == presetsSection)
-        return localized("Presets");
+        return localizedString("Presets");
     return {};
 }
 
@@ -61,7 +61,7 @@ void VRLPresetEQListViewController::setupCell(VRLPresetEQCellContent& cell, int 
         } else {
             cell.bold = true;
             cell.centred = true;
-            cell.text = localized("Create User Preset...");
+            cell.text = localizedString("Create User Preset...");
         }
     }
 }
