@@ -421,6 +421,27 @@ TEST_F(EQScreen, SwipeAcrossTheTenBandsCommitsOnceWhenTheFingerLifts)
     EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), "Eq Gain");
 }
 
+TEST_F(EQScreen, BandReadOutShowsAtOnceAndFadesAfterASecond)
+{
+    const UILabel& tip = *screen->eqTooltips()[4];
+    auto shownAlpha = [&] {
+        const auto shown = tip.layer().presentationLayer();
+        return shown ? shown->opacity() : tip.layer().opacity();
+    };
+    window->sendTouchBegan(fingerAt(4, -2.5f), 1.0);
+    AnimationClock::shared().advance(0.5);
+    EXPECT_EQ(tip.text(), "-2.5");
+    EXPECT_NEAR(shownAlpha(), 1.0, 1e-6) << "shown";
+    EXPECT_EQ(screen->bandView().subviews().back().get(), &tip) << "in front of its caption";
+    window->sendTouchMoved(fingerAt(4, 3), 1.5);
+    AnimationClock::shared().advance(0.9);
+    EXPECT_EQ(tip.text(), "+3.0");
+    EXPECT_NEAR(shownAlpha(), 1.0, 1e-6) << "a new value starts the wait again";
+    AnimationClock::shared().advance(0.5);
+    EXPECT_NEAR(shownAlpha(), 0.0, 1e-6) << "faded 0.25 s after the second";
+    window->sendTouchEnded(fingerAt(4, 3), 3.0);
+}
+
 TEST_F(EQScreen, CancelledSwipeCommitsNothingAndTheSlidersShowTheModelAgain)
 {
     model->setEQGain(-3.0f, 2);
