@@ -264,6 +264,7 @@ void VRLEQSettingsViewController::setupOutlets()
     UIView& root = *view();
     const CGRect b = root.bounds();
     root.setBackgroundColor(UIColor::blackColor());
+    setEdgesForExtendedLayout(UIRectEdgeNone);
 
     background = UIImageView::create(b);
     background->setImage(UIImage::imageNamed("EQBackground"));
