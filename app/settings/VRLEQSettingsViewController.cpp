@@ -3,6 +3,7 @@
 #include "app/host/VRLHost.h"
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLUsageLogger.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UIFont.h"
@@ -25,9 +26,6 @@ std::string localizedString(const std::string& key)
     return platform::Bundle::mainBundle().localizedString(key);
 }
 
-// The shared browser colours the screen uses.
-const UIColor kNavigationBarTitleColor = UIColor::colorWithWhite(152.0 / 255.0, 1);
-const UIColor kBrowserBackgroundColor = UIColor::colorWithRed(31 / 255.0, 32 / 255.0, 36 / 255.0, 1);
 const UIColor kCaptionColor = UIColor::colorWithRed(136 / 255.0, 140 / 255.0, 153 / 255.0, 1);
 const UIColor kReadOutColor = UIColor::colorWithRed(120 / 255.0, 211 / 255.0, 253 / 255.0, 1);
 
@@ -124,7 +122,7 @@ void VRLEQSettingsViewController::selectPreset(const VRL10BandEQParameter& prese
 
 void VRLEQSettingsViewController::viewDidLoad()
 {
-    UIViewController::viewDidLoad();
+    VRLRemoteControlReceiveViewController::viewDidLoad();
     setupOutlets();
     updateUIAnimated(false);
     syncBackground();
@@ -132,20 +130,20 @@ void VRLEQSettingsViewController::viewDidLoad()
 
 void VRLEQSettingsViewController::viewWillAppear(bool animated)
 {
-    UIViewController::viewWillAppear(animated);
+    VRLRemoteControlReceiveViewController::viewWillAppear(animated);
     navigationItem().setTitle(title());
     addObserver();
 }
 
 void VRLEQSettingsViewController::viewDidDisappear(bool animated)
 {
-    UIViewController::viewDidDisappear(animated);
+    VRLRemoteControlReceiveViewController::viewDidDisappear(animated);
     removeObserver();
 }
 
 void VRLEQSettingsViewController::viewWillLayoutSubviews()
 {
-    UIViewController::viewWillLayoutSubviews();
+    VRLRemoteControlReceiveViewController::viewWillLayoutSubviews();
     bands->setFrame(bandViewFrame());
     footer->setFrame(footerViewFrame());
     header->setFrame(headerViewFrame());
@@ -275,7 +273,7 @@ void VRLEQSettingsViewController::setupOutlets()
     titleLbl = UILabel::create(CGRectMake(b.origin.x, b.origin.y + 38, b.size.width, 28));
     titleLbl->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     titleLbl->setBackgroundColor(UIColor::clearColor());
-    titleLbl->setTextColor(kNavigationBarTitleColor);
+    titleLbl->setTextColor(VRLBrowserTheme::navigationBarTitleColor());
     titleLbl->setFont(UIFont::boldSystemFontOfSize(16));
     titleLbl->setTextAlignment(NSTextAlignmentCenter);
     titleLbl->setText(title());
@@ -289,7 +287,7 @@ void VRLEQSettingsViewController::setupOutlets()
     closeBtn->setBackgroundColor(UIColor::clearColor());
     closeBtn->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleBottomMargin);
     closeBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
-    closeBtn->setTitleColor(kNavigationBarTitleColor, UIControlStateNormal);
+    closeBtn->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
     closeBtn->setTitleColor(rgb(120, 207, 247), UIControlStateHighlighted);
     closeBtn->setFrame(CGRectMake(CGRectGetMaxX(b) - 72, b.origin.y + 38, 72, 28));
     closeBtn->setTitle(localizedString("Done"), UIControlStateNormal);
@@ -348,7 +346,7 @@ void VRLEQSettingsViewController::setupEQBandControls()
         tip->setFont(UIFont::fontWithName("HelveticaNeue", 11));
         tip->setTextColor(UIColor::whiteColor());
         tip->setTextAlignment(NSTextAlignmentCenter);
-        tip->setBackgroundColor(kBrowserBackgroundColor);
+        tip->setBackgroundColor(VRLBrowserTheme::backgroundColor());
         tip->setAlpha(0);
         tip->setClipsToBounds(true);
         tip->layer().setCornerRadius(4);

@@ -9,13 +9,13 @@
 #include "app/settings/VRLGainKnob.h"
 #include "app/settings/VRLPresetEQListViewController.h"
 #include "app/shell/SwipeSliderMediator.h"
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIPopoverPresentationController.h"
-#include "platform/ui/UIViewController.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +24,7 @@
 class VRLEQManager;
 class VRL10BandEQParameter;
 
-class VRLEQSettingsViewController : public UIViewController,
+class VRLEQSettingsViewController : public VRLRemoteControlReceiveViewController,
                                     public UIPopoverPresentationControllerDelegate,
                                     public SwipeSliderMediatorDelegate,
                                     public VRLPresetEQListViewControllerDelegate

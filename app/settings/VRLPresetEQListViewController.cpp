@@ -1,8 +1,11 @@
 #include "app/settings/VRLPresetEQListViewController.h"
 
 #include "app/services/VRLEQManager.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UILabel.h"
 
 namespace
 {
@@ -18,84 +21,166 @@ VRLPresetEQListViewController::VRLPresetEQListViewController(VRLEQManager* model
     setTitle(localizedString("EQ Presets"));
 }
 
+void VRLPresetEQListViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    setupOutlets();
+}
+
 void VRLPresetEQListViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
     navigationItem().setTitle(title());
 }
 
-int VRLPresetEQListViewController::numberOfRowsInSection(int section) const
+void VRLPresetEQListViewController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    setEditing(isEditing(), animated);
+}
+
+void VRLPresetEQListViewController::setEditing(bool editing, bool animated)
+{
+    UIViewController::setEditing(editing, animated);
+    if (table)
+        table->setEditing(editing, animated);
+}
+
+void VRLPresetEQListViewController::setupOutlets()
+{
+    table = UITableView::create(view()->bounds(), UITableViewStylePlain);
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLine);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    view()->addSubview(table);
+}
+
+bool VRLPresetEQListViewController::isUserPresetRow(const NSIndexPath& indexPath) const
+{
+    return indexPath.section() == userPresetsSection && indexPath.row() >= 0 &&
+           static_cast<size_t>(indexPath.row()) < model().userPresets().size();
+}
+
+NSInteger VRLPresetEQListViewController::numberOfSectionsInTableView(UITableView*)
+{
+    return 2;
+}
+
+NSInteger VRLPresetEQListViewController::numberOfRowsInSection(UITableView*, NSInteger section)
 {
     if (section == userPresetsSection)
-        return static_cast<int>(model().userPresets().size()) + 1;
+        return static_cast<NSInteger>(model().userPresets().size()) + 1;
     if (section == presetsSection)
-        return static_cast<int>(model().presets().size());
+        return static_cast<NSInteger>(model().presets().size());
     return 0;
 }
 
-std::string VRLPresetEQListViewController::titleForHeaderInSection(int section) const
+std::optional<std::string> VRLPresetEQListViewController::titleForHeaderInSection(UITableView*, NSInteger section)
 {
     if (section == userPresetsSection)
         return localizedString("User Presets");
     if (section == presetsSection)
         return localizedString("Presets");
-    return {};
+    return std::string();
 }
 
-void VRLPresetEQListViewController::setupCell(VRLPresetEQCellContent& cell, int section, int row) const
+CGFloat VRLPresetEQListViewController::heightForHeaderInSection(UITableView*, NSInteger)
 {
+    return headerHeight;
+}
+
+std::shared_ptr<UIView> VRLPresetEQListViewController::viewForHeaderInSection(UITableView* tableView,
+                                                                              NSInteger section)
+{
+    const CGRect bounds = view()->bounds();
+    auto header = UIView::create(CGRectMake(0, 0, bounds.size.width, headerHeight));
+    header->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto label = UILabel::create(CGRectMake(8, 0, CGRectGetMaxX(bounds) - 8, headerHeight));
+    label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    label->setTextAlignment(NSTextAlignmentLeft);
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setFont(UIFont::boldSystemFontOfSize(16));
+    label->setTextColor(VRLBrowserTheme::labelColor());
+    label->setText(titleForHeaderInSection(tableView, section).value_or(std::string()));
+    header->addSubview(label);
+    return header;
+}
+
+std::shared_ptr<UITableViewCell> VRLPresetEQListViewController::cellForRowAtIndexPath(UITableView* tableView,
+                                                                                      const NSIndexPath& indexPath)
+{
+    std::shared_ptr<UITableViewCell> cell =
+        tableView != nullptr ? tableView->dequeueReusableCellWithIdentifier(cellIdentifier) : nullptr;
+    if (!cell)
+        cell = UITableViewCell::create(UITableViewCellStyleDefault, cellIdentifier);
+    setupCell(*cell, indexPath);
+    return cell;
+}
+
+void VRLPresetEQListViewController::setupCell(UITableViewCell& cell, const NSIndexPath& indexPath) const
+{
+    UILabel* text = cell.textLabel();
+    if (text == nullptr)
+        return;
     // The plain style first: a reused row may have shown the creation row.
-    cell.bold = false;
-    cell.centred = false;
-    if (row < 0)
+    text->setFont(UIFont::systemFontOfSize(16));
+    text->setTextAlignment(NSTextAlignmentLeft);
+    if (indexPath.row() < 0)
         return;
-    const auto index = static_cast<size_t>(row);
-    if (section == presetsSection) {
+    const auto row = static_cast<size_t>(indexPath.row());
+    if (indexPath.section() == presetsSection) {
         const auto& presets = model().presets();
-        if (index < presets.size())
-            cell.text = presets[index].name();
-    } else if (section == userPresetsSection) {
+        if (row < presets.size())
+            text->setText(presets[row].name());
+    } else if (indexPath.section() == userPresetsSection) {
         const auto users = model().userPresets();
-        if (index < users.size()) {
-            cell.text = users[index].name();
+        if (row < users.size()) {
+            text->setText(users[row].name());
         } else {
-            cell.bold = true;
-            cell.centred = true;
-            cell.text = localizedString("Create User Preset...");
+            text->setFont(UIFont::boldSystemFontOfSize(16));
+            text->setTextAlignment(NSTextAlignmentCenter);
+            text->setText(localizedString("Create User Preset..."));
         }
     }
 }
 
-VRLPresetEQEditingStyle VRLPresetEQListViewController::editingStyleForRow(int section, int row) const
+UITableViewCellEditingStyle VRLPresetEQListViewController::editingStyleForRowAtIndexPath(UITableView*,
+                                                                                         const NSIndexPath& indexPath)
 {
-    if (section == userPresetsSection && row >= 0 && static_cast<size_t>(row) < model().userPresets().size())
-        return VRLPresetEQEditingStyleDelete;
-    return VRLPresetEQEditingStyleNone;
+    return isUserPresetRow(indexPath) ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
 }
 
-bool VRLPresetEQListViewController::commitDeleteForRow(int section, int row)
+void VRLPresetEQListViewController::commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle,
+                                                       const NSIndexPath& indexPath)
 {
-    if (editingStyleForRow(section, row) != VRLPresetEQEditingStyleDelete)
-        return false;
-    return model().removeUserPresetAtIndex(static_cast<size_t>(row));
-}
-
-void VRLPresetEQListViewController::didSelectRow(int section, int row)
-{
-    if (row < 0 || listener == nullptr)
+    if (!isUserPresetRow(indexPath))
         return;
-    const auto index = static_cast<size_t>(row);
-    if (section == presetsSection) {
-        const auto& presets = model().presets();
-        if (index < presets.size()) {
-            const VRL10BandEQParameter chosen = presets[index];
-            listener->eqPresetDidSelect(*this, chosen);
+    if (model().removeUserPresetAtIndex(static_cast<size_t>(indexPath.row())) && tableView != nullptr)
+        tableView->deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimationFade);
+}
+
+void VRLPresetEQListViewController::didSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath)
+{
+    // The delegate may dismiss the list at once; it stays alive until the row is deselected.
+    const auto keep = weak_from_this().lock();
+    if (listener != nullptr && indexPath.row() >= 0) {
+        const auto row = static_cast<size_t>(indexPath.row());
+        if (indexPath.section() == presetsSection) {
+            const auto& presets = model().presets();
+            if (row < presets.size()) {
+                const VRL10BandEQParameter chosen = presets[row];
+                listener->eqPresetDidSelect(*this, chosen);
+            }
+        } else if (indexPath.section() == userPresetsSection) {
+            const auto users = model().userPresets();
+            if (row < users.size())
+                listener->eqPresetDidSelect(*this, users[row]);
+            else
+                listener->createEqPresetDidSelect(*this);
         }
-    } else if (section == userPresetsSection) {
-        const auto users = model().userPresets();
-        if (index < users.size())
-            listener->eqPresetDidSelect(*this, users[index]);
-        else
-            listener->createEqPresetDidSelect(*this);
     }
+    if (tableView != nullptr)
+        tableView->deselectRowAtIndexPath(indexPath, true);
 }

@@ -4,10 +4,13 @@
 #include "app/settings/VRLEQSettingsViewController.h"
 #include "app/settings/VRLGainKnob.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace virelo::shots
@@ -29,6 +32,29 @@ public:
 
 enum class State { On, Off, NotUsable };
 
+// A new user-preset file for each screen, in a private folder that goes when the tool ends.
+std::filesystem::path freshPresetsFile()
+{
+    static struct Scratch {
+        std::filesystem::path folder;
+        Scratch()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "virelo-shots-XXXXXX").string();
+            if (mkdtemp(pattern.data()) != nullptr)
+                folder = pattern;
+        }
+        ~Scratch()
+        {
+            std::error_code ec;
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, ec);
+        }
+    } scratch;
+    static int count = 0;
+    const std::string name = "virelo-shots-user_preset_eq-" + std::to_string(++count) + ".dat";
+    return (scratch.folder.empty() ? std::filesystem::temp_directory_path() : scratch.folder) / name;
+}
+
 // The screen's view, which keeps its controller and model alive as long as it is shown.
 class ScreenHolder : public UIView
 {
@@ -45,8 +71,7 @@ std::shared_ptr<UIView> makeScreen(CGSize size, State state)
     auto holder = std::make_shared<ScreenHolder>(CGRectMake(0, 0, size.width, size.height));
     holder->host = std::make_shared<ShotHost>();
     holder->defaults = std::make_unique<platform::UserDefaults>(std::filesystem::path());
-    holder->model = std::make_unique<VRLEQManager>(holder->host, *holder->defaults,
-                                                   std::filesystem::temp_directory_path() / "virelo-shots-presets.dat");
+    holder->model = std::make_unique<VRLEQManager>(holder->host, *holder->defaults, freshPresetsFile());
     holder->model->setEqSwitch(true);
     const VRL10BandEQParameter preset = holder->model->presets()[6]; // Vocal Booster
     holder->model->set(&preset);
@@ -81,6 +106,26 @@ std::shared_ptr<UIView> makeEQScreenOff(CGSize size)
 std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size)
 {
     return makeScreen(size, State::NotUsable);
+}
+
+std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size)
+{
+    // The screen as the root of a window, so that it can present; the holder keeps the model alive.
+    auto holder = std::static_pointer_cast<ScreenHolder>(makeScreen(size, State::On));
+    holder->model->setCurrentSettingName("Late Night");
+    holder->model->addUserPresetFromCurrentSetting();
+    holder->model->setCurrentSettingName("Headphones");
+    holder->model->addUserPresetFromCurrentSetting();
+    auto view = holder->screen->view();
+    view->removeFromSuperview();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, size.width, size.height));
+    window->setRootViewController(holder->screen);
+    window->layoutIfNeeded();
+    UIView::performWithoutAnimation([&] { holder->screen->presentPresetsList(holder->screen->presetButton()); });
+    window->addSubview(holder); // keeps the model alive with the window (the holder is empty now)
+    holder->setHidden(true);
+    window->layoutIfNeeded();
+    return window;
 }
 
 std::shared_ptr<UIView> makeGainKnobView(CGSize size)

@@ -11,6 +11,7 @@ const std::vector<Shot>& allShots()
         {"eq-screen-on", &makeEQScreenOn},
         {"eq-screen-off", &makeEQScreenOff},
         {"eq-screen-not-usable", &makeEQScreenNotUsable},
+        {"eq-presets", &makeEQPresetsPopover},
         {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
     };

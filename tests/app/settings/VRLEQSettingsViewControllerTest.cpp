@@ -548,7 +548,7 @@ TEST_F(EQScreen, ChosenPresetAppliesOnceTheListIsGone)
     settle();
     auto list = screen->presetsVc();
     ASSERT_NE(list, nullptr);
-    list->didSelectRow(VRLPresetEQListViewController::presetsSection, 0);
+    list->didSelectRowAtIndexPath(list->tableView(), NSIndexPath(VRLPresetEQListViewController::presetsSection, 0));
     screen->presentPresetsList(screen->presetButton());
     EXPECT_EQ(screen->presetsVc(), list) << "nothing new while the list is being dismissed";
     list.reset();

@@ -5,6 +5,7 @@
 #include "app/services/VRLEQManager.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ViewSnapshot.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ protected:
                                                sandbox.root() / "user_preset_eq.dat");
         list = std::make_shared<VRLPresetEQListViewController>(model.get());
         list->setDelegate(&choices);
+        list->view()->setFrame(CGRectMake(0, 0, 320, 400));
+        table = list->tableView();
+    }
+    NSInteger rows(NSInteger section) { return list->numberOfRowsInSection(table, section); }
+    std::string header(NSInteger section) { return list->titleForHeaderInSection(table, section).value_or("(none)"); }
+    void select(NSInteger section, NSInteger row) { list->didSelectRowAtIndexPath(table, NSIndexPath(section, row)); }
+    bool canDelete(NSInteger section, NSInteger row)
+    {
+        return list->editingStyleForRowAtIndexPath(table, NSIndexPath(section, row)) ==
+               UITableViewCellEditingStyleDelete;
     }
     void addUserPreset(const std::string& name, float band0)
     {
@@ -55,38 +66,41 @@ protected:
         model->setCurrentSettingName(name);
         model->addUserPresetFromCurrentSetting();
     }
-    std::string rowText(int section, int row) const
+    std::string rowText(NSInteger section, NSInteger row)
     {
-        VRLPresetEQCellContent cell;
-        list->setupCell(cell, section, row);
-        return cell.text;
+        return list->cellForRowAtIndexPath(table, NSIndexPath(section, row))->textLabel()->text();
     }
 
     testsupport::XdgSandbox sandbox;
     std::unique_ptr<VRLEQManager> model;
     std::shared_ptr<VRLPresetEQListViewController> list;
+    UITableView* table = nullptr;
     Choices choices;
 };
 
 TEST_F(PresetList, WithoutUserPresetsOnlyTheCreationRowAndTheFactoryPresets)
 {
     EXPECT_EQ(list->title(), "EQ Presets");
-    EXPECT_EQ(list->numberOfSections(), 2);
-    EXPECT_EQ(list->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(list->titleForHeaderInSection(0), "User Presets");
-    EXPECT_EQ(list->titleForHeaderInSection(1), "Presets");
-    EXPECT_EQ(list->titleForHeaderInSection(2), "");
-    EXPECT_EQ(list->numberOfRowsInSection(2), 0);
-    EXPECT_EQ(list->heightForHeaderInSection(0), 28);
-    VRLPresetEQCellContent cell;
-    list->setupCell(cell, 0, 0);
-    EXPECT_EQ(cell.text, "Create User Preset...");
-    EXPECT_TRUE(cell.bold);
-    EXPECT_TRUE(cell.centred);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->dataSource(), list.get());
+    EXPECT_TRUE(CGRectEqualToRect(static_cast<UIView*>(table)->frame(), list->view()->bounds()));
+    EXPECT_EQ(list->numberOfSectionsInTableView(table), 2);
+    EXPECT_EQ(rows(0), 1);
+    EXPECT_EQ(header(0), "User Presets");
+    EXPECT_EQ(header(1), "Presets");
+    EXPECT_EQ(header(2), "");
+    EXPECT_EQ(rows(2), 0);
+    EXPECT_EQ(list->heightForHeaderInSection(table, 0), 28);
+    EXPECT_EQ(list->heightForHeaderInSection(table, 1), 28);
+    const auto cell = list->cellForRowAtIndexPath(table, NSIndexPath(0, 0));
+    EXPECT_EQ(cell->reuseIdentifier(), "PresetEQCell");
+    EXPECT_EQ(cell->textLabel()->text(), "Create User Preset...");
+    EXPECT_EQ(cell->textLabel()->textAlignment(), NSTextAlignmentCenter);
+    EXPECT_EQ(cell->textLabel()->font()->pointSize(), 16);
     const std::vector<std::string> factory = {"Bass Booster",   "Bass Reducer",  "Flat",         "Treble Booster",
                                               "Treble Reducer", "Small Speaker", "Vocal Booster"};
-    ASSERT_EQ(list->numberOfRowsInSection(1), 7);
-    for (int row = 0; row < 7; ++row)
+    ASSERT_EQ(rows(1), 7);
+    for (NSInteger row = 0; row < 7; ++row)
         EXPECT_EQ(rowText(1, row), factory[static_cast<size_t>(row)]);
 }
 
@@ -95,15 +109,15 @@ TEST_F(PresetList, UserPresetsInTheOrderAddedEvenEmptyOrTwiceNamed)
     addUserPreset("Live", 3);
     addUserPreset("", 4);
     addUserPreset("Live", 5);
-    ASSERT_EQ(list->numberOfRowsInSection(0), 4);
+    ASSERT_EQ(rows(0), 4);
     EXPECT_EQ(rowText(0, 0), "Live");
     EXPECT_EQ(rowText(0, 1), "");
     EXPECT_EQ(rowText(0, 2), "Live");
     EXPECT_EQ(rowText(0, 3), "Create User Preset...");
-    list->didSelectRow(0, 1);
-    list->didSelectRow(0, 2);
-    list->didSelectRow(0, 3);
-    list->didSelectRow(1, 2);
+    select(0, 1);
+    select(0, 2);
+    select(0, 3);
+    select(1, 2);
     EXPECT_EQ(choices.log, (std::vector<std::string>{"preset ", "preset Live", "create", "preset Flat"}));
     EXPECT_EQ(choices.chosen[1].retrieveEQGain(0), 5.0f) << "the second of the two";
 }
@@ -111,18 +125,18 @@ TEST_F(PresetList, UserPresetsInTheOrderAddedEvenEmptyOrTwiceNamed)
 TEST_F(PresetList, ReusedCreationRowShowsAPresetInThePlainStyle)
 {
     addUserPreset("Mine", 1);
-    VRLPresetEQCellContent cell;
-    list->setupCell(cell, 0, 1);
-    ASSERT_TRUE(cell.bold);
-    list->setupCell(cell, 0, 0);
-    EXPECT_EQ(cell.text, "Mine");
-    EXPECT_FALSE(cell.bold);
-    EXPECT_FALSE(cell.centred);
+    auto cell = UITableViewCell::create(UITableViewCellStyleDefault, "PresetEQCell");
+    list->setupCell(*cell, NSIndexPath(0, 1));
+    ASSERT_EQ(cell->textLabel()->textAlignment(), NSTextAlignmentCenter);
+    const std::string boldName = cell->textLabel()->font()->fontName();
+    list->setupCell(*cell, NSIndexPath(0, 0));
+    EXPECT_EQ(cell->textLabel()->text(), "Mine");
+    EXPECT_EQ(cell->textLabel()->textAlignment(), NSTextAlignmentLeft);
+    EXPECT_NE(cell->textLabel()->font()->fontName(), boldName) << "the plain font again";
     // A row of section 1 beyond the presets keeps what it showed, in the plain style.
-    list->setupCell(cell, 1, 7);
-    EXPECT_EQ(cell.text, "Mine");
-    EXPECT_FALSE(cell.bold);
-    list->didSelectRow(1, 7);
+    list->setupCell(*cell, NSIndexPath(1, 7));
+    EXPECT_EQ(cell->textLabel()->text(), "Mine");
+    select(1, 7);
     EXPECT_TRUE(choices.log.empty()) << "selects nothing";
 }
 
@@ -130,30 +144,52 @@ TEST_F(PresetList, OnlyUserPresetsCanBeDeleted)
 {
     addUserPreset("One", 1);
     addUserPreset("Two", 2);
-    EXPECT_EQ(list->editingStyleForRow(0, 0), VRLPresetEQEditingStyleDelete);
-    EXPECT_EQ(list->editingStyleForRow(0, 1), VRLPresetEQEditingStyleDelete);
-    EXPECT_EQ(list->editingStyleForRow(0, 2), VRLPresetEQEditingStyleNone) << "the creation row";
-    EXPECT_EQ(list->editingStyleForRow(1, 0), VRLPresetEQEditingStyleNone) << "factory presets";
-    EXPECT_FALSE(list->commitDeleteForRow(1, 0));
-    EXPECT_FALSE(list->commitDeleteForRow(0, 2));
+    table->reloadData();
+    EXPECT_TRUE(canDelete(0, 0));
+    EXPECT_TRUE(canDelete(0, 1));
+    EXPECT_FALSE(canDelete(0, 2)) << "the creation row";
+    EXPECT_FALSE(canDelete(1, 0)) << "factory presets";
+    list->commitEditingStyle(table, UITableViewCellEditingStyleDelete, NSIndexPath(1, 0));
+    list->commitEditingStyle(table, UITableViewCellEditingStyleDelete, NSIndexPath(0, 2));
     EXPECT_EQ(model->userPresets().size(), 2u);
-    EXPECT_TRUE(list->commitDeleteForRow(0, 0));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    list->commitEditingStyle(table, UITableViewCellEditingStyleDelete, NSIndexPath(0, 0));
+    EXPECT_EQ(model->userPresets().size(), 1u);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2) << "the row went from the table";
     EXPECT_EQ(rowText(0, 0), "Two");
-    EXPECT_TRUE(list->commitDeleteForRow(0, 0));
-    EXPECT_EQ(list->numberOfRowsInSection(0), 1);
+    list->commitEditingStyle(table, UITableViewCellEditingStyleDelete, NSIndexPath(0, 0));
+    EXPECT_EQ(rows(0), 1);
     EXPECT_EQ(rowText(0, 0), "Create User Preset...") << "the creation row is first again";
-    EXPECT_FALSE(list->commitDeleteForRow(0, 0));
+    EXPECT_FALSE(canDelete(0, 0));
 }
 
 TEST_F(PresetList, RowsFollowChangesMadeElsewhereAtTheNextQuery)
 {
-    EXPECT_EQ(list->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(rows(0), 1);
     addUserPreset("Later", 2);
-    EXPECT_EQ(list->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(rows(0), 2);
     EXPECT_EQ(rowText(0, 0), "Later");
     model->removeUserPresetAtIndex(0);
-    list->didSelectRow(0, 0); // the row that showed "Later" is now the creation row
+    select(0, 0); // the row that showed "Later" is now the creation row
     EXPECT_EQ(choices.log, std::vector<std::string>{"create"});
+}
+
+TEST_F(PresetList, HeadersAndRowsAreDrawn)
+{
+    addUserPreset("Mine", 1);
+    list->view()->setFrame(CGRectMake(0, 0, 320, 600));
+    table->reloadData();
+    list->view()->layoutIfNeeded();
+    const auto header = list->viewForHeaderInSection(table, 0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(header->frame(), CGRectMake(0, 0, 320, 28)));
+    const auto image = platform::ui::ViewSnapshot::render(*list->view(), 2);
+    // The first header's background: 40, 42, 46 at alpha 0.95, over the table's white.
+    const auto bg = platform::ui::ViewSnapshot::pixelAt(image, 2, {300, 14});
+    EXPECT_NEAR(bg.getRed(), 0.95 * 40 + 0.05 * 255, 3);
+    EXPECT_NEAR(bg.getGreen(), 0.95 * 42 + 0.05 * 255, 3);
+    EXPECT_NEAR(bg.getBlue(), 0.95 * 46 + 0.05 * 255, 3);
+    EXPECT_EQ(table->visibleCells().size(), 9u) << "two user-section rows and seven presets";
 }
 
 } // namespace
