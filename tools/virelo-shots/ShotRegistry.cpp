@@ -14,6 +14,7 @@ const std::vector<Shot>& allShots()
         {"eq-presets", &makeEQPresetsPopover},
         {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;
 }

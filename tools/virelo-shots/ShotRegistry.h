@@ -34,5 +34,8 @@ std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
 std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
+/// toward the next song.
+std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
 
 } // namespace virelo::shots
