@@ -574,6 +574,14 @@ TEST_F(EQScreen, PopoverHeightIsNeverNegative)
     EXPECT_EQ(list->preferredContentSize().width, 375);
 }
 
+TEST_F(EQScreen, VisibleScreenTakesTheRemoteControls)
+{
+    EXPECT_TRUE(screen->isFirstResponder()) << "remote-control events reach the screen while it is shown";
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    EXPECT_FALSE(screen->isFirstResponder());
+}
+
 TEST_F(EQScreen, UserPresetFromTheAlertIsStoredAsTyped)
 {
     model->setEQGain(4.0f, 0);
