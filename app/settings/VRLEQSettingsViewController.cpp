@@ -53,7 +53,7 @@ void addCapsule(CGContext& c, const CGRect& r)
 } // namespace
 
 const char* const VRLEQSettingsViewController::bandCaptions[bandCount] = {"32", "64", "125", "250", "500",
-                                                                           "1K", "2K",  "4K",  "8K",  "16K"};
+                                                                          "1K", "2K", "4K",  "8K",  "16K"};
 
 VRLEQSettingsViewController::VRLEQSettingsViewController(VRLEQManager* model)
     : manager(model != nullptr ? model : VRLEQManager::sharedInstance())
@@ -243,14 +243,14 @@ void VRLEQSettingsViewController::layoutFooterContent()
     if (resized)
         updatePresetButtonImages();
 
-    presetLbl->setFrame(CGRectMake(
-        buttonFrame.origin.x,
-        std::trunc(CGRectGetMidY(knobFrame) - 14 + (CGRectGetMaxY(f) - CGRectGetMidY(knobFrame)) / 2),
-        buttonFrame.size.width, 28));
-    gainLbl->setFrame(CGRectMake(
-        knobFrame.origin.x,
-        std::trunc(CGRectGetMaxY(knobFrame) - 14 + (CGRectGetMaxY(f) - CGRectGetMaxY(knobFrame)) / 2),
-        knobFrame.size.width, 28));
+    presetLbl->setFrame(
+        CGRectMake(buttonFrame.origin.x,
+                   std::trunc(CGRectGetMidY(knobFrame) - 14 + (CGRectGetMaxY(f) - CGRectGetMidY(knobFrame)) / 2),
+                   buttonFrame.size.width, 28));
+    gainLbl->setFrame(
+        CGRectMake(knobFrame.origin.x,
+                   std::trunc(CGRectGetMaxY(knobFrame) - 14 + (CGRectGetMaxY(f) - CGRectGetMaxY(knobFrame)) / 2),
+                   knobFrame.size.width, 28));
     gainTip->setFrame(
         CGRectMake(std::trunc(CGRectGetMidX(knobFrame) - 27), std::trunc(CGRectGetMidY(knobFrame) - 8), 54, 16));
 }
@@ -306,7 +306,8 @@ void VRLEQSettingsViewController::setupHeader()
     onOff->setBackgroundImage(off, UIControlStateHighlighted);
     onOff->setBackgroundImage(on, UIControlStateSelected);
     onOff->setBackgroundImage(on, UIControlStateSelected | UIControlStateHighlighted);
-    onOff->addTarget(this, [this](UIControl*, UIEvent*) { onOffSwitchChanged(); }, UIControlEventTouchDown);
+    onOff->addTarget(
+        this, [this](UIControl*, UIEvent*) { onOffSwitchChanged(); }, UIControlEventTouchDown);
     header->addSubview(onOff);
     thumb = UIImageView::createWithImage(UIImage::imageNamed("EQSwitchThumb"));
     onOff->addSubview(thumb);
@@ -369,7 +370,8 @@ void VRLEQSettingsViewController::setupFooter()
     presetBtn->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     presetBtn->titleLabel()->setTextAlignment(NSTextAlignmentCenter);
     presetBtn->setTitleColor(kReadOutColor, UIControlStateNormal);
-    presetBtn->addTarget(this, [this](UIControl*, UIEvent*) { presetButtonPushed(); }, UIControlEventTouchUpInside);
+    presetBtn->addTarget(
+        this, [this](UIControl*, UIEvent*) { presetButtonPushed(); }, UIControlEventTouchUpInside);
     footer->addSubview(presetBtn);
 
     presetLbl = captionLabel("PRESETS");
@@ -381,8 +383,10 @@ void VRLEQSettingsViewController::setupFooter()
     knob->setMaximumValue(12);
     knob->setMinimumValue(-12);
     knob->setValue(0);
-    knob->addTarget(this, [this](UIControl*, UIEvent*) { gainKnobChanged(); }, UIControlEventValueChanged);
-    knob->addTarget(this, [this](UIControl*, UIEvent*) { gainKnobTouched(); }, UIControlEventTouchDown);
+    knob->addTarget(
+        this, [this](UIControl*, UIEvent*) { gainKnobChanged(); }, UIControlEventValueChanged);
+    knob->addTarget(
+        this, [this](UIControl*, UIEvent*) { gainKnobTouched(); }, UIControlEventTouchDown);
     footer->addSubview(knob);
 
     gainLbl = captionLabel("GAIN");
@@ -578,8 +582,8 @@ void VRLEQSettingsViewController::closeEQViewController()
         list->dismissViewControllerAnimated(true);
 }
 
-UIModalPresentationStyle VRLEQSettingsViewController::adaptivePresentationStyleForPresentationController(
-    UIPopoverPresentationController&)
+UIModalPresentationStyle
+VRLEQSettingsViewController::adaptivePresentationStyleForPresentationController(UIPopoverPresentationController&)
 {
     return UIModalPresentationNone;
 }
@@ -619,14 +623,12 @@ void VRLEQSettingsViewController::addObserver()
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     observers.clear();
-    observers.emplace_back(center, center.addObserver(VRLEQManager::eqSettingsChangedNotification,
-                                                      [this](const auto&, const void*, const auto&) {
-                                                          eqSettingsChanged();
-                                                      }));
-    observers.emplace_back(center, center.addObserver(VRLHost::eqBypassStatusChangedNotification,
-                                                      [this](const auto&, const void*, const auto&) {
-                                                          eqBypassStatusChanged();
-                                                      }));
+    observers.emplace_back(center,
+                           center.addObserver(VRLEQManager::eqSettingsChangedNotification,
+                                              [this](const auto&, const void*, const auto&) { eqSettingsChanged(); }));
+    observers.emplace_back(
+        center, center.addObserver(VRLHost::eqBypassStatusChangedNotification,
+                                   [this](const auto&, const void*, const auto&) { eqBypassStatusChanged(); }));
 }
 
 void VRLEQSettingsViewController::removeObserver()

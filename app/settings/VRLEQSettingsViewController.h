@@ -121,8 +121,8 @@ public:
     void swipeCancelled(SwipeSliderMediator& mediator) override;
 
     // UIPopoverPresentationControllerDelegate: the preset list stays a popover in any window.
-    UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
-        UIPopoverPresentationController& controller) override;
+    UIModalPresentationStyle
+    adaptivePresentationStyleForPresentationController(UIPopoverPresentationController& controller) override;
 
     // VRLPresetEQListViewControllerDelegate.
     void eqPresetDidSelect(VRLPresetEQListViewController& list, const VRL10BandEQParameter& parameter) override;

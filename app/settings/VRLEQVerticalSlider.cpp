@@ -108,8 +108,8 @@ float VRLEQVerticalSlider::calcurateFloatValue(CGPoint point) const
 {
     const CGRect r = travelRect();
     const double travel = r.size.height - thumbSide;
-    const double v = minimum + (static_cast<double>(maximum) - minimum) * (CGRectGetMaxY(r) - thumbSide / 2 - point.y) /
-                                   travel;
+    const double v =
+        minimum + (static_cast<double>(maximum) - minimum) * (CGRectGetMaxY(r) - thumbSide / 2 - point.y) / travel;
     const float f = static_cast<float>(v);
     if (std::isnan(f) || f < minimum)
         return minimum;
@@ -143,8 +143,7 @@ void VRLEQVerticalSlider::setValue(float value, bool animated)
     }
     std::weak_ptr<UIView> self = weak_from_this();
     UIView::animateWithDuration(
-        0.4, 0, 0.7, 0, UIViewAnimationOptionCurveLinear,
-        [this] { updateThumbFrame(); },
+        0.4, 0, 0.7, 0, UIViewAnimationOptionCurveLinear, [this] { updateThumbFrame(); },
         [self](bool finished) {
             if (auto alive = std::static_pointer_cast<VRLEQVerticalSlider>(self.lock()); alive && finished)
                 alive->updateThumbFrame();

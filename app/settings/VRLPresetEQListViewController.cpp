@@ -90,8 +90,7 @@ CGFloat VRLPresetEQListViewController::heightForHeaderInSection(UITableView*, NS
     return headerHeight;
 }
 
-std::shared_ptr<UIView> VRLPresetEQListViewController::viewForHeaderInSection(UITableView* tableView,
-                                                                              NSInteger section)
+std::shared_ptr<UIView> VRLPresetEQListViewController::viewForHeaderInSection(UITableView* tableView, NSInteger section)
 {
     const CGRect bounds = view()->bounds();
     auto header = UIView::create(CGRectMake(0, 0, bounds.size.width, headerHeight));

@@ -25,9 +25,7 @@ public:
     virtual void createEqPresetDidSelect(VRLPresetEQListViewController& list) = 0;
 };
 
-class VRLPresetEQListViewController : public UIViewController,
-                                      public UITableViewDataSource,
-                                      public UITableViewDelegate
+class VRLPresetEQListViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate
 {
 public:
     static constexpr NSInteger userPresetsSection = 0;

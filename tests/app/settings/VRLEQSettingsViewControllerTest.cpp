@@ -163,8 +163,8 @@ TEST_P(EQScreenFrames, FollowTheLayoutFormulas)
         EXPECT_TRUE(sameRect(screen->eqLabels()[static_cast<size_t>(k)]->frame(), CGRectMake(x0 + k * w, 0, w, 16)));
         EXPECT_TRUE(sameRect(screen->eqTooltips()[static_cast<size_t>(k)]->frame(), CGRectMake(x0 + k * w, 0, w, 16)));
         // The slider's centre is where the background draws the band's slot.
-        EXPECT_NEAR(CGRectGetMidX(screen->eqSliders()[static_cast<size_t>(k)]->frame()), (k + 1) * c.band.size.width / 11,
-                    1e-9);
+        EXPECT_NEAR(CGRectGetMidX(screen->eqSliders()[static_cast<size_t>(k)]->frame()),
+                    (k + 1) * c.band.size.width / 11, 1e-9);
     }
     EXPECT_TRUE(sameRect(screen->eqCurveView().frame(), CGRectMake(0, 16, c.band.size.width, c.slotHeight)));
     EXPECT_TRUE(sameRect(screen->eqBackground().frame(), CGRectMake(0, 16, c.band.size.width, c.slotHeight)));
@@ -186,14 +186,14 @@ TEST_P(EQScreenFrames, FollowTheLayoutFormulas)
 }
 
 const FrameCase kFrameCases[] = {
-    {"Phone375x667", 375, 667, CGRectMake(0, 66, 375, 100), CGRectMake(0, 467, 375, 200),
-     CGRectMake(0, 166, 375, 301), 375.0 / 11, 285, CGRectMake(224, 19, 114, 114), CGRectMake(31, 57, 140, 38),
-     CGRectMake(31, 124, 140, 28), CGRectMake(224, 152, 114, 28), CGRectMake(254, 68, 54, 16),
-     CGRectMake(0, 21, 375 * 0.55, 164 * 375 * 0.55 / 584), 408 * 375 * 0.55 / 584, 47 * 375 * 0.55 / 584},
-    {"Phone320x480", 320, 480, CGRectMake(0, 66, 320, 69), CGRectMake(0, 342, 320, 138),
-     CGRectMake(0, 135, 320, 207), 320.0 / 11, 191, CGRectMake(202, 16, 76, 76), CGRectMake(27, 35, 119, 38),
-     CGRectMake(27, 82, 119, 28), CGRectMake(202, 101, 76, 28), CGRectMake(213, 46, 54, 16),
-     CGRectMake(0, 9, 320 * 0.55, 164 * 320 * 0.55 / 584), 408 * 320 * 0.55 / 584, 47 * 320 * 0.55 / 584},
+    {"Phone375x667", 375, 667, CGRectMake(0, 66, 375, 100), CGRectMake(0, 467, 375, 200), CGRectMake(0, 166, 375, 301),
+     375.0 / 11, 285, CGRectMake(224, 19, 114, 114), CGRectMake(31, 57, 140, 38), CGRectMake(31, 124, 140, 28),
+     CGRectMake(224, 152, 114, 28), CGRectMake(254, 68, 54, 16), CGRectMake(0, 21, 375 * 0.55, 164 * 375 * 0.55 / 584),
+     408 * 375 * 0.55 / 584, 47 * 375 * 0.55 / 584},
+    {"Phone320x480", 320, 480, CGRectMake(0, 66, 320, 69), CGRectMake(0, 342, 320, 138), CGRectMake(0, 135, 320, 207),
+     320.0 / 11, 191, CGRectMake(202, 16, 76, 76), CGRectMake(27, 35, 119, 38), CGRectMake(27, 82, 119, 28),
+     CGRectMake(202, 101, 76, 28), CGRectMake(213, 46, 54, 16), CGRectMake(0, 9, 320 * 0.55, 164 * 320 * 0.55 / 584),
+     408 * 320 * 0.55 / 584, 47 * 320 * 0.55 / 584},
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLEQSettingsViewController, EQScreenFrames, ::testing::ValuesIn(kFrameCases),
@@ -235,9 +235,12 @@ TEST_P(EQReadOut, SignAndOneDecimal)
 }
 
 const ReadOutCase kReadOutCases[] = {
-    {"Plus3_5", 3.5f, "+3.5", "+3.5dB"},     {"Minus2", -2, "-2.0", "-2.0dB"},
-    {"Zero", 0, "0.0", "0.0dB"},             {"SmallNegativeKeepsItsSign", -0.04f, "-0.0", "-0.0dB"},
-    {"SmallPositive", 0.04f, "+0.0", "+0.0dB"}, {"Top", 12, "+12.0", "+12.0dB"},
+    {"Plus3_5", 3.5f, "+3.5", "+3.5dB"},
+    {"Minus2", -2, "-2.0", "-2.0dB"},
+    {"Zero", 0, "0.0", "0.0dB"},
+    {"SmallNegativeKeepsItsSign", -0.04f, "-0.0", "-0.0dB"},
+    {"SmallPositive", 0.04f, "+0.0", "+0.0dB"},
+    {"Top", 12, "+12.0", "+12.0dB"},
     {"Bottom", -12, "-12.0", "-12.0dB"},
 };
 
@@ -604,8 +607,8 @@ TEST_F(EQScreen, BackgroundIsDrawnAgainAfterAResize)
     window->setFrame(CGRectMake(0, 0, 320, 600));
     screen->view()->setFrame(CGRectMake(0, 0, 320, 600));
     layout();
-    EXPECT_TRUE(CGSizeEqualToSize(screen->eqBackground().bgLayer()->bounds().size,
-                                  screen->eqBackground().bounds().size));
+    EXPECT_TRUE(
+        CGSizeEqualToSize(screen->eqBackground().bgLayer()->bounds().size, screen->eqBackground().bounds().size));
     EXPECT_TRUE(screen->eqBackground().bgLayer()->needsDisplay()) << "the slots are laid out for the new width";
     // The first slot lies under the first slider after the resize.
     const auto image = ViewSnapshot::render(screen->eqBackground(), 2);

@@ -183,8 +183,7 @@ protected:
                                                           {UIControlEventTouchUpOutside, "up outside"},
                                                           {UIControlEventTouchCancel, "cancel"}};
         for (auto [event, name] : names)
-            slider->addTarget([this, name = std::string(name)](UIControl*, UIEvent*) { log.push_back(name); },
-                              event);
+            slider->addTarget([this, name = std::string(name)](UIControl*, UIEvent*) { log.push_back(name); }, event);
     }
     // Window y of a value's thumb centre.
     CGFloat yFor(float value) const { return 50 + CGRectGetMidY(slider->thumbRect(value)); }

@@ -199,7 +199,7 @@ TEST_P(KnobRounding, NearestTenFromTheMinimum)
 }
 
 const RoundCase kRoundCases[] = {
-    {"Exact", 0, 30, 30},       {"Down", 0, 34.9f, 30},     {"HalfAwayFromZero", 0, 35, 40},
+    {"Exact", 0, 30, 30},         {"Down", 0, 34.9f, 30},        {"HalfAwayFromZero", 0, 35, 40},
     {"OffsetMinimum", -3, 11, 7}, {"NegativeHalf", 0, -15, -20}, {"BelowTheMinimum", 5, -1, -5},
 };
 
@@ -270,7 +270,8 @@ TEST_P(KnobIndicator, DotAndArcLieAtTheValuesAngle)
     knob->setMaximumValue(12);
     knob->setMinimumValue(-12);
     knob->setValue(c.value);
-    EXPECT_NEAR(knob->indicatorLayer().angleForValue(knob->indicatorLayer().value()), c.dotDegrees + 360 * (c.dotDegrees < 130), 1e-3);
+    EXPECT_NEAR(knob->indicatorLayer().angleForValue(knob->indicatorLayer().value()),
+                c.dotDegrees + 360 * (c.dotDegrees < 130), 1e-3);
     auto image = ViewSnapshot::render(*knob, 2);
     const auto dot = ViewSnapshot::pixelAt(image, 2, polar(w, 0.33 * w, c.dotDegrees));
     EXPECT_NEAR(dot.getRed(), 123, 8);
