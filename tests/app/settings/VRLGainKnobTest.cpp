@@ -244,6 +244,41 @@ TEST_F(Knob, ValueIsStoredUnclampedAndAnimatedOnRequest)
     AnimationClock::shared().setManual(false);
 }
 
+CGPoint polar(double w, double radius, double degrees)
+{
+    const double a = degrees * std::numbers::pi / 180;
+    return {w / 2 + radius * std::cos(a), w / 2 + radius * std::sin(a)};
+}
+
+TEST(KnobIndicatorLayer, PresentationCopiesDrawTheInFlightValue)
+{
+    AnimationClock::shared().setManual(true, 30.0);
+    const double w = 160;
+    auto knob = VRLGainKnob::create(CGRectMake(0, 0, w, w));
+    knob->setMaximumValue(12);
+    knob->setMinimumValue(-12);
+    knob->setValue(-12);
+    knob->setOn(false);
+    KnobIndicatorLayer& layer = knob->indicatorLayer();
+    EXPECT_TRUE(layer.needsDisplayForKey("value"));
+    EXPECT_FALSE(layer.needsDisplayForKey("opacity"));
+
+    knob->setValue(12, true);
+    AnimationClock::shared().advance(0.1); // halfway through 0.2 s, eased: near the middle
+    const auto shown = std::dynamic_pointer_cast<KnobIndicatorLayer>(layer.presentationLayer());
+    ASSERT_NE(shown, nullptr) << "the copy is a knob indicator";
+    EXPECT_FALSE(shown->on()) << "copied look";
+    EXPECT_EQ(shown->starAngle(), 130.0f);
+    EXPECT_EQ(shown->angle(), 280.0f);
+    EXPECT_NEAR(shown->value(), 0.5, 0.1);
+    // The render shows the dot near the top, where neither end puts it.
+    const auto image = ViewSnapshot::render(*knob, 2);
+    const auto top = ViewSnapshot::pixelAt(image, 2, polar(w, 0.33 * w, 130 + 280 * shown->value()));
+    EXPECT_GT(top.getRed(), 200) << "the pale dot in flight";
+    EXPECT_EQ(layer.value(), 1.0f) << "the model rests at the end";
+    AnimationClock::shared().setManual(false);
+}
+
 // The indicator of a 160-point knob: the dot 0.33 w from the centre at 130 + 280 u degrees, the arc at 0.4 w
 // from the top (270 degrees) to the dot's angle.
 struct IndicatorCase {
@@ -255,12 +290,6 @@ struct IndicatorCase {
 class KnobIndicator : public ::testing::TestWithParam<IndicatorCase>
 {
 };
-
-CGPoint polar(double w, double radius, double degrees)
-{
-    const double a = degrees * std::numbers::pi / 180;
-    return {w / 2 + radius * std::cos(a), w / 2 + radius * std::sin(a)};
-}
 
 TEST_P(KnobIndicator, DotAndArcLieAtTheValuesAngle)
 {
