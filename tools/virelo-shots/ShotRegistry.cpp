@@ -14,6 +14,11 @@ const std::vector<Shot>& allShots()
         {"eq-presets", &makeEQPresetsPopover},
         {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"album-tracks", &makeAlbumTracksView},
+        {"navigation", &makeNavigationView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;

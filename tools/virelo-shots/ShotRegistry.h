@@ -22,6 +22,9 @@ const std::vector<Shot>& allShots();
 /// A composed view of the screen layer's parts (labels in the mapped fonts, Japanese text, a glowing arc, a
 /// gradient, a rounded clip, a tinted template image, a text view and the activity indicator).
 std::shared_ptr<UIView> makeSampleView(CGSize size);
+/// Navigation bars: the first screen's items, a pushed screen with its back button and a disabled item, the
+/// default bar with a chevron-only back button.
+std::shared_ptr<UIView> makeNavigationView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
@@ -34,6 +37,14 @@ std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
 std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// The hi-res songs page, with a row marked as playing.
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res albums page.
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
+/// The hi-res artists page.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// An album tracks screen (the formats variant, with the album artist in its headers).
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
