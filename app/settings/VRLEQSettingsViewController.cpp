@@ -557,29 +557,30 @@ void VRLEQSettingsViewController::gainKnobTouched()
 
 void VRLEQSettingsViewController::presentPresetsList(UIView& sender)
 {
-    if (presetsList.lock())
+    if (presetsNav.lock())
         return;
     auto list = std::make_shared<VRLPresetEQListViewController>(manager);
     list->setDelegate(this);
-    list->setModalPresentationStyle(UIModalPresentationPopover);
+    auto nav = UINavigationController::initWithRootViewController(list);
+    nav->setModalPresentationStyle(UIModalPresentationPopover);
     // As wide as the screen and as tall as the room above the sender leaves (never negative: on a short screen
     // the room can be less than the margin).
     const CGRect senderInView = sender.convertRectToView(sender.bounds(), view().get());
-    list->setPreferredContentSize(
+    nav->setPreferredContentSize(
         CGSizeMake(view()->bounds().size.width, std::max<CGFloat>(0, CGRectGetMinY(senderInView) - 110)));
-    UIPopoverPresentationController* popover = list->popoverPresentationController();
+    UIPopoverPresentationController* popover = nav->popoverPresentationController();
     popover->setPermittedArrowDirections(UIPopoverArrowDirectionDown);
     popover->setSourceView(&sender);
     popover->setSourceRect(sender.bounds());
     popover->setDelegate(this);
-    presetsList = list;
-    presentViewController(list, true);
+    presetsNav = nav;
+    presentViewController(nav, true);
 }
 
 void VRLEQSettingsViewController::closeEQViewController()
 {
-    if (auto list = presetsList.lock())
-        list->dismissViewControllerAnimated(true);
+    if (auto nav = presetsNav.lock())
+        nav->dismissViewControllerAnimated(true);
 }
 
 UIModalPresentationStyle
@@ -591,14 +592,14 @@ VRLEQSettingsViewController::adaptivePresentationStyleForPresentationController(
 void VRLEQSettingsViewController::eqPresetDidSelect(VRLPresetEQListViewController&,
                                                     const VRL10BandEQParameter& parameter)
 {
-    auto list = presetsList.lock();
-    if (!list) {
+    auto nav = presetsNav.lock();
+    if (!nav) {
         selectPreset(parameter);
         return;
     }
     // The preset is applied once the list is gone; the screen then hears the model's change.
     std::weak_ptr<UIViewController> self = weak_from_this();
-    list->dismissViewControllerAnimated(true, [self, parameter] {
+    nav->dismissViewControllerAnimated(true, [self, parameter] {
         if (auto alive = std::static_pointer_cast<VRLEQSettingsViewController>(self.lock()))
             alive->selectPreset(parameter);
     });
@@ -606,8 +607,8 @@ void VRLEQSettingsViewController::eqPresetDidSelect(VRLPresetEQListViewControlle
 
 void VRLEQSettingsViewController::createEqPresetDidSelect(VRLPresetEQListViewController&)
 {
-    if (auto list = presetsList.lock())
-        list->dismissViewControllerAnimated(true);
+    if (auto nav = presetsNav.lock())
+        nav->dismissViewControllerAnimated(true);
 }
 
 void VRLEQSettingsViewController::createUserPresetConfirmed(const std::string& name)

@@ -15,6 +15,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverPresentationController.h"
 
 #include <memory>
@@ -92,12 +93,14 @@ public:
     void presetButtonPushed();
     void gainKnobChanged();
     void gainKnobTouched();
-    /// Shows the preset list in a popover above the sender (nothing while one is still shown).
+    /// Shows the preset list, as the root of a navigation controller, in a popover above the sender (nothing
+    /// while one is still shown).
     void presentPresetsList(UIView& sender);
     /// Dismisses the preset list.
     void closeEQViewController();
-    /// The preset list while it is shown (also while it is being dismissed); null otherwise.
-    std::shared_ptr<VRLPresetEQListViewController> presetsVc() const { return presetsList.lock(); }
+    /// The navigation controller of the preset list while it is shown (also while it is being dismissed); null
+    /// otherwise.
+    std::shared_ptr<UINavigationController> presetsVc() const { return presetsNav.lock(); }
 
     // Observers.
     void addObserver();
@@ -178,6 +181,6 @@ private:
     std::shared_ptr<VRLGainKnob> knob;
     std::shared_ptr<UILabel> gainLbl;
     std::shared_ptr<UILabel> gainTip;
-    std::weak_ptr<VRLPresetEQListViewController> presetsList;
+    std::weak_ptr<UINavigationController> presetsNav;
     std::vector<platform::ScopedObserver> observers;
 };

@@ -19,6 +19,8 @@ VRLPresetEQListViewController::VRLPresetEQListViewController(VRLEQManager* model
     : manager(model != nullptr ? model : VRLEQManager::sharedInstance())
 {
     setTitle(localizedString("EQ Presets"));
+    // The table starts below a navigation bar: scroll views here are not inset under a translucent bar.
+    setEdgesForExtendedLayout(UIRectEdgeNone);
 }
 
 void VRLPresetEQListViewController::viewDidLoad()

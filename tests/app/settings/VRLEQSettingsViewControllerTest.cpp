@@ -529,7 +529,10 @@ TEST_F(EQScreen, PresetButtonOpensTheListInAPopoverAboveIt)
     const auto list = screen->presetsVc();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), "Eq Presets");
-    EXPECT_EQ(list->delegate(), screen.get());
+    ASSERT_EQ(list->viewControllers().size(), 1u);
+    const auto* root = dynamic_cast<VRLPresetEQListViewController*>(list->topViewController());
+    ASSERT_NE(root, nullptr) << "the list is the navigation controller's root";
+    EXPECT_EQ(root->delegate(), screen.get());
     EXPECT_EQ(list->modalPresentationStyle(), UIModalPresentationPopover);
     EXPECT_EQ(screen->presentedViewController(), list.get());
     EXPECT_TRUE(sameRect(CGRectMake(0, 0, list->preferredContentSize().width, list->preferredContentSize().height),
@@ -551,7 +554,11 @@ TEST_F(EQScreen, ChosenPresetAppliesOnceTheListIsGone)
     settle();
     auto list = screen->presetsVc();
     ASSERT_NE(list, nullptr);
-    list->didSelectRowAtIndexPath(list->tableView(), NSIndexPath(VRLPresetEQListViewController::presetsSection, 0));
+    auto* root = dynamic_cast<VRLPresetEQListViewController*>(list->topViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(list->navigationBar()->topItem(), &root->navigationItem()) << "titled by the list";
+    EXPECT_EQ(root->navigationItem().title(), "EQ Presets");
+    root->didSelectRowAtIndexPath(root->tableView(), NSIndexPath(VRLPresetEQListViewController::presetsSection, 0));
     screen->presentPresetsList(screen->presetButton());
     EXPECT_EQ(screen->presetsVc(), list) << "nothing new while the list is being dismissed";
     list.reset();
