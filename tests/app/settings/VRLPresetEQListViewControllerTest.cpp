@@ -5,6 +5,8 @@
 #include "app/services/VRLEQManager.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -172,6 +174,57 @@ TEST_F(PresetList, RowsFollowChangesMadeElsewhereAtTheNextQuery)
     model->removeUserPresetAtIndex(0);
     select(0, 0); // the row that showed "Later" is now the creation row
     EXPECT_EQ(choices.log, std::vector<std::string>{"create"});
+}
+
+// The list on screen, driven by touches: a swipe to the left on a user preset and a tap on its "Delete" button
+// remove it; a tap on a factory preset reports it.
+TEST_F(PresetList, SwipeDeleteAndTapOnTheTable)
+{
+    using platform::ui::AnimationClock;
+    AnimationClock::shared().setManual(true, 50.0);
+    addUserPreset("One", 1);
+    addUserPreset("Two", 2);
+    auto window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+    window->setRootViewController(list);
+    window->layoutIfNeeded();
+    table->reloadData();
+    window->layoutIfNeeded();
+    auto centre = [&](const NSIndexPath& p) {
+        const CGRect r = static_cast<UIView*>(table)->convertRectToView(table->rectForRowAtIndexPath(p), nullptr);
+        return CGPoint{CGRectGetMidX(r), CGRectGetMidY(r)};
+    };
+    double t = 1.0;
+    auto swipeLeft = [&](const NSIndexPath& p) {
+        const CGPoint c = centre(p);
+        window->sendTouchBegan({300, c.y}, t);
+        for (int k = 1; k <= 12; ++k)
+            window->sendTouchMoved({300 - 10.0 * k, c.y}, t + 0.016 * k);
+        window->sendTouchEnded({180, c.y}, t + 0.2);
+        t += 1;
+        AnimationClock::shared().advance(1.0);
+    };
+    auto tap = [&](CGPoint p) {
+        window->sendTouchBegan(p, t);
+        window->sendTouchEnded(p, t + 0.05);
+        t += 1;
+        AnimationClock::shared().advance(1.0);
+    };
+
+    swipeLeft({0, 2}); // the creation row offers no deletion
+    EXPECT_EQ(table->indexPathForRevealedDeleteButton(), std::nullopt);
+    swipeLeft({0, 0});
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), NSIndexPath(0, 0));
+    tap({365, centre({0, 0}).y});
+    ASSERT_EQ(model->userPresets().size(), 1u);
+    EXPECT_EQ(model->userPresets()[0].name(), "Two");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(choices.log.empty()) << "deleting selects nothing";
+
+    tap(centre({1, 3}));
+    EXPECT_EQ(choices.log, std::vector<std::string>{"preset Treble Booster"});
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt) << "deselected";
+    window->setRootViewController(nullptr);
+    AnimationClock::shared().setManual(false);
 }
 
 TEST_F(PresetList, HeadersAndRowsAreDrawn)
