@@ -204,6 +204,7 @@ protected:
 
 private:
     friend class UIPopoverPresentationController;
+    friend class UINavigationController; // sets its children's moving flags around pushes and pops
     void forwardAppearance(bool begin, bool isAppearing, bool animated);
     UIViewController* topOfPresentationChain();
     UIViewController* contextController();

@@ -9,6 +9,7 @@ const std::vector<Shot>& allShots()
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"navigation", &makeNavigationView},
     };
     return shots;
 }

@@ -22,6 +22,9 @@ const std::vector<Shot>& allShots();
 /// A composed view of the screen layer's parts (labels in the mapped fonts, Japanese text, a glowing arc, a
 /// gradient, a rounded clip, a tinted template image, a text view and the activity indicator).
 std::shared_ptr<UIView> makeSampleView(CGSize size);
+/// Navigation bars: the first screen's items, a pushed screen with its back button and a disabled item, the
+/// default bar with a chevron-only back button.
+std::shared_ptr<UIView> makeNavigationView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.

@@ -2,12 +2,72 @@
 #include "app/settings/VRLEQCurveView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UINavigationController.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include <cmath>
 
 namespace virelo::shots
 {
+
+std::shared_ptr<UIView> makeNavigationView(CGSize size)
+{
+    const double W = size.width, H = size.height;
+    auto root = UIView::create(CGRectMake(0, 0, W, H));
+    root->setBackgroundColor(UIColor::colorWithWhite(0.08, 1));
+    // The controllers live as long as the program: their views are rendered after this returns.
+    static std::vector<std::shared_ptr<UIViewController>> keep;
+    const UIColor barColour = UIColor::colorWithRed(32.0 / 255, 34.0 / 255, 37.0 / 255, 1);
+    const UIColor titleColour = UIColor::colorWithWhite(234.0 / 255, 1);
+    auto screen = [&](const std::string& title, UIColor background) {
+        auto c = std::make_shared<UIViewController>();
+        c->setTitle(title);
+        c->setEdgesForExtendedLayout(UIRectEdgeNone);
+        c->view()->setBackgroundColor(background);
+        keep.push_back(c);
+        return c;
+    };
+    auto stack = [&](std::shared_ptr<UIViewController> first, double y, double h, bool styled) {
+        auto nav = UINavigationController::initWithRootViewController(std::move(first));
+        keep.push_back(nav);
+        if (styled) {
+            nav->navigationBar()->setBarTintColor(barColour);
+            nav->navigationBar()->setTintColor(titleColour);
+            nav->navigationBar()->setTitleTextAttributes(TextAttributes{nullptr, titleColour});
+            nav->navigationBar()->setTranslucent(false);
+        }
+        nav->view()->setFrame(CGRectMake(0, y, W, h));
+        root->addSubview(nav->view());
+        return nav;
+    };
+    const double third = std::floor(H / 3);
+
+    // The first screen's bar: settings and import on the left, now playing and search on the right.
+    auto first = screen("Virelo", UIColor::colorWithWhite(0.15, 1));
+    first->navigationItem().setLeftBarButtonItems(
+        {UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, {}),
+         UIBarButtonItem::withImage(UIImage::imageNamed("NavSettings"), UIBarButtonItemStylePlain, {})});
+    first->navigationItem().setRightBarButtonItems({UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, {}),
+                                                    UIBarButtonItem::withSystemItem(UIBarButtonSystemItemSearch, {})});
+    stack(first, 0, third, true);
+
+    // A pushed screen: the back button names the screen beneath; a disabled item is greyed.
+    auto library = screen("Library", UIColor::colorWithWhite(0.15, 1));
+    auto albums = screen("Albums of a Very Long Name", UIColor::colorWithWhite(0.2, 1));
+    auto edit = UIBarButtonItem::withTitle("Edit", UIBarButtonItemStylePlain, {});
+    edit->setEnabled(false);
+    albums->navigationItem().setRightBarButtonItems(
+        {UIBarButtonItem::withSystemItem(UIBarButtonSystemItemDone, {}), edit});
+    stack(library, third, third, true)->pushViewController(albums, false);
+
+    // The default bar with an empty back title (the chevron only) and a cancel item.
+    auto list = screen("List", UIColor::whiteColor());
+    list->navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {}));
+    auto detail = screen("Detail", UIColor::whiteColor());
+    detail->navigationItem().setRightBarButtonItem(UIBarButtonItem::withSystemItem(UIBarButtonSystemItemCancel, {}));
+    stack(list, 2 * third, H - 2 * third, false)->pushViewController(detail, false);
+    return root;
+}
 
 std::shared_ptr<UIView> makeEQCurveView(CGSize size)
 {
