@@ -10,6 +10,9 @@ const std::vector<Shot>& allShots()
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"navigation", &makeNavigationView},
+        {"tab-bar", &makeTabBarView},
+        {"alert", &makeAlertView},
+        {"alert-text-field", &makeTextFieldAlertView},
     };
     return shots;
 }

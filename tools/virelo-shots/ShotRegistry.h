@@ -29,5 +29,11 @@ std::shared_ptr<UIView> makeNavigationView(CGSize size);
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+std::shared_ptr<UIView> makeTabBarView(CGSize size);
+/// An alert of two buttons (cancel and destructive) over the tab bar screen.
+std::shared_ptr<UIView> makeAlertView(CGSize size);
+/// An alert with a text field being edited and three stacked buttons.
+std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 
 } // namespace virelo::shots
