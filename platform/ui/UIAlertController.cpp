@@ -25,6 +25,7 @@ constexpr double titleMessageGap = 4;
 constexpr double fieldsTop = 16;
 constexpr double fieldGap = 4;
 constexpr double hairline = 0.5;
+constexpr double fieldTextInset = 4;
 
 // A plain pixel of a colour, stretched as the pressed button's background.
 std::shared_ptr<UIImage> pressedBackground()
@@ -95,8 +96,6 @@ void UIAlertController::addTextFieldWithConfigurationHandler(
     auto field = UITextField::create(CGRectMake(0, 0, width - 2 * sideMargin, textFieldHeight));
     field->setFont(UIFont::systemFontOfSize(13));
     field->setBackgroundColor(UIColor::whiteColor());
-    field->layer().setBorderWidth(hairline);
-    field->layer().setBorderColor(fieldBorderColour);
     if (configuration)
         configuration(*field);
     fields.push_back(std::move(field));
@@ -170,8 +169,17 @@ void UIAlertController::rebuild()
         titleLabel = makeLabel(title(), UIFont::boldSystemFontOfSize(17));
     if (!alertMessage.empty())
         messageLabel = makeLabel(alertMessage, UIFont::systemFontOfSize(13));
-    for (const auto& field : fields)
-        box->addSubview(field);
+    // Each field sits in a bordered white frame, its text a little in from the frame's left edge.
+    fieldFrames.clear();
+    for (const auto& field : fields) {
+        auto frame = UIView::create();
+        frame->setBackgroundColor(UIColor::whiteColor());
+        frame->layer().setBorderWidth(hairline);
+        frame->layer().setBorderColor(fieldBorderColour);
+        frame->addSubview(field);
+        box->addSubview(frame);
+        fieldFrames.push_back(std::move(frame));
+    }
 
     for (size_t i = 0; i < alertActions.size(); ++i) {
         const auto& action = *alertActions[i];
@@ -225,7 +233,8 @@ void UIAlertController::layoutAlert()
     place(messageLabel, titleMessageGap);
     for (size_t i = 0; i < fields.size(); ++i) {
         y += i == 0 ? (content ? fieldsTop : topMargin) : fieldGap;
-        fields[i]->setFrame(CGRectMake(sideMargin, y, inner, textFieldHeight));
+        fieldFrames[i]->setFrame(CGRectMake(sideMargin, y, inner, textFieldHeight));
+        fields[i]->setFrame(CGRectMake(fieldTextInset, 0, inner - fieldTextInset, textFieldHeight));
         y += textFieldHeight;
         content = true;
     }

@@ -105,6 +105,7 @@ private:
     UIAlertControllerStyle style;
     std::vector<std::shared_ptr<UIAlertAction>> alertActions;
     std::vector<std::shared_ptr<UITextField>> fields;
+    std::vector<std::shared_ptr<UIView>> fieldFrames; // the bordered frame around each field
     std::shared_ptr<UIView> box;
     std::shared_ptr<UILabel> titleLabel, messageLabel;
     std::vector<std::shared_ptr<UIButton>> buttons;  // by action index

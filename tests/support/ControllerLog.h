@@ -32,14 +32,19 @@ inline double tap(UIWindow& window, CGPoint point, double time)
     return time + 0.5;
 }
 
-/// A finger moving from `from` by `by` in `steps` moves 10 ms apart, then released; returns the time after it.
-inline double drag(UIWindow& window, CGPoint from, CGPoint by, int steps, double time)
+/// A finger moving from `from` by `by` in `steps` moves 10 ms apart, held still for `pause` seconds, then
+/// released; returns the time after it.
+inline double drag(UIWindow& window, CGPoint from, CGPoint by, int steps, double time, double pause = 0)
 {
     window.sendTouchBegan(from, time);
     CGPoint p = from;
     for (int i = 1; i <= steps; ++i) {
         time += 0.01;
         p = {from.x + by.x * i / steps, from.y + by.y * i / steps};
+        window.sendTouchMoved(p, time);
+    }
+    if (pause > 0) {
+        time += pause;
         window.sendTouchMoved(p, time);
     }
     time += 0.01;

@@ -1,6 +1,8 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIPageControl.h"
+#include "platform/ui/UIPageViewController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -19,6 +21,7 @@ class ControllerHolder : public UIView
 public:
     explicit ControllerHolder(const CGRect& frame) : UIView(frame) {}
     std::vector<std::shared_ptr<UIViewController>> controllers;
+    std::vector<std::shared_ptr<void>> helpers;
 };
 
 std::shared_ptr<UIViewController> pageWithLabel(const std::string& text, const UIColor& background)
@@ -34,6 +37,38 @@ std::shared_ptr<UIViewController> pageWithLabel(const std::string& text, const U
     page->view()->addSubview(label);
     return page;
 }
+
+// Five pages of one colour each, numbered.
+class ColourPages : public UIPageViewControllerDataSource
+{
+public:
+    std::shared_ptr<UIViewController> page(long index)
+    {
+        static const UIColor colours[] = {
+            UIColor::colorWithRed(0.16, 0.30, 0.45, 1), UIColor::colorWithRed(0.20, 0.38, 0.30, 1),
+            UIColor::colorWithRed(0.42, 0.30, 0.18, 1), UIColor::colorWithRed(0.35, 0.20, 0.40, 1),
+            UIColor::colorWithRed(0.25, 0.25, 0.28, 1)};
+        auto made = pageWithLabel("Page " + std::to_string(index + 1), colours[index]);
+        made->view()->setTag((int)index + 1);
+        return made;
+    }
+    static long indexOf(UIViewController* page) { return page ? page->view()->tag() - 1 : -1; }
+    std::shared_ptr<UIViewController> viewControllerBeforeViewController(UIPageViewController*,
+                                                                         UIViewController* p) override
+    {
+        const long i = indexOf(p);
+        return i <= 0 ? nullptr : page(i - 1);
+    }
+    std::shared_ptr<UIViewController> viewControllerAfterViewController(UIPageViewController*,
+                                                                        UIViewController* p) override
+    {
+        const long i = indexOf(p);
+        return i < 0 || i >= 4 ? nullptr : page(i + 1);
+    }
+    long presentationCountForPageViewController(UIPageViewController*) override { return 5; }
+    long presentationIndexForPageViewController(UIPageViewController*) override { return 1; }
+};
+
 } // namespace
 
 std::shared_ptr<UIView> makeTabBarView(CGSize size)
@@ -108,6 +143,32 @@ std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size)
     alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyleDefault));
     alert->addAction(UIAlertAction::actionWithTitle("Ok, and another", UIAlertActionStyleDefault));
     return alertOverTabs(size, alert);
+}
+
+std::shared_ptr<UIView> makePageView(CGSize size)
+{
+    auto root = std::make_shared<ControllerHolder>(CGRectMake(0, 0, size.width, size.height));
+    root->setBackgroundColor(UIColor::colorWithRed(32.0 / 255, 34.0 / 255, 37.0 / 255, 1));
+    // The dots in application-wide colours, as the tutorial sets them; the defaults come back afterwards.
+    auto& appearance = UIPageControl::appearance();
+    const auto saved = appearance;
+    appearance.pageIndicatorTintColor = UIColor::blackColor();
+    appearance.currentPageIndicatorTintColor = UIColor::colorWithRed(120.0 / 255, 207.0 / 255, 247.0 / 255, 1);
+    auto source = std::make_shared<ColourPages>();
+    auto pages = std::make_shared<UIPageViewController>(UIPageViewControllerTransitionStyleScroll,
+                                                        UIPageViewControllerNavigationOrientationHorizontal);
+    pages->setDataSource(source.get());
+    pages->setViewControllers({source->page(1)}, UIPageViewControllerNavigationDirectionForward, false);
+    pages->view()->setFrame(CGRectMake(0, 88, size.width, size.height - 88));
+    root->addSubview(pages->view());
+    appearance = saved;
+    // Half way through a turn to the third page, as a finger would leave it.
+    pages->view()->layoutIfNeeded();
+    auto* scroll = pages->scrollView();
+    scroll->setContentOffset({scroll->contentOffset().x + std::round(size.width / 2), 0});
+    root->controllers.push_back(pages);
+    root->helpers.push_back(source);
+    return root;
 }
 
 } // namespace virelo::shots

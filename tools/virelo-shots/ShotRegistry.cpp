@@ -13,6 +13,7 @@ const std::vector<Shot>& allShots()
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},
+        {"pages", &makePageView},
     };
     return shots;
 }

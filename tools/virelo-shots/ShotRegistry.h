@@ -35,5 +35,7 @@ std::shared_ptr<UIView> makeTabBarView(CGSize size);
 std::shared_ptr<UIView> makeAlertView(CGSize size);
 /// An alert with a text field being edited and three stacked buttons.
 std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
+/// Five pages with dots, caught half way through a turn from the second page to the third.
+std::shared_ptr<UIView> makePageView(CGSize size);
 
 } // namespace virelo::shots

@@ -217,7 +217,7 @@ TEST_F(Alerts, TextFieldAlertHandsTheTypedNameToOk)
     EXPECT_TRUE(field->isClearButtonShown());
     EXPECT_EQ(field->text(), "Rock");
     // The field lies between the title and the buttons.
-    const CGRect fieldFrame = field->frame();
+    const CGRect fieldFrame = field->convertRectToView(field->bounds(), preset.alert->alertView());
     EXPECT_GT(fieldFrame.origin.y, preset.alert->alertView()->subviews().front()->frame().origin.y);
     EXPECT_LT(CGRectGetMaxY(fieldFrame), preset.alert->buttonForAction(0)->frame().origin.y);
     EXPECT_TRUE(field->insertText(" live"));

@@ -224,6 +224,22 @@ TEST_F(TabBarControllers, SwitchingPagesCallsAppearanceOnceEachInOrder)
     EXPECT_EQ(inner->appearance(), UIViewController::Appearance::Disappeared);
 }
 
+TEST_F(TabBarControllers, ReplacingTheShownPageOnScreenSwapsItsAppearance)
+{
+    window->setRootViewController(tabs);
+    log.clear();
+    auto fresh = std::make_shared<LoggingController>("e", log);
+    tabs->setViewControllers({fresh, pages[1]});
+    EXPECT_EQ(log, (ControllerLog{"a.willDisappear", "e.willAppear", "a.didDisappear", "e.didAppear"}));
+    EXPECT_EQ(pages[0]->parentViewController(), nullptr);
+    EXPECT_EQ(pages[0]->viewIfLoaded()->superview(), nullptr);
+    // Keeping the shown page keeps it shown, without a call.
+    log.clear();
+    tabs->setViewControllers({pages[2], fresh});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
 TEST_F(TabBarControllers, PagesSelectedOffScreenAppearOnlyWithTheController)
 {
     tabs->setSelectedIndex(3);
