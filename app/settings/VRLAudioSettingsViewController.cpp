@@ -166,11 +166,11 @@ std::string VRLAudioSettingsViewController::currentValueText(NSInteger index)
 std::string VRLAudioSettingsViewController::retrieveValueName(NSInteger index)
 {
     std::string text = currentValueText(index);
-    // The sample rate and the buffer size of an open device must be among the listed texts; one the device no
-    // longer offers would otherwise be taken for a choice (and no listed value is in force).
+    // The sample rate of an open device must be among the listed texts: a rate the device no longer offers is
+    // no choice of the list, and showing it would pass it off as one.
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
     const bool deviceOpen = manager != nullptr && manager->getCurrentDevice() != nullptr;
-    if ((index == SampleRate || index == BufferSize) && deviceOpen && !contains(collectValueStrings(index), text))
+    if (index == SampleRate && deviceOpen && !contains(collectValueStrings(index), text))
         return {};
     return text;
 }

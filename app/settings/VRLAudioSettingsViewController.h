@@ -81,9 +81,8 @@ public:
     /// The rows of the sections above plus the row.
     NSInteger retrieveParameterIndex(const NSIndexPath& indexPath);
     std::string retrieveParameterName(NSInteger index);
-    /// The value in force as the row shows it. A value of the first three rows that matches none of the listed
-    /// texts (a rate or buffer size the device no longer offers) shows as the empty text, so no listed value
-    /// looks chosen.
+    /// The value in force as the row shows it. A device rate that matches none of the listed texts (a rate the
+    /// device no longer offers) shows as the empty text, so that no listed value looks chosen.
     std::string retrieveValueName(NSInteger index);
     bool isParamEnabled(NSInteger index);
     /// The value texts offered, in list order (empty above 5).
