@@ -13,6 +13,10 @@ const std::vector<Shot>& allShots()
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},
+        {"audio-settings", &makeAudioSettingsView},
+        {"audio-settings-rescan", &makeAudioSettingsRescanView},
+        {"setting-values", &makeSettingValuesView},
+        {"tutorial", &makeTutorialView},
         {"pages", &makePageView},
     };
     return shots;
