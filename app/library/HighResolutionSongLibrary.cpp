@@ -7,14 +7,14 @@
 #include "app/library/VRLArtworkRetriever.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 
-#include "platform/dispatch/CallGate.h"
-#include "platform/dispatch/Dispatch.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/foundation/song/TrackInfo.h"
+#include "engine/foundation/util/FormatHelpers.h"
+#include "platform/dispatch/CallGate.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
-#include "engine/foundation/util/FormatHelpers.h"
 
 #include <algorithm>
 #include <atomic>

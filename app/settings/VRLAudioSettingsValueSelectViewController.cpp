@@ -129,8 +129,8 @@ NSInteger VRLAudioSettingsValueSelectViewController::numberOfRowsInSection(UITab
     return static_cast<NSInteger>(valueTexts.size());
 }
 
-std::shared_ptr<UITableViewCell> VRLAudioSettingsValueSelectViewController::cellForRowAtIndexPath(
-    UITableView* tableView, const NSIndexPath& indexPath)
+std::shared_ptr<UITableViewCell>
+VRLAudioSettingsValueSelectViewController::cellForRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath)
 {
     auto cell = tableView->dequeueReusableCellWithIdentifier(cellIdentifier);
     if (cell == nullptr) {
@@ -145,7 +145,7 @@ std::shared_ptr<UITableViewCell> VRLAudioSettingsValueSelectViewController::cell
 }
 
 void VRLAudioSettingsValueSelectViewController::didSelectRowAtIndexPath(UITableView* tableView,
-                                                                         const NSIndexPath& indexPath)
+                                                                        const NSIndexPath& indexPath)
 {
     if (handler)
         handler(parameter, retrieveParameterName(indexPath.row()));

@@ -113,9 +113,8 @@ NSInteger VRLAudioSettingsViewController::retrieveParameterIndex(const NSIndexPa
 
 std::string VRLAudioSettingsViewController::retrieveParameterName(NSInteger index)
 {
-    static const char* const keys[] = {"Output Channels",   "Sample Rate", "Buffer Size",
-                                       "Real-Time Conversion", "Volume Control", "Resume Playback",
-                                       "FAQ",               "Write Review"};
+    static const char* const keys[] = {"Output Channels", "Sample Rate",     "Buffer Size", "Real-Time Conversion",
+                                       "Volume Control",  "Resume Playback", "FAQ",         "Write Review"};
     if (index < 0 || index > WriteReview)
         return {};
     return localized(keys[index]);
@@ -411,25 +410,23 @@ void VRLAudioSettingsViewController::otherButtonPushed(const std::string& value)
 
 void VRLAudioSettingsViewController::showDsdAlert(const std::string& value)
 {
-    auto dialog = UIAlertController::alertControllerWithTitle(localized("DoP Alert Title"),
-                                                              localized("DoP Alert Message"), UIAlertControllerStyleAlert);
+    auto dialog = UIAlertController::alertControllerWithTitle(
+        localized("DoP Alert Title"), localized("DoP Alert Message"), UIAlertControllerStyleAlert);
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    dialog->addAction(UIAlertAction::actionWithTitle(localized("DoP Alert Ok"), UIAlertActionStyleDefault,
-                                                     [weak, value](UIAlertAction&) {
-                                                         auto self = std::static_pointer_cast<
-                                                             VRLAudioSettingsViewController>(weak.lock());
-                                                         if (self == nullptr)
-                                                             return;
-                                                         self->setDsdAlertUserDefault(true);
-                                                         self->otherButtonPushed(value);
-                                                     }));
-    dialog->addAction(UIAlertAction::actionWithTitle(localized("DoP Alert Cancel"), UIAlertActionStyleDefault,
-                                                     [weak](UIAlertAction&) {
-                                                         auto self = std::static_pointer_cast<
-                                                             VRLAudioSettingsViewController>(weak.lock());
-                                                         if (self != nullptr)
-                                                             self->cancelButtonPushed();
-                                                     }));
+    dialog->addAction(UIAlertAction::actionWithTitle(
+        localized("DoP Alert Ok"), UIAlertActionStyleDefault, [weak, value](UIAlertAction&) {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self == nullptr)
+                return;
+            self->setDsdAlertUserDefault(true);
+            self->otherButtonPushed(value);
+        }));
+    dialog->addAction(UIAlertAction::actionWithTitle(
+        localized("DoP Alert Cancel"), UIAlertActionStyleDefault, [weak](UIAlertAction&) {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self != nullptr)
+                self->cancelButtonPushed();
+        }));
     alert = dialog;
     presentViewController(dialog, true);
 }
@@ -557,7 +554,8 @@ void VRLAudioSettingsViewController::setupOutlets()
     reload->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     reload->setTitle(localized("Update Hi-Res Library"), UIControlStateNormal);
     reload->setFrame(CGRectMake(minX + 11, maxY - 47, 160, 36));
-    reload->addTarget(this, [this](UIControl*, UIEvent*) { reloadButtonPushed(); }, UIControlEventTouchUpInside);
+    reload->addTarget(
+        this, [this](UIControl*, UIEvent*) { reloadButtonPushed(); }, UIControlEventTouchUpInside);
 
     doneButton = UIButton::buttonWithType(UIButtonTypeCustom);
     doneButton->setBackgroundColor(UIColor::clearColor());

@@ -31,7 +31,7 @@ size_t VRLTutorialViewController::pageIndexOf(UIViewController* page)
 }
 
 std::shared_ptr<UIViewController> VRLTutorialViewController::viewControllerBeforeViewController(UIPageViewController*,
-                                                                                              UIViewController* page)
+                                                                                                UIViewController* page)
 {
     const size_t index = pageIndexOf(page);
     if (index == 0 || index == VRLTutorialContentViewController::notFound)
@@ -40,7 +40,7 @@ std::shared_ptr<UIViewController> VRLTutorialViewController::viewControllerBefor
 }
 
 std::shared_ptr<UIViewController> VRLTutorialViewController::viewControllerAfterViewController(UIPageViewController*,
-                                                                                             UIViewController* page)
+                                                                                               UIViewController* page)
 {
     const size_t index = pageIndexOf(page);
     if (index == VRLTutorialContentViewController::notFound ||
@@ -85,7 +85,8 @@ void VRLTutorialViewController::setupOutlets()
     doneButton->setTitleColor(currentPageIndicatorColor(), UIControlStateHighlighted);
     doneButton->setFrame(CGRectMake(CGRectGetMaxX(b) - 86, CGRectGetMinY(b) + 44, 72, 28));
     doneButton->setTitle(platform::Bundle::mainBundle().localizedString("Done"), UIControlStateNormal);
-    doneButton->addTarget(this, [this](UIControl*, UIEvent*) { closeButtonPushed(); }, UIControlEventTouchUpInside);
+    doneButton->addTarget(
+        this, [this](UIControl*, UIEvent*) { closeButtonPushed(); }, UIControlEventTouchUpInside);
     root.addSubview(doneButton);
 
     setModalPresentationStyle(UIModalPresentationCurrentContext);

@@ -53,8 +53,8 @@ TEST_P(AudioSettingsRows, OffersShowsAndEnablesWhatTheDeviceAndHostSay)
     EXPECT_EQ(screen->collectEnableStrings(c.param), c.enables.value_or(c.values));
 
     // The cell shows the same, with a disclosure only when it can be touched.
-    const NSIndexPath path = c.param < 6 ? NSIndexPath::indexPathForRow(c.param, 0)
-                                         : NSIndexPath::indexPathForRow(c.param - 6, 1);
+    const NSIndexPath path =
+        c.param < 6 ? NSIndexPath::indexPathForRow(c.param, 0) : NSIndexPath::indexPathForRow(c.param - 6, 1);
     EXPECT_EQ(screen->retrieveParameterIndex(path), c.param);
     auto cell = screen->tableView()->cellForRowAtIndexPath(path);
     ASSERT_NE(cell, nullptr);
@@ -68,26 +68,46 @@ TEST_P(AudioSettingsRows, OffersShowsAndEnablesWhatTheDeviceAndHostSay)
 INSTANTIATE_TEST_SUITE_P(
     Devices, AudioSettingsRows,
     ::testing::Values(
-        RowCase{"NullSinkOneChannelPair", DeviceKind::NullSink, 0, "Output Channels", {"Left/Right"}, "Left/Right",
-                false},
+        RowCase{
+            "NullSinkOneChannelPair", DeviceKind::NullSink, 0, "Output Channels", {"Left/Right"}, "Left/Right", false},
         RowCase{"NullSinkRatesWithAuto", DeviceKind::NullSink, 1, "Sample Rate", kNullSinkRates, "44.1 kHz", true,
                 kNullSinkChoosable},
         RowCase{"NullSinkBufferSizes", DeviceKind::NullSink, 2, "Buffer Size", kBufferSizes, "256 Samples", true},
-        RowCase{"NullSinkConversion", DeviceKind::NullSink, 3, "Real-Time Conversion",
-                {"Light Load", "High Quality"}, "Light Load", true},
+        RowCase{"NullSinkConversion",
+                DeviceKind::NullSink,
+                3,
+                "Real-Time Conversion",
+                {"Light Load", "High Quality"},
+                "Light Load",
+                true},
         RowCase{"NullSinkVolume", DeviceKind::NullSink, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true},
-        RowCase{"NullSinkResume", DeviceKind::NullSink, 5, "Resume Playback",
-                {"Resume Playback Off", "Resume Playback On"}, "Resume Playback On", true},
+        RowCase{"NullSinkResume",
+                DeviceKind::NullSink,
+                5,
+                "Resume Playback",
+                {"Resume Playback Off", "Resume Playback On"},
+                "Resume Playback On",
+                true},
         RowCase{"NullSinkHelp", DeviceKind::NullSink, 6, "FAQ", {}, "NELTO app Help Center", true},
         RowCase{"NullSinkReview", DeviceKind::NullSink, 7, "Write Review", {}, "App Store", true},
-        RowCase{"DsdDacRatesWithDop", DeviceKind::DsdDac, 1, "Sample Rate",
-                {"44.1 kHz", "88.2 kHz", "176.4 kHz", "2.8 MHz", "Auto"}, "44.1 kHz", true},
-        RowCase{"DsdDacConversion", DeviceKind::DsdDac, 3, "Real-Time Conversion", {"Light Load", "High Quality"},
-                "Light Load", true},
-        RowCase{"SingleRateNoAutoAndNoChoice", DeviceKind::SingleRate, 1, "Sample Rate", {"48.0 kHz"}, "48.0 kHz",
-                false},
-        RowCase{"SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone",
-                true}),
+        RowCase{"DsdDacRatesWithDop",
+                DeviceKind::DsdDac,
+                1,
+                "Sample Rate",
+                {"44.1 kHz", "88.2 kHz", "176.4 kHz", "2.8 MHz", "Auto"},
+                "44.1 kHz",
+                true},
+        RowCase{"DsdDacConversion",
+                DeviceKind::DsdDac,
+                3,
+                "Real-Time Conversion",
+                {"Light Load", "High Quality"},
+                "Light Load",
+                true},
+        RowCase{
+            "SingleRateNoAutoAndNoChoice", DeviceKind::SingleRate, 1, "Sample Rate", {"48.0 kHz"}, "48.0 kHz", false},
+        RowCase{
+            "SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 class AudioSettingsRowStates : public SettingsSuite

@@ -30,9 +30,8 @@ protected:
         list->setEnables({"A", "C"});
         list->setValues({"A", "B", "C"});
         list->setCurrentValue("C");
-        list->setSelectionHandler([this](NSInteger param, const std::string& value) {
-            calls.emplace_back(param, value);
-        });
+        list->setSelectionHandler(
+            [this](NSInteger param, const std::string& value) { calls.emplace_back(param, value); });
         window->setRootViewController(list);
         window->layoutIfNeeded();
     }
@@ -142,7 +141,8 @@ TEST_F(ValueSelectOnScreen, AnOutputDeviceChangePopsTheListAndTheScreenShowsTheN
     // The device changes behind the screen's back, and the change is announced from another thread.
     VRLAudioDeviceManager::getInstance()->setBufferSize(2048);
     std::thread([] {
-        platform::NotificationCenter::defaultCenter().post(VRLHostNotificationReceiver::outputDeviceChangedNotification);
+        platform::NotificationCenter::defaultCenter().post(
+            VRLHostNotificationReceiver::outputDeviceChangedNotification);
     }).join();
     ASSERT_TRUE(settle(screen.get())) << "the list popped itself";
     std::weak_ptr<VRLAudioSettingsValueSelectViewController> gone = list;
@@ -170,7 +170,8 @@ TEST_F(ValueSelectOnScreen, RatesTheGenerationDoesNotAllowAreDimmed)
         const bool dimmed = cell->textLabel()->text() == "11.2 MHz";
         sawDimmed = sawDimmed || dimmed;
         EXPECT_EQ(cell->isUserInteractionEnabled(), !dimmed) << cell->textLabel()->text();
-        EXPECT_EQ(cell->textLabel()->textColor(), dimmed ? VRLBrowserTheme::labelColor(0.4) : VRLBrowserTheme::labelColor());
+        EXPECT_EQ(cell->textLabel()->textColor(),
+                  dimmed ? VRLBrowserTheme::labelColor(0.4) : VRLBrowserTheme::labelColor());
     }
     EXPECT_TRUE(sawDimmed);
 }
