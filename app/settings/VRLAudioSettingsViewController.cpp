@@ -270,17 +270,17 @@ void VRLAudioSettingsViewController::selectTableByIndex(const NSIndexPath& index
         child = list;
         VRLUsageLogger::sharedInstance()->reportEvent(kRowEvents[index]);
     } else if (sectionTitle == localized("Other")) {
-        const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
-        if (index == Faq) {
-            if (!deployment.helpAddress.empty())
-                UIApplication::sharedApplication().openURL(deployment.helpAddress);
-            VRLUsageLogger::sharedInstance()->reportEvent("Setting Faq");
-        } else if (index == WriteReview) {
-            const std::string url = deployment.reviewPageURL();
+        if (index != Faq && index != WriteReview)
+            return;
+        // The addresses are settings of the deployment, read from its file off the main thread; the browser is
+        // asked on the main thread. Whether it opens is not examined.
+        dispatch::globalQueue().async([index] {
+            const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
+            const std::string url = index == Faq ? deployment.helpAddress : deployment.reviewPageURL();
             if (!url.empty())
-                UIApplication::sharedApplication().openURL(url);
-            VRLUsageLogger::sharedInstance()->reportEvent("Setting WriteReview");
-        }
+                dispatch::mainQueue().async([url] { UIApplication::sharedApplication().openURL(url); });
+        });
+        VRLUsageLogger::sharedInstance()->reportEvent(index == Faq ? "Setting Faq" : "Setting WriteReview");
     }
 }
 

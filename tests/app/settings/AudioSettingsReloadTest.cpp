@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace settingstest;
 
@@ -136,16 +135,14 @@ public:
     std::string opened(size_t lines)
     {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        // The address is read off the main thread and handed to the browser on it: run the main queue meanwhile.
+        pumpUntil([&] {
             std::ifstream in(log());
             std::stringstream s;
             s << in.rdbuf();
             text = s.str();
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+        });
         return text;
     }
 
