@@ -9,6 +9,10 @@ const std::vector<Shot>& allShots()
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"album-tracks", &makeAlbumTracksView},
         {"navigation", &makeNavigationView},
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
@@ -18,6 +22,7 @@ const std::vector<Shot>& allShots()
         {"setting-values", &makeSettingValuesView},
         {"tutorial", &makeTutorialView},
         {"pages", &makePageView},
+        {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;
 }

@@ -45,5 +45,16 @@ std::shared_ptr<UIView> makeSettingValuesView(CGSize size);
 std::shared_ptr<UIView> makeTutorialView(CGSize size);
 /// Five pages with dots, caught half way through a turn from the second page to the third.
 std::shared_ptr<UIView> makePageView(CGSize size);
+/// The hi-res songs page, with a row marked as playing.
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res albums page.
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
+/// The hi-res artists page.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// An album tracks screen (the formats variant, with the album artist in its headers).
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+/// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
+/// toward the next song.
+std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
 
 } // namespace virelo::shots
