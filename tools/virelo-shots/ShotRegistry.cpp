@@ -19,6 +19,14 @@ const std::vector<Shot>& allShots()
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
         {"navigation", &makeNavigationView},
+        {"tab-bar", &makeTabBarView},
+        {"alert", &makeAlertView},
+        {"alert-text-field", &makeTextFieldAlertView},
+        {"audio-settings", &makeAudioSettingsView},
+        {"audio-settings-rescan", &makeAudioSettingsRescanView},
+        {"setting-values", &makeSettingValuesView},
+        {"tutorial", &makeTutorialView},
+        {"pages", &makePageView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;
