@@ -6,8 +6,10 @@
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UITextField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -607,8 +609,35 @@ void VRLEQSettingsViewController::eqPresetDidSelect(VRLPresetEQListViewControlle
 
 void VRLEQSettingsViewController::createEqPresetDidSelect(VRLPresetEQListViewController&)
 {
+    std::weak_ptr<UIViewController> self = weak_from_this();
+    auto ask = [self] {
+        if (auto alive = std::static_pointer_cast<VRLEQSettingsViewController>(self.lock()))
+            alive->showCreateUserPresetAlert();
+    };
     if (auto nav = presetsNav.lock())
-        nav->dismissViewControllerAnimated(true);
+        nav->dismissViewControllerAnimated(true, ask);
+    else
+        ask();
+}
+
+void VRLEQSettingsViewController::showCreateUserPresetAlert()
+{
+    auto alert = UIAlertController::alertControllerWithTitle(localizedString("Create User Preset"), "",
+                                                             UIAlertControllerStyleAlert);
+    alert->addTextFieldWithConfigurationHandler([name = manager->currentSettingName()](UITextField& field) {
+        field.setText(name);
+        field.setClearButtonMode(UITextFieldViewModeWhileEditing);
+    });
+    std::shared_ptr<UITextField> field = alert->textFields().front();
+    std::weak_ptr<UIViewController> self = weak_from_this();
+    alert->addAction(UIAlertAction::actionWithTitle(localizedString("Cancel"), UIAlertActionStyleCancel));
+    alert->addAction(
+        UIAlertAction::actionWithTitle(localizedString("Ok"), UIAlertActionStyleDefault, [self, field](UIAlertAction&) {
+            auto alive = std::static_pointer_cast<VRLEQSettingsViewController>(self.lock());
+            if (alive)
+                alive->createUserPresetConfirmed(field->text());
+        }));
+    presentViewController(alert, true);
 }
 
 void VRLEQSettingsViewController::createUserPresetConfirmed(const std::string& name)

@@ -130,6 +130,8 @@ public:
     // VRLPresetEQListViewControllerDelegate.
     void eqPresetDidSelect(VRLPresetEQListViewController& list, const VRL10BandEQParameter& parameter) override;
     void createEqPresetDidSelect(VRLPresetEQListViewController& list) override;
+    /// Asks for the new user preset's name, starting with the current setting's name.
+    void showCreateUserPresetAlert();
     /// The "Create User Preset" alert confirmed with a name: stored as typed, then added as a user preset.
     void createUserPresetConfirmed(const std::string& name);
 

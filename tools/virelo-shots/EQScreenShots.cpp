@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,24 +109,40 @@ std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size)
     return makeScreen(size, State::NotUsable);
 }
 
-std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size)
+namespace
 {
-    // The screen as the root of a window, so that it can present; the holder keeps the model alive.
+
+// The screen as the root of a window, so that it can present; the window keeps the holder (and so the model).
+std::shared_ptr<UIView> presentingScreen(CGSize size, const std::function<void(VRLEQSettingsViewController&)>& show)
+{
     auto holder = std::static_pointer_cast<ScreenHolder>(makeScreen(size, State::On));
     holder->model->setCurrentSettingName("Late Night");
     holder->model->addUserPresetFromCurrentSetting();
     holder->model->setCurrentSettingName("Headphones");
     holder->model->addUserPresetFromCurrentSetting();
-    auto view = holder->screen->view();
-    view->removeFromSuperview();
+    holder->screen->updatePresetNameLabel();
+    holder->screen->view()->removeFromSuperview();
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, size.width, size.height));
     window->setRootViewController(holder->screen);
     window->layoutIfNeeded();
-    UIView::performWithoutAnimation([&] { holder->screen->presentPresetsList(holder->screen->presetButton()); });
-    window->addSubview(holder); // keeps the model alive with the window (the holder is empty now)
+    UIView::performWithoutAnimation([&] { show(*holder->screen); });
+    window->addSubview(holder);
     holder->setHidden(true);
     window->layoutIfNeeded();
     return window;
+}
+
+} // namespace
+
+std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size)
+{
+    return presentingScreen(
+        size, [](VRLEQSettingsViewController& screen) { screen.presentPresetsList(screen.presetButton()); });
+}
+
+std::shared_ptr<UIView> makeEQCreatePresetAlert(CGSize size)
+{
+    return presentingScreen(size, [](VRLEQSettingsViewController& screen) { screen.showCreateUserPresetAlert(); });
 }
 
 std::shared_ptr<UIView> makeGainKnobView(CGSize size)

@@ -12,6 +12,7 @@ const std::vector<Shot>& allShots()
         {"eq-screen-off", &makeEQScreenOff},
         {"eq-screen-not-usable", &makeEQScreenNotUsable},
         {"eq-presets", &makeEQPresetsPopover},
+        {"eq-create-preset", &makeEQCreatePresetAlert},
         {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"hires-songs", &makeHiResSongsView},

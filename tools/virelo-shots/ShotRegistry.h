@@ -33,6 +33,8 @@ std::shared_ptr<UIView> makeEQScreenOff(CGSize size);
 std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size);
 /// The equaliser screen with its preset list open in a popover above the preset button.
 std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
+/// The equaliser screen asking for a new user preset's name.
+std::shared_ptr<UIView> makeEQCreatePresetAlert(CGSize size);
 /// The gain knob at -12, 0 and +12 dB, on (top row) and off (bottom row).
 std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.

@@ -12,7 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tests/support/XdgSandbox.h"
@@ -590,6 +592,58 @@ TEST_F(EQScreen, VisibleScreenTakesTheRemoteControls)
     screen->beginAppearanceTransition(false, false);
     screen->endAppearanceTransition();
     EXPECT_FALSE(screen->isFirstResponder());
+}
+
+TEST_F(EQScreen, CreationRowAsksForANameOnceTheListIsGone)
+{
+    model->setEQGain(4.0f, 0); // "Manual"
+    auto openAlert = [&] {
+        screen->presentPresetsList(screen->presetButton());
+        settle();
+        auto* root = dynamic_cast<VRLPresetEQListViewController*>(screen->presetsVc()->topViewController());
+        root->didSelectRowAtIndexPath(root->tableView(),
+                                      NSIndexPath(VRLPresetEQListViewController::userPresetsSection,
+                                                  root->numberOfRowsInSection(root->tableView(), 0) - 1));
+        settle();
+        EXPECT_EQ(screen->presetsVc(), nullptr) << "the list went first";
+        auto* alert = dynamic_cast<UIAlertController*>(screen->presentedViewController());
+        return alert;
+    };
+    UIAlertController* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Create User Preset");
+    EXPECT_EQ(alert->message(), "");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
+    EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyleCancel);
+    EXPECT_EQ(alert->actions()[1]->title(), "OK");
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    UITextField& field = *alert->textFields()[0];
+    EXPECT_EQ(field.text(), "Manual") << "starts with the current setting's name";
+    EXPECT_EQ(field.clearButtonMode(), UITextFieldViewModeWhileEditing);
+    field.setText("Evening");
+    alert->performAction(1);
+    settle();
+    ASSERT_EQ(model->userPresets().size(), 1u);
+    EXPECT_EQ(model->userPresets()[0].name(), "Evening");
+    EXPECT_EQ(model->userPresets()[0].retrieveEQGain(0), 4.0f);
+    EXPECT_EQ(screen->presetButton().titleForState(UIControlStateNormal), std::optional<std::string>("Evening"));
+
+    alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->textFields()[0]->setText("Ignored");
+    alert->performAction(0);
+    settle();
+    EXPECT_EQ(model->userPresets().size(), 1u) << "cancel stores nothing";
+    EXPECT_EQ(model->currentSettingName(), "Evening");
+
+    alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->textFields()[0]->setText("");
+    alert->performAction(1);
+    settle();
+    ASSERT_EQ(model->userPresets().size(), 2u);
+    EXPECT_EQ(model->userPresets()[1].name(), "") << "an empty name is kept as typed";
 }
 
 TEST_F(EQScreen, UserPresetFromTheAlertIsStoredAsTyped)
