@@ -1,13 +1,16 @@
 #include "app/settings/VRLEQBackgroundView.h"
 #include "app/settings/VRLEQCurveView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
+#include "app/shell/VRLFullscreenArtworkViewController.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverPresentationController.h"
 #include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include <cmath>
+#include <vector>
 
 namespace virelo::shots
 {
@@ -181,6 +184,69 @@ std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size)
             label->enableShadow(); // both edges fade, as while the text moves
         root->addSubview(label);
         y += height + 24;
+    }
+    return root;
+}
+
+namespace
+{
+
+// A generated landscape picture: a diagonal gradient between two colours with a disc in the middle, so that
+// filling (cropped) and fitting (whole) look different.
+juce::Image generatedArtwork(uint64_t seed)
+{
+    const juce::Colour from = juce::Colour::fromHSV(static_cast<float>(seed % 7) / 7.0f, 0.7f, 0.9f, 1.0f);
+    const juce::Colour to = from.withRotatedHue(0.35f).darker(0.6f);
+    juce::Image image(juce::Image::ARGB, 480, 320, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(from, 0, 0, to, 480, 320, false));
+    g.fillAll();
+    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.fillEllipse(180, 100, 120, 120);
+    return image;
+}
+
+} // namespace
+
+std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size)
+{
+    // The pages stay alive with the last rendering's views.
+    static std::vector<std::shared_ptr<VRLFullscreenArtworkViewController>> pages;
+    pages.clear();
+    const double W = size.width, H = size.height;
+    auto root = UIView::create(CGRectMake(0, 0, W, H));
+    root->setBackgroundColor(UIColor::colorWithWhite(0.08, 1));
+    const double side = std::trunc(std::min(W * 0.45, (H - 40) / 2));
+    struct State {
+        bool coverHidden, playing;
+        double slide; // fraction of the width dragged toward the next song
+    };
+    const State states[] = {{false, true, 0}, {true, true, 0}, {false, false, 0}, {false, true, 0.4}};
+    for (size_t i = 0; i < 4; ++i) {
+        auto frame =
+            UIView::create(CGRectMake(i % 2 == 0 ? 10 : W - 10 - side, 20 + (i / 2) * (side + 20), side, side));
+        frame->setClipsToBounds(true);
+        root->addSubview(frame);
+        auto page = VRLFullscreenArtworkViewController::create();
+        pages.push_back(page);
+        page->setArtworkDecoder(
+            [](const VRLSongIdentifier& song, ArtworkSize) { return generatedArtwork(song.songID); });
+        VRLSongIdentifier song;
+        song.isEmpty = false;
+        song.songID = 1;
+        song.filePath = "generated.flac";
+        page->setSongInfo(song);
+        page->setCoverHidden(states[i].coverHidden);
+        page->view()->setFrame(frame->bounds());
+        frame->addSubview(page->view());
+        page->view()->layoutIfNeeded();
+        page->setPlaying(states[i].playing, false);
+        if (states[i].slide > 0) {
+            // The next song as the page shows it beside the current one while a finger drags the artwork.
+            page->nextSongView().setImage(UIImage::imageWithJuceImage(generatedArtwork(4), 1.0));
+            page->nextSongTitle().setText("Next Song\nNext Artist\nAlbum Title");
+            page->baseView().setFrame(CGRectOffset(page->view()->bounds(), -side * states[i].slide, 0));
+        }
     }
     return root;
 }
