@@ -4,7 +4,7 @@
 // the screen beneath (its back item's title, else its title; an empty title shows only the chevron) unless the
 // top item hides it or puts its own left items in its place. The bar draws its background (an image, the bar
 // tint colour or the default light grey) with a hairline along its bottom edge; items draw in the tint colour.
-#include "platform/ui/CGContext.h"
+#include "platform/ui/SystemGlyphs.h"
 #include "platform/ui/UIBarItem.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIView.h"
@@ -25,8 +25,6 @@ public:
 
     const std::shared_ptr<UIBarButtonItem>& item() const { return barItem; }
     bool isBackButton() const { return back; }
-    /// Text attributes the bar gives its items (the item's own take precedence).
-    void setBarAttributes(std::optional<TextAttributes> attributes);
 
     /// Reads the item again (title, enabled) and redraws.
     void refresh();
@@ -34,10 +32,8 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(const CGRect& rect) override;
 
-    /// Draws the glyph of a system item that shows a picture (Add, Search, Play) centred in `rect`; false for
-    /// the other items.
-    static bool drawSystemGlyph(CGContext& context, UIBarButtonSystemItem item, const CGRect& rect,
-                                const UIColor& color);
+    /// The glyph a system item shows (Add, Search, Play); none for the items that show text or nothing.
+    static std::optional<platform::ui::SystemGlyph> glyphFor(UIBarButtonSystemItem item);
     /// The text of the system items that show one ("Done", "Cancel"); empty for the others.
     static std::string systemTitle(UIBarButtonSystemItem item);
 
@@ -58,7 +54,6 @@ private:
 
     std::shared_ptr<UIBarButtonItem> barItem;
     bool back;
-    std::optional<TextAttributes> barAttributes;
 };
 
 class UINavigationBar : public UIView
@@ -135,6 +130,7 @@ private:
     std::shared_ptr<UIImage> background;
 
     std::shared_ptr<UIBarButtonItemView> backView;
+    std::shared_ptr<UIBarButtonItem> titleBackItem; // the back item for a screen that names none
     std::shared_ptr<UILabel> title;
     std::shared_ptr<UIView> titleView;
     std::vector<std::shared_ptr<UIView>> leftViews, rightViews;

@@ -20,6 +20,7 @@ const std::vector<Shot>& allShots()
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
         {"navigation", &makeNavigationView},
+        {"popover", &makePopoverView},
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},

@@ -25,6 +25,8 @@ std::shared_ptr<UIView> makeSampleView(CGSize size);
 /// Navigation bars: the first screen's items, a pushed screen with its back button and a disabled item, the
 /// default bar with a chevron-only back button.
 std::shared_ptr<UIView> makeNavigationView(CGSize size);
+/// Popovers: a list above a button (arrow down) and a white one left of another (arrow right).
+std::shared_ptr<UIView> makePopoverView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
