@@ -6,9 +6,11 @@
 // list and reloads on a library change, and switches libraries on a left swipe; the compilations list loads on
 // each appearance, drops its data when it goes away, and has no swipe and no library-change handler.
 #include "app/browser/VRLiPodLibraryAlbumsData.h"
+#include "app/browser/VRLLibraryChangeReceiver.h"
 #include "app/browser/VRLiPodLibraryListViewController.h"
 
-class VRLiPodLibraryAlbumsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryAlbumsData>
+class VRLiPodLibraryAlbumsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryAlbumsData>,
+                                           public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 64;
@@ -30,7 +32,7 @@ public:
 
     void loadData() override { data().loadAlbums(); }
     /// Pops to the list without animation; loads again and reloads when the table exists.
-    void libraryDidChange();
+    void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 
 protected:

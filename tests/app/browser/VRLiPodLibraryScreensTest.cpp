@@ -15,10 +15,13 @@
 #include "app/browser/VRLiPodLibraryCompilationsViewController.h"
 #include "app/browser/VRLiPodLibraryComposersViewController.h"
 #include "app/browser/VRLiPodLibraryGenresViewController.h"
+#include "app/browser/VRLiPodLibraryMoreViewController.h"
+#include "app/browser/VRLiPodLibraryPages.h"
 #include "app/browser/VRLiPodLibraryPlaylistViewController.h"
 #include "app/browser/VRLiPodLibraryPlaylistsViewController.h"
 #include "app/browser/VRLiPodLibrarySongsViewController.h"
 #include "app/library/MPMediaItemNelto.h"
+#include "app/services/VRLSettingController.h"
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/ui/AnimationClock.h"
@@ -765,6 +768,70 @@ TEST_F(VRLiPodLibraryScreensTest, ComposersFileBySortNameAndOpenTheComposersAlbu
     auto* tracks = top<VRLiPodLibraryArtistsAlbumsViewController>();
     ASSERT_NE(tracks, nullptr);
     EXPECT_EQ(tracks->tableView()->numberOfRowsInSection(0), 1) << "only that composer's song of the album";
+}
+
+// ---- In the media-library browser ----
+
+TEST_F(VRLiPodLibraryScreensTest, BrowserPagesAreTheMediaScreensAndFollowLibraryChanges)
+{
+    rig.up();
+    VRLSettingController::getInstance()->setSongListSortType(2);
+    auto browser = VRLiPodLibraryPages::makeBrowser();
+    window->setRootViewController(browser);
+    window->layoutIfNeeded();
+    settle();
+    const auto pageRoot = [&](NSInteger page) -> UIViewController* {
+        const auto pageNav = browser->pageNavigationController(page);
+        return pageNav == nullptr || pageNav->viewControllers().empty() ? nullptr
+                                                                        : pageNav->viewControllers().front().get();
+    };
+    auto* songs = dynamic_cast<VRLiPodLibrarySongsViewController*>(pageRoot(2));
+    ASSERT_NE(songs, nullptr) << "the stored page opens on the songs";
+    EXPECT_EQ(songs->totalSongsLabel()->text(), "10 Songs");
+
+    browser->setPage(0);
+    browser->setPage(1);
+    browser->setPage(3);
+    EXPECT_NE(dynamic_cast<VRLiPodLibraryPlaylistsViewController*>(pageRoot(0)), nullptr);
+    auto* artists = dynamic_cast<VRLiPodLibraryArtistsViewController*>(pageRoot(1));
+    ASSERT_NE(artists, nullptr);
+    auto* albums = dynamic_cast<VRLiPodLibraryAlbumsViewController*>(pageRoot(3));
+    ASSERT_NE(albums, nullptr);
+    const auto hitsDescription = [&]() -> std::string {
+        for (NSInteger sec = 0; sec < albums->tableView()->numberOfSections(); ++sec)
+            for (NSInteger r = 0; r < albums->tableView()->numberOfRowsInSection(sec); ++r)
+                if (albums->data().rowAt(sec, r)->albumTitle == "Hits Vol")
+                    return cellAt<VRLAlbumTableViewCell>(*albums, NSIndexPath(sec, r))->descriptionLabel()->text();
+        return "-";
+    };
+    EXPECT_EQ(hitsDescription(), "2 songs");
+
+    // Beta goes to the cloud: every page reads the library again.
+    describe([](MediaItemRecord& r) { r.cloudItem = r.title == std::optional<std::string>("Beta"); });
+    browser->mediaLibraryChanged();
+    EXPECT_EQ(songs->totalSongsLabel()->text(), "9 Songs");
+    EXPECT_EQ(hitsDescription(), "1 song");
+    EXPECT_FALSE(songRow(*songs, "Beta").has_value());
+
+    browser->setPage(4);
+    auto* more = dynamic_cast<VRLiPodLibraryMoreViewController*>(pageRoot(4));
+    ASSERT_NE(more, nullptr);
+    const std::vector<std::pair<NSInteger, std::string>> rows = {{0, "Genres"}, {1, "Compilations"}, {2, "Composers"}};
+    for (const auto& [row, title] : rows) {
+        more->didSelectRowAtIndexPath(more->tableView(), {0, row});
+        settle();
+        const auto pageNav = browser->pageNavigationController(4);
+        ASSERT_EQ(pageNav->viewControllers().size(), 2u) << title;
+        UIViewController* list = pageNav->topViewController();
+        EXPECT_EQ(list->title(), title);
+        const bool rightScreen = row == 0   ? dynamic_cast<VRLiPodLibraryGenresViewController*>(list) != nullptr
+                                 : row == 1 ? dynamic_cast<VRLiPodLibraryCompilationsViewController*>(list) != nullptr
+                                            : dynamic_cast<VRLiPodLibraryComposersViewController*>(list) != nullptr;
+        EXPECT_TRUE(rightScreen) << title;
+        EXPECT_GT(static_cast<VRLLibraryListViewController*>(list)->tableView()->numberOfSections(), 0) << title;
+        browser->mediaLibraryChanged();
+        EXPECT_EQ(pageNav->viewControllers().size(), 1u) << "a library change returns to the More rows";
+    }
 }
 
 } // namespace
