@@ -25,8 +25,8 @@ VRLiPodLibraryArtistsAlbumsViewController::VRLiPodLibraryArtistsAlbumsViewContro
     setTitle(data().title);
 }
 
-std::shared_ptr<VRLiPodLibraryArtistsAlbumsViewController> VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(
-    std::vector<VRLMediaList::Collection> albums)
+std::shared_ptr<VRLiPodLibraryArtistsAlbumsViewController>
+VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(std::vector<VRLMediaList::Collection> albums)
 {
     return std::make_shared<VRLiPodLibraryArtistsAlbumsViewController>(
         std::make_unique<VRLiPodLibraryArtistsAlbumsData>(std::move(albums)));

@@ -15,8 +15,8 @@ public:
 
     explicit VRLiPodLibraryArtistsAlbumsViewController(std::unique_ptr<VRLiPodLibraryArtistsAlbumsData> albums);
     /// initWithAlbums: one collection per album, shown in the given order.
-    static std::shared_ptr<VRLiPodLibraryArtistsAlbumsViewController> initWithAlbums(
-        std::vector<VRLMediaList::Collection> albums);
+    static std::shared_ptr<VRLiPodLibraryArtistsAlbumsViewController>
+    initWithAlbums(std::vector<VRLMediaList::Collection> albums);
 
     /// The albums never change after creation.
     void loadData() override {}

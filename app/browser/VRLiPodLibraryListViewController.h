@@ -98,7 +98,7 @@ protected:
     }
     void dropData() override
     {
-        if constexpr (requires(Data& d) { d.dropData(); })
+        if constexpr (requires(Data & d) { d.dropData(); })
             model->dropData();
     }
 

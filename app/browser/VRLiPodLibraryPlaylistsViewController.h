@@ -8,7 +8,7 @@
 #include "app/browser/VRLiPodLibraryPlaylistsData.h"
 
 class VRLiPodLibraryPlaylistsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryPlaylistsData>,
-                                           public VRLLibraryChangeReceiver
+                                              public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 64;

@@ -8,7 +8,7 @@
 #include "app/browser/VRLiPodLibrarySongsData.h"
 
 class VRLiPodLibrarySongsViewController : public VRLiPodLibraryListViewController<VRLiPodLibrarySongsData>,
-                                           public VRLLibraryChangeReceiver
+                                          public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 56;

@@ -16,6 +16,11 @@ const std::vector<Shot>& allShots()
         {"alert-text-field", &makeTextFieldAlertView},
         {"pages", &makePageView},
         {"popover", &makePopoverView},
+        {"media-songs", &makeMediaSongsView},
+        {"media-album-tracks", &makeMediaAlbumTracksView},
+        {"media-genres", &makeMediaGenresView},
+        {"media-playlists", &makeMediaPlaylistsView},
+        {"media-albums", &makeMediaAlbumsView},
     };
     return shots;
 }

@@ -114,20 +114,14 @@ protected:
         window->setRootViewController(nav);
         window->layoutIfNeeded();
     }
-    static void settle()
-    {
-        AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05);
-    }
+    static void settle() { AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05); }
     static void tap(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         screen.didSelectRowAtIndexPath(screen.tableView(), path);
         settle();
     }
     /// The screen on top of the navigation stack, as the given type.
-    template <typename Screen> Screen* top() const
-    {
-        return dynamic_cast<Screen*>(nav->topViewController());
-    }
+    template <typename Screen> Screen* top() const { return dynamic_cast<Screen*>(nav->topViewController()); }
     static std::vector<std::string> heads(VRLLibraryListViewController& screen)
     {
         std::vector<std::string> out;
@@ -148,13 +142,13 @@ protected:
             }
         return std::nullopt;
     }
-    template <typename Cell> static std::shared_ptr<Cell> cellAt(VRLLibraryListViewController& screen,
-                                                                 const NSIndexPath& path)
+    template <typename Cell>
+    static std::shared_ptr<Cell> cellAt(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         return std::dynamic_pointer_cast<Cell>(screen.cellForRowAtIndexPath(screen.tableView(), path));
     }
-    template <typename Cell> static std::shared_ptr<Cell> visibleCellAt(VRLLibraryListViewController& screen,
-                                                                        const NSIndexPath& path)
+    template <typename Cell>
+    static std::shared_ptr<Cell> visibleCellAt(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         return std::dynamic_pointer_cast<Cell>(screen.tableView()->cellForRowAtIndexPath(path));
     }
@@ -751,8 +745,7 @@ TEST_F(VRLiPodLibraryScreensTest, ComposersFileBySortNameAndOpenTheComposersAlbu
     std::map<std::string, NSIndexPath> rows;
     for (NSInteger s = 0; s < table->numberOfSections(); ++s)
         for (NSInteger r = 0; r < table->numberOfRowsInSection(s); ++r)
-            rows[cellAt<VRLArtistTableViewCell>(*screen, NSIndexPath(s, r))->artistLabel()->text()] =
-                NSIndexPath(s, r);
+            rows[cellAt<VRLArtistTableViewCell>(*screen, NSIndexPath(s, r))->artistLabel()->text()] = NSIndexPath(s, r);
     ASSERT_TRUE(rows.count("Johann Sebastian Bach") && rows.count("The Who"));
     EXPECT_EQ(screen->titleForHeaderInSection(table, rows["Johann Sebastian Bach"].section()), "B");
     EXPECT_EQ(screen->titleForHeaderInSection(table, rows["The Who"].section()), "T") << "no article trimmed";
