@@ -26,9 +26,12 @@
 
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+
+#include <set>
 
 using namespace browsertest;
 using namespace hosttest;
@@ -251,6 +254,13 @@ TEST_F(VRLiPodLibraryScreensTest, ProtectedSongIsDimmedAndItsTapPresentsTheAlert
     EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyleDefault);
     EXPECT_FALSE(host.hasCurrentSong());
     EXPECT_TRUE(host.getSongList().empty());
+
+    settle(); // presented
+    alert->buttonForAction(0)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    pump();
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "the one button only closes the alert";
+    EXPECT_FALSE(host.hasCurrentSong());
 }
 
 TEST_F(VRLiPodLibraryScreensTest, FormatsAreLookedUpPerSongSoSongsWithOneTitleKeepTheirOwn)
@@ -825,6 +835,73 @@ TEST_F(VRLiPodLibraryScreensTest, BrowserPagesAreTheMediaScreensAndFollowLibrary
         browser->mediaLibraryChanged();
         EXPECT_EQ(pageNav->viewControllers().size(), 1u) << "a library change returns to the More rows";
     }
+}
+
+TEST_F(VRLiPodLibraryScreensTest, TheUnnamedComposerOpensOnlyAlbumsWithSongsWithoutAComposer)
+{
+    auto screen = VRLiPodLibraryComposersViewController::create(englishHeads());
+    show(screen);
+    UITableView* table = screen->tableView();
+    std::optional<NSIndexPath> unnamed;
+    for (NSInteger s = 0; s < table->numberOfSections(); ++s)
+        for (NSInteger r = 0; r < table->numberOfRowsInSection(s); ++r)
+            if (screen->data().rowAt(s, r)->name.empty())
+                unnamed = NSIndexPath(s, r);
+    ASSERT_TRUE(unnamed.has_value());
+    EXPECT_EQ(screen->titleForHeaderInSection(table, unnamed->section()), "#");
+    tap(*screen, *unnamed);
+    auto* albums = top<VRLiPodLibraryAlbumsViewController>();
+    ASSERT_NE(albums, nullptr);
+    EXPECT_EQ(albums->title(), "");
+    std::set<std::string> titles;
+    for (NSInteger s = 0; s < albums->tableView()->numberOfSections(); ++s)
+        for (NSInteger r = 0; r < albums->tableView()->numberOfRowsInSection(s); ++r)
+            titles.insert(albums->data().rowAt(s, r)->albumTitle);
+    // Every song of "Sticky" and "The Suites" has a composer; "Hits Vol" has none, "Blue Notes" one song without.
+    EXPECT_EQ(titles, (std::set<std::string>{"Blue Notes", "Hits Vol", "Unknown Album"}));
+}
+
+TEST_F(VRLiPodLibraryScreensTest, CompilationRowIsMarkedWhileASongOfItPlaysFromItsTrackScreen)
+{
+    VRLHost& host = rig.up();
+    auto screen = VRLiPodLibraryCompilationsViewController::create(englishHeads());
+    show(screen);
+    const auto cell = visibleCellAt<VRLAlbumTableViewCell>(*screen, NSIndexPath(0, 0));
+    ASSERT_NE(cell, nullptr);
+    tap(*screen, NSIndexPath(0, 0));
+    auto* tracks = top<VRLiPodLibraryArtistsAlbumsViewController>();
+    ASSERT_NE(tracks, nullptr);
+    tap(*tracks, NSIndexPath(0, 1));
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    nav->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    const auto shown = visibleCellAt<VRLAlbumTableViewCell>(*screen, NSIndexPath(0, 0));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shown->nowPlaying(); }));
+    host.setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(pumpUntil([&] { return !shown->nowPlaying(); }));
+
+    // The same song started from the songs list marks no compilation.
+    const VRLSongInfo fromSongs = VRLMediaList::songEntry(itemTitled("Beta"), VRLSongListTypeSongs);
+    ASSERT_TRUE(VRLiPodLibraryImporter::import(fromSongs, {fromSongs}));
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    pump(0.1);
+    EXPECT_FALSE(shown->nowPlaying());
+}
+
+TEST_F(VRLiPodLibraryScreensTest, PlaylistsPageNotYetShownKeepsItsPlaylistsOnALibraryChange)
+{
+    auto screen = VRLiPodLibraryPlaylistsViewController::create();
+    ASSERT_EQ(screen->data().playlists().size(), 2u);
+    // The playlists go when their songs do not: a library without them.
+    auto emptied = std::make_shared<MediaLibraryContents>(*indexed);
+    emptied->playlists.clear();
+    library->setContents(emptied);
+    screen->libraryDidChange();
+    EXPECT_EQ(screen->data().playlists().size(), 2u) << "loaded at creation, kept until first shown";
+    show(screen);
+    screen->libraryDidChange();
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
 }
 
 } // namespace
