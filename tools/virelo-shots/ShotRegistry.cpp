@@ -21,6 +21,10 @@ const std::vector<Shot>& allShots()
         {"media-genres", &makeMediaGenresView},
         {"media-playlists", &makeMediaPlaylistsView},
         {"media-albums", &makeMediaAlbumsView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"album-tracks", &makeAlbumTracksView},
     };
     return shots;
 }

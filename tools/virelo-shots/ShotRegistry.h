@@ -31,6 +31,14 @@ std::shared_ptr<UIView> makePopoverView(CGSize size);
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// The hi-res songs page, with a row marked as playing.
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res albums page.
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
+/// The hi-res artists page.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// An album tracks screen (the formats variant, with the album artist in its headers).
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
