@@ -25,6 +25,10 @@ const std::vector<Shot>& allShots()
         {"hires-albums", &makeHiResAlbumsView},
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},
+        {"audio-settings", &makeAudioSettingsView},
+        {"audio-settings-rescan", &makeAudioSettingsRescanView},
+        {"setting-values", &makeSettingValuesView},
+        {"tutorial", &makeTutorialView},
     };
     return shots;
 }
