@@ -3,18 +3,16 @@
 #include "app/browser/VLRSearchResultCells.h"
 #include "app/browser/VRLListTexts.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
+#include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/library/MPMediaItemNelto.h"
-
-#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 
 using VLRSearchResultiPodLibrary::textOf;
 
 std::vector<VRLMediaList::Collection> VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(
     const std::string& albumArtist)
 {
-    MPMediaQuery query = MPMediaQuery::albumsQuery();
-    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(albumArtist, MPMediaItemPropertyAlbumArtist));
-    return VRLMediaList::collectionsOf(std::move(query));
+    // A found artist always has a name: the artists page's look-up gives exactly its albums.
+    return VRLiPodLibraryArtistsData::collectAlbumsByAlbumArtist(albumArtist);
 }
 
 void VLRSearchResultiPodLibraryArtist::searchByQuery(const std::optional<std::string>& query)

@@ -4,6 +4,7 @@
 #include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/browser/VRLiPodLibraryGenresViewController.h"
 #include "app/browser/VRLiPodLibraryPages.h"
+#include "app/browser/VRLSearchResultViewController.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
@@ -200,6 +201,24 @@ std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size)
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size)
 {
     return browserOnPage(size, 3);
+}
+
+std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size)
+{
+    shotLibrary();
+    static std::vector<std::shared_ptr<UIViewController>> kept;
+    static std::vector<std::shared_ptr<UIWindow>> windows;
+    auto screen = std::make_shared<VRLSearchResultViewController>();
+    auto nav = UINavigationController::initWithRootViewController(screen);
+    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    screen->exitQueryEdit();
+    screen->setQuery("s");
+    window->layoutIfNeeded();
+    kept.push_back(nav);
+    windows.push_back(window);
+    return window;
 }
 
 } // namespace virelo::shots

@@ -82,5 +82,7 @@ std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
 std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
 /// The media-library albums page.
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
+/// The search results over the media library, searched for "s": all four sections.
+std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
 
 } // namespace virelo::shots
