@@ -14,9 +14,9 @@
 #include "platform/text/StringCompare.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <utility>
 #include <vector>
 

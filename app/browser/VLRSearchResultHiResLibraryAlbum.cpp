@@ -10,8 +10,7 @@ VLRSearchResultHiResLibraryAlbum::VLRSearchResultHiResLibraryAlbum(SongLibrary& 
 
 std::pair<std::string, std::string> VLRSearchResultHiResLibraryAlbum::albumOf(const SongProperty& song)
 {
-    const std::string& artist =
-        song.compilation() || !song.albumArtist().empty() ? song.albumArtist() : song.artist();
+    const std::string& artist = song.compilation() || !song.albumArtist().empty() ? song.albumArtist() : song.artist();
     return {song.albumTitle(), artist};
 }
 

@@ -8,8 +8,8 @@
 
 using VLRSearchResultiPodLibrary::textOf;
 
-std::vector<VRLMediaList::Collection> VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(
-    const std::string& albumArtist)
+std::vector<VRLMediaList::Collection>
+VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(const std::string& albumArtist)
 {
     // A found artist always has a name: the artists page's look-up gives exactly its albums.
     return VRLiPodLibraryArtistsData::collectAlbumsByAlbumArtist(albumArtist);
@@ -49,6 +49,7 @@ void VLRSearchResultiPodLibraryArtist::selectSearchTableCell(NSInteger row, UIVi
     const std::shared_ptr<MPMediaItem> rep = found[static_cast<size_t>(row)]->representativeItem();
     if (rep == nullptr)
         return;
-    push(VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(collectAlbumsByAlbumArtist(textOf(rep->albumArtist()))),
+    push(VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(
+             collectAlbumsByAlbumArtist(textOf(rep->albumArtist()))),
          MPMediaItemNelto::validatedAlbumArtist(*rep));
 }

@@ -28,8 +28,8 @@
 namespace
 {
 
-const char* kWords[] = {"The ", "Blue ", "(Live) ", "Night ", "さくら ", "カエル ", "1984 ", "Ｓｕｎ ",
-                        "Moon ", "Zebra ", "Élan ", "rain ", "Train ", "わたし ", "A ",     "Bleu "};
+const char* kWords[] = {"The ",  "Blue ",  "(Live) ", "Night ", "さくら ", "カエル ", "1984 ", "Ｓｕｎ ",
+                        "Moon ", "Zebra ", "Élan ",   "rain ",  "Train ",  "わたし ", "A ",    "Bleu "};
 
 /// The texts of song i: a title of three words, one of 1,000 albums, one of 200 album artists; one album in ten
 /// a compilation.

@@ -2,14 +2,14 @@
 // case folded with full Unicode mapping, widths, kana and accents not), how each groups and orders its results,
 // what its rows read (texts with "%@" or "%n" shown as they stand), and what a tap opens.
 #include "app/browser/VLRSearchMatcher.h"
-#include "app/browser/VRLAlbumTableViewCell.h"
-#include "app/browser/VRLArtistTableViewCell.h"
-#include "app/browser/VRLSongTableViewCell.h"
 #include "app/browser/VLRSearchResultHiResLibraryAlbum.h"
 #include "app/browser/VLRSearchResultHiResLibraryArtist.h"
 #include "app/browser/VLRSearchResultHiResLibraryCompilation.h"
 #include "app/browser/VLRSearchResultHiResLibrarySong.h"
+#include "app/browser/VRLAlbumTableViewCell.h"
+#include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
+#include "app/browser/VRLSongTableViewCell.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UIImage.h"
@@ -91,25 +91,24 @@ TEST_P(VLRSearchMatcherTest, UpperCasedLiteralSubstring)
     EXPECT_EQ(VLRSearchMatcher(c.query).matches(c.field), c.matches) << c.query << " in " << c.field;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VLRSearchMatcherTest,
-    ::testing::Values(MatchCase{"LowerQueryFindsCapitals", "beat", "THE BEATLES", true},
-                      MatchCase{"UpperQueryFindsLowerCase", "BEAT", "the beatles", true},
-                      MatchCase{"MixedCaseInTheMiddle", "eAtL", "The Beatles", true},
-                      MatchCase{"SharpSFindsDoubleS", "straße", "STRASSE", true},
-                      MatchCase{"FullWidthLettersFoldTheirCase", "ａｂｏ", "ＡＢＯＶＥ", true},
-                      MatchCase{"FullWidthQueryMissesHalfWidth", "ＡＢＯ", "ABOVE", false},
-                      MatchCase{"HalfWidthQueryMissesFullWidth", "abo", "ＡＢＯＶＥ", false},
-                      MatchCase{"HiraganaMissesKatakana", "かのん", "カノン", false},
-                      MatchCase{"KatakanaFindsKatakana", "カノ", "カノン", true},
-                      MatchCase{"AccentsCount", "cafe", "Café", false},
-                      MatchCase{"AccentedQueryFindsAccented", "CAFÉ", "café noir", true},
-                      MatchCase{"ArticlesAreText", "the b", "The Beatles", true},
-                      MatchCase{"PercentTextIsLiteral", "%@", "100%@home", true},
-                      MatchCase{"EmptyFieldNeverMatches", "a", "", false},
-                      MatchCase{"EmptyQueryMatchesNothing", "", "anything", false},
-                      MatchCase{"LongerQueryThanField", "beatles forever", "Beatles", false}),
-    [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchMatcherTest,
+                         ::testing::Values(MatchCase{"LowerQueryFindsCapitals", "beat", "THE BEATLES", true},
+                                           MatchCase{"UpperQueryFindsLowerCase", "BEAT", "the beatles", true},
+                                           MatchCase{"MixedCaseInTheMiddle", "eAtL", "The Beatles", true},
+                                           MatchCase{"SharpSFindsDoubleS", "straße", "STRASSE", true},
+                                           MatchCase{"FullWidthLettersFoldTheirCase", "ａｂｏ", "ＡＢＯＶＥ", true},
+                                           MatchCase{"FullWidthQueryMissesHalfWidth", "ＡＢＯ", "ABOVE", false},
+                                           MatchCase{"HalfWidthQueryMissesFullWidth", "abo", "ＡＢＯＶＥ", false},
+                                           MatchCase{"HiraganaMissesKatakana", "かのん", "カノン", false},
+                                           MatchCase{"KatakanaFindsKatakana", "カノ", "カノン", true},
+                                           MatchCase{"AccentsCount", "cafe", "Café", false},
+                                           MatchCase{"AccentedQueryFindsAccented", "CAFÉ", "café noir", true},
+                                           MatchCase{"ArticlesAreText", "the b", "The Beatles", true},
+                                           MatchCase{"PercentTextIsLiteral", "%@", "100%@home", true},
+                                           MatchCase{"EmptyFieldNeverMatches", "a", "", false},
+                                           MatchCase{"EmptyQueryMatchesNothing", "", "anything", false},
+                                           MatchCase{"LongerQueryThanField", "beatles forever", "Beatles", false}),
+                         [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
 TEST(VLRSearchMatcherKeyTest, AlbumKeysJoinTextsAsData)
 {
@@ -356,77 +355,76 @@ SongPropertyPtr track(Library& library, const std::string& title, const std::str
     return song;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VLRSearchResultHiResLibraryAlbumTest,
-    ::testing::Values(
-        GroupingCase{"OnlyTheAlbumTitleIsSearched",
-                     [](Library& l) {
-                         l.add("Blue Song", "Kind", "Blue Band", "Blue Band");
-                         l.add("Other", "Blue Train", "Coltrane", "Coltrane");
-                     },
-                     "blue",
-                     {"Blue Train/Coltrane"},
-                     {}},
-        GroupingCase{"SongsByDiscThenTrack",
-                     [](Library& l) {
-                         track(l, "d2t1", "Set", "A", "A", 2, 1);
-                         track(l, "d1t2", "Set", "A", "A", 1, 2);
-                         track(l, "d1t1", "Set", "A", "A", 1, 1);
-                         track(l, "d0t0", "Set", "A", "A", 0, 0);
-                     },
-                     "set",
-                     {"Set/A"},
-                     {"d0t0", "d1t1", "d1t2", "d2t1"}},
-        GroupingCase{"OneTitleTwoTrackArtistsWithoutAlbumArtistAreTwoRows",
-                     [](Library& l) {
-                         l.add("x", "Greatest", "Zed", "");
-                         l.add("y", "Greatest", "Amy", "");
-                     },
-                     "greatest",
-                     {"Greatest/", "Greatest/"},
-                     {}},
-        GroupingCase{"ACompilationGroupsByAlbumArtistEvenWhenEmpty",
-                     [](Library& l) {
-                         l.add("x", "Hits", "Zed", "", true);
-                         l.add("y", "Hits", "Amy", "", true);
-                     },
-                     "hits",
-                     {"Hits/"},
-                     {"x", "y"}},
-        GroupingCase{"AlbumsWithoutTitleAreNeverFound",
-                     [](Library& l) { l.add("Unknown Album", "", "Unknown Album"); },
-                     "unknown",
-                     {},
-                     {}},
-        GroupingCase{"TitlesWithoutArticleThenAlbumArtists",
-                     [](Library& l) {
-                         l.add("1", "The Best", "Zappa", "Zappa");
-                         l.add("2", "Best", "The Abba", "The Abba");
-                         l.add("3", "A Best Of", "Cher", "Cher");
-                         l.add("4", "Album 10 Best", "Q", "Q");
-                         l.add("5", "Album 9 Best", "Q", "Q");
-                     },
-                     "best",
-                     {"Album 9 Best/Q", "Album 10 Best/Q", "Best/The Abba", "The Best/Zappa", "A Best Of/Cher"},
-                     {}},
-        GroupingCase{"PercentTitlesGroupAsText",
-                     [](Library& l) {
-                         l.add("1", "%@", "B", "B");
-                         l.add("2", "%@", "B", "B");
-                         l.add("3", "%n", "B", "B");
-                     },
-                     "%",
-                     {"%@/B", "%n/B"},
-                     {"1", "2"}},
-        GroupingCase{"JoinedKeysThatLookAlikeStayApart",
-                     [](Library& l) {
-                         l.add("1", "X)by(Y", "Z", "Z");
-                         l.add("2", "X", "Y)by(Z", "Y)by(Z");
-                     },
-                     "x",
-                     {"X/Y)by(Z", "X)by(Y/Z"},
-                     {"2"}}),
-    [](const ::testing::TestParamInfo<GroupingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchResultHiResLibraryAlbumTest,
+                         ::testing::Values(GroupingCase{"OnlyTheAlbumTitleIsSearched",
+                                                        [](Library& l) {
+                                                            l.add("Blue Song", "Kind", "Blue Band", "Blue Band");
+                                                            l.add("Other", "Blue Train", "Coltrane", "Coltrane");
+                                                        },
+                                                        "blue",
+                                                        {"Blue Train/Coltrane"},
+                                                        {}},
+                                           GroupingCase{"SongsByDiscThenTrack",
+                                                        [](Library& l) {
+                                                            track(l, "d2t1", "Set", "A", "A", 2, 1);
+                                                            track(l, "d1t2", "Set", "A", "A", 1, 2);
+                                                            track(l, "d1t1", "Set", "A", "A", 1, 1);
+                                                            track(l, "d0t0", "Set", "A", "A", 0, 0);
+                                                        },
+                                                        "set",
+                                                        {"Set/A"},
+                                                        {"d0t0", "d1t1", "d1t2", "d2t1"}},
+                                           GroupingCase{"OneTitleTwoTrackArtistsWithoutAlbumArtistAreTwoRows",
+                                                        [](Library& l) {
+                                                            l.add("x", "Greatest", "Zed", "");
+                                                            l.add("y", "Greatest", "Amy", "");
+                                                        },
+                                                        "greatest",
+                                                        {"Greatest/", "Greatest/"},
+                                                        {}},
+                                           GroupingCase{"ACompilationGroupsByAlbumArtistEvenWhenEmpty",
+                                                        [](Library& l) {
+                                                            l.add("x", "Hits", "Zed", "", true);
+                                                            l.add("y", "Hits", "Amy", "", true);
+                                                        },
+                                                        "hits",
+                                                        {"Hits/"},
+                                                        {"x", "y"}},
+                                           GroupingCase{"AlbumsWithoutTitleAreNeverFound",
+                                                        [](Library& l) { l.add("Unknown Album", "", "Unknown Album"); },
+                                                        "unknown",
+                                                        {},
+                                                        {}},
+                                           GroupingCase{"TitlesWithoutArticleThenAlbumArtists",
+                                                        [](Library& l) {
+                                                            l.add("1", "The Best", "Zappa", "Zappa");
+                                                            l.add("2", "Best", "The Abba", "The Abba");
+                                                            l.add("3", "A Best Of", "Cher", "Cher");
+                                                            l.add("4", "Album 10 Best", "Q", "Q");
+                                                            l.add("5", "Album 9 Best", "Q", "Q");
+                                                        },
+                                                        "best",
+                                                        {"Album 9 Best/Q", "Album 10 Best/Q", "Best/The Abba",
+                                                         "The Best/Zappa", "A Best Of/Cher"},
+                                                        {}},
+                                           GroupingCase{"PercentTitlesGroupAsText",
+                                                        [](Library& l) {
+                                                            l.add("1", "%@", "B", "B");
+                                                            l.add("2", "%@", "B", "B");
+                                                            l.add("3", "%n", "B", "B");
+                                                        },
+                                                        "%",
+                                                        {"%@/B", "%n/B"},
+                                                        {"1", "2"}},
+                                           GroupingCase{"JoinedKeysThatLookAlikeStayApart",
+                                                        [](Library& l) {
+                                                            l.add("1", "X)by(Y", "Z", "Z");
+                                                            l.add("2", "X", "Y)by(Z", "Y)by(Z");
+                                                        },
+                                                        "x",
+                                                        {"X/Y)by(Z", "X)by(Y/Z"},
+                                                        {"2"}}),
+                         [](const ::testing::TestParamInfo<GroupingCase>& info) { return info.param.name; });
 
 TEST(VLRSearchResultHiResLibraryAlbumRowTest, DescriptionCountsSongsAndRoundedMinutes)
 {
@@ -458,8 +456,8 @@ TEST(VLRSearchResultHiResLibraryArtistTest, NamesAreAlbumArtistElseArtistCaseSen
 {
     Library library;
     library.add("1", "Abbey Road", "John", "The Beatles");
-    library.add("2", "Solo", "Beat Poet", "");          // grouped under its artist tag
-    library.add("3", "Hits", "Beatnik", "", true);      // compilation without album artist: its artist
+    library.add("2", "Solo", "Beat Poet", "");     // grouped under its artist tag
+    library.add("3", "Hits", "Beatnik", "", true); // compilation without album artist: its artist
     library.add("4", "Kind", "Miles Davis", "Miles Davis");
     library.add("5", "Kind", "MILES DAVIS", "MILES DAVIS");
     library.add("6", "Let It Be", "Paul", "The Beatles");

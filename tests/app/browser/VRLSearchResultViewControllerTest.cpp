@@ -3,6 +3,7 @@
 // and their headers, the providers of each library type (rebuilt only when the type changes), a query searched
 // again whenever it is set, the dim button that takes touches while the text is edited, taps that play through
 // the host or open album screens, and a headless render with all four sections probed at a few pixels.
+#include "app/browser/VRLSearchResultViewController.h"
 #include "app/browser/VLRSearchResultHiResLibraryAlbum.h"
 #include "app/browser/VLRSearchResultHiResLibraryArtist.h"
 #include "app/browser/VLRSearchResultHiResLibraryCompilation.h"
@@ -14,9 +15,8 @@
 #include "app/browser/VRLAlbumTableViewCell.h"
 #include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
-#include "app/browser/VRLSongTableViewCell.h"
 #include "app/browser/VRLHiResListData.h"
-#include "app/browser/VRLSearchResultViewController.h"
+#include "app/browser/VRLSongTableViewCell.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
 #include "app/browser/VRLiPodLibraryImporter.h"
 #include "app/shell/VRLBrowserTheme.h"
@@ -56,12 +56,18 @@ public:
                  30.0);
         writeWav(documents / "Hi/night.wav", {{"INAM", "Night"}, {"IPRD", "Blue Hour"}, {"IART", "Monk"}}, 8000, 0.3);
         writeWav(documents / "Hi/red.wav", {{"INAM", "Red"}, {"IPRD", "Red Hour"}, {"IART", "Monk"}}, 8000, 0.3);
-        writeDsf(documents / "Hi/mix1.dsf",
-                 {{"TIT2", "Blue Mix"}, {"TALB", "Blue Hits"}, {"TPE1", "Singer"}, {"TPE2", "Blue Label"},
-                  {"TRCK", "1"}, {"TCMP", "1"}});
-        writeDsf(documents / "Hi/mix2.dsf",
-                 {{"TIT2", "%@ and %n"}, {"TALB", "Blue Hits"}, {"TPE1", "Other"}, {"TPE2", "Blue Label"},
-                  {"TRCK", "2"}, {"TCMP", "1"}});
+        writeDsf(documents / "Hi/mix1.dsf", {{"TIT2", "Blue Mix"},
+                                             {"TALB", "Blue Hits"},
+                                             {"TPE1", "Singer"},
+                                             {"TPE2", "Blue Label"},
+                                             {"TRCK", "1"},
+                                             {"TCMP", "1"}});
+        writeDsf(documents / "Hi/mix2.dsf", {{"TIT2", "%@ and %n"},
+                                             {"TALB", "Blue Hits"},
+                                             {"TPE1", "Other"},
+                                             {"TPE2", "Blue Label"},
+                                             {"TRCK", "2"},
+                                             {"TCMP", "1"}});
     }
 
 protected:
@@ -193,20 +199,21 @@ TEST_P(VRLSearchResultProvidersTest, EachLibraryTypeHasItsProvidersAndPushingOne
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, VRLSearchResultProvidersTest,
-    ::testing::Values(TypeCase{"MediaLibrary", VRLLibraryTypeiPod,
-                               {typeid(VLRSearchResultiPodLibraryArtist).name(),
-                                typeid(VLRSearchResultiPodLibraryAlbum).name(),
-                                typeid(VLRSearchResultiPodLibrarySong).name(),
-                                typeid(VLRSearchResultiPodLibraryCompilation).name()}},
-                      TypeCase{"HiResLibrary", VRLLibraryTypeHiRes,
-                               {typeid(VLRSearchResultHiResLibraryArtist).name(),
-                                typeid(VLRSearchResultHiResLibraryAlbum).name(),
-                                typeid(VLRSearchResultHiResLibrarySong).name(),
-                                typeid(VLRSearchResultHiResLibraryCompilation).name()}},
-                      TypeCase{"UnknownType", 7, {"", "", "", ""}}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Types, VRLSearchResultProvidersTest,
+                         ::testing::Values(TypeCase{"MediaLibrary",
+                                                    VRLLibraryTypeiPod,
+                                                    {typeid(VLRSearchResultiPodLibraryArtist).name(),
+                                                     typeid(VLRSearchResultiPodLibraryAlbum).name(),
+                                                     typeid(VLRSearchResultiPodLibrarySong).name(),
+                                                     typeid(VLRSearchResultiPodLibraryCompilation).name()}},
+                                           TypeCase{"HiResLibrary",
+                                                    VRLLibraryTypeHiRes,
+                                                    {typeid(VLRSearchResultHiResLibraryArtist).name(),
+                                                     typeid(VLRSearchResultHiResLibraryAlbum).name(),
+                                                     typeid(VLRSearchResultHiResLibrarySong).name(),
+                                                     typeid(VLRSearchResultHiResLibraryCompilation).name()}},
+                                           TypeCase{"UnknownType", 7, {"", "", "", ""}}),
+                         [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
 TEST_F(VRLSearchResultViewControllerTest, OnlyAChangedLibraryTypeRebuildsTheProvidersAndSearchesTheStoredQueryAgain)
 {
@@ -426,8 +433,8 @@ TEST_F(VRLSearchResultViewControllerTest, HiResAlbumArtistAndCompilationTapsOpen
         NSInteger albums;
     };
     // Albums: "Blue Hits" by Blue Label, then "Blue Hour" by Monk.
-    for (const Case& c : {Case{kAlbums, 1, "Monk", 1}, Case{kArtists, 0, "Blue Label", 1},
-                          Case{kCompilations, 0, "Blue Label", 1}}) {
+    for (const Case& c :
+         {Case{kAlbums, 1, "Monk", 1}, Case{kArtists, 0, "Blue Label", 1}, Case{kCompilations, 0, "Blue Label", 1}}) {
         tapRow(*screen, {c.section, c.row});
         settle();
         auto* tracks = dynamic_cast<VRLHiResArtistsAlbumsViewController*>(nav->topViewController());
