@@ -49,6 +49,8 @@ TEST_F(VLRSearchResultiPodLibraryTest, SongsAreFoundByTitleAlbumOrArtistAndOrder
         EXPECT_EQ(song.songInfo().playlistInfo.songListType, VRLSongListTypeSongs);
         EXPECT_EQ(song.songInfo().playlistInfo.playlistID, 0u);
     }
+    songs.searchByQuery("");
+    EXPECT_EQ(songs.countResult(), 0) << "an empty query empties what was found";
 }
 
 TEST_F(VLRSearchResultiPodLibraryTest, ACompilationFoundOnlyByItsAlbumArtistIsListedAndAlbumsHoldItToo)
