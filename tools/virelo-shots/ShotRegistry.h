@@ -68,5 +68,15 @@ std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.
+std::shared_ptr<UIView> makeMediaSongsView(CGSize size);
+/// The media-library album tracks screen of two albums under their headers, one dimmed track.
+std::shared_ptr<UIView> makeMediaAlbumTracksView(CGSize size);
+/// The media-library genres list pushed with its title.
+std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
+/// The media-library playlists page: names with their songs and minutes, and an empty playlist.
+std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
+/// The media-library albums page.
+std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
 
 } // namespace virelo::shots
