@@ -3,6 +3,7 @@
 #include "app/host/VRLHost.h"
 #include "app/shell/VRLBrowserTheme.h"
 
+#include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
@@ -131,8 +132,15 @@ void VRLLibraryListViewController::reloadTable()
 
 void VRLLibraryListViewController::popToRoot()
 {
-    if (UINavigationController* nav = navigationController())
-        nav->popToRootViewControllerAnimated(false);
+    UINavigationController* nav = navigationController();
+    if (nav == nullptr)
+        return;
+    // This screen may be among the popped ones (an albums list pushed from the genres list) while its own
+    // library-change handler is running: the popped screens are released only after the current main-queue
+    // block has finished.
+    std::vector<std::shared_ptr<UIViewController>> popped = nav->popToRootViewControllerAnimated(false);
+    if (!popped.empty())
+        dispatch::mainQueue().async([popped = std::move(popped)] {});
 }
 
 void VRLLibraryListViewController::updateVisibleCells()
@@ -152,9 +160,8 @@ void VRLLibraryListViewController::addObserver()
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {VRLHost::playerStatusChangedNotification, VRLHost::curPlayTrackChangedNotification})
         nowPlayingObservers.emplace_back(
-            center, center.addObserver(name, [this](const std::string&, const void*, const auto&) {
-                updateVisibleCells();
-            }));
+            center,
+            center.addObserver(name, [this](const std::string&, const void*, const auto&) { updateVisibleCells(); }));
 }
 
 void VRLLibraryListViewController::removeObserver()
@@ -243,7 +250,7 @@ std::shared_ptr<UIView> VRLLibraryListViewController::viewForHeaderInSection(UIT
 }
 
 std::shared_ptr<UITableViewCell> VRLLibraryListViewController::cellForRowAtIndexPath(UITableView* tableView,
-                                                                                    const NSIndexPath& indexPath)
+                                                                                     const NSIndexPath& indexPath)
 {
     std::shared_ptr<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(opts.reuseIdentifier);
     if (cell == nullptr) {
@@ -265,7 +272,7 @@ void VRLLibraryListViewController::didSelectRowAtIndexPath(UITableView* tableVie
 }
 
 UITableViewCellEditingStyle VRLLibraryListViewController::editingStyleForRowAtIndexPath(UITableView*,
-                                                                                       const NSIndexPath& indexPath)
+                                                                                        const NSIndexPath& indexPath)
 {
     return isDeletable(indexPath) ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
 }
