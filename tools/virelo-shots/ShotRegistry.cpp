@@ -16,6 +16,14 @@ const std::vector<Shot>& allShots()
         {"alert-text-field", &makeTextFieldAlertView},
         {"pages", &makePageView},
         {"popover", &makePopoverView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-more", &makeHiResMoreView},
+        {"hires-genres", &makeHiResGenresView},
+        {"hires-compilations", &makeHiResCompilationsView},
+        {"hires-composers", &makeHiResComposersView},
+        {"hires-sample-rates", &makeHiResSampleRatesView},
     };
     return shots;
 }

@@ -42,5 +42,15 @@ std::shared_ptr<UIView> makeAlertView(CGSize size);
 std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 /// Five pages with dots, caught half way through a turn from the second page to the third.
 std::shared_ptr<UIView> makePageView(CGSize size);
+/// The hi-res browser on its artists, songs, albums and More pages, over an invented library.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
+std::shared_ptr<UIView> makeHiResMoreView(CGSize size);
+/// The lists the hi-res More page opens: genres, compilations, composers and sample rates.
+std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
+std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
+std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
+std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
 
 } // namespace virelo::shots
