@@ -18,8 +18,8 @@ VRLAlbumSongTableViewCell::VRLAlbumSongTableViewCell(UITableViewCellStyle style,
     format = VRLListCellStyle::label("HelveticaNeue", 12, VRLBrowserTheme::descriptionLabelColor());
     format->setTextAlignment(NSTextAlignmentRight);
 
-    for (const std::shared_ptr<UIView>& view : std::initializer_list<std::shared_ptr<UIView>>{
-             nowPlayingImage, trackNumber, title, duration, format})
+    for (const std::shared_ptr<UIView>& view :
+         std::initializer_list<std::shared_ptr<UIView>>{nowPlayingImage, trackNumber, title, duration, format})
         contentView()->addSubview(view);
     update();
     updateAlpha();

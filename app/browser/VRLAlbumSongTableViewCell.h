@@ -13,8 +13,7 @@ class VRLAlbumSongTableViewCell : public UITableViewCell
 {
 public:
     VRLAlbumSongTableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier);
-    static std::shared_ptr<VRLAlbumSongTableViewCell> create(UITableViewCellStyle style,
-                                                             const std::string& identifier)
+    static std::shared_ptr<VRLAlbumSongTableViewCell> create(UITableViewCellStyle style, const std::string& identifier)
     {
         return std::make_shared<VRLAlbumSongTableViewCell>(style, identifier);
     }

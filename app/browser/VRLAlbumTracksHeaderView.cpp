@@ -13,8 +13,8 @@ namespace VRLAlbumTracksHeaderView
 namespace
 {
 
-void addLine(UIView& header, double x, double y, double width, double height, const std::string& font,
-             double size, const UIColor& color, const std::string& text)
+void addLine(UIView& header, double x, double y, double width, double height, const std::string& font, double size,
+             const UIColor& color, const std::string& text)
 {
     auto label = UILabel::create(CGRectMake(x, y, width, height));
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);

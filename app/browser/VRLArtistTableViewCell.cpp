@@ -10,8 +10,8 @@ VRLArtistTableViewCell::VRLArtistTableViewCell(UITableViewCellStyle style, const
     artist = VRLListCellStyle::label("HelveticaNeue-Light", 20, VRLListCellStyle::titleColor());
     description = VRLListCellStyle::label("HelveticaNeue", 14, VRLBrowserTheme::descriptionLabelColor());
     artworkView = VRLListCellStyle::artworkView();
-    for (const std::shared_ptr<UIView>& view : std::initializer_list<std::shared_ptr<UIView>>{artist, description,
-                                                                                              artworkView})
+    for (const std::shared_ptr<UIView>& view :
+         std::initializer_list<std::shared_ptr<UIView>>{artist, description, artworkView})
         contentView()->addSubview(view);
 }
 

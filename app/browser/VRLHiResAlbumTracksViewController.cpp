@@ -1,87 +1,59 @@
 #include "app/browser/VRLHiResAlbumTracksViewController.h"
 
-#include "app/browser/VRLAlbumSongTableViewCell.h"
-#include "app/browser/VRLAlbumTracksHeaderView.h"
-
 #include "platform/dispatch/Dispatch.h"
-
-namespace
-{
-
-VRLLibraryListViewController::Options albumTracksOptions()
-{
-    VRLLibraryListViewController::Options options;
-    options.rowHeight = VRLHiResAlbumTracksViewController::kRowHeight;
-    options.reuseIdentifier = VRLHiResAlbumTracksViewController::kReuseIdentifier;
-    options.cellStyle = UITableViewCellStyleValue1;
-    options.nowPlayingMarks = true;
-    return options;
-}
-
-} // namespace
 
 VRLHiResAlbumTracksViewController::VRLHiResAlbumTracksViewController(SongLibrary& library,
                                                                      VRLHiResAlbumTracksData::Variant variant,
                                                                      const std::vector<SongArray>& albums)
-    : VRLHiResListViewController(std::make_unique<VRLHiResAlbumTracksData>(library, variant, albums),
-                                 albumTracksOptions())
+    : VRLHiResListViewController(std::make_unique<VRLHiResAlbumTracksData>(library, variant, albums))
 {
 }
 
-std::shared_ptr<UIView> VRLHiResAlbumTracksViewController::makeHeaderView(NSInteger section)
+std::optional<VRLAlbumTracksHeaderView::Texts> VRLHiResAlbumTracksViewController::headerTexts(NSInteger section) const
 {
-    const VRLHiResAlbumTracksData::HeaderTexts texts = data().headerTexts(section);
-    std::optional<VRLAlbumTracksHeaderView::Texts> shown;
-    if (texts.hasAlbum)
-        shown = VRLAlbumTracksHeaderView::Texts{texts.albumTitle, texts.albumArtist, texts.songCountAndMinutes,
-                                                texts.year};
-    VRLAlbumTracksHeaderView::Header header =
-        VRLAlbumTracksHeaderView::make(view()->bounds().size.width, data().heightForHeader(section), shown);
+    VRLHiResAlbumTracksData::HeaderTexts texts = data().headerTexts(section);
+    if (!texts.hasAlbum)
+        return std::nullopt;
+    return VRLAlbumTracksHeaderView::Texts{std::move(texts.albumTitle), std::move(texts.albumArtist),
+                                           std::move(texts.songCountAndMinutes), std::move(texts.year)};
+}
 
+void VRLHiResAlbumTracksViewController::loadHeaderArtwork(NSInteger section, const std::shared_ptr<UIImageView>& view)
+{
     SongPropertyPtr first = data().headerSong(section);
-    if (header.artwork != nullptr && first != nullptr) {
-        // The image view is touched only on the main thread; the queue only asks whether it still exists.
-        std::weak_ptr<UIImageView> weakView = header.artwork;
-        const CGSize size = header.artwork->frame().size;
-        SongLibrary* lib = &data().library();
-        data().serialQueue().async([weakView, first, size, lib] {
-            if (weakView.expired())
-                return;
-            juce::Image image = lib->retrieveSongArtwork(first->identifier(), ArtworkSize{size.width, size.height});
-            if (!image.isValid())
-                return;
-            dispatch::mainQueue().async([weakView, image, size] {
-                if (std::shared_ptr<UIImageView> artwork = weakView.lock())
-                    artwork->setImage(UIImage::imageWithJuceImage(image, imageScale(image, size)));
-            });
-        });
-    }
-    return header.view;
-}
-
-std::shared_ptr<UITableViewCell> VRLHiResAlbumTracksViewController::makeCell()
-{
-    return VRLAlbumSongTableViewCell::create(UITableViewCellStyleValue1, kReuseIdentifier);
-}
-
-void VRLHiResAlbumTracksViewController::setupCell(UITableViewCell& base, const NSIndexPath& indexPath)
-{
-    auto& cell = static_cast<VRLAlbumSongTableViewCell&>(base);
-    const std::optional<VRLHiResAlbumTracksData::RowTexts> texts =
-        data().rowTexts(indexPath.section(), indexPath.row());
-    if (!texts.has_value())
+    if (first == nullptr)
         return;
-    cell.songTitleLabel()->setText(texts->title);
-    cell.trackNumberLabel()->setText(texts->trackNumber);
-    cell.durationLabel()->setText(texts->duration);
-    cell.formatLabel()->setText(texts->format);
-    cell.layoutLabels();
+    // The image view is touched only on the main thread; the queue only asks whether it still exists. A header
+    // made again after scrolling is a new view with a look-up of its own.
+    std::weak_ptr<UIImageView> weakView = view;
+    const CGSize size = view->frame().size;
+    SongLibrary* lib = &data().library();
+    data().serialQueue().async([weakView, first, size, lib] {
+        if (weakView.expired())
+            return;
+        juce::Image image = lib->retrieveSongArtwork(first->identifier(), ArtworkSize{size.width, size.height});
+        if (!image.isValid())
+            return;
+        dispatch::mainQueue().async([weakView, image, size] {
+            if (std::shared_ptr<UIImageView> artwork = weakView.lock())
+                artwork->setImage(UIImage::imageWithJuceImage(image, imageScale(image, size)));
+        });
+    });
 }
 
-void VRLHiResAlbumTracksViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)
+std::optional<VRLAlbumTracksViewController::RowTexts>
+VRLHiResAlbumTracksViewController::rowTexts(const NSIndexPath& indexPath) const
 {
-    static_cast<VRLAlbumSongTableViewCell&>(cell).setNowPlaying(
-        data().isCurrentSong(indexPath.section(), indexPath.row()));
+    std::optional<VRLHiResAlbumTracksData::RowTexts> texts = data().rowTexts(indexPath.section(), indexPath.row());
+    if (!texts.has_value())
+        return std::nullopt;
+    return RowTexts{std::move(texts->trackNumber), std::move(texts->title), std::move(texts->duration),
+                    std::move(texts->format)};
+}
+
+bool VRLHiResAlbumTracksViewController::isCurrentSong(const NSIndexPath& indexPath) const
+{
+    return data().isCurrentSong(indexPath.section(), indexPath.row());
 }
 
 bool VRLHiResAlbumTracksViewController::isDeletable(const NSIndexPath& indexPath) const

@@ -2,7 +2,8 @@
 // A hi-res list screen over its data class: the sections, heads and rows come from the data; a library change
 // ("VRLHiResSongsUpdated", from any queue) pops the stack when the data says so, rebuilds and reloads the table
 // on the main thread; row artwork is fetched on the data's serial queue and applied on the main thread only to a
-// cell that still carries the row's ticket.
+// cell that still carries the row's ticket. The list pattern it builds on is its Base: the plain list, or a
+// shape of it such as the album tracks screen.
 #include "app/browser/VRLArtworkTicket.h"
 #include "app/browser/VRLHiResListData.h"
 #include "app/browser/VRLLibraryListViewController.h"
@@ -17,14 +18,14 @@
 #include <string>
 #include <vector>
 
-template <typename Data> class VRLHiResListViewController : public VRLLibraryListViewController
+template <typename Data, typename Base = VRLLibraryListViewController> class VRLHiResListViewController : public Base
 {
 public:
     Data& data() const { return *model; }
 
     void viewDidLoad() override
     {
-        VRLLibraryListViewController::viewDidLoad();
+        Base::viewDidLoad();
         // Screens whose data does not observe from its creation observe from here on.
         if (!model->isObservingLibrary())
             model->startObservingLibrary();
@@ -32,11 +33,12 @@ public:
     void loadData() override { model->loadData(); }
 
 protected:
-    VRLHiResListViewController(std::unique_ptr<Data> data, Options options)
-        : VRLLibraryListViewController(std::move(options)), model(std::move(data))
+    template <typename... BaseArguments>
+    explicit VRLHiResListViewController(std::unique_ptr<Data> data, BaseArguments&&... arguments)
+        : Base(std::forward<BaseArguments>(arguments)...), model(std::move(data))
     {
-        model->setPopToRootHandler([this] { popToRoot(); });
-        model->setReloadHandler([this] { reloadTable(); });
+        model->setPopToRootHandler([this] { this->popToRoot(); });
+        model->setReloadHandler([this] { this->reloadTable(); });
     }
 
     NSInteger numberOfSections() const override { return model->numberOfSections(); }
@@ -58,9 +60,9 @@ protected:
     double headerHeight(NSInteger section) const override { return model->heightForHeader(section); }
     void dropData() override
     {
-        if constexpr (requires(Data& d) { d.dropAll(); })
+        if constexpr (requires(Data & d) { d.dropAll(); })
             model->dropAll();
-        else if constexpr (requires(Data& d) { d.dropData(); })
+        else if constexpr (requires(Data & d) { d.dropData(); })
             model->dropData();
     }
 

@@ -19,8 +19,8 @@ public:
     explicit VRLHiResSongsViewController(SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
     /// With or without the kana heads.
     VRLHiResSongsViewController(SongLibrary& library, bool kanaHeads);
-    static std::shared_ptr<VRLHiResSongsViewController> create(
-        SongLibrary& library = HighResolutionSongLibrary::sharedInstance())
+    static std::shared_ptr<VRLHiResSongsViewController>
+    create(SongLibrary& library = HighResolutionSongLibrary::sharedInstance())
     {
         return std::make_shared<VRLHiResSongsViewController>(library);
     }

@@ -160,9 +160,8 @@ void VRLLibraryListViewController::addObserver()
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {VRLHost::playerStatusChangedNotification, VRLHost::curPlayTrackChangedNotification})
         nowPlayingObservers.emplace_back(
-            center, center.addObserver(name, [this](const std::string&, const void*, const auto&) {
-                updateVisibleCells();
-            }));
+            center,
+            center.addObserver(name, [this](const std::string&, const void*, const auto&) { updateVisibleCells(); }));
 }
 
 void VRLLibraryListViewController::removeObserver()
@@ -251,7 +250,7 @@ std::shared_ptr<UIView> VRLLibraryListViewController::viewForHeaderInSection(UIT
 }
 
 std::shared_ptr<UITableViewCell> VRLLibraryListViewController::cellForRowAtIndexPath(UITableView* tableView,
-                                                                                    const NSIndexPath& indexPath)
+                                                                                     const NSIndexPath& indexPath)
 {
     std::shared_ptr<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(opts.reuseIdentifier);
     if (cell == nullptr) {
@@ -273,7 +272,7 @@ void VRLLibraryListViewController::didSelectRowAtIndexPath(UITableView* tableVie
 }
 
 UITableViewCellEditingStyle VRLLibraryListViewController::editingStyleForRowAtIndexPath(UITableView*,
-                                                                                       const NSIndexPath& indexPath)
+                                                                                        const NSIndexPath& indexPath)
 {
     return isDeletable(indexPath) ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
 }

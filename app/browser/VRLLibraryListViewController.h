@@ -17,9 +17,7 @@
 
 class UISwipeGestureRecognizer;
 
-class VRLLibraryListViewController : public UIViewController,
-                                     public UITableViewDataSource,
-                                     public UITableViewDelegate
+class VRLLibraryListViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate
 {
 public:
     static constexpr const char* modeWillSwitchNotification = "VRLBrowserModeWillSwitch";

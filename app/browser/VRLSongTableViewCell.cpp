@@ -16,8 +16,8 @@ VRLSongTableViewCell::VRLSongTableViewCell(UITableViewCellStyle style, const std
     artworkView = VRLListCellStyle::artworkView();
     nowPlayingImage = VRLListCellStyle::nowPlayingView(true);
 
-    for (const std::shared_ptr<UIView>& view : std::initializer_list<std::shared_ptr<UIView>>{
-             artworkView, nowPlayingImage, title, format, artist, album})
+    for (const std::shared_ptr<UIView>& view :
+         std::initializer_list<std::shared_ptr<UIView>>{artworkView, nowPlayingImage, title, format, artist, album})
         contentView()->addSubview(view);
     update();
     updateAlpha();
@@ -43,8 +43,8 @@ void VRLSongTableViewCell::update()
 void VRLSongTableViewCell::updateAlpha()
 {
     const double alpha = isPlayable ? 1.0 : VRLListCellStyle::kDimmedAlpha;
-    for (UIView* view : std::initializer_list<UIView*>{artworkView.get(), title.get(), format.get(), artist.get(),
-                                                       album.get()})
+    for (UIView* view :
+         std::initializer_list<UIView*>{artworkView.get(), title.get(), format.get(), artist.get(), album.get()})
         view->setAlpha(alpha);
 }
 

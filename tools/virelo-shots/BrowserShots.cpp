@@ -232,22 +232,22 @@ std::shared_ptr<UIView> moreList(CGSize size, NSInteger row)
 
 } // namespace
 
-std::shared_ptr<UIView> makeHiResArtistsView(CGSize size)
+std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size)
 {
     return browserOnPage(size, 1);
 }
 
-std::shared_ptr<UIView> makeHiResSongsView(CGSize size)
+std::shared_ptr<UIView> makeHiResBrowserSongsView(CGSize size)
 {
     return browserOnPage(size, 2);
 }
 
-std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size)
+std::shared_ptr<UIView> makeHiResBrowserAlbumsView(CGSize size)
 {
     return browserOnPage(size, 3);
 }
 
-std::shared_ptr<UIView> makeHiResMoreView(CGSize size)
+std::shared_ptr<UIView> makeHiResBrowserMoreView(CGSize size)
 {
     return browserOnPage(size, 4);
 }

@@ -31,22 +31,38 @@ std::shared_ptr<UIView> makePopoverView(CGSize size);
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
-/// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
-/// toward the next song.
-std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
 /// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
 std::shared_ptr<UIView> makeTabBarView(CGSize size);
 /// An alert of two buttons (cancel and destructive) over the tab bar screen.
 std::shared_ptr<UIView> makeAlertView(CGSize size);
 /// An alert with a text field being edited and three stacked buttons.
 std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
+/// The audio settings screen on the null PCM (the single channel pair's row disabled).
+std::shared_ptr<UIView> makeAudioSettingsView(CGSize size);
+/// The audio settings screen dimmed by the re-scan overlay with its spinner.
+std::shared_ptr<UIView> makeAudioSettingsRescanView(CGSize size);
+/// The sample-rate value list: the checkmark on the rate in force, a rate that may not be chosen dimmed.
+std::shared_ptr<UIView> makeSettingValuesView(CGSize size);
+/// The tutorial's first page with its five dots.
+std::shared_ptr<UIView> makeTutorialView(CGSize size);
 /// Five pages with dots, caught half way through a turn from the second page to the third.
 std::shared_ptr<UIView> makePageView(CGSize size);
-/// The hi-res browser on its artists, songs, albums and More pages, over an invented library.
-std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// The hi-res songs page, with a row marked as playing.
 std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res albums page.
 std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
-std::shared_ptr<UIView> makeHiResMoreView(CGSize size);
+/// The hi-res artists page.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// An album tracks screen (the formats variant, with the album artist in its headers).
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+/// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
+/// toward the next song.
+std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.
+std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserSongsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserAlbumsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserMoreView(CGSize size);
 /// The lists the hi-res More page opens: genres, compilations, composers and sample rates.
 std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
 std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);

@@ -34,9 +34,9 @@ TEST(VRLBrowserTableCellsTest, NewCellsShowNoMarkAndAreFullyOpaque)
     EXPECT_FALSE(song->nowPlaying());
     EXPECT_TRUE(song->playable());
     EXPECT_TRUE(song->nowPlayingView()->isHidden());
-    for (UIView* v : {(UIView*)song->artwork().get(), (UIView*)song->songTitleLabel().get(),
-                      (UIView*)song->formatLabel().get(), (UIView*)song->artistLabel().get(),
-                      (UIView*)song->albumLabel().get()})
+    for (UIView* v :
+         {(UIView*)song->artwork().get(), (UIView*)song->songTitleLabel().get(), (UIView*)song->formatLabel().get(),
+          (UIView*)song->artistLabel().get(), (UIView*)song->albumLabel().get()})
         EXPECT_DOUBLE_EQ(v->alpha(), 1.0);
 
     auto track = VRLAlbumSongTableViewCell::create(UITableViewCellStyleValue1, "T");
@@ -53,9 +53,9 @@ TEST(VRLBrowserTableCellsTest, UnplayableSongDimsItsContentButNeverTheMark)
     auto song = VRLSongTableViewCell::create(UITableViewCellStyleValue1, "S");
     song->setNowPlaying(true);
     song->setPlayable(false);
-    for (UIView* v : {(UIView*)song->artwork().get(), (UIView*)song->songTitleLabel().get(),
-                      (UIView*)song->formatLabel().get(), (UIView*)song->artistLabel().get(),
-                      (UIView*)song->albumLabel().get()})
+    for (UIView* v :
+         {(UIView*)song->artwork().get(), (UIView*)song->songTitleLabel().get(), (UIView*)song->formatLabel().get(),
+          (UIView*)song->artistLabel().get(), (UIView*)song->albumLabel().get()})
         EXPECT_FLOAT_EQ(v->alpha(), 0.6f);
     EXPECT_DOUBLE_EQ(song->nowPlayingView()->alpha(), 1.0);
     EXPECT_FALSE(song->nowPlayingView()->isHidden());

@@ -1,15 +1,15 @@
 // The library list screens over in-memory libraries, shown in a navigation controller in a 375 x 667 window:
 // the sections, index bar, headers and footer the table is given, artwork that reaches only the row it was
 // fetched for, the swipe that switches libraries, pushes guarded against double taps, the album tracks headers,
-// and the reaction to library changes posted from another thread.
+// the reaction to library changes posted from another thread, and deleting through the table over real files.
+#include "app/browser/VRLAlbumSongTableViewCell.h"
+#include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsViewController.h"
 #include "app/browser/VRLHiResFormatsAlbumsViewController.h"
 #include "app/browser/VRLHiResFormatsViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
-#include "app/browser/VRLAlbumSongTableViewCell.h"
-#include "app/browser/VRLArtistTableViewCell.h"
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/dispatch/Dispatch.h"
@@ -60,9 +60,22 @@ class ArtLibrary : public browsertest::MemoryLibrary
 public:
     std::map<uint64_t, juce::Colour> pictures;
     std::atomic<int> lookups{0};
+    std::atomic<int> inFlight{0};
 
+    ~ArtLibrary() override
+    {
+        // A look-up that began before its screen went may still be running on a screen's queue.
+        release();
+        while (inFlight.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     juce::Image retrieveSongArtwork(uint64_t identifier, ArtworkSize) override
     {
+        ++inFlight;
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { --count; }
+        } done{inFlight};
         {
             std::unique_lock<std::mutex> lock(mutex);
             entered = true;
@@ -133,10 +146,7 @@ protected:
         window->setRootViewController(nav);
         window->layoutIfNeeded();
     }
-    static void settle()
-    {
-        AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05);
-    }
+    static void settle() { AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05); }
     static std::vector<std::string> headers(VRLLibraryListViewController& screen)
     {
         std::vector<std::string> heads;
@@ -193,18 +203,25 @@ TEST_P(SongsListSections, IndexHeadersAndFooterFollowTheTitles)
 
 const std::vector<std::string> kMixed = {"beta", "The Alpha", "(Live) Set", "123 Go", "かきく", "!!!", "Zulu", "アイ"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, SongsListSections,
-    ::testing::Values(
-        // Punctuation only and digits go under "#", and so does kana without the kana heads; sections sort by
-        // title without its article.
-        ListCase{"English", false, kMixed, {"A", "B", "L", "Z", "#"},
-                 {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"}, "8 Songs"},
-        ListCase{"Japanese", true, kMixed, {"あ", "か", "A", "B", "L", "Z", "#"},
-                 {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"}, "8 Songs"},
-        ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
-        ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Languages, SongsListSections,
+                         ::testing::Values(
+                             // Punctuation only and digits go under "#", and so does kana without the kana heads;
+                             // sections sort by title without its article.
+                             ListCase{"English",
+                                      false,
+                                      kMixed,
+                                      {"A", "B", "L", "Z", "#"},
+                                      {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"},
+                                      "8 Songs"},
+                             ListCase{"Japanese",
+                                      true,
+                                      kMixed,
+                                      {"あ", "か", "A", "B", "L", "Z", "#"},
+                                      {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"},
+                                      "8 Songs"},
+                             ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
+                             ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
 {
@@ -215,6 +232,14 @@ TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
     EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(1).size.height, 22);
     EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(table, 7), 0);
     EXPECT_EQ(screen->viewForHeaderInSection(table, 7), nullptr);
+    // Sections and rows outside the data: no rows, no title, and a tap does nothing.
+    EXPECT_EQ(screen->numberOfRowsInSection(table, -1), 0);
+    EXPECT_EQ(screen->numberOfRowsInSection(table, 2), 0);
+    EXPECT_FALSE(screen->titleForHeaderInSection(table, 2).has_value());
+    EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, {5, 0}), UITableViewCellEditingStyleNone);
+    screen->didSelectRowAtIndexPath(table, {5, 0});
+    screen->didSelectRowAtIndexPath(table, {0, 9});
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
     const std::shared_ptr<UIView> header = screen->viewForHeaderInSection(table, 1);
     ASSERT_NE(header, nullptr);
     EXPECT_DOUBLE_EQ(header->frame().size.height, 22);
@@ -243,9 +268,9 @@ TEST_F(LibraryListScreens, ArtworkReachesTheCellThatStillShowsItsRow)
 class ArtistsPage : public VRLHiResArtistsViewController
 {
 public:
-    using VRLHiResArtistsViewController::VRLHiResArtistsViewController;
     using VRLHiResArtistsViewController::makeCell;
     using VRLHiResArtistsViewController::setupCell;
+    using VRLHiResArtistsViewController::VRLHiResArtistsViewController;
 };
 
 TEST_F(LibraryListScreens, ArtworkArrivingAfterTheCellWasReusedIsDropped)
@@ -285,10 +310,9 @@ TEST_F(LibraryListScreens, ASwipeToTheRightPostsTheModeSwitchOnListsOnly)
     memory.songs = {makeSong("Alpha"), makeSong("Bravo")};
     int posts = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLLibraryListViewController::modeWillSwitchNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     ++posts;
-                                                                 }));
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLLibraryListViewController::modeWillSwitchNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++posts; }));
     auto swipe = [this](double x0, double x1) {
         window->sendTouchBegan({x0, 300}, 10);
         window->sendTouchMoved({(x0 + x1) / 2, 302}, 10.05);
@@ -448,6 +472,79 @@ TEST_F(LibraryListScreens, FormatsListHoldsItsRowsOnlyWhileShown)
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(formats->data().numberOfSections(), 2);
+}
+
+} // namespace
+
+namespace
+{
+
+// ---- Deleting through the table, over real files ----
+
+class LibraryListDeletion : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AnimationClock::shared().setManual(true, 100.0);
+        const std::filesystem::path d = sandbox.documents();
+        browsertest::writeWav(d / "One/a.wav", {{"INAM", "Alpha"}, {"IPRD", "One"}, {"IART", "Band"}});
+        browsertest::writeWav(d / "One/b.wav", {{"INAM", "Bravo"}, {"IPRD", "One"}, {"IART", "Band"}});
+        library.scan();
+        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dispatch::runMainQueueUntil([] { return false; }, 0.05);
+        AnimationClock::shared().setManual(false);
+    }
+    void show(const std::shared_ptr<UIViewController>& root)
+    {
+        window->setRootViewController(UINavigationController::initWithRootViewController(root));
+        window->layoutIfNeeded();
+    }
+
+    testsupport::XdgSandbox sandbox;
+    browsertest::Library library;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(LibraryListDeletion, ASongDeletedFromTheSongsPageLeavesItsFileAndRowButKeepsTheCountUntilReload)
+{
+    auto screen = std::make_shared<VRLHiResSongsViewController>(library.get(), false);
+    show(screen);
+    UITableView* table = screen->tableView();
+    ASSERT_EQ(screen->sectionIndexTitlesForTableView(table), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, {0, 0}), UITableViewCellEditingStyleDelete);
+    screen->commitEditingStyle(table, UITableViewCellEditingStyleDelete, {0, 0});
+    EXPECT_FALSE(std::filesystem::exists(sandbox.documents() / "One/a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox.documents() / "One/b.wav"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(table, 0), 0) << "the emptied section's header shrinks";
+    EXPECT_EQ(screen->sectionIndexTitlesForTableView(table).size(), 2u) << "its head stays until the reload";
+    EXPECT_EQ(screen->totalSongsLabel()->text(), "2 Songs");
+}
+
+TEST_F(LibraryListDeletion, DeletingTheLastTrackOfAnAlbumKeepsItsBareHeaderUntilTheLibraryChanges)
+{
+    SongArray one = {library.song("One/a.wav"), library.song("One/b.wav")};
+    auto screen = VRLHiResArtistsAlbumsViewController::initWithAlbums({{one[0]}, {one[1]}}, library.get());
+    show(screen);
+    UITableView* table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 2);
+    screen->commitEditingStyle(table, UITableViewCellEditingStyleDelete, {0, 0});
+    EXPECT_FALSE(std::filesystem::exists(sandbox.documents() / "One/a.wav"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_DOUBLE_EQ(table->rectForHeaderInSection(0).size.height, 96);
+    EXPECT_TRUE(headerTexts(*screen->viewForHeaderInSection(table, 0)).empty()) << "background and line only";
+
+    // At the library's next change notice the empty album leaves the screen.
+    std::thread([] {
+        platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
+    }).join();
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return table->numberOfSections() == 1; }, 10));
+    EXPECT_EQ(headerTexts(*screen->viewForHeaderInSection(table, 0)).front(), "One");
 }
 
 } // namespace
