@@ -357,6 +357,63 @@ INSTANTIATE_TEST_SUITE_P(
                               }}),
     [](const ::testing::TestParamInfo<TapCase>& info) { return info.param.name; });
 
+// ---- Sample rates: one total order of the albums ----
+
+TEST(HiResSampleRatesOrder, TheAlbumsOfARateOpenInOneOrderWhateverTheLibrarysOrder)
+{
+    // "The X" and "X" are one title without the article but two texts: compared in pairs they could not be
+    // ordered consistently; the pushed screen gets one total order for every order of the library.
+    struct Spec {
+        const char* title;
+        const char* artist;
+    };
+    const std::vector<Spec> specs = {{"The X", "Zed"}, {"X", "Amy"}, {"X", ""}, {"", "Bo"}, {"Alpha", "Cy"}};
+    std::vector<size_t> index = {0, 1, 2, 3, 4};
+    std::vector<std::string> reference;
+    int orders = 0;
+    do {
+        browsertest::MemoryLibrary memory;
+        uint64_t id = 1;
+        for (size_t i : index) {
+            auto song = std::make_shared<SongProperty>();
+            song->setIdentifier(id++);
+            song->setTitle(std::string("Song ") + specs[i].title + "/" + specs[i].artist);
+            song->setAlbumTitle(specs[i].title);
+            song->setAlbumArtist(specs[i].artist);
+            song->setSampleRate(48000);
+            song->setFilePath("Memory/" + std::to_string(i) + ".wav");
+            auto album = std::make_shared<AlbumProperty>();
+            album->setSongs({song});
+            album->setAlbumTitle(std::string(specs[i].title));
+            album->setAlbumArtist(std::string(specs[i].artist));
+            album->setSampleRate(48000);
+            memory.songs.push_back(song);
+            memory.albums.push_back(album);
+        }
+        auto screen = std::make_shared<VRLHiResSampleRatesViewController>(memory);
+        auto nav = UINavigationController::initWithRootViewController(screen);
+        nav->view()->setFrame(CGRectMake(0, 0, 375, 667));
+        nav->beginAppearanceTransition(true, false);
+        nav->endAppearanceTransition();
+        screen->didSelectRowAtIndexPath(screen->tableView(), {26, 0});
+        AnimationClock::shared().advance(2);
+        auto* tracks = dynamic_cast<VRLHiResFormatsAlbumsViewController*>(nav->topViewController());
+        ASSERT_NE(tracks, nullptr);
+        EXPECT_EQ(tracks->title(), "48.0 kHz");
+        std::vector<std::string> order;
+        for (int64_t s = 0; s < tracks->data().numberOfSections(); ++s)
+            order.push_back(tracks->data().retrieveSong(s, 0)->title());
+        if (reference.empty())
+            reference = order;
+        ASSERT_EQ(order, reference) << "order " << orders;
+        ++orders;
+    } while (std::next_permutation(index.begin(), index.end()));
+    EXPECT_EQ(orders, 120);
+    EXPECT_EQ(reference,
+              (std::vector<std::string>{"Song Alpha/Cy", "Song X/Amy", "Song The X/Zed", "Song X/", "Song /Bo"}))
+        << "titled before untitled; one title by album artist, those without last";
+}
+
 // ---- Life of the lists ----
 
 TEST_F(MoreLists, ListsHoldTheirRowsOnlyWhileShownAndFollowLibraryChanges)
