@@ -8,6 +8,12 @@ const std::vector<Shot>& allShots()
     static const std::vector<Shot> shots = {
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
+        {"eq-screen-on", &makeEQScreenOn},
+        {"eq-screen-off", &makeEQScreenOff},
+        {"eq-screen-not-usable", &makeEQScreenNotUsable},
+        {"eq-presets", &makeEQPresetsPopover},
+        {"eq-create-preset", &makeEQCreatePresetAlert},
+        {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"hires-songs", &makeHiResSongsView},
         {"hires-albums", &makeHiResAlbumsView},

@@ -29,6 +29,16 @@ std::shared_ptr<UIView> makeNavigationView(CGSize size);
 std::shared_ptr<UIView> makePopoverView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
+/// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
+std::shared_ptr<UIView> makeEQScreenOn(CGSize size);
+std::shared_ptr<UIView> makeEQScreenOff(CGSize size);
+std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size);
+/// The equaliser screen with its preset list open in a popover above the preset button.
+std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
+/// The equaliser screen asking for a new user preset's name.
+std::shared_ptr<UIView> makeEQCreatePresetAlert(CGSize size);
+/// The gain knob at -12, 0 and +12 dB, on (top row) and off (bottom row).
+std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
 /// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
