@@ -26,7 +26,7 @@ namespace
 {
 
 // An invented library: album title, album artist, genre, composer, format, rate, compilation, songs.
-struct AlbumSpec {
+struct AlbumEntry {
     const char* title;
     const char* artist;
     const char* genre;
@@ -37,9 +37,9 @@ struct AlbumSpec {
     std::vector<const char*> songs;
 };
 
-const std::vector<AlbumSpec>& catalogue()
+const std::vector<AlbumEntry>& catalogue()
 {
-    static const std::vector<AlbumSpec> albums = {
+    static const std::vector<AlbumEntry> albums = {
         {"The Northern Lights",
          "Aurora Quartet",
          "Classical",
@@ -79,31 +79,31 @@ public:
     MemoryLibrary()
     {
         uint64_t id = 1;
-        for (const AlbumSpec& spec : catalogue()) {
+        for (const AlbumEntry& entry : catalogue()) {
             auto album = std::make_shared<AlbumProperty>();
             album->setAlbumIdentifier(id * 1000);
-            album->setAlbumTitle(std::string(spec.title));
-            album->setAlbumArtist(std::string(spec.artist));
-            album->setCompilation(spec.compilation);
-            album->setFormat(std::string(spec.format));
-            album->setSampleRate(spec.rate);
+            album->setAlbumTitle(std::string(entry.title));
+            album->setAlbumArtist(std::string(entry.artist));
+            album->setCompilation(entry.compilation);
+            album->setFormat(std::string(entry.format));
+            album->setSampleRate(entry.rate);
             SongArray albumSongs;
             int64_t track = 1;
-            for (const char* title : spec.songs) {
+            for (const char* title : entry.songs) {
                 auto song = std::make_shared<SongProperty>();
                 song->setIdentifier(id++);
                 song->setTitle(title);
-                song->setAlbumTitle(spec.title);
-                song->setAlbumArtist(spec.artist);
-                song->setArtist(spec.artist);
-                song->setGenre(spec.genre);
-                song->setComposer(spec.composer);
-                song->setFormat(spec.format);
-                song->setSampleRate(spec.rate);
-                song->setCompilation(spec.compilation);
+                song->setAlbumTitle(entry.title);
+                song->setAlbumArtist(entry.artist);
+                song->setArtist(entry.artist);
+                song->setGenre(entry.genre);
+                song->setComposer(entry.composer);
+                song->setFormat(entry.format);
+                song->setSampleRate(entry.rate);
+                song->setCompilation(entry.compilation);
                 song->setTrackNumber(track++);
                 song->setPlaybackDuration(150.0 + 37.0 * static_cast<double>(track));
-                song->setFilePath("Shots/" + std::string(title) + "." + spec.format);
+                song->setFilePath("Shots/" + std::string(title) + "." + entry.format);
                 song->setAlbumIdentifier(album->albumIdentifier());
                 albumSongs.push_back(song);
                 songs.push_back(song);

@@ -31,12 +31,12 @@ void writeCompilationSong(const std::filesystem::path& path, const std::u32strin
     tag.text("TALB", album, testsupport::Id3Encoding::Utf16Bom);
     tag.text("TPE2", U"Various", testsupport::Id3Encoding::Utf16Bom);
     tag.text("TCMP", U"1", testsupport::Id3Encoding::Utf16Bom);
-    testsupport::DsfSpec spec;
-    spec.sampleRate = 2822400;
-    spec.sampleCount = spec.sampleRate * 4;
-    spec.dsd.assign(2, std::vector<uint8_t>(spec.sampleCount / 8, 0x69));
-    spec.id3 = tag.build();
-    testsupport::writeDsf(path, spec);
+    testsupport::DsfSpec dsf;
+    dsf.sampleRate = 2822400;
+    dsf.sampleCount = dsf.sampleRate * 4;
+    dsf.dsd.assign(2, std::vector<uint8_t>(dsf.sampleCount / 8, 0x69));
+    dsf.id3 = tag.build();
+    testsupport::writeDsf(path, dsf);
 }
 
 class VRLHiResCompilationsMarkTest : public HostSuite<VRLHiResCompilationsMarkTest>

@@ -363,11 +363,11 @@ TEST(HiResSampleRatesOrder, TheAlbumsOfARateOpenInOneOrderWhateverTheLibrarysOrd
 {
     // "The X" and "X" are one title without the article but two texts: compared in pairs they could not be
     // ordered consistently; the pushed screen gets one total order for every order of the library.
-    struct Spec {
+    struct Entry {
         const char* title;
         const char* artist;
     };
-    const std::vector<Spec> specs = {{"The X", "Zed"}, {"X", "Amy"}, {"X", ""}, {"", "Bo"}, {"Alpha", "Cy"}};
+    const std::vector<Entry> entries = {{"The X", "Zed"}, {"X", "Amy"}, {"X", ""}, {"", "Bo"}, {"Alpha", "Cy"}};
     std::vector<size_t> index = {0, 1, 2, 3, 4};
     std::vector<std::string> reference;
     int orders = 0;
@@ -377,15 +377,15 @@ TEST(HiResSampleRatesOrder, TheAlbumsOfARateOpenInOneOrderWhateverTheLibrarysOrd
         for (size_t i : index) {
             auto song = std::make_shared<SongProperty>();
             song->setIdentifier(id++);
-            song->setTitle(std::string("Song ") + specs[i].title + "/" + specs[i].artist);
-            song->setAlbumTitle(specs[i].title);
-            song->setAlbumArtist(specs[i].artist);
+            song->setTitle(std::string("Song ") + entries[i].title + "/" + entries[i].artist);
+            song->setAlbumTitle(entries[i].title);
+            song->setAlbumArtist(entries[i].artist);
             song->setSampleRate(48000);
             song->setFilePath("Memory/" + std::to_string(i) + ".wav");
             auto album = std::make_shared<AlbumProperty>();
             album->setSongs({song});
-            album->setAlbumTitle(std::string(specs[i].title));
-            album->setAlbumArtist(std::string(specs[i].artist));
+            album->setAlbumTitle(std::string(entries[i].title));
+            album->setAlbumArtist(std::string(entries[i].artist));
             album->setSampleRate(48000);
             memory.songs.push_back(song);
             memory.albums.push_back(album);
