@@ -294,9 +294,9 @@ TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
 // Probes colours with a tolerance for antialiasing.
 ::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 6)
 {
-    const int d = std::max({std::abs(actual.getRed() - expected.getRed()),
-                            std::abs(actual.getGreen() - expected.getGreen()),
-                            std::abs(actual.getBlue() - expected.getBlue())});
+    const int d =
+        std::max({std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
+                  std::abs(actual.getBlue() - expected.getBlue())});
     if (d <= tolerance && actual.getAlpha() > 250)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << actual.toDisplayString(true).toStdString() << ", expected "
@@ -332,10 +332,10 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
         return ViewSnapshot::pixelAt(image, scale, {r.origin.x + inTab.x, r.origin.y + inTab.y});
     };
     const CGPoint imageCentre{50, 19}; // a 100-point tab: the 30-point image spans 35...65 across, 4...34 down
-    EXPECT_TRUE(near(probe(0, {3, 20}), barColour.toJuce()));                  // background beside the image
-    EXPECT_TRUE(near(probe(0, imageCentre), tint.toJuce()));                   // selected template: the tint
+    EXPECT_TRUE(near(probe(0, {3, 20}), barColour.toJuce()));                            // background beside the image
+    EXPECT_TRUE(near(probe(0, imageCentre), tint.toJuce()));                             // selected template: the tint
     EXPECT_TRUE(near(probe(1, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce())); // unselected: grey
-    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));                    // original: its own colour
+    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));                              // original: its own colour
     // The 14-point title of d: somewhere along its middle line there is ink in the normal colour.
     auto inkOnTitleLine = [&](const UIColor& colour) {
         const auto image = ViewSnapshot::render(*bar, 2);
