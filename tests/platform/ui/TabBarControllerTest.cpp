@@ -266,6 +266,24 @@ TEST_F(TabBarControllers, ControllerEmbeddedByItsViewOnlyAppearsWithTheWindow)
     EXPECT_EQ(log, (ControllerLog{"a.willAppear", "a.didAppear"}));
 }
 
+TEST_F(TabBarControllers, ViewOutlivingItsControllerMovesAndTakesTapsQuietly)
+{
+    auto holder = std::make_shared<LoggingController>("holder", log);
+    holder->view()->addSubview(tabs->view());
+    window->setRootViewController(holder);
+    window->layoutIfNeeded();
+    const CGPoint secondTab = tabCentre(1);
+    auto tabsView = tabs->view();
+    tabs.reset(); // the view stays in the holder's view
+    pages.clear();
+    log.clear();
+    t = testsupport::tap(*window, secondTab, t);
+    tabsView->removeFromSuperview();
+    holder->view()->addSubview(tabsView);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(log, (ControllerLog{}));
+}
+
 TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
 {
     tabs->tabBar()->setTranslucent(false);
