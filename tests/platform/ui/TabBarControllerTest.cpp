@@ -371,6 +371,13 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
     EXPECT_TRUE(near(probe(0, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce()));
     EXPECT_TRUE(inkOnTitleLine(bright));
     EXPECT_TRUE(near(probe(3, {50, 4 + 15}), tint.toJuce())); // its 20-point template, centred in the image box
+    // A selected tab shows its selected image.
+    pages[2]->tabBarItem()->setSelectedImage(
+        squareImage(UIColor::blueColor())->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
+    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));
+    tabs->setSelectedIndex(2);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(near(probe(2, imageCentre), UIColor::blueColor().toJuce()));
     // A disabled tab is dimmed: its template reads darker over the dark bar.
     pages[1]->tabBarItem()->setEnabled(false);
     const auto dimmed = probe(1, imageCentre);
