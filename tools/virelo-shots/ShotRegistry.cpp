@@ -8,11 +8,28 @@ const std::vector<Shot>& allShots()
     static const std::vector<Shot> shots = {
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
+        {"eq-screen-on", &makeEQScreenOn},
+        {"eq-screen-off", &makeEQScreenOff},
+        {"eq-screen-not-usable", &makeEQScreenNotUsable},
+        {"eq-presets", &makeEQPresetsPopover},
+        {"eq-create-preset", &makeEQCreatePresetAlert},
+        {"eq-knob", &makeGainKnobView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"hires-songs", &makeHiResSongsView},
+        {"hires-albums", &makeHiResAlbumsView},
+        {"hires-artists", &makeHiResArtistsView},
+        {"album-tracks", &makeAlbumTracksView},
+        {"navigation", &makeNavigationView},
+        {"popover", &makePopoverView},
         {"tab-bar", &makeTabBarView},
         {"alert", &makeAlertView},
         {"alert-text-field", &makeTextFieldAlertView},
+        {"audio-settings", &makeAudioSettingsView},
+        {"audio-settings-rescan", &makeAudioSettingsRescanView},
+        {"setting-values", &makeSettingValuesView},
+        {"tutorial", &makeTutorialView},
         {"pages", &makePageView},
+        {"fullscreen-artwork", &makeFullscreenArtworkView},
     };
     return shots;
 }
