@@ -7,6 +7,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -282,6 +283,72 @@ TEST_F(TabBarControllers, ViewOutlivingItsControllerMovesAndTakesTapsQuietly)
     holder->view()->addSubview(tabsView);
     EXPECT_TRUE(delegate.calls.empty());
     EXPECT_EQ(log, (ControllerLog{}));
+}
+
+// The browser's arrangement: each tab an empty navigation controller that gets its list screen pushed when the
+// tab is first shown, the tab bar controller's view inside the browser's view.
+class FillingBrowser : public UIViewController, public UITabBarControllerDelegate
+{
+public:
+    explicit FillingBrowser(ControllerLog& log) : log(log) {}
+    void viewDidLoad() override
+    {
+        std::vector<std::shared_ptr<UIViewController>> navs;
+        for (int i = 0; i < 3; ++i) {
+            auto nav = std::make_shared<UINavigationController>();
+            nav->tabBarItem()->setTitle("tab" + std::to_string(i));
+            nav->tabBarItem()->setTag(i);
+            navs.push_back(nav);
+        }
+        tabs->setViewControllers(navs);
+        tabs->setDelegate(this);
+        tabs->setSelectedIndex(1);
+        view()->addSubview(tabs->view());
+    }
+    void viewWillAppear(bool) override
+    {
+        tabBarControllerDidSelectViewController(tabs.get(), tabs->selectedViewController().get());
+    }
+    void tabBarControllerDidSelectViewController(UITabBarController*, UIViewController* page) override
+    {
+        auto* nav = dynamic_cast<UINavigationController*>(page);
+        if (nav == nullptr || nav->topViewController() != nullptr)
+            return;
+        const int tag = nav->tabBarItem()->tag();
+        auto list = std::make_shared<LoggingController>("list" + std::to_string(tag), log);
+        lists.push_back(list);
+        nav->pushViewController(list, false);
+    }
+    ControllerLog& log;
+    std::shared_ptr<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    std::vector<std::shared_ptr<LoggingController>> lists;
+};
+
+TEST_F(TabBarControllers, NavigationPagesFilledOnFirstShowingAppearWithTheirTab)
+{
+    auto browser = std::make_shared<FillingBrowser>(log);
+    window->setRootViewController(browser);
+    window->layoutIfNeeded();
+    ASSERT_EQ(browser->lists.size(), 1u);
+    EXPECT_EQ(log, (ControllerLog{"list1.willAppear", "list1.didAppear"}));
+    auto* nav1 = dynamic_cast<UINavigationController*>(browser->tabs->viewControllers()[1].get());
+    EXPECT_EQ(browser->lists[0]->navigationController(), nav1);
+    EXPECT_EQ(browser->lists[0]->tabBarController(), browser->tabs.get());
+
+    // A tap on the third tab fills it; going back to the second neither fills it again nor calls anything twice.
+    log.clear();
+    const CGRect third =
+        browser->tabs->tabBar()->convertRectToView(browser->tabs->tabBar()->rectForItemAtIndex(2), nullptr);
+    t = testsupport::tap(*window, {CGRectGetMidX(third), CGRectGetMidY(third)}, t);
+    ASSERT_EQ(browser->lists.size(), 2u);
+    EXPECT_EQ(log, (ControllerLog{"list1.willDisappear", "list1.didDisappear", "list2.willAppear", "list2.didAppear"}));
+    log.clear();
+    browser->tabs->setSelectedIndex(1);
+    browser->tabBarControllerDidSelectViewController(browser->tabs.get(), nav1);
+    EXPECT_EQ(browser->lists.size(), 2u);
+    EXPECT_EQ(log, (ControllerLog{"list2.willDisappear", "list1.willAppear", "list2.didDisappear", "list1.didAppear"}));
+    EXPECT_TRUE(browser->lists[0]->view()->isDescendantOfView(window.get()));
+    EXPECT_EQ(browser->lists[1]->view()->window(), nullptr);
 }
 
 TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
