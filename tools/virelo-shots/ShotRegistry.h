@@ -84,5 +84,15 @@ std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
 /// The search results over the media library, searched for "s": all four sections.
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
+/// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.
+std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserSongsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserAlbumsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserMoreView(CGSize size);
+/// The lists the hi-res More page opens: genres, compilations, composers and sample rates.
+std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
+std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
+std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
+std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
 
 } // namespace virelo::shots
