@@ -21,6 +21,8 @@ namespace
 // The write end of the signal pipe: the handler only writes the signal's number there (async-signal-safe).
 std::atomic<int> signalPipeWrite{-1};
 std::atomic<int> endingSignal{0};
+// Set by terminate(): the run loop of main() ends.
+std::atomic<bool> stopRequested{false};
 
 extern "C" void onTerminationSignal(int signal)
 {
@@ -169,8 +171,11 @@ void UIApplication::openPaths(const std::vector<std::string>& paths)
 
 void UIApplication::terminate()
 {
+    // The loop in main() sees the flag once the wake-up call is dispatched. JUCE's own quit is not used: it
+    // cannot be undone, so a later run of the loop in the same process (tests) would end at once.
+    stopRequested.store(true);
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-        manager->stopDispatchLoop();
+        manager->callAsync([] {});
 }
 
 void UIApplication::finishTermination()
@@ -191,14 +196,18 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
     for (int i = 1; i < argc; ++i)
         paths.emplace_back(argv[i]);
     endingSignal.store(0);
+    stopRequested.store(false);
     {
         SignalWatcher signals;
         if (application.appDelegate)
             application.appDelegate->didFinishLaunching(application, paths);
         // The delegate's launch brings JUCE up; without it there is no loop to run.
-        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-            manager != nullptr && endingSignal.load() == 0)
-            manager->runDispatchLoop();
+        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating()) {
+            // Until terminate() or a quit of JUCE's loop (the window's close button).
+            while (!stopRequested.load() && endingSignal.load() == 0)
+                if (!manager->runDispatchLoopUntil(500))
+                    break;
+        }
     }
     application.finishTermination();
     const int signal = endingSignal.load();

@@ -1,5 +1,7 @@
 #include "platform/ui/UIView.h"
 
+#include "platform/ui/UIViewController.h"
+
 #include "platform/ui/CALayerAnimations.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIWindow.h"
@@ -266,7 +268,14 @@ void UIView::removeFromSuperview()
 
 void UIView::notifyWindowChange()
 {
+    const bool nowInWindow = window() != nullptr;
+    const bool changed = nowInWindow != inWindow;
+    inWindow = nowInWindow;
     didMoveToWindow();
+    // A controller's view entering or leaving the window makes the controller appear or disappear when its
+    // parent is on screen.
+    if (changed && owner != nullptr)
+        UIViewController::viewMovedWindow(owner, nowInWindow);
     for (auto& c : std::vector<std::shared_ptr<UIView>>(children))
         c->notifyWindowChange();
 }
@@ -314,7 +323,11 @@ void UIView::layoutIfNeeded()
 {
     if (layoutNeeded) {
         layoutNeeded = false;
+        if (owner != nullptr)
+            UIViewController::viewWillLayout(owner);
         layoutSubviews();
+        if (owner != nullptr)
+            UIViewController::viewDidLayout(owner);
     }
     for (auto& c : std::vector<std::shared_ptr<UIView>>(children))
         c->layoutIfNeeded();

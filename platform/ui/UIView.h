@@ -209,6 +209,7 @@ private:
     unsigned resizingMask = UIViewAutoresizingNone;
     bool resizesSubviews = true;
     bool layoutNeeded = true;
+    bool inWindow = false; // whether the view was in a window at its last move
     bool interaction = true;
     bool opaque = true;
     UIViewContentMode mode = UIViewContentModeScaleToFill;

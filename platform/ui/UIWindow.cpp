@@ -1,5 +1,7 @@
 #include "platform/ui/UIWindow.h"
 
+#include "platform/ui/UIViewController.h"
+
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
@@ -206,6 +208,27 @@ void UIWindow::setRootView(std::shared_ptr<UIView> view)
         addSubview(root);
     }
     setNeedsLayout();
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
+{
+    if (rootController == controller)
+        return;
+    auto old = std::move(rootController);
+    rootController = std::move(controller);
+    if (old)
+        old->beginAppearanceTransition(false, false);
+    if (rootController) {
+        auto view = rootController->view();
+        rootController->beginAppearanceTransition(true, false);
+        setRootView(view);
+    } else {
+        setRootView(nullptr);
+    }
+    if (old)
+        old->endAppearanceTransition();
+    if (rootController)
+        rootController->endAppearanceTransition();
 }
 
 void UIWindow::layoutSubviews()

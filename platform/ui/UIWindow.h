@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class UIViewController;
+
 class UIWindow : public UIView
 {
 public:
@@ -29,6 +31,10 @@ public:
     /// The view that fills the window (the root controller's view); it is resized with the window.
     std::shared_ptr<UIView> rootView() const { return root; }
     void setRootView(std::shared_ptr<UIView> view);
+    /// The controller whose view fills the window: the old one disappears and the new one appears (not
+    /// animated).
+    std::shared_ptr<UIViewController> rootViewController() const { return rootController; }
+    void setRootViewController(std::shared_ptr<UIViewController> controller);
 
     /// Shows the window in a JUCE window titled `title` (needs a display); the screen takes the display's
     /// scale and the window's size.
@@ -66,6 +72,7 @@ public:
 private:
     class Host;
     std::shared_ptr<UIView> root;
+    std::shared_ptr<UIViewController> rootController;
     std::shared_ptr<UITouch> touch;
     std::unique_ptr<Host> host;
     double lastTapTime = -1;
