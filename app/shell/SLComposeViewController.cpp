@@ -22,6 +22,7 @@ SLComposeViewController::SLComposeViewController(VRLShareService service, VRLDep
     : shareService(service), deployment(std::move(settings)),
       openURL([](const std::string& url) { return UIApplication::sharedApplication().openURL(url); })
 {
+    setModalPresentationStyle(UIModalPresentationOverFullScreen);
 }
 
 bool SLComposeViewController::setInitialText(const std::string& text)
@@ -124,6 +125,6 @@ void SLComposeViewController::finish(Result result)
     finished = true;
     if (completion)
         completion(result);
-    if (dismissal)
-        dismissal();
+    if (presentingViewController() != nullptr)
+        dismissViewControllerAnimated(true);
 }

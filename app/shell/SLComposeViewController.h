@@ -1,7 +1,7 @@
 #pragma once
 // The compose sheet of a now-playing post: the post's text (editable) and the song's artwork, with "Cancel" and
 // "Post". "Post" opens the service's public web share address with the text in the user's browser; the program
-// itself sends nothing. The sheet covers its presenter's view; either button closes it.
+// itself sends nothing. Presented over the screen (which stays visible, dimmed); either button dismisses it.
 #include "app/services/VRLDeploymentSettings.h"
 #include "app/services/VRLSharePost.h"
 
@@ -37,8 +37,6 @@ public:
     void setCompletionHandler(std::function<void(Result)> handler) { completion = std::move(handler); }
     /// Replaces how the share address is opened (tests).
     void setURLOpener(URLOpener opener) { openURL = std::move(opener); }
-    /// Called once when either button closes the sheet; the presenter removes it.
-    void setDismissHandler(std::function<void()> handler) { dismissal = std::move(handler); }
 
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
@@ -61,7 +59,6 @@ private:
     std::string initialText;
     std::shared_ptr<UIImage> picture;
     std::function<void(Result)> completion;
-    std::function<void()> dismissal;
     URLOpener openURL;
     bool finished = false;
 

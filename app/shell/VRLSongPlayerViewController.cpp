@@ -222,8 +222,7 @@ void VRLSongPlayerViewController::viewDidDisappear(bool animated)
     positionSliderTouchedUp();
     tearDownTimer();
     removeObserver();
-    if (snsVc() != nullptr)
-        shareButtonPushed(share.get()); // closes the picker
+    dismissPicker({});
 }
 
 // Observers and the timer.
@@ -968,6 +967,7 @@ void VRLSongPlayerViewController::viewWillLayoutSubviews()
     back->setFrame(L.calcBackButtonFrame());
     share->setFrame(L.calcShareButtonFrame());
 
+    applyFontSizes(L);
     const CGRect artwork = L.calcArtworkFrame();
     artworkBase->setFrame(artwork);
     if (CGRectIsNull(lastArtworkFrame) || !CGRectEqualToRect(artwork, lastArtworkFrame)) {
@@ -1005,6 +1005,21 @@ void VRLSongPlayerViewController::viewWillLayoutSubviews()
     CATransaction::commit();
 }
 
+void VRLSongPlayerViewController::applyFontSizes(const VRLSongPlayerLayout& L)
+{
+    // The window can be resized across the small-screen rule, so the fonts follow the rule at each layout.
+    const double small = L.isSmallScreen();
+    if (small == fontsForSmallScreen)
+        return;
+    fontsForSmallScreen = small;
+    titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
+    albumLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.artistFontSize()));
+    formatLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
+    deviceLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
+    currentTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+    totalTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+}
+
 void VRLSongPlayerViewController::layoutVolumeSlider()
 {
     if (deviceVolume == nullptr)
@@ -1025,7 +1040,8 @@ void VRLSongPlayerViewController::layoutVolumeSlider()
 
 std::shared_ptr<UIImage> VRLSongPlayerViewController::createArtworkCoverImage(const CGRect& frame) const
 {
-    const CGSize screen = view()->bounds().size;
+    const auto root = viewIfLoaded();
+    const CGSize screen = root != nullptr ? root->bounds().size : frame.size;
     const auto background = retrieveBackgroundImage();
     const auto window = UIImage::imageNamed("DiscWindow");
     return drawImage(frame.size, [&](CGContext& c) {
@@ -1075,6 +1091,7 @@ void VRLSongPlayerViewController::requestArtwork()
             auto g = guard.lock();
             if (!g || !*g || key != artworkKey)
                 return; // another song or size was asked for since
+            shownArtworkKey = key;
             artworkImage = pixels.isValid()
                                ? UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / side))
                                : nullptr;
@@ -1127,4 +1144,124 @@ void VRLSongPlayerViewController::saveCoverHiddenFlag()
     auto& defaults = platform::UserDefaults::standard();
     defaults.setBool(sharedCoverHidden(), coverHiddenKey);
     defaults.synchronize();
+}
+
+// Sharing, the equaliser and settings screens, back.
+
+UIModalPresentationStyle VRLSongPlayerViewController::adaptivePresentationStyleForPresentationController(
+    UIPopoverPresentationController&)
+{
+    return UIModalPresentationNone;
+}
+
+void VRLSongPlayerViewController::dismissPicker(std::function<void()> completion)
+{
+    auto shown = picker.lock();
+    if (shown == nullptr)
+        return;
+    picker.reset();
+    shown->dismissViewControllerAnimated(true, std::move(completion));
+}
+
+void VRLSongPlayerViewController::shareButtonPushed(UIButton* button)
+{
+    if (picker.lock() != nullptr) {
+        dismissPicker({});
+        return;
+    }
+    if (!VRLSNSServiceTypeViewController::serviceAvailable() || button == nullptr)
+        return;
+    auto chooser = std::make_shared<VRLSNSServiceTypeViewController>();
+    chooser->setDelegate(std::shared_ptr<VRLSNSServiceTypeViewControllerDelegate>(shared_from_this(), this));
+    chooser->setPreferredContentSize(chooser->preferredContentSize());
+    chooser->setModalPresentationStyle(UIModalPresentationPopover);
+    UIPopoverPresentationController* popover = chooser->popoverPresentationController();
+    // The arrow points right at the button; the window's popovers are placed above or below their source, so
+    // the upward arrow is allowed too and the picker opens below the button.
+    popover->setPermittedArrowDirections(UIPopoverArrowDirectionRight | UIPopoverArrowDirectionUp);
+    popover->setSourceView(button);
+    popover->setSourceRect(button->bounds());
+    popover->setDelegate(this);
+    popover->setBackgroundColor(UIColor::whiteColor());
+    picker = chooser;
+    presentViewController(chooser, true);
+    if (chooser->presentingViewController() == nullptr)
+        picker.reset(); // refused: not in a window, or something else is presented
+}
+
+void VRLSongPlayerViewController::selectSNSServiceType(const std::string& serviceType)
+{
+    if (picker.lock() == nullptr)
+        return;
+    std::weak_ptr<bool> guard = alive;
+    dismissPicker([this, guard, serviceType] {
+        if (auto g = guard.lock(); g && *g)
+            postTo(serviceType);
+    });
+}
+
+void VRLSongPlayerViewController::postTo(const std::string& serviceType)
+{
+    auto sheet = SLComposeViewController::composeViewControllerForServiceType(serviceType);
+    if (sheet == nullptr)
+        return; // no sheet for this service: nothing to post
+    // A song without an artist is posted without the by-artist part (the validated artist would name it
+    // "unknown" instead).
+    const std::string artist = info.artist().empty() ? std::string() : info.validatedArtist();
+    sheet->setInitialText(VRLSharePost::postText(info.title(), artist));
+    compose = sheet;
+    std::weak_ptr<SLComposeViewController> weakSheet = sheet;
+    sheet->setCompletionHandler([this, weakSheet, guard = std::weak_ptr<bool>(alive)](SLComposeViewController::Result) {
+        if (auto g = guard.lock(); g && *g && compose == weakSheet.lock())
+            compose.reset();
+    });
+    // The artwork is read off the main thread and added when it arrives, if the sheet is still shown.
+    const VRLSongInfo song = info;
+    artworkQueue->async([song, weakSheet] {
+        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{512, 512});
+        if (!pixels.isValid())
+            return;
+        dispatch::mainQueue().async([weakSheet, pixels] {
+            if (auto s = weakSheet.lock())
+                s->addImage(UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / 512.0)));
+        });
+    });
+    presentViewController(sheet, true);
+}
+
+void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)
+{
+    std::weak_ptr<bool> guard = alive;
+    std::shared_ptr<UIViewController> screen =
+        factory ? factory([this, guard] {
+            if (auto g = guard.lock(); g && *g)
+                closeNav();
+        })
+                : nullptr;
+    if (screen != nullptr)
+        presentViewController(screen, true);
+    VRLUsageLogger::sharedInstance()->reportEvent(usageEvent);
+}
+
+void VRLSongPlayerViewController::eqButtonPushed()
+{
+    presentScreen(eqFactory(), "Player EQ");
+}
+
+void VRLSongPlayerViewController::settingButtonPushed()
+{
+    presentScreen(settingsFactory(), "Player Setting");
+}
+
+void VRLSongPlayerViewController::closeNav()
+{
+    dismissViewControllerAnimated(true);
+}
+
+void VRLSongPlayerViewController::backButtonPushed()
+{
+    if (backAction)
+        backAction();
+    else if (presentingViewController() != nullptr)
+        dismissViewControllerAnimated(true);
 }

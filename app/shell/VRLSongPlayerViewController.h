@@ -23,6 +23,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIPopoverPresentationController.h"
 #include "platform/ui/UIViewController.h"
 
 #include <functional>
@@ -33,12 +34,15 @@
 
 class SLComposeViewController;
 
-class VRLSongPlayerViewController : public UIViewController, public VRLSNSServiceTypeViewControllerDelegate
+class VRLSongPlayerViewController : public UIViewController,
+                                    public VRLSNSServiceTypeViewControllerDelegate,
+                                    public UIPopoverPresentationControllerDelegate
 {
 public:
-    /// Makes a screen that the player presents (the equaliser or the audio settings), or null when the
-    /// application has none; the application fills it at launch.
-    using ScreenFactory = std::function<std::shared_ptr<UIViewController>()>;
+    /// Makes a screen that the player presents modally (the equaliser or the audio settings), or null when the
+    /// application has none; the application fills it at launch. `close` dismisses the presented screen: the
+    /// factory attaches it to the screen's close button.
+    using ScreenFactory = std::function<std::shared_ptr<UIViewController>(std::function<void()> close)>;
     static void setEQScreenFactory(ScreenFactory factory);
     static void setSettingsScreenFactory(ScreenFactory factory);
 
@@ -51,6 +55,10 @@ public:
     {
         return std::make_shared<VRLSongPlayerViewController>(song);
     }
+
+    /// What the back button does besides dismissing a presented player: the owner that pushed the screen pops
+    /// it here.
+    void setBackAction(std::function<void()> action) { backAction = std::move(action); }
 
     bool autoStartPlaying() const { return autoStart; }
     void setAutoStartPlaying(bool value) { autoStart = value; }
@@ -91,6 +99,11 @@ public:
 
     // Sharing and the artwork cover.
     void selectSNSServiceType(const std::string& serviceType) override;
+    /// The share picker stays a popover in every window size.
+    UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+        UIPopoverPresentationController& controller) override;
+    /// Dismisses the presented equaliser or settings screen.
+    void closeNav();
     /// Flips the shared cover flag (the artwork was tapped).
     void toggleArtworkMode();
     static bool coverHidden();
@@ -113,11 +126,14 @@ public:
     bool appVolumeSliderEnabled() const { return appVolumeEnabled; }
     bool appVolumeSliderHidden() const { return appVolumeHidden; }
     VRLSNSServiceTypeViewController* snsVc() const { return picker.lock().get(); }
+    /// The compose sheet while it is shown.
     SLComposeViewController* composeSheet() const { return compose.get(); }
     /// How often the artwork was decoded (once per song and size).
     int artworkDecodeCount() const { return artworkDecodes; }
     /// The artwork shown (null while none is decoded or the song has none).
     std::shared_ptr<UIImage> shownArtwork() const;
+    /// The artwork of the song and size shown now has been decoded and applied.
+    bool isArtworkCurrent() const { return !artworkKey.empty() && shownArtworkKey == artworkKey; }
 
     // The views (null before the view loads).
     UIButton* backButton() const { return back.get(); }
@@ -173,6 +189,7 @@ private:
     void setupBackButton();
     void setupShareButton();
     void layoutVolumeSlider();
+    void applyFontSizes(const VRLSongPlayerLayout& layout);
     void addObserver();
     void removeObserver();
     void setupTimer();
@@ -193,6 +210,7 @@ private:
     void blinkTimelabel();
     void postTo(const std::string& serviceType);
     void presentScreen(const ScreenFactory& factory, const char* usageEvent);
+    void dismissPicker(std::function<void()> completion);
     /// Decodes the artwork for the current song at the artwork frame's size when that pair is new.
     void requestArtwork();
     std::shared_ptr<UIImage> retrieveBackgroundImage() const;
@@ -231,14 +249,14 @@ private:
     std::shared_ptr<VRLSongVolumeSlider> appVolume;
     std::shared_ptr<CustomVolumeView> deviceVolume;
     std::shared_ptr<UIView> transport;
-    std::shared_ptr<UIView> overlay; ///< dims the screen while the share picker is shown; a tap closes it
     std::weak_ptr<VRLSNSServiceTypeViewController> picker;
-    std::shared_ptr<VRLSNSServiceTypeViewController> pickerOwner;
     std::shared_ptr<SLComposeViewController> compose;
+    std::function<void()> backAction;
     CGRect lastArtworkFrame = CGRectNull;
 
     // Artwork decoded for (song, size): what was asked for last and what is shown.
-    std::string artworkKey;
+    std::string artworkKey, shownArtworkKey;
+    double fontsForSmallScreen = -1;
     std::shared_ptr<UIImage> artworkImage;
     int artworkDecodes = 0;
     std::shared_ptr<dispatch::Queue> artworkQueue;
