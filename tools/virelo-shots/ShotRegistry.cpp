@@ -9,6 +9,9 @@ const std::vector<Shot>& allShots()
         {"sample", &makeSampleView},
         {"eq-curve", &makeEQCurveView},
         {"autoscroll-label", &makeAutoScrollLabelView},
+        {"player-paused", &makePlayerPausedView},
+        {"player-playing", &makePlayerPlayingView},
+        {"player-share", &makePlayerShareView},
     };
     return shots;
 }
