@@ -53,6 +53,7 @@ void VRLSNSServiceTypeViewController::viewDidLoad()
 void VRLSNSServiceTypeViewController::setupOutlets()
 {
     view()->setBackgroundColor(UIColor::whiteColor());
+    setEdgesForExtendedLayout(UIRectEdgeNone);
     for (int i = 0; i < numberOfServices(); ++i) {
         const Service& service = kServices[i];
         const bool on = available(i);

@@ -765,6 +765,7 @@ void VRLSongPlayerViewController::setupOutlets()
 {
     UIView& root = *view();
     root.setBackgroundColor(UIColor::blackColor());
+    setEdgesForExtendedLayout(UIRectEdgeNone);
     backgroundLayer = CALayer::layer();
     backgroundLayer->setFrame(root.bounds());
     backgroundLayer->setRasterizationScale(UIScreen::mainScreen().scale());
