@@ -320,8 +320,7 @@ void VRLSongPlayerViewController::masterVolumeChanged()
 void VRLSongPlayerViewController::updatePlayerButtonImage()
 {
     if (play != nullptr)
-        play->setBackgroundImage(UIImage::imageNamed(playing ? "PauseButtonOn" : "PlayButtonOff"),
-                                 UIControlStateNormal);
+        play->setBackgroundImage(image(playing ? "PauseButtonOn" : "PlayButtonOff"), UIControlStateNormal);
 }
 
 void VRLSongPlayerViewController::updateFormatLabelAnimated(bool)
@@ -484,7 +483,7 @@ void VRLSongPlayerViewController::updateRepeatButtonState()
     static const char* const images[] = {"RepeatOff", "RepeatAll", "RepeatSingle"};
     if (repeat == nullptr || repeatIndex < 0 || repeatIndex > 2)
         return;
-    repeat->setImage(UIImage::imageNamed(images[repeatIndex]), UIControlStateNormal);
+    repeat->setImage(image(images[repeatIndex]), UIControlStateNormal);
     repeat->setSelected(repeatIndex != 0);
 }
 
@@ -492,8 +491,7 @@ void VRLSongPlayerViewController::updateShuffleButtonState()
 {
     if (shuffle == nullptr || shuffleIndex < 0 || shuffleIndex > 1)
         return;
-    shuffle->setImage(UIImage::imageNamed(shuffleIndex == 1 ? "ShuffleButtonOn" : "ShuffleButtonOff"),
-                      UIControlStateNormal);
+    shuffle->setImage(image(shuffleIndex == 1 ? "ShuffleButtonOn" : "ShuffleButtonOff"), UIControlStateNormal);
     shuffle->setSelected(shuffleIndex == 1);
 }
 
@@ -754,6 +752,15 @@ bool VRLSongPlayerViewController::sameSong(const VRLSongIdentifier& a, const VRL
 
 // Views.
 
+std::shared_ptr<UIImage> VRLSongPlayerViewController::image(const std::string& name)
+{
+    // Buttons change their pictures with every state change; each picture is read from its file once.
+    auto found = images.find(name);
+    if (found == images.end())
+        found = images.emplace(name, UIImage::imageNamed(name)).first;
+    return found->second;
+}
+
 std::shared_ptr<UIImage> VRLSongPlayerViewController::retrieveBackgroundImage() const
 {
     if (backgroundImage == nullptr)
@@ -859,7 +866,7 @@ void VRLSongPlayerViewController::setupFooter()
     eq->setImage(UIImage::imageNamed("EQButtonOff"), UIControlStateNormal);
     for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
                            unsigned(UIControlStateSelected | UIControlStateHighlighted)})
-        eq->setImage(UIImage::imageNamed("EQButtonOn"), state);
+        eq->setImage(image("EQButtonOn"), state);
     setting = footerButton([this] { settingButtonPushed(); });
     setting->setImage(UIImage::imageNamed("SettingsButtonOff"), UIControlStateNormal);
     setting->setImage(UIImage::imageNamed("SettingsButtonOn"), UIControlStateHighlighted);
@@ -920,7 +927,7 @@ void VRLSongPlayerViewController::setupTransport()
         button->setBackgroundImage(UIImage::imageNamed(off), UIControlStateNormal);
         for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
                                unsigned(UIControlStateSelected | UIControlStateHighlighted)})
-            button->setBackgroundImage(UIImage::imageNamed(on), state);
+            button->setBackgroundImage(image(on), state);
         button->addTarget(this, [tap](UIControl*, UIEvent*) { tap(); }, UIControlEventTouchUpInside);
         auto press = std::make_shared<UILongPressGestureRecognizer>(this, [guard, hold](UIGestureRecognizer* g) {
             if (auto a = guard.lock(); a && *a)
@@ -1096,7 +1103,7 @@ void VRLSongPlayerViewController::requestArtwork()
             artworkImage = pixels.isValid()
                                ? UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / side))
                                : nullptr;
-            artworkView->setImage(artworkImage != nullptr ? artworkImage : UIImage::imageNamed("ArtworkSongs"));
+            artworkView->setImage(artworkImage != nullptr ? artworkImage : image("ArtworkSongs"));
         });
     });
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/UIViewController.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,6 +215,7 @@ private:
     /// Decodes the artwork for the current song at the artwork frame's size when that pair is new.
     void requestArtwork();
     std::shared_ptr<UIImage> retrieveBackgroundImage() const;
+    std::shared_ptr<UIImage> image(const std::string& name);
     static bool sameSong(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
     std::string retrieveCurrentDeviceName() const;
     double retrieveCurrentSongsTotalTime() const;
@@ -233,6 +235,7 @@ private:
     bool deviceVolumeEnabled = false, deviceVolumeHidden = true;
     bool appVolumeEnabled = false, appVolumeHidden = true;
     mutable std::shared_ptr<UIImage> backgroundImage;
+    std::map<std::string, std::shared_ptr<UIImage>> images;
 
     std::shared_ptr<CALayer> backgroundLayer;
     std::shared_ptr<UIView> artworkBase;
