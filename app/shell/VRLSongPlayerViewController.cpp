@@ -466,7 +466,7 @@ void VRLSongPlayerViewController::updateAppVolumeSlider(bool animated)
 void VRLSongPlayerViewController::updateEQButton()
 {
     if (eq != nullptr)
-        eq->setSelected(VRLEQManager::sharedInstance()->eqSwitchEnabled());
+        eq->setSelected(VRLEQManager::sharedInstance()->eqSwitch());
 }
 
 void VRLSongPlayerViewController::updateShareButton()

@@ -489,6 +489,51 @@ TEST_F(PlayerScreen, DisappearingClosesThePicker)
     EXPECT_EQ(screen.snsVc(), nullptr);
 }
 
+TEST_F(PlayerScreen, VolumeControlFollowsTheHostsChoice)
+{
+    ASSERT_TRUE(host->setMasterVolumeEnabled(false) || !host->isMasterVolumeEnabled());
+    auto& screen = show(0);
+    ASSERT_TRUE(screen.deviceVolumeSliderEnabled());
+    ASSERT_TRUE(host->setMasterVolumeEnabled(true));
+    ASSERT_TRUE(pumpUntil([&] { return screen.appVolumeSliderEnabled(); }));
+    EXPECT_FALSE(screen.appVolumeSlider()->isHidden());
+    EXPECT_TRUE(screen.deviceVolumeSliderHidden());
+    EXPECT_TRUE(screen.deviceVolumeSlider()->isHidden());
+    const VRLSongPlayerLayout L(screen.view()->bounds());
+    EXPECT_TRUE(CGRectEqualToRect(screen.appVolumeSlider()->frame(), L.calcAppVolumeSliderFrame()));
+    // The loudspeakers stay with the system volume frame, 4 points below the application slider.
+    const CGRect icon = screen.minLevelView()->frame(), expected = L.calcMinLevelImageViewFrame();
+    EXPECT_NEAR(icon.origin.x, expected.origin.x, 1e-9);
+    EXPECT_NEAR(icon.origin.y, expected.origin.y, 1e-9);
+    EXPECT_NEAR(icon.size.width, 9.8, 1e-9);
+    EXPECT_FALSE(screen.minLevelView()->isHidden());
+}
+
+TEST_F(PlayerScreen, EqualiserButtonShowsTheSwitch)
+{
+    VRLEQManager& eq = *VRLEQManager::sharedInstance();
+    ASSERT_TRUE(eq.eqSwitchEnabled());
+    eq.setEqSwitch(false);
+    auto& screen = show(0);
+    EXPECT_FALSE(screen.eqButton()->isSelected());
+    eq.setEqSwitch(true);
+    ASSERT_TRUE(pumpUntil([&] { return screen.eqButton()->isSelected(); }));
+    eq.setEqSwitch(false);
+    ASSERT_TRUE(pumpUntil([&] { return !screen.eqButton()->isSelected(); }));
+}
+
+TEST_F(PlayerScreen, TimeLabelsFollowTheSliderDuringADrag)
+{
+    auto& screen = show(1);
+    screen.positionSliderTouchedDown();
+    screen.positionSlider()->setValue(0.75);
+    screen.updateCurrentTimeLabel();
+    EXPECT_EQ(screen.currentTimeLabel()->text(), "0:15");
+    EXPECT_EQ(screen.totalTimeLabel()->text(), "-0:05");
+    EXPECT_DOUBLE_EQ(screen.positionSlider()->value(), 0.75); // the periodic update leaves the slider alone
+    screen.positionSliderTouchedUp();
+}
+
 // The equaliser and settings screens.
 
 TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
