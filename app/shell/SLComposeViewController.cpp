@@ -44,6 +44,7 @@ bool SLComposeViewController::addImage(std::shared_ptr<UIImage> image)
     if (imageView != nullptr) {
         imageView->setImage(picture);
         imageView->setHidden(picture == nullptr);
+        view()->setNeedsLayout(); // the card grows to hold the picture
     }
     return true;
 }
@@ -96,11 +97,11 @@ void SLComposeViewController::viewWillLayoutSubviews()
 {
     const CGRect b = view()->bounds();
     const double width = std::max(0.0, std::min(b.size.width - 24, 480.0));
-    card->setFrame(CGRectMake(std::trunc(CGRectGetMidX(b) - width / 2), 60, width, 190));
+    const double imageSide = picture != nullptr ? 72 : 0;
+    card->setFrame(CGRectMake(std::trunc(CGRectGetMidX(b) - width / 2), 60, width, 52 + std::max(32.0, imageSide) + 16));
     cancelControl->setFrame(CGRectMake(8, 6, 72, 32));
     postControl->setFrame(CGRectMake(width - 80, 6, 72, 32));
     titleLabel->setFrame(CGRectMake(80, 6, std::max(0.0, width - 160), 32));
-    const double imageSide = picture != nullptr ? 72 : 0;
     field->setFrame(CGRectMake(12, 52, std::max(0.0, width - 24 - (imageSide > 0 ? imageSide + 8 : 0)), 32));
     imageView->setFrame(CGRectMake(width - 12 - imageSide, 52, imageSide, imageSide));
 }

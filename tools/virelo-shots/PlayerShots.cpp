@@ -1,6 +1,6 @@
 // The player screen for virelo-shots: a private data folder with one generated, tagged song, the library
 // scanned, the real host on ALSA's null sink, and the screen shown in a window of the shot's size, paused,
-// playing and with the share picker open.
+// playing, with the share picker open and with the compose sheet.
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include "app/host/VRLHost.h"
@@ -121,7 +121,7 @@ public:
             std::filesystem::remove_all(root, ec);
     }
 
-    enum class State { Paused, Playing, Sharing };
+    enum class State { Paused, Playing, Sharing, Composing };
 
     std::shared_ptr<UIView> show(CGSize size, State state)
     {
@@ -140,8 +140,12 @@ public:
         dispatch::runMainQueueUntil([&] { return player->isArtworkCurrent(); }, 5.0);
         if (state == State::Playing)
             dispatch::runMainQueueUntil([&] { return player->isPlayingShown(); }, 5.0);
-        if (state == State::Sharing)
+        if (state == State::Sharing || state == State::Composing)
             player->shareButtonPushed(player->shareButton());
+        if (state == State::Composing) {
+            clock.advance(1.0);
+            player->selectSNSServiceType(SLServiceTypeTwitter);
+        }
         clock.advance(1.0); // presentations and blinks end
         window->layoutIfNeeded();
         return window;
@@ -185,6 +189,11 @@ std::shared_ptr<UIView> makePlayerPlayingView(CGSize size)
 std::shared_ptr<UIView> makePlayerShareView(CGSize size)
 {
     return showPlayer(size, PlayerRig::State::Sharing);
+}
+
+std::shared_ptr<UIView> makePlayerComposeView(CGSize size)
+{
+    return showPlayer(size, PlayerRig::State::Composing);
 }
 
 void releasePlayerShots()

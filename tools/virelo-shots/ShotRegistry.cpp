@@ -12,6 +12,7 @@ const std::vector<Shot>& allShots()
         {"player-paused", &makePlayerPausedView},
         {"player-playing", &makePlayerPlayingView},
         {"player-share", &makePlayerShareView},
+        {"player-compose", &makePlayerComposeView},
     };
     return shots;
 }

@@ -26,10 +26,12 @@ std::shared_ptr<UIView> makeSampleView(CGSize size);
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
-/// The player screen over the real host and a generated song: paused, playing, and with the share picker open.
+/// The player screen over the real host and a generated song: paused, playing, with the share picker open and
+/// with the compose sheet.
 std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
 std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
 std::shared_ptr<UIView> makePlayerShareView(CGSize size);
+std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
 /// Stops the player shots' host and removes their data folder (before JUCE shuts down).
 void releasePlayerShots();
 
