@@ -1,5 +1,8 @@
 #include "app/shell/VRLAppDelegate.h"
 
+#include "app/shell/VRLBrowserTheme.h"
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
+#include "app/shell/VRLRemoteControlRouter.h"
 #include "app/shell/VireloApplication.h"
 
 #include "app/host/VRLHost.h"
@@ -12,7 +15,6 @@
 #include "app/services/VRLCloudReporter.h"
 #include "app/services/VRLDeploymentSettings.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
-#include "app/services/VRLRemoteControlEventHandler.h"
 #include "app/services/VRLSettingController.h"
 #include "app/services/VRLUsageLogger.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
@@ -22,7 +24,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/CrashMarker.h"
 #include "platform/services/RatingPrompt.h"
-#include "platform/ui/UIColor.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -80,11 +81,12 @@ std::filesystem::path VRLAppDelegate::crashMarkerPath()
     return hidden.empty() ? std::filesystem::path() : std::filesystem::path(hidden) / "running.marker";
 }
 
-std::shared_ptr<UIView> VRLAppDelegate::makeRootView() const
+std::shared_ptr<UIViewController> VRLAppDelegate::makeRootViewController() const
 {
-    // The browser theme's background until the song list takes the root's place.
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
-    root->setBackgroundColor(UIColor::colorWithRed(31.0f / 255.0f, 32.0f / 255.0f, 36.0f / 255.0f, 1.0));
+    // A receiving screen in the browser theme's background until the song list takes the root's place: the
+    // remote-control commands reach the host through it from the start.
+    auto root = std::make_shared<VRLRemoteControlReceiveViewController>();
+    root->view()->setBackgroundColor(VRLBrowserTheme::backgroundColor());
     return root;
 }
 
@@ -133,7 +135,7 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     // 13.
     step("root view");
     if (auto window = application.keyWindow())
-        window->setRootView(makeRootView());
+        window->setRootViewController(makeRootViewController());
     // 14.
     step("library setup");
     ++copiesInFlight;
@@ -174,16 +176,18 @@ void VRLAppDelegate::startServing()
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
         handOff.reset();
     }
-    // The desktop's media keys and widgets drive the host.
-    if (VRLHost* host = VRLHost::getInstance()) {
+    // The desktop's media keys and widgets: through the receiving screen on top, else to the host directly.
+    if (VRLHost::getInstance() != nullptr) {
         remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(
-            [host](const platform::RemoteControlEvent& event) {
+            [](const platform::RemoteControlEvent& event) {
+                VRLHost* host = VRLHost::getInstance();
+                if (host == nullptr)
+                    return;
                 CAudioFilePlayerBase* player = host->getCurrentPlayer();
-                VRLRemoteControlEventHandler::remoteControlReceivedWithEvent(
-                    event, *host, player->trackLength(player->getCurrentTrack()));
+                const double songSeconds = player != nullptr ? player->trackLength(player->getCurrentTrack()) : 0.0;
+                VRLRemoteControlRouter::route(event, *host, songSeconds);
             });
         receivingRemote = true;
-        UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
     }
 }
 
@@ -191,7 +195,6 @@ void VRLAppDelegate::stopServing()
 {
     if (receivingRemote) {
         platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);
-        UIApplication::sharedApplication().endReceivingRemoteControlEvents();
         receivingRemote = false;
     }
     handOff.reset();

@@ -15,7 +15,7 @@
 #include <vector>
 
 class RatingPrompt;
-class UIView;
+class UIViewController;
 
 class VRLAppDelegate : public UIApplicationDelegate
 {
@@ -63,7 +63,7 @@ private:
     void step(const char* name) { steps.emplace_back(name); }
     void startServing();
     void stopServing();
-    std::shared_ptr<UIView> makeRootView() const;
+    std::shared_ptr<UIViewController> makeRootViewController() const;
 
     Options options;
     std::vector<std::string> steps;

@@ -8,6 +8,8 @@
 # Both decode the FLAC with libFLAC. Prints each run and the medians: cpu_ms_per_audio_s and the ratio ours / MPD.
 # Usage: bench/player/mpd-side-by-side.sh [BUILD_DIR] [SECONDS] [RUNS]   (needs mpd: apt-get install mpd)
 # RATE=96000 plays at the file's own rate (no conversion on either side), which shows what the rest costs.
+# SPEED=N paces our output at N times real time (default 20); SPEED=1000 runs it as good as flat out, as MPD's
+# output runs on the clockless device.
 # On a shared machine pin it: taskset -c 6,7 bench/player/mpd-side-by-side.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,6 +18,7 @@ seconds=${2:-600}
 runs=${3:-5}
 short=10
 rate=${RATE:-44100}
+speed=${SPEED:-20}
 cli="$build/tools/virelo-cli"
 PY="${PY:-/usr/bin/python3}"
 [ -x "$cli" ] || { echo "build $cli first (cmake --build $build --target virelo-cli)" >&2; exit 1; }
@@ -51,7 +54,7 @@ make_world "$world/short" "$short"
 ours_cpu() { # DIR: CPU seconds (user + system) of one whole play
     local TIMEFORMAT='%U %S' t
     t=$({ time XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_CACHE_HOME="$1/cache" \
-        XDG_RUNTIME_DIR="$1/runtime" "$cli" play --device virelo_bench --rate "$rate" --speed 20 >/dev/null 2>&1; } 2>&1 |
+        XDG_RUNTIME_DIR="$1/runtime" "$cli" play --device virelo_bench --rate "$rate" --speed "$speed" >/dev/null 2>&1; } 2>&1 |
         tail -n 1)
     awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.4f", a[1] + a[2] }'
 }
@@ -143,4 +146,4 @@ done < <(mpd_runs "$runs")
 om=$(printf '%s\n' "${ours[@]}" | median)
 mm=$(printf '%s\n' "${mpd_ms[@]}" | median)
 echo "median cpu_ms_per_audio_s: ours=$om mpd=$mm ratio ours/mpd=$(awk -v a="$om" -v b="$mm" 'BEGIN { printf "%.2f", a / b }')" \
-    "(FLAC 24/96 -> $rate Hz, ${seconds} s, $runs runs; $(mpd --version | head -n 1))"
+    "(FLAC 24/96 -> $rate Hz, ${seconds} s, ours paced ${speed}x, $runs runs; $(mpd --version | head -n 1))"

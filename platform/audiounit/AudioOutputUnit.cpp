@@ -287,6 +287,13 @@ void AudioOutputUnit::renderLoop()
     renderThreadId.store(std::this_thread::get_id(), std::memory_order_release);
     raiseToRealTime();
     const double periodNanoseconds = static_cast<double>(periodFrames) * 1e9 / (rate * speed);
+    // A device with a clock takes periods up to a buffer ahead of what it plays. Paced output does the same: a
+    // period may go out early by up to the buffer less one period; once further ahead the thread sleeps until
+    // that period is due and then fills the buffer again. One sleep per buffer rather than per period: at high
+    // pacing speeds a period lasts a fraction of a millisecond, and the wake-ups would cost more than the audio.
+    const auto slackNanoseconds =
+        static_cast<int64_t>(static_cast<double>(bufferFrames > periodFrames ? bufferFrames - periodFrames : 0) *
+                             1e9 / (rate * speed));
     int64_t clockStart = monotonicNanoseconds();
     uint64_t periods = 0;
     bool failed = false;
@@ -307,14 +314,14 @@ void AudioOutputUnit::renderLoop()
         // A rendered block is always written: the client's state (positions, DoP markers) has moved past it.
         convertFloatToPcm(floatBuffer.data(), pcmBuffer.data(), periodFrames * 2, format);
         if (clockless && !stopRequested.load(std::memory_order_acquire)) {
-            // Our own clock: period k goes out at start + k periods (divided by the speed factor).
+            // Our own clock: period k is due at start + k periods (divided by the speed factor).
             const int64_t now = monotonicNanoseconds();
             int64_t due = clockStart + static_cast<int64_t>(static_cast<double>(periods) * periodNanoseconds);
             if (now - due > kMaxNanosecondsBehind) {
                 clockStart = now - static_cast<int64_t>(static_cast<double>(periods) * periodNanoseconds);
                 due = now;
             }
-            if (due > now)
+            if (due - now > slackNanoseconds)
                 sleepUntil(due);
             ++periods;
         }

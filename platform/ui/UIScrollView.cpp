@@ -65,6 +65,12 @@ public:
         const CGPoint t = owner.pan->translationInView(nullptr);
         return std::fabs(t.x) > std::fabs(t.y) ? owner.canScrollHorizontally() : owner.canScrollVertically();
     }
+    using UIGestureRecognizerDelegate::gestureRecognizer;
+    // Touches that begin on a view tracking drags of its own never become scrolls.
+    bool gestureRecognizer(UIGestureRecognizer*, UITouch* touch) override
+    {
+        return owner.touchesShouldCancelInContentView(touch->view());
+    }
 
 private:
     UIScrollView& owner;

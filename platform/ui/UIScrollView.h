@@ -97,6 +97,10 @@ public:
 
     void setBounds(const CGRect& bounds) override;
 
+    /// Whether a drag that begins on a subview may scroll the content (and cancel that subview's touch); a view
+    /// that tracks drags of its own (an index bar) answers no, so the content stays put. Yes by default.
+    virtual bool touchesShouldCancelInContentView(UIView* /*view*/) { return true; }
+
 private:
     class Pan;
     class PanDelegate;

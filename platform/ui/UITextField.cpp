@@ -1,6 +1,7 @@
 #include "platform/ui/UITextField.h"
 
 #include "platform/ui/CGContext.h"
+#include "platform/ui/SystemGlyphs.h"
 
 #include <algorithm>
 
@@ -227,21 +228,9 @@ void UITextField::drawRect(const CGRect&)
             context->restoreGState();
         }
     }
-    if (isClearButtonShown()) {
-        const CGRect r = clearButtonRectForBounds(bounds());
-        context->setFillColor(clearButtonColour);
-        context->fillEllipseInRect(r);
-        const double c = 4.5;
-        const CGPoint m{CGRectGetMidX(r), CGRectGetMidY(r)};
-        context->setStrokeColor(UIColor::whiteColor());
-        context->setLineWidth(1.5);
-        context->beginPath();
-        context->moveToPoint(m.x - c, m.y - c);
-        context->addLineToPoint(m.x + c, m.y + c);
-        context->moveToPoint(m.x + c, m.y - c);
-        context->addLineToPoint(m.x - c, m.y + c);
-        context->strokePath();
-    }
+    if (isClearButtonShown())
+        platform::ui::SystemGlyphs::draw(*context, platform::ui::SystemGlyph::ClearButton,
+                                         clearButtonRectForBounds(bounds()), clearButtonColour, UIColor::whiteColor());
 }
 
 void UITextField::startKeyboardEditor()

@@ -8,6 +8,7 @@
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLOutboxWriter.h"
 #include "app/services/VRLSettingController.h"
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/foundation/PropertyValue.h"
@@ -81,6 +82,12 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderWithTheEngineUpAndTheDeviceOpen
     ASSERT_TRUE(root->backgroundColor().has_value());
     EXPECT_NEAR(root->backgroundColor()->red(), 31.0 / 255.0, 1e-6);
     EXPECT_NEAR(root->backgroundColor()->blue(), 36.0 / 255.0, 1e-6);
+    // Its controller is a receiving screen: on top, it takes the remote-control events.
+    auto controller = app.application().keyWindow()->rootViewController();
+    ASSERT_NE(dynamic_cast<VRLRemoteControlReceiveViewController*>(controller.get()), nullptr);
+    EXPECT_EQ(controller->viewIfLoaded(), root);
+    EXPECT_TRUE(controller->isFirstResponder());
+    EXPECT_TRUE(app.application().isReceivingRemoteControlEvents());
 }
 
 TEST_F(AppDelegateTest, TheStoredHostStateIsRestoredAtTheNextLaunch)

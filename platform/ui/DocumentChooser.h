@@ -1,0 +1,51 @@
+#pragma once
+// The desktop's file chooser behind a small interface, so that the document picker can be driven by tests: a
+// request (title, the extensions to offer or any file, multiple selection) is answered once, on the main
+// thread, with the chosen files, none when cancelled. The default chooser is JUCE's: the desktop's own dialog
+// when there is one, JUCE's file browser otherwise.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ui
+{
+
+class DocumentChooser
+{
+public:
+    struct Request {
+        std::string title;
+        /// The extensions offered (without dots, any case matches); none: any file. An empty list offers nothing.
+        std::optional<std::vector<std::string>> extensions;
+        bool allowsMultipleSelection = false;
+    };
+    using Completion = std::function<void(std::vector<std::filesystem::path> chosen)>;
+    using Factory = std::function<std::unique_ptr<DocumentChooser>()>;
+
+    virtual ~DocumentChooser() = default;
+    /// Shows the chooser; `done` runs once on the main thread with the chosen files (empty when cancelled).
+    virtual void chooseFiles(const Request& request, Completion done) = 0;
+
+    /// A new chooser from the current factory (JUCE's chooser unless replaced).
+    static std::unique_ptr<DocumentChooser> make();
+    /// Replaces the factory (tests); an empty factory restores JUCE's chooser.
+    static void setFactory(Factory factory);
+};
+
+/// The chooser on JUCE's FileChooser, starting in the user's home folder.
+class JuceDocumentChooser : public DocumentChooser
+{
+public:
+    JuceDocumentChooser();
+    ~JuceDocumentChooser() override;
+    void chooseFiles(const Request& request, Completion done) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace platform::ui

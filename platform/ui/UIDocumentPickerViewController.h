@@ -1,0 +1,78 @@
+#pragma once
+// The document picker: a screen that, once shown, opens the desktop's file chooser for the document types it was made
+// with (mapped to file name extensions; a type covering any data file lets any file be chosen), closes itself when the
+// chooser is answered and then tells its delegate the picked documents, or that it was cancelled. In import mode the
+// delegate receives copies in the application's inbox folder, not the chosen originals, so whatever it does with them
+// (moving them into its library) leaves the user's files in place and unchanged.
+#include "platform/ui/DocumentChooser.h"
+#include "platform/ui/UIViewController.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIDocumentPickerViewController;
+
+enum UIDocumentPickerMode {
+    UIDocumentPickerModeImport = 0,
+    UIDocumentPickerModeOpen = 1,
+    UIDocumentPickerModeExportToService = 2,
+    UIDocumentPickerModeMoveToService = 3
+};
+
+class UIDocumentPickerDelegate
+{
+public:
+    virtual ~UIDocumentPickerDelegate() = default;
+    /// The picked documents; by default each is handed to the one-document call below, in order.
+    virtual void documentPicker(UIDocumentPickerViewController* controller,
+                                const std::vector<std::filesystem::path>& urls)
+    {
+        for (const auto& url : urls)
+            documentPicker(controller, url);
+    }
+    /// One picked document.
+    virtual void documentPicker(UIDocumentPickerViewController*, const std::filesystem::path& /*url*/) {}
+    virtual void documentPickerWasCancelled(UIDocumentPickerViewController*) {}
+};
+
+class UIDocumentPickerViewController : public UIViewController
+{
+public:
+    UIDocumentPickerViewController(std::vector<std::string> documentTypes, UIDocumentPickerMode mode);
+    ~UIDocumentPickerViewController() override;
+    static std::shared_ptr<UIDocumentPickerViewController> create(std::vector<std::string> documentTypes,
+                                                                  UIDocumentPickerMode mode)
+    {
+        return std::make_shared<UIDocumentPickerViewController>(std::move(documentTypes), mode);
+    }
+
+    UIDocumentPickerDelegate* delegate() const { return delegatePtr; }
+    void setDelegate(UIDocumentPickerDelegate* d) { delegatePtr = d; }
+    UIDocumentPickerMode documentPickerMode() const { return mode; }
+    const std::vector<std::string>& documentTypes() const { return types; }
+    /// Several files may be chosen at once (on by default).
+    bool allowsMultipleSelection() const { return multiple; }
+    void setAllowsMultipleSelection(bool value) { multiple = value; }
+
+    /// What the chooser is asked for: the title and the extensions of the document types (none: any file).
+    platform::ui::DocumentChooser::Request chooserRequest() const;
+
+    /// The folder import copies are made in.
+    static std::filesystem::path inboxFolder();
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void chooserAnswered(std::vector<std::filesystem::path> chosen);
+    void finish(std::vector<std::filesystem::path> picked);
+
+    std::vector<std::string> types;
+    UIDocumentPickerMode mode;
+    bool multiple = true;
+    UIDocumentPickerDelegate* delegatePtr = nullptr;
+    std::unique_ptr<platform::ui::DocumentChooser> chooser;
+    bool chooserShown = false;
+};

@@ -1,0 +1,126 @@
+// The launched application's desktop controls with a receiving screen on top: playerctl, a real MPRIS client on a
+// private session bus, sends the commands; they reach the screen through the window, and the desktop's Play and
+// Pause stay idempotent while the screen itself toggles on each.
+#include "tests/app/shell/ShellTestSupport.h"
+
+#include "app/host/VRLHost.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/ui/UIWindow.h"
+
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const std::vector<std::string> kSongs = {"Desk/1.wav", "Desk/2.wav"};
+
+class CountingScreen : public VRLRemoteControlReceiveViewController
+{
+public:
+    void remoteControlReceivedWithEvent(UIEvent* event) override
+    {
+        ++received;
+        VRLRemoteControlReceiveViewController::remoteControlReceivedWithEvent(event);
+    }
+    int received = 0;
+};
+
+class RemoteControlMprisCrosscheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
+            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
+        ASSERT_TRUE(bus.isRunning());
+        for (size_t i = 0; i < kSongs.size(); ++i)
+            hosttest::writeToneWav(sandbox.documents() / kSongs[i], 16, 44100.0, 3.0, 440.0 * (1.0 + i));
+        // The application's now-playing centre connects to this test's bus.
+        VRLNowPlayingInfoManager::reopenForTesting();
+        app = std::make_unique<shelltest::LaunchedApp>(sandbox, true);
+        ASSERT_TRUE(app->launch());
+        app->library->scan();
+        host = VRLHost::getInstance();
+        ASSERT_NE(host, nullptr);
+        const auto list = hosttest::songEntries(kSongs);
+        host->setSongList(list);
+        ASSERT_TRUE(host->playSong(list[0], false));
+        screen = std::make_shared<CountingScreen>();
+        app->application().keyWindow()->setRootViewController(screen);
+        ASSERT_TRUE(screen->isFirstResponder());
+        ASSERT_TRUE(hosttest::pumpUntil([] { return status() == "Paused"; }));
+    }
+    void TearDown() override
+    {
+        if (host != nullptr && host->getPlayerStatus() == VRLPlayerStatus::Play)
+            host->setPlayerStatus(VRLPlayerStatus::Pause);
+        app.reset();
+    }
+
+    /// The status the desktop reads, once what the host last published is on the bus.
+    static std::string status()
+    {
+        if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter())
+            center->waitUntilPublished();
+        return playerctl("status");
+    }
+    static std::string playerctl(const std::string& arguments)
+    {
+        std::string out = testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+    std::string currentFile() const { return host->getCurrentSongIdentifier().filePath; }
+
+    testsupport::XdgSandbox sandbox;
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<shelltest::LaunchedApp> app;
+    VRLHost* host = nullptr;
+    std::shared_ptr<CountingScreen> screen;
+};
+
+} // namespace
+
+TEST_F(RemoteControlMprisCrosscheck, PlayAndPauseStayIdempotentThroughTheScreen)
+{
+    // Commands are handled in the order they were sent, so the song change after them shows both were handled.
+    playerctl("play");
+    playerctl("play");
+    playerctl("next");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return currentFile() == kSongs[1]; }));
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play) << "the second Play did not pause";
+    EXPECT_EQ(screen->received, 2) << "Play once, then next";
+    EXPECT_TRUE(hosttest::pumpUntil([] { return status() == "Playing"; }));
+
+    playerctl("pause");
+    playerctl("pause");
+    playerctl("previous");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return currentFile() == kSongs[0]; }));
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause) << "the second Pause did not play";
+    EXPECT_EQ(screen->received, 4);
+    EXPECT_TRUE(hosttest::pumpUntil([] { return status() == "Paused"; }));
+
+    // PlayPause toggles, each time.
+    playerctl("play-pause");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Play; }));
+    playerctl("play-pause");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Pause; }));
+    EXPECT_EQ(screen->received, 6);
+}
+
+TEST_F(RemoteControlMprisCrosscheck, WithNoReceivingScreenTheHostIsDrivenDirectly)
+{
+    app->application().keyWindow()->setRootViewController(std::make_shared<UIViewController>());
+    playerctl("play");
+    playerctl("play");
+    playerctl("next");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return currentFile() == kSongs[1]; }));
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_EQ(screen->received, 0);
+}

@@ -1,0 +1,220 @@
+// Desktop commands and the receiving screens: with a receiving screen on top the transport commands reach it
+// through the window, Play only when the host is not playing and Pause only when it is; commands no screen takes
+// and every command while no receiving screen is up go to the host directly. The real host on a paced capture
+// route, and a host whose status and transport disagree for the moment.
+#include "tests/app/host/HostTestSupport.h"
+
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
+#include "app/shell/VRLRemoteControlRouter.h"
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace hosttest;
+using Route = VRLRemoteControlRouter::Route;
+using platform::RemoteControlSubtype;
+
+namespace
+{
+
+const std::vector<std::string> kSongs = {"Desk/1.wav", "Desk/2.wav"};
+constexpr double kSongSeconds = 2.0;
+
+class CountingScreen : public VRLRemoteControlReceiveViewController
+{
+public:
+    void remoteControlReceivedWithEvent(UIEvent* event) override
+    {
+        ++received;
+        VRLRemoteControlReceiveViewController::remoteControlReceivedWithEvent(event);
+    }
+    int received = 0;
+};
+
+platform::RemoteControlEvent command(RemoteControlSubtype subtype, double position = 0.0)
+{
+    platform::RemoteControlEvent event;
+    event.subtype = subtype;
+    event.positionSeconds = position;
+    return event;
+}
+
+class RemoteControlRouting : public HostSuite<RemoteControlRouting>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        for (size_t i = 0; i < kSongs.size(); ++i)
+            writeToneWav(documents / kSongs[i], 16, 44100.0, kSongSeconds, 500.0 + 100.0 * static_cast<double>(i));
+    }
+
+protected:
+    void SetUp() override
+    {
+        HostSuite::SetUp();
+        UIApplication::sharedApplication().resetForTesting();
+        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+        host = &rig.up();
+        list = songEntries(kSongs);
+        host->setSongList(list);
+        ASSERT_TRUE(host->playSong(list[0], false));
+        screen = std::make_shared<CountingScreen>();
+    }
+    void TearDown() override
+    {
+        if (host->getPlayerStatus() == VRLPlayerStatus::Play)
+            host->setPlayerStatus(VRLPlayerStatus::Pause);
+        window.reset();
+        UIApplication::sharedApplication().resetForTesting();
+    }
+    Route route(RemoteControlSubtype subtype, double position = 0.0)
+    {
+        return VRLRemoteControlRouter::route(command(subtype, position), *host, kSongSeconds);
+    }
+    void showScreen()
+    {
+        window->setRootViewController(screen);
+        ASSERT_TRUE(VRLRemoteControlRouter::isScreenReceiving());
+    }
+
+    std::shared_ptr<UIWindow> window;
+    VRLHost* host = nullptr;
+    std::vector<VRLSongIdentifier> list;
+    std::shared_ptr<CountingScreen> screen;
+};
+
+} // namespace
+
+TEST_F(RemoteControlRouting, PlayAndPauseReachTheScreenOnlyWhenTheyChangeSomething)
+{
+    showScreen();
+    EXPECT_EQ(route(RemoteControlSubtype::Pause), Route::Ignored) << "paused already";
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
+
+    EXPECT_EQ(route(RemoteControlSubtype::Play), Route::Screen);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return host->isPlaying(); }));
+    EXPECT_EQ(route(RemoteControlSubtype::Play), Route::Ignored) << "a second Play keeps playing";
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_TRUE(host->isPlaying());
+
+    EXPECT_EQ(route(RemoteControlSubtype::Pause), Route::Screen);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_EQ(route(RemoteControlSubtype::Pause), Route::Ignored) << "a second Pause keeps it paused";
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_EQ(screen->received, 2);
+
+    // PlayPause toggles each time.
+    EXPECT_EQ(route(RemoteControlSubtype::TogglePlayPause), Route::Screen);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return host->isPlaying(); }));
+    EXPECT_EQ(route(RemoteControlSubtype::TogglePlayPause), Route::Screen);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_EQ(screen->received, 4);
+}
+
+TEST_F(RemoteControlRouting, TransportCommandsGoThroughTheScreen)
+{
+    showScreen();
+    EXPECT_EQ(route(RemoteControlSubtype::NextTrack), Route::Screen);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[1]);
+    EXPECT_EQ(route(RemoteControlSubtype::PreviousTrack), Route::Screen);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[0]);
+    EXPECT_EQ(route(RemoteControlSubtype::BeginSeekingForward), Route::Screen);
+    EXPECT_EQ(route(RemoteControlSubtype::Stop), Route::Screen);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Stop);
+    EXPECT_EQ(screen->received, 4);
+}
+
+TEST_F(RemoteControlRouting, APositionGoesToTheHostEvenWithAScreenUp)
+{
+    showScreen();
+    EXPECT_EQ(route(RemoteControlSubtype::ChangePlaybackPosition, 1.0), Route::Host);
+    EXPECT_NEAR(host->getPlayPosition(), 1.0, 0.001);
+    EXPECT_EQ(screen->received, 0);
+}
+
+TEST_F(RemoteControlRouting, WithoutAReceivingScreenCommandsDriveTheHostDirectly)
+{
+    // A screen that does not receive is on top.
+    window->setRootViewController(std::make_shared<UIViewController>());
+    ASSERT_FALSE(VRLRemoteControlRouter::isScreenReceiving());
+    EXPECT_EQ(route(RemoteControlSubtype::Play), Route::Host);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_EQ(route(RemoteControlSubtype::Play), Route::Host);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play) << "Play stays idempotent on this path too";
+    EXPECT_EQ(route(RemoteControlSubtype::NextTrack), Route::Host);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[1]);
+    EXPECT_EQ(route(RemoteControlSubtype::Pause), Route::Host);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_EQ(screen->received, 0);
+}
+
+namespace
+{
+
+/// A host whose status says playing while its transport is not yet active (it waits for the output rate), or
+/// the other way round.
+class DisagreeingHost : public VRLTransportControl
+{
+public:
+    DisagreeingHost(VRLPlayerStatus status, bool active) : status(status), active(active) {}
+    bool isPlaying() override { return active; }
+    void setPlayerStatus(VRLPlayerStatus s) override
+    {
+        status = s;
+        ++calls;
+    }
+    VRLPlayerStatus getPlayerStatus() const override { return status; }
+    VRLAuditionMode getAuditionMode() override { return VRLAuditionMode::None; }
+    bool selectNextSong(bool) override { return false; }
+    bool selectPreviousSong(bool) override { return false; }
+    double getPlayPosition() override { return 0.0; }
+    void restartCurrentSong() override {}
+    void setPlayPosition(double) override {}
+    bool isMasterVolumeEnabled() const override { return false; }
+    void setMasterVolume(float) override {}
+
+    VRLPlayerStatus status;
+    bool active;
+    int calls = 0;
+};
+
+struct DisagreeCase {
+    const char* name;
+    VRLPlayerStatus status;
+    bool active;
+    RemoteControlSubtype subtype;
+    VRLPlayerStatus expected;
+};
+
+void PrintTo(const DisagreeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RemoteControlDisagreement : public RemoteControlRouting, public ::testing::WithParamInterface<DisagreeCase>
+{
+};
+
+} // namespace
+
+TEST_P(RemoteControlDisagreement, TheHostIsToldDirectlyWhatWasAsked)
+{
+    // The screen's toggle would do the opposite here, so the command bypasses it.
+    showScreen();
+    DisagreeingHost other(GetParam().status, GetParam().active);
+    EXPECT_EQ(VRLRemoteControlRouter::route(command(GetParam().subtype), other, kSongSeconds), Route::Host);
+    EXPECT_EQ(other.status, GetParam().expected);
+    EXPECT_EQ(other.calls, 1);
+    EXPECT_EQ(screen->received, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RemoteControlDisagreement,
+                         ::testing::Values(DisagreeCase{"PauseWhilePlayingButTransportWaiting", VRLPlayerStatus::Play,
+                                                        false, RemoteControlSubtype::Pause, VRLPlayerStatus::Pause},
+                                           DisagreeCase{"PlayWhilePausedButTransportActive", VRLPlayerStatus::Pause,
+                                                        true, RemoteControlSubtype::Play, VRLPlayerStatus::Play}),
+                         [](const auto& info) { return std::string(info.param.name); });
