@@ -177,7 +177,7 @@ VRLSongPlayerViewController::~VRLSongPlayerViewController()
 
 void VRLSongPlayerViewController::viewDidLoad()
 {
-    UIViewController::viewDidLoad();
+    VRLRemoteControlReceiveViewController::viewDidLoad();
     if (VRLHost* h = host()) {
         if (!sameSong(h->getCurrentSongIdentifier(), info.songInfo()))
             h->playSong(info.songInfo(), true);
@@ -187,7 +187,7 @@ void VRLSongPlayerViewController::viewDidLoad()
 
 void VRLSongPlayerViewController::viewWillAppear(bool animated)
 {
-    UIViewController::viewWillAppear(animated);
+    VRLRemoteControlReceiveViewController::viewWillAppear(animated);
     addObserver();
     if (VRLHost* h = host()) {
         info.setSongInfo(h->getCurrentSongIdentifier());
@@ -207,7 +207,7 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
 
 void VRLSongPlayerViewController::viewDidAppear(bool animated)
 {
-    UIViewController::viewDidAppear(animated);
+    VRLRemoteControlReceiveViewController::viewDidAppear(animated);
     if (!firstAppear)
         return;
     firstAppear = false;
@@ -218,7 +218,7 @@ void VRLSongPlayerViewController::viewDidAppear(bool animated)
 
 void VRLSongPlayerViewController::viewDidDisappear(bool animated)
 {
-    UIViewController::viewDidDisappear(animated);
+    VRLRemoteControlReceiveViewController::viewDidDisappear(animated);
     positionSliderTouchedUp();
     tearDownTimer();
     removeObserver();

@@ -5,13 +5,14 @@
 // volume view), and a footer of shuffle, repeat, equaliser and settings buttons; back and share at the top.
 //
 // The screen reaches playback only through the host's operations and follows it through the host's
-// notifications while it is visible. Frames come from VRLSongPlayerLayout. The artwork is decoded off the main
+// notifications while it is visible; while on top it also turns remote-control commands into host calls. Frames come from VRLSongPlayerLayout. The artwork is decoded off the main
 // thread once per song and size, never in a layout pass.
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLPlaybackStates.h"
 #include "app/shell/CustomButton.h"
 #include "app/shell/CustomVolumeView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
+#include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "app/shell/VRLSNSServiceTypeViewController.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "app/shell/VRLSongPositionSlider.h"
@@ -35,7 +36,7 @@
 
 class SLComposeViewController;
 
-class VRLSongPlayerViewController : public UIViewController,
+class VRLSongPlayerViewController : public VRLRemoteControlReceiveViewController,
                                     public VRLSNSServiceTypeViewControllerDelegate,
                                     public UIPopoverPresentationControllerDelegate
 {

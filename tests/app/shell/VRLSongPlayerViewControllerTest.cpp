@@ -11,6 +11,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -228,6 +229,20 @@ TEST_F(PlayerScreen, FastForwardAndRewindMoveThroughTheListOutsideAuditions)
         EXPECT_EQ(host->getCurrentSongIdentifier().songID, list[1].songID);
         EXPECT_EQ(lastEvent(), "Player REW");
     }
+}
+
+TEST_F(PlayerScreen, RemoteCommandsReachTheHostWhileTheScreenIsShown)
+{
+    auto& screen = show(0);
+    EXPECT_TRUE(UIApplication::sharedApplication().isReceivingRemoteControlEvents());
+    ASSERT_TRUE(UIWindow::sendRemoteControlEvent(UIEventSubtypeRemoteControlPlay, t));
+    ASSERT_TRUE(waitForStatus(VRLPlayerStatus::Play));
+    ASSERT_TRUE(pumpUntil([&] { return screen.isPlayingShown(); }));
+    ASSERT_TRUE(pumpUntil([&] { return host->isPlaying(); }));
+    ASSERT_TRUE(UIWindow::sendRemoteControlEvent(UIEventSubtypeRemoteControlPlay, t + 1));
+    ASSERT_TRUE(waitForStatus(VRLPlayerStatus::Pause));
+    window->setRootViewController(nullptr);
+    EXPECT_FALSE(UIApplication::sharedApplication().isReceivingRemoteControlEvents());
 }
 
 TEST_F(PlayerScreen, RewindAfterFourSecondsRestartsTheSong)
