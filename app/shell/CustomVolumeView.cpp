@@ -101,10 +101,13 @@ CustomVolumeView::CustomVolumeView(const CGRect& frame, std::unique_ptr<SystemVo
     setBackgroundColor(UIColor::clearColor());
     setOpaque(false);
     slider = std::make_shared<MPVolumeSlider>(bounds());
-    slider->addTarget(this, [this](UIControl*, UIEvent*) {
-        if (control != nullptr)
-            control->setVolume(static_cast<float>(slider->value()));
-    }, UIControlEventValueChanged);
+    slider->addTarget(
+        this,
+        [this](UIControl*, UIEvent*) {
+            if (control != nullptr)
+                control->setVolume(static_cast<float>(slider->value()));
+        },
+        UIControlEventValueChanged);
     addSubview(slider);
     attachControl(volumeControl != nullptr ? std::move(volumeControl) : SystemVolumeControl::forCurrentRoute());
 }

@@ -7,11 +7,12 @@
 
 #include <algorithm>
 
-std::shared_ptr<SLComposeViewController> SLComposeViewController::composeViewControllerForServiceType(
-    const std::string& type)
+std::shared_ptr<SLComposeViewController>
+SLComposeViewController::composeViewControllerForServiceType(const std::string& type)
 {
     if (type == SLServiceTypeTwitter)
-        return std::make_shared<SLComposeViewController>(VRLShareService::Twitter, VRLDeploymentSettings::loadDefault());
+        return std::make_shared<SLComposeViewController>(VRLShareService::Twitter,
+                                                         VRLDeploymentSettings::loadDefault());
     if (type == SLServiceTypeFacebook)
         return std::make_shared<SLComposeViewController>(VRLShareService::Facebook,
                                                          VRLDeploymentSettings::loadDefault());
@@ -72,7 +73,8 @@ void SLComposeViewController::viewDidLoad()
         auto button = UIButton::buttonWithType(UIButtonTypeSystem);
         button->setTitle(std::string(title), UIControlStateNormal);
         button->titleLabel()->setFont(UIFont::fontWithName(bold ? "HelveticaNeue-Bold" : "HelveticaNeue", 17));
-        button->addTarget(this, [action](UIControl*, UIEvent*) { action(); }, UIControlEventTouchUpInside);
+        button->addTarget(
+            this, [action](UIControl*, UIEvent*) { action(); }, UIControlEventTouchUpInside);
         card->addSubview(button);
         return button;
     };
@@ -98,7 +100,8 @@ void SLComposeViewController::viewWillLayoutSubviews()
     const CGRect b = view()->bounds();
     const double width = std::max(0.0, std::min(b.size.width - 24, 480.0));
     const double imageSide = picture != nullptr ? 72 : 0;
-    card->setFrame(CGRectMake(std::trunc(CGRectGetMidX(b) - width / 2), 60, width, 52 + std::max(32.0, imageSide) + 16));
+    card->setFrame(
+        CGRectMake(std::trunc(CGRectGetMidX(b) - width / 2), 60, width, 52 + std::max(32.0, imageSide) + 16));
     cancelControl->setFrame(CGRectMake(8, 6, 72, 32));
     postControl->setFrame(CGRectMake(width - 80, 6, 72, 32));
     titleLabel->setFrame(CGRectMake(80, 6, std::max(0.0, width - 160), 32));

@@ -64,9 +64,9 @@ void VRLSNSServiceTypeViewController::setupOutlets()
         button->setEnabled(on);
         button->setAlpha(on ? 1.0 : 0.6);
         button->setTag(i);
-        button->addTarget(this, [this](UIControl* sender, UIEvent*) {
-            buttonPushed(static_cast<UIButton*>(sender));
-        }, UIControlEventTouchUpInside);
+        button->addTarget(
+            this, [this](UIControl* sender, UIEvent*) { buttonPushed(static_cast<UIButton*>(sender)); },
+            UIControlEventTouchUpInside);
         view()->addSubview(button);
         serviceButtons.push_back(button);
 

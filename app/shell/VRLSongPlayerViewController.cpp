@@ -233,8 +233,8 @@ void VRLSongPlayerViewController::addObserver()
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<bool> guard = alive;
     auto on = [&](const char* name, std::function<void()> handler) {
-        observers.emplace_back(center, center.addObserver(name, [guard, handler](const std::string&, const void*,
-                                                                               const auto&) {
+        observers.emplace_back(center,
+                               center.addObserver(name, [guard, handler](const std::string&, const void*, const auto&) {
                                    if (auto g = guard.lock(); g && *g)
                                        handler();
                                }));
@@ -499,7 +499,8 @@ void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
 {
     std::weak_ptr<UIView> weak = view.shared_from_this();
     UIView::animateWithDuration(
-        0.3, 0, UIViewAnimationOptionCurveEaseOut, [weak, alpha] {
+        0.3, 0, UIViewAnimationOptionCurveEaseOut,
+        [weak, alpha] {
             if (auto v = weak.lock())
                 v->setAlpha(alpha);
         },
@@ -507,7 +508,8 @@ void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
             if (!finished)
                 return;
             UIView::animateWithDuration(
-                0.25, 0, UIViewAnimationOptionCurveEaseIn, [weak] {
+                0.25, 0, UIViewAnimationOptionCurveEaseIn,
+                [weak] {
                     if (auto v = weak.lock())
                         v->setAlpha(1.0);
                 },
@@ -523,7 +525,8 @@ void VRLSongPlayerViewController::blinkTimelabel()
     for (const auto& label : {currentTime, totalTime}) {
         std::weak_ptr<UIView> weak = label;
         UIView::animateWithDuration(
-            0.1, 0, UIViewAnimationOptionCurveEaseOut, [weak] {
+            0.1, 0, UIViewAnimationOptionCurveEaseOut,
+            [weak] {
                 if (auto v = weak.lock())
                     v->setAlpha(0);
             },
@@ -531,7 +534,8 @@ void VRLSongPlayerViewController::blinkTimelabel()
                 if (!finished)
                     return;
                 UIView::animateWithDuration(
-                    0.2, 0.2, UIViewAnimationOptionCurveEaseInOut, [weak] {
+                    0.2, 0.2, UIViewAnimationOptionCurveEaseInOut,
+                    [weak] {
                         if (auto v = weak.lock())
                             v->setAlpha(1.0);
                     },
@@ -681,8 +685,8 @@ std::string VRLSongPlayerViewController::formatLineText(const std::string& forma
                                                         uint64_t bitDepth, uint64_t bitRate)
 {
     const std::string rate = formatSampleRate(sampleRate, true).toStdString();
-    const std::string third = lossless ? std::to_string(bitDepth) + " bit"
-                                       : std::to_string((bitRate + 500) / 1000) + " kbps";
+    const std::string third =
+        lossless ? std::to_string(bitDepth) + " bit" : std::to_string((bitRate + 500) / 1000) + " kbps";
     return fill("%@ / %@ / %@", {format, rate, third});
 }
 
@@ -802,10 +806,11 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     artworkView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     artworkView->setUserInteractionEnabled(true);
     std::weak_ptr<bool> guard = alive;
-    artworkView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(this, [this, guard](UIGestureRecognizer* g) {
-        if (auto a = guard.lock(); a && *a && g->state() == UIGestureRecognizerStateEnded)
-            toggleArtworkMode();
-    }));
+    artworkView->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(this, [this, guard](UIGestureRecognizer* g) {
+            if (auto a = guard.lock(); a && *a && g->state() == UIGestureRecognizerStateEnded)
+                toggleArtworkMode();
+        }));
     artworkBase->addSubview(artworkView);
 
     cover = CALayer::layer();
@@ -854,7 +859,8 @@ void VRLSongPlayerViewController::setupFooter()
     auto footerButton = [&](std::function<void()> action) {
         auto button = UIButton::buttonWithType(UIButtonTypeCustom);
         button->setBackgroundColor(UIColor::clearColor());
-        button->addTarget(this, [action](UIControl*, UIEvent*) { action(); }, UIControlEventTouchUpInside);
+        button->addTarget(
+            this, [action](UIControl*, UIEvent*) { action(); }, UIControlEventTouchUpInside);
         root.addSubview(button);
         return button;
     };
@@ -882,11 +888,13 @@ void VRLSongPlayerViewController::setupTransport()
     root.addSubview(totalTime);
 
     position = VRLSongPositionSlider::create();
-    position->addTarget(this, [this](UIControl*, UIEvent*) { positionSliderValudChanged(position.get()); },
-                        UIControlEventValueChanged);
-    position->addTarget(this, [this](UIControl*, UIEvent*) { positionSliderTouchedDown(); }, UIControlEventTouchDown);
-    position->addTarget(this, [this](UIControl*, UIEvent*) { positionSliderTouchedUp(); },
-                        UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderValudChanged(position.get()); }, UIControlEventValueChanged);
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderTouchedDown(); }, UIControlEventTouchDown);
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderTouchedUp(); },
+        UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
     root.addSubview(position);
 
     minLevel = UIImageView::createWithImage(UIImage::imageNamed("VolumeMin"));
@@ -895,8 +903,9 @@ void VRLSongPlayerViewController::setupTransport()
     root.addSubview(maxLevel);
 
     appVolume = VRLSongVolumeSlider::create();
-    appVolume->addTarget(this, [this](UIControl*, UIEvent*) { appVolumeSliderValueChanged(appVolume.get()); },
-                         UIControlEventValueChanged);
+    appVolume->addTarget(
+        this, [this](UIControl*, UIEvent*) { appVolumeSliderValueChanged(appVolume.get()); },
+        UIControlEventValueChanged);
     root.addSubview(appVolume);
 
     deviceVolume = std::make_shared<CustomVolumeView>();
@@ -913,7 +922,8 @@ void VRLSongPlayerViewController::setupTransport()
 
     play = UIButton::buttonWithType(UIButtonTypeSystem);
     play->setBackgroundColor(UIColor::clearColor());
-    play->addTarget(this, [this](UIControl*, UIEvent*) { playButtonPushed(); }, UIControlEventTouchUpInside);
+    play->addTarget(
+        this, [this](UIControl*, UIEvent*) { playButtonPushed(); }, UIControlEventTouchUpInside);
     transport->addSubview(play);
     updatePlayerButtonImage();
 
@@ -928,7 +938,8 @@ void VRLSongPlayerViewController::setupTransport()
         for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
                                unsigned(UIControlStateSelected | UIControlStateHighlighted)})
             button->setBackgroundImage(image(on), state);
-        button->addTarget(this, [tap](UIControl*, UIEvent*) { tap(); }, UIControlEventTouchUpInside);
+        button->addTarget(
+            this, [tap](UIControl*, UIEvent*) { tap(); }, UIControlEventTouchUpInside);
         auto press = std::make_shared<UILongPressGestureRecognizer>(this, [guard, hold](UIGestureRecognizer* g) {
             if (auto a = guard.lock(); a && *a)
                 hold(g);
@@ -938,10 +949,12 @@ void VRLSongPlayerViewController::setupTransport()
         transport->addSubview(button);
         return button;
     };
-    ff = transportButton("FFButtonOff", "FFButtonOn", [this] { fastForwardButtonPushed(); },
-                         [this](UIGestureRecognizer* g) { fastForwardButtonLongPressed(g); });
-    rew = transportButton("REWButtonOff", "REWButtonOn", [this] { rewindButtonPushed(); },
-                          [this](UIGestureRecognizer* g) { rewindButtonLongPressed(g); });
+    ff = transportButton(
+        "FFButtonOff", "FFButtonOn", [this] { fastForwardButtonPushed(); },
+        [this](UIGestureRecognizer* g) { fastForwardButtonLongPressed(g); });
+    rew = transportButton(
+        "REWButtonOff", "REWButtonOn", [this] { rewindButtonPushed(); },
+        [this](UIGestureRecognizer* g) { rewindButtonLongPressed(g); });
 }
 
 void VRLSongPlayerViewController::setupBackButton()
@@ -950,7 +963,8 @@ void VRLSongPlayerViewController::setupBackButton()
     back->setBackgroundColor(UIColor::clearColor());
     back->setBackgroundImage(backChevron(false), UIControlStateNormal);
     back->setBackgroundImage(backChevron(true), UIControlStateHighlighted);
-    back->addTarget(this, [this](UIControl*, UIEvent*) { backButtonPushed(); }, UIControlEventTouchUpInside);
+    back->addTarget(
+        this, [this](UIControl*, UIEvent*) { backButtonPushed(); }, UIControlEventTouchUpInside);
     view()->addSubview(back);
 }
 
@@ -960,8 +974,9 @@ void VRLSongPlayerViewController::setupShareButton()
     share->setBackgroundColor(UIColor::clearColor());
     share->setTintColor(grey(161));
     share->setImage(UIImage::imageNamed("ShareButton"), UIControlStateNormal);
-    share->addTarget(this, [this](UIControl* sender, UIEvent*) { shareButtonPushed(static_cast<UIButton*>(sender)); },
-                     UIControlEventTouchUpInside);
+    share->addTarget(
+        this, [this](UIControl* sender, UIEvent*) { shareButtonPushed(static_cast<UIButton*>(sender)); },
+        UIControlEventTouchUpInside);
     view()->addSubview(share);
 }
 
@@ -1156,8 +1171,8 @@ void VRLSongPlayerViewController::saveCoverHiddenFlag()
 
 // Sharing, the equaliser and settings screens, back.
 
-UIModalPresentationStyle VRLSongPlayerViewController::adaptivePresentationStyleForPresentationController(
-    UIPopoverPresentationController&)
+UIModalPresentationStyle
+VRLSongPlayerViewController::adaptivePresentationStyleForPresentationController(UIPopoverPresentationController&)
 {
     return UIModalPresentationNone;
 }
@@ -1240,12 +1255,11 @@ void VRLSongPlayerViewController::postTo(const std::string& serviceType)
 void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)
 {
     std::weak_ptr<bool> guard = alive;
-    std::shared_ptr<UIViewController> screen =
-        factory ? factory([this, guard] {
-            if (auto g = guard.lock(); g && *g)
-                closeNav();
-        })
-                : nullptr;
+    std::shared_ptr<UIViewController> screen = factory ? factory([this, guard] {
+        if (auto g = guard.lock(); g && *g)
+            closeNav();
+    })
+                                                       : nullptr;
     if (screen != nullptr)
         presentViewController(screen, true);
     VRLUsageLogger::sharedInstance()->reportEvent(usageEvent);

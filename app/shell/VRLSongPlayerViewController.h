@@ -5,8 +5,8 @@
 // volume view), and a footer of shuffle, repeat, equaliser and settings buttons; back and share at the top.
 //
 // The screen reaches playback only through the host's operations and follows it through the host's
-// notifications while it is visible; while on top it also turns remote-control commands into host calls. Frames come from VRLSongPlayerLayout. The artwork is decoded off the main
-// thread once per song and size, never in a layout pass.
+// notifications while it is visible; while on top it also turns remote-control commands into host calls. Frames come
+// from VRLSongPlayerLayout. The artwork is decoded off the main thread once per song and size, never in a layout pass.
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLPlaybackStates.h"
 #include "app/shell/CustomButton.h"
@@ -102,8 +102,8 @@ public:
     // Sharing and the artwork cover.
     void selectSNSServiceType(const std::string& serviceType) override;
     /// The share picker stays a popover in every window size.
-    UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
-        UIPopoverPresentationController& controller) override;
+    UIModalPresentationStyle
+    adaptivePresentationStyleForPresentationController(UIPopoverPresentationController& controller) override;
     /// Dismisses the presented equaliser or settings screen.
     void closeNav();
     /// Flips the shared cover flag (the artwork was tapped).

@@ -59,8 +59,8 @@ void SongPosSliderLayer::update()
     if (!CGRectIsNull(lane)) {
         const CGRect inner = CGRectInset(lane, 1, 1);
         if (!CGRectIsNull(inner))
-            next = CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width),
-                              inner.size.height);
+            next =
+                CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width), inner.size.height);
     }
     if (sameRect(next, bar))
         return;

@@ -95,8 +95,8 @@ void SongVolSliderLayer::update()
     if (!CGRectIsNull(lane) && barValue > 0) {
         const CGRect inner = CGRectInset(lane, 1, 1);
         if (!CGRectIsNull(inner))
-            next = CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width),
-                              inner.size.height);
+            next =
+                CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width), inner.size.height);
     }
     if (sameRect(next, bar))
         return;

@@ -50,10 +50,12 @@ struct EventLog {
     {
         for (unsigned e : {UIControlEventTouchDown, UIControlEventValueChanged, UIControlEventTouchUpInside,
                            UIControlEventTouchUpOutside, UIControlEventTouchCancel})
-            slider.addTarget([this, e, &slider](UIControl*, UIEvent*) {
-                events.push_back(eventName(e));
-                values.push_back(slider.value());
-            }, e);
+            slider.addTarget(
+                [this, e, &slider](UIControl*, UIEvent*) {
+                    events.push_back(eventName(e));
+                    values.push_back(slider.value());
+                },
+                e);
     }
 };
 
@@ -258,14 +260,12 @@ TEST_P(CustomButtonArea, NegativeInsetsWidenTheTouchArea)
     EXPECT_EQ(hit != nullptr && (hit == button.get() || hit->isDescendantOfView(button.get())), GetParam().hits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, CustomButtonArea,
-                         ::testing::Values(InsetCase{"Centre", {127, 121}, true},
-                                           InsetCase{"LeftBy29", {71, 121}, true},
-                                           InsetCase{"LeftBy31", {69, 121}, false},
-                                           InsetCase{"BelowBy29", {127, 171.5}, true},
-                                           InsetCase{"RightBy31", {185, 121}, false},
-                                           InsetCase{"AboveBy29", {127, 71}, true}),
-                         [](const ::testing::TestParamInfo<InsetCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Points, CustomButtonArea,
+    ::testing::Values(InsetCase{"Centre", {127, 121}, true}, InsetCase{"LeftBy29", {71, 121}, true},
+                      InsetCase{"LeftBy31", {69, 121}, false}, InsetCase{"BelowBy29", {127, 171.5}, true},
+                      InsetCase{"RightBy31", {185, 121}, false}, InsetCase{"AboveBy29", {127, 71}, true}),
+    [](const ::testing::TestParamInfo<InsetCase>& info) { return info.param.name; });
 
 TEST(CustomButton, WithoutInsetsTheBoundsAreTheArea)
 {

@@ -3,8 +3,8 @@
 // position and volume sliders, the volume control's choice, sharing through the picker and the compose sheet,
 // the equaliser and settings screens, the artwork cover flag, the artwork decoded once per song and size, the
 // texts of the format and device lines, and the screen as drawn.
-#include "app/shell/SLComposeViewController.h"
 #include "app/shell/VRLSongPlayerViewController.h"
+#include "app/shell/SLComposeViewController.h"
 
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLUsageLogger.h"
@@ -32,9 +32,9 @@ using platform::ui::ViewSnapshot;
 namespace
 {
 
-const std::string kTricky = "Songs/tricky.wav";  // title "Blue %@ %n Train", artist "Quartet"
-const std::string kNoArtist = "Songs/solo.wav";  // title "Solo Piece", no artist
-const std::string kThird = "Songs/third.wav";    // "Third Song" by "Trio"
+const std::string kTricky = "Songs/tricky.wav"; // title "Blue %@ %n Train", artist "Quartet"
+const std::string kNoArtist = "Songs/solo.wav"; // title "Solo Piece", no artist
+const std::string kThird = "Songs/third.wav";   // "Third Song" by "Trio"
 const std::vector<std::string> kSongs = {kTricky, kNoArtist, kThird};
 
 class PlayerScreen : public ::testing::Test
@@ -44,11 +44,11 @@ protected:
     {
         sandbox = new testsupport::XdgSandbox();
         const auto docs = sandbox->documents();
-        librarytest::writeTaggedWav(docs / kTricky, {{"INAM", "Blue %@ %n Train"}, {"IART", "Quartet"}, {"IPRD", "Live"}},
-                                    44100, 20.0);
+        librarytest::writeTaggedWav(docs / kTricky,
+                                    {{"INAM", "Blue %@ %n Train"}, {"IART", "Quartet"}, {"IPRD", "Live"}}, 44100, 20.0);
         librarytest::writeTaggedWav(docs / kNoArtist, {{"INAM", "Solo Piece"}}, 44100, 20.0);
-        librarytest::writeTaggedWav(docs / kThird, {{"INAM", "Third Song"}, {"IART", "Trio"}, {"IPRD", "Rooms"}},
-                                    44100, 20.0);
+        librarytest::writeTaggedWav(docs / kThird, {{"INAM", "Third Song"}, {"IART", "Trio"}, {"IPRD", "Rooms"}}, 44100,
+                                    20.0);
         library = new Library();
         library->scan();
     }
@@ -296,19 +296,17 @@ TEST_P(PlayerModes, ButtonsWriteTheHostsModeAndRepeatFlag)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, PlayerModes,
-    ::testing::Values(
-        ModeCase{"RepeatThreeTimes",
-                 {{"repeat", VRLPlayerMode::ListOrder, true},
-                  {"repeat", VRLPlayerMode::OneSong, true},
-                  {"repeat", VRLPlayerMode::ListOrder, false}}},
-        ModeCase{"ShuffleWithRepeatOneThenOff",
-                 {{"repeat", VRLPlayerMode::ListOrder, true},
-                  {"repeat", VRLPlayerMode::OneSong, true},
-                  {"shuffle", VRLPlayerMode::OneShuffledSong, true},
-                  {"shuffle", VRLPlayerMode::OneSong, true}}}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Steps, PlayerModes,
+                         ::testing::Values(ModeCase{"RepeatThreeTimes",
+                                                    {{"repeat", VRLPlayerMode::ListOrder, true},
+                                                     {"repeat", VRLPlayerMode::OneSong, true},
+                                                     {"repeat", VRLPlayerMode::ListOrder, false}}},
+                                           ModeCase{"ShuffleWithRepeatOneThenOff",
+                                                    {{"repeat", VRLPlayerMode::ListOrder, true},
+                                                     {"repeat", VRLPlayerMode::OneSong, true},
+                                                     {"shuffle", VRLPlayerMode::OneShuffledSong, true},
+                                                     {"shuffle", VRLPlayerMode::OneSong, true}}}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST(PlayerModeTable, IndicesReadBackFromTheHost)
 {
