@@ -232,12 +232,18 @@ void VRLSongPlayerViewController::addObserver()
     removeObserver();
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<bool> guard = alive;
+    // Handlers touch views, so a notification posted on another thread is handled on the main queue.
     auto on = [&](const char* name, std::function<void()> handler) {
-        observers.emplace_back(center,
-                               center.addObserver(name, [guard, handler](const std::string&, const void*, const auto&) {
-                                   if (auto g = guard.lock(); g && *g)
-                                       handler();
-                               }));
+        auto run = [guard, handler] {
+            if (auto g = guard.lock(); g && *g)
+                handler();
+        };
+        observers.emplace_back(center, center.addObserver(name, [run](const std::string&, const void*, const auto&) {
+            if (dispatch::isMainThread())
+                run();
+            else
+                dispatch::mainQueue().async(run);
+        }));
     };
     on(VRLHost::playerStatusChangedNotification, [this] { playerStatusChanged(); });
     on(VRLHost::curPlayTrackChangedNotification, [this] { currentSongChanged(); });
