@@ -114,7 +114,7 @@ std::shared_ptr<UIImage> volumeTrackImage(bool lit)
 
 std::shared_ptr<UILabel> infoLabel(double fontSize)
 {
-    auto label = UILabel::create(CGRectNull);
+    auto label = UILabel::create(CGRectZero); // placed by the first layout
     label->setFont(UIFont::fontWithName("HelveticaNeue", fontSize));
     label->setTextColor(grey(182));
     label->setTextAlignment(NSTextAlignmentLeft);

@@ -366,7 +366,8 @@ void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
         state().shadow.on = false;
         state().alpha = 1;
         auto& s = surface();
-        op(*s.g, st.ctm.translated((float)-s.origin.x, (float)-s.origin.y), 1.0f);
+        // `st` referred into the state stack, which saveGState may have moved: draw with the copy.
+        op(*s.g, with.ctm.translated((float)-s.origin.x, (float)-s.origin.y), 1.0f);
         Offscreen o{s.image, s.origin};
         surfaces.pop_back();
         states.pop_back();
@@ -378,7 +379,7 @@ void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
     op(*s.g, st.ctm.translated((float)-s.origin.x, (float)-s.origin.y), (float)st.alpha);
 }
 
-void CGContext::fillDevicePath(const juce::Path& devicePath, bool evenOdd, const UIColor& color)
+void CGContext::fillDevicePath(const juce::Path& devicePath, bool evenOdd, UIColor color)
 {
     if (state().blend == kCGBlendModeClear)
         return clearDevicePath(devicePath);

@@ -83,6 +83,9 @@ protected:
     }
     void TearDown() override
     {
+        // The artwork decoded off the main thread is applied before the screen goes, so nothing is left queued.
+        if (player != nullptr)
+            pumpUntil([&] { return player->isArtworkCurrent(); }, 5.0);
         if (player != nullptr)
             window->setRootViewController(nullptr);
         player.reset();
