@@ -7,14 +7,14 @@
 #include "app/library/VRLArtworkRetriever.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 
-#include "platform/dispatch/CallGate.h"
-#include "platform/dispatch/Dispatch.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/foundation/song/TrackInfo.h"
+#include "engine/foundation/util/FormatHelpers.h"
+#include "platform/dispatch/CallGate.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
-#include "engine/foundation/util/FormatHelpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,11 +217,13 @@ void HighResolutionSongLibrary::reload()
 void HighResolutionSongLibrary::refreshAllSongs()
 {
     dispatch::globalQueue().async([this, gate = gate] {
+        // Whoever asked for the re-scan waits for its end: the notification is posted whether the re-scan ran
+        // or not (the library was going away), so no one waits for ever.
         gate->run([this] {
             std::lock_guard<std::recursive_mutex> serial(work);
             parseSerialized(true);
-            post(allSongsRefreshedNotification);
         });
+        platform::NotificationCenter::defaultCenter().post(allSongsRefreshedNotification);
     });
 }
 

@@ -52,7 +52,8 @@ public:
     void reload();
     /// Rebuilds the whole library from the folder on the default global queue (every file read again, every
     /// song a new identifier), then posts "VRLHiResSongsAllSongsRefreshed"; returns at once. Runs on
-    /// "VRLDocumentsRefreshed".
+    /// "VRLDocumentsRefreshed". The notification follows every call, also when the library went away before
+    /// the re-scan could run.
     void refreshAllSongs();
     /// Adds a record for every listed file that has none, regroups, posts "VRLHiResSongsUpdated" when songs
     /// were added, and saves the cache. Runs on the calling thread.

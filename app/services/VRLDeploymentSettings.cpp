@@ -51,6 +51,23 @@ bool VRLDeploymentSettings::isShareAddressTemplate(const std::string& text)
     return first != std::string::npos && text.find(shareTextPlaceholder, first + 1) == std::string::npos;
 }
 
+bool VRLDeploymentSettings::isStoreItemIdentifier(const std::string& text)
+{
+    return !text.empty() && text.size() <= 20 && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+std::string VRLDeploymentSettings::reviewPageURL() const
+{
+    const std::string placeholder = storeItemPlaceholder;
+    std::string url = reviewPageAddress;
+    if (url.find(placeholder) != std::string::npos && storeItemIdentifier.empty())
+        return {};
+    for (size_t at = url.find(placeholder); at != std::string::npos;
+         at = url.find(placeholder, at + storeItemIdentifier.size()))
+        url.replace(at, placeholder.size(), storeItemIdentifier);
+    return url;
+}
+
 std::filesystem::path VRLDeploymentSettings::defaultPath()
 {
     return platform::AppFolders::config(false) / "deployment.json";
@@ -94,5 +111,13 @@ VRLDeploymentSettings VRLDeploymentSettings::load(const std::filesystem::path& f
     if (const std::string address = textOf("reviewAddress");
         address.size() <= 2048 && platform::ui::URLOpener::canOpenURL(address))
         settings.reviewAddress = address;
+    if (const std::string address = textOf("helpAddress");
+        address.size() <= 2048 && platform::ui::URLOpener::canOpenURL(address))
+        settings.helpAddress = address;
+    if (const std::string address = textOf("reviewPageAddress");
+        address.size() <= 2048 && platform::ui::URLOpener::canOpenURL(address))
+        settings.reviewPageAddress = address;
+    if (const std::string id = textOf("storeItemIdentifier"); isStoreItemIdentifier(id))
+        settings.storeItemIdentifier = id;
     return settings;
 }

@@ -5,7 +5,8 @@
 //   {"backendApplicationId": "<40 letters and digits>", "backendClientKey": "<40 letters and digits>",
 //    "analyticsApiKey": "<20 capitals and digits>",
 //    "twitterShareAddress": "https://...{text}...", "facebookShareAddress": "https://...{text}...",
-//    "reviewAddress": "https://..."}
+//    "reviewAddress": "https://...", "helpAddress": "https://...",
+//    "reviewPageAddress": "https://...APP_ID...", "storeItemIdentifier": "<digits>"}
 // A key or identifier that is missing or not of its form reads as empty; a share address that is missing or not
 // of its form (an http or https address holding the placeholder "{text}" once) reads as the service's public
 // default. The values are never logged.
@@ -21,9 +22,19 @@ struct VRLDeploymentSettings {
     /// The page where users review the product, which the rating prompt opens; empty (never prompt) when
     /// missing or not a well-formed http or https address.
     std::string reviewAddress;
+    /// The help-centre page the audio settings open; empty (nothing opens) when missing or not a well-formed http
+    /// or https address.
+    std::string helpAddress;
+    /// The store's review page of the application for the audio settings, with the placeholder "APP_ID" where
+    /// the store item identifier goes; empty when missing, not an http or https address, or longer than 2048.
+    std::string reviewPageAddress;
+    /// The application's item identifier in the store: 1 to 20 digits, else empty.
+    std::string storeItemIdentifier;
 
     /// Where a share address takes the URL-encoded post text.
     static constexpr const char* shareTextPlaceholder = "{text}";
+    /// Where the review page address takes the store item identifier.
+    static constexpr const char* storeItemPlaceholder = "APP_ID";
     static constexpr const char* defaultTwitterShareAddress = "https://twitter.com/intent/tweet?text={text}";
     static constexpr const char* defaultFacebookShareAddress =
         "https://www.facebook.com/sharer/sharer.php?quote={text}";
@@ -41,4 +52,9 @@ struct VRLDeploymentSettings {
     /// An http or https address of at most 2048 printable ASCII characters without blanks, holding the
     /// placeholder once.
     static bool isShareAddressTemplate(const std::string& text);
+    /// 1 to 20 ASCII digits.
+    static bool isStoreItemIdentifier(const std::string& text);
+    /// The review page address with every "APP_ID" replaced by the store item identifier; empty when there is no
+    /// address, or when it needs an identifier and none is set.
+    std::string reviewPageURL() const;
 };

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -69,7 +72,13 @@ template <typename T> T roundClamped(float value, float scale, T low, T high)
         return high;
     if (scaled <= static_cast<float>(low))
         return low;
+#if defined(__SSE2__)
+    // The same rounding as lrintf (the current mode: to nearest, ties to even) without the library call, which
+    // the compiler must keep for errno's sake: one instruction per sample on the render thread.
+    return static_cast<T>(_mm_cvtss_si32(_mm_set_ss(scaled)));
+#else
     return static_cast<T>(std::lrintf(scaled));
+#endif
 }
 
 } // namespace

@@ -37,6 +37,26 @@ std::optional<TextAttributes> UIBarItem::titleTextAttributes(unsigned state) con
     return std::nullopt;
 }
 
+void UIBarButtonItemAppearance::setBackButtonBackgroundImage(std::shared_ptr<UIImage> image, unsigned state)
+{
+    backBackgrounds[state] = std::move(image);
+}
+
+std::shared_ptr<UIImage> UIBarButtonItemAppearance::backButtonBackgroundImage(unsigned state) const
+{
+    if (auto it = backBackgrounds.find(state); it != backBackgrounds.end() && it->second)
+        return it->second;
+    if (auto it = backBackgrounds.find(UIBarItemStateNormal); it != backBackgrounds.end())
+        return it->second;
+    return nullptr;
+}
+
+UIBarButtonItemAppearance& UIBarButtonItem::appearance()
+{
+    static UIBarButtonItemAppearance shared;
+    return shared;
+}
+
 std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withTitle(std::string title, UIBarButtonItemStyle style,
                                                             Action action)
 {

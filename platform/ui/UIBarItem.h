@@ -81,9 +81,24 @@ private:
     std::function<void()> changed;
 };
 
+/// Looks shared by every bar button item of the application: the background image of back buttons, by state.
+class UIBarButtonItemAppearance
+{
+public:
+    void setBackButtonBackgroundImage(std::shared_ptr<UIImage> image, unsigned state);
+    /// The image for a state; the normal state's stands in for a state that has none (null when unset).
+    std::shared_ptr<UIImage> backButtonBackgroundImage(unsigned state) const;
+
+private:
+    std::map<unsigned, std::shared_ptr<UIImage>> backBackgrounds;
+};
+
 class UIBarButtonItem : public UIBarItem
 {
 public:
+    /// The looks shared by all bar button items (set once, before bars show items).
+    static UIBarButtonItemAppearance& appearance();
+
     using Action = std::function<void(UIBarButtonItem& sender)>;
 
     UIBarButtonItem() = default;
@@ -112,6 +127,11 @@ public:
     /// What a tap on the item does: the action, when the item is enabled.
     void performAction();
 
+    /// The view a bar shows the item in (its custom view for custom items); null while no bar shows it.
+    std::shared_ptr<UIView> shownView() const { return shown.lock(); }
+    /// Set by the bar that shows the item.
+    void setShownView(std::weak_ptr<UIView> view) { shown = std::move(view); }
+
 private:
     UIBarButtonItemStyle itemStyle = UIBarButtonItemStylePlain;
     std::optional<UIBarButtonSystemItem> system;
@@ -120,6 +140,7 @@ private:
     double itemWidth = 0;
     std::map<unsigned, std::shared_ptr<UIImage>> backgrounds;
     Action itemAction;
+    std::weak_ptr<UIView> shown;
 };
 
 /// What a navigation bar shows while a screen is on top of its navigation controller.
@@ -144,6 +165,27 @@ public:
     void setBackBarButtonItem(std::shared_ptr<UIBarButtonItem> item);
     bool hidesBackButton() const { return hidesBack; }
     void setHidesBackButton(bool hides);
+    /// The same changes as screens ask for them animated: the bar shows them at once.
+    void setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated)
+    {
+        (void)animated;
+        setLeftBarButtonItem(std::move(item));
+    }
+    void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated)
+    {
+        (void)animated;
+        setRightBarButtonItem(std::move(item));
+    }
+    void setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated)
+    {
+        (void)animated;
+        setLeftBarButtonItems(std::move(items));
+    }
+    void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated)
+    {
+        (void)animated;
+        setRightBarButtonItems(std::move(items));
+    }
 
     /// Called after any change; one handler at a time (the navigation bar that shows the item).
     void setChangeHandler(std::function<void()> handler) { changed = std::move(handler); }

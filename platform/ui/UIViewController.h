@@ -204,6 +204,7 @@ protected:
 
 private:
     friend class UIPopoverPresentationController;
+    friend class UINavigationController; // sets its children's moving flags around pushes and pops
     void forwardAppearance(bool begin, bool isAppearing, bool animated);
     UIViewController* topOfPresentationChain();
     UIViewController* contextController();
@@ -225,6 +226,7 @@ private:
 
     UIModalPresentationStyle presentationStyle = UIModalPresentationFullScreen;
     UIModalTransitionStyle transitionStyle = UIModalTransitionStyleCoverVertical;
+    UIModalPresentationStyle shownStyle = UIModalPresentationFullScreen; // the style presented in (after adapting)
     bool definesContext = false;
     std::shared_ptr<UIViewController> presented;
     UIViewController* presenter = nullptr;

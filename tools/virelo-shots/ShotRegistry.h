@@ -22,10 +22,52 @@ const std::vector<Shot>& allShots();
 /// A composed view of the screen layer's parts (labels in the mapped fonts, Japanese text, a glowing arc, a
 /// gradient, a rounded clip, a tinted template image, a text view and the activity indicator).
 std::shared_ptr<UIView> makeSampleView(CGSize size);
+/// Navigation bars: the first screen's items, a pushed screen with its back button and a disabled item, the
+/// default bar with a chevron-only back button.
+std::shared_ptr<UIView> makeNavigationView(CGSize size);
+/// Popovers: a list above a button (arrow down) and a white one left of another (arrow right).
+std::shared_ptr<UIView> makePopoverView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
+/// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
+std::shared_ptr<UIView> makeEQScreenOn(CGSize size);
+std::shared_ptr<UIView> makeEQScreenOff(CGSize size);
+std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size);
+/// The equaliser screen with its preset list open in a popover above the preset button.
+std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
+/// The equaliser screen asking for a new user preset's name.
+std::shared_ptr<UIView> makeEQCreatePresetAlert(CGSize size);
+/// The gain knob at -12, 0 and +12 dB, on (top row) and off (bottom row).
+std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+std::shared_ptr<UIView> makeTabBarView(CGSize size);
+/// An alert of two buttons (cancel and destructive) over the tab bar screen.
+std::shared_ptr<UIView> makeAlertView(CGSize size);
+/// An alert with a text field being edited and three stacked buttons.
+std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
+/// The audio settings screen on the null PCM (the single channel pair's row disabled).
+std::shared_ptr<UIView> makeAudioSettingsView(CGSize size);
+/// The audio settings screen dimmed by the re-scan overlay with its spinner.
+std::shared_ptr<UIView> makeAudioSettingsRescanView(CGSize size);
+/// The sample-rate value list: the checkmark on the rate in force, a rate that may not be chosen dimmed.
+std::shared_ptr<UIView> makeSettingValuesView(CGSize size);
+/// The tutorial's first page with its five dots.
+std::shared_ptr<UIView> makeTutorialView(CGSize size);
+/// Five pages with dots, caught half way through a turn from the second page to the third.
+std::shared_ptr<UIView> makePageView(CGSize size);
+/// The hi-res songs page, with a row marked as playing.
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res albums page.
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
+/// The hi-res artists page.
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
+/// An album tracks screen (the formats variant, with the album artist in its headers).
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+/// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
+/// toward the next song.
+std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
 /// The player screen over the real host and a generated song: paused, playing, with the share picker open and
 /// with the compose sheet.
 std::shared_ptr<UIView> makePlayerPausedView(CGSize size);

@@ -356,6 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"BeyondRangeClips", -3.5f, INT32_MIN, -8388608, -32768},
         ConversionCase{"Half", 0.5f, 1 << 30, 1 << 22, 1 << 14},
         ConversionCase{"OneLsbOf24Bits", 1.0f / 8388608.0f, 256, 1, 0},
+        // Halfway between two 16-bit steps: ties go to the even step.
+        ConversionCase{"TieRoundsUpToEven16", 1.5f / 32768.0f, 98304, 384, 2},
+        ConversionCase{"TieRoundsDownToEven16", 2.5f / 32768.0f, 163840, 640, 2},
         ConversionCase{"DopWordMarker05", static_cast<float>(0x05699600 / 2147483648.0), 0x05699600, 0x056996, 0x056A},
         ConversionCase{"DopWordMarkerFA", static_cast<float>(static_cast<int32_t>(0xFA699600u) / 2147483648.0),
                        static_cast<int32_t>(0xFA699600u), static_cast<int32_t>(0xFFFA6996u), -1430}),

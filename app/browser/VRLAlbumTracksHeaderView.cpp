@@ -1,0 +1,77 @@
+#include "app/browser/VRLAlbumTracksHeaderView.h"
+
+#include "app/browser/VRLListCellStyle.h"
+#include "app/shell/VRLBrowserTheme.h"
+
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+
+namespace VRLAlbumTracksHeaderView
+{
+
+namespace
+{
+
+void addLine(UIView& header, double x, double y, double width, double height, const std::string& font, double size,
+             const UIColor& color, const std::string& text)
+{
+    auto label = UILabel::create(CGRectMake(x, y, width, height));
+    label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    label->setTextAlignment(NSTextAlignmentLeft);
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setFont(UIFont::fontWithName(font, size));
+    label->setTextColor(color);
+    label->setText(text);
+    header.addSubview(label);
+}
+
+} // namespace
+
+Header make(double width, double height, const std::optional<Texts>& texts)
+{
+    Header result;
+    result.view = UIView::create(CGRectMake(0, 0, width, height));
+    result.view->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    result.view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+
+    if (texts.has_value()) {
+        result.artwork = UIImageView::create(CGRectInset(CGRectMake(0, 0, height, height), 8, 8));
+        result.artwork->setBackgroundColor(UIColor::clearColor());
+        result.artwork->setImage(UIImage::imageNamed("ArtworkAlbums"));
+        result.artwork->setContentMode(UIViewContentModeScaleAspectFill);
+        result.artwork->setClipsToBounds(true);
+        result.view->addSubview(result.artwork);
+
+        const CGRect art = result.artwork->frame();
+        const double x = CGRectGetMaxX(art) + 8, y = CGRectGetMinY(art);
+        const double lineWidth = width - x;
+        addLine(*result.view, x, y, lineWidth, 24, "HelveticaNeue-Light", 20, VRLListCellStyle::titleColor(),
+                texts->albumTitle);
+        if (texts->albumArtist.has_value()) {
+            // The variant with the album artist: every line below it moves down by its height.
+            addLine(*result.view, x, y + 24, lineWidth, 18, "HelveticaNeue", 14, VRLBrowserTheme::labelColor(),
+                    *texts->albumArtist);
+            addLine(*result.view, x, y + 42, lineWidth, 16, "HelveticaNeue", 12,
+                    VRLBrowserTheme::descriptionLabelColor(), texts->songCountAndMinutes);
+            if (texts->year.has_value())
+                addLine(*result.view, x, y + 58, lineWidth, 16, "HelveticaNeue", 12,
+                        VRLBrowserTheme::descriptionLabelColor(), *texts->year);
+        } else {
+            addLine(*result.view, x, y + 24, lineWidth, 16, "HelveticaNeue", 12,
+                    VRLBrowserTheme::descriptionLabelColor(), texts->songCountAndMinutes);
+            if (texts->year.has_value())
+                addLine(*result.view, x, y + 40, lineWidth, 16, "HelveticaNeue", 12, VRLBrowserTheme::labelColor(0.8),
+                        *texts->year);
+        }
+    }
+
+    auto line = UIView::create(CGRectMake(0, height - 1, width, 1));
+    line->setBackgroundColor(VRLBrowserTheme::tableViewSeparatorColor());
+    line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    line->setAlpha(0.4);
+    result.view->addSubview(line);
+    return result;
+}
+
+} // namespace VRLAlbumTracksHeaderView

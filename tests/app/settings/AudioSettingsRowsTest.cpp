@@ -1,0 +1,216 @@
+// The rows of the audio settings screen with the real host on devices of each kind: the values offered, the
+// value shown and whether the row can be touched, read from the host, the device manager and the settings each
+// time.
+#include "tests/app/settings/SettingsTestSupport.h"
+
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace settingstest;
+
+namespace
+{
+
+using Texts = std::vector<std::string>;
+
+const Texts kBufferSizes = {"256 Samples", "512 Samples", "1024 Samples", "2048 Samples", "4096 Samples"};
+const Texts kNullSinkRates = {"44.1 kHz",  "48.0 kHz", "88.2 kHz", "96.0 kHz", "176.4 kHz",
+                              "192.0 kHz", "2.8 MHz",  "5.6 MHz",  "11.2 MHz", "Auto"};
+// 11.2 MHz is a rate of the device that the device generation does not allow: listed, but not to be chosen.
+const Texts kNullSinkChoosable = {"44.1 kHz",  "48.0 kHz", "88.2 kHz", "96.0 kHz", "176.4 kHz",
+                                  "192.0 kHz", "2.8 MHz",  "5.6 MHz",  "Auto"};
+
+struct RowCase {
+    const char* name;
+    DeviceKind kind;
+    NSInteger param;
+    const char* label;
+    Texts values;
+    std::string shown;
+    bool enabled;
+    std::optional<Texts> enables = std::nullopt; // when not the values
+};
+
+void PrintTo(const RowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioSettingsRows : public SettingsSuite, public ::testing::WithParamInterface<RowCase>
+{
+};
+
+TEST_P(AudioSettingsRows, OffersShowsAndEnablesWhatTheDeviceAndHostSay)
+{
+    const RowCase& c = GetParam();
+    startHost(c.kind);
+    showScreen();
+    EXPECT_EQ(screen->retrieveParameterName(c.param), c.label);
+    EXPECT_EQ(screen->collectValueStrings(c.param), c.values);
+    EXPECT_EQ(screen->retrieveValueName(c.param), c.shown);
+    EXPECT_EQ(screen->isParamEnabled(c.param), c.enabled);
+    EXPECT_EQ(screen->collectEnableStrings(c.param), c.enables.value_or(c.values));
+
+    // The cell shows the same, with a disclosure only when it can be touched.
+    const NSIndexPath path =
+        c.param < 6 ? NSIndexPath::indexPathForRow(c.param, 0) : NSIndexPath::indexPathForRow(c.param - 6, 1);
+    EXPECT_EQ(screen->retrieveParameterIndex(path), c.param);
+    auto cell = screen->tableView()->cellForRowAtIndexPath(path);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel()->text(), c.label);
+    EXPECT_EQ(cell->detailTextLabel()->text(), c.shown);
+    EXPECT_EQ(cell->accessoryType(),
+              c.enabled ? UITableViewCellAccessoryDisclosureIndicator : UITableViewCellAccessoryNone);
+    EXPECT_EQ(cell->isUserInteractionEnabled(), c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, AudioSettingsRows,
+    ::testing::Values(
+        RowCase{
+            "NullSinkOneChannelPair", DeviceKind::NullSink, 0, "Output Channels", {"Left/Right"}, "Left/Right", false},
+        RowCase{"NullSinkRatesWithAuto", DeviceKind::NullSink, 1, "Sample Rate", kNullSinkRates, "44.1 kHz", true,
+                kNullSinkChoosable},
+        RowCase{"NullSinkBufferSizes", DeviceKind::NullSink, 2, "Buffer Size", kBufferSizes, "256 Samples", true},
+        RowCase{"NullSinkConversion",
+                DeviceKind::NullSink,
+                3,
+                "Real-Time Conversion",
+                {"Light Load", "High Quality"},
+                "Light Load",
+                true},
+        RowCase{"NullSinkVolume", DeviceKind::NullSink, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true},
+        RowCase{"NullSinkResume",
+                DeviceKind::NullSink,
+                5,
+                "Resume Playback",
+                {"Resume Playback Off", "Resume Playback On"},
+                "Resume Playback On",
+                true},
+        RowCase{"NullSinkHelp", DeviceKind::NullSink, 6, "FAQ", {}, "NELTO app Help Center", true},
+        RowCase{"NullSinkReview", DeviceKind::NullSink, 7, "Write Review", {}, "App Store", true},
+        RowCase{"DsdDacRatesWithDop",
+                DeviceKind::DsdDac,
+                1,
+                "Sample Rate",
+                {"44.1 kHz", "88.2 kHz", "176.4 kHz", "2.8 MHz", "Auto"},
+                "44.1 kHz",
+                true},
+        RowCase{"DsdDacConversion",
+                DeviceKind::DsdDac,
+                3,
+                "Real-Time Conversion",
+                {"Light Load", "High Quality"},
+                "Light Load",
+                true},
+        RowCase{
+            "SingleRateNoAutoAndNoChoice", DeviceKind::SingleRate, 1, "Sample Rate", {"48.0 kHz"}, "48.0 kHz", false},
+        RowCase{
+            "SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+class AudioSettingsRowStates : public SettingsSuite
+{
+};
+
+TEST_F(AudioSettingsRowStates, SynchronizedRateShowsAutoWhateverTheDeviceRuns)
+{
+    startHost(DeviceKind::DsdDac);
+    host->setSynchronizeSampleRate(false);
+    host->applyOutputSampleRate(88200.0);
+    host->setSynchronizeSampleRate(true);
+    showScreen();
+    EXPECT_EQ(VRLAudioDeviceManager::getInstance()->getCurrentDevice()->getCurrentSampleRate(), 88200.0);
+    EXPECT_EQ(screen->retrieveValueName(1), "Auto");
+}
+
+TEST_F(AudioSettingsRowStates, WithOneRateTheSynchronizeFlagIsNotShown)
+{
+    startHost(DeviceKind::SingleRate);
+    host->setSynchronizeSampleRate(true);
+    showScreen();
+    EXPECT_EQ(screen->retrieveValueName(1), "48.0 kHz") << "no Auto with fewer than two rates";
+    EXPECT_FALSE(screen->isParamEnabled(1));
+}
+
+TEST_F(AudioSettingsRowStates, DsdOutputOffersOnlyItselfAndCannotBeTouched)
+{
+    startHost(DeviceKind::DsdDac);
+    host->applyOutputSampleRate(2822400.0);
+    showScreen();
+    EXPECT_EQ(screen->collectValueStrings(3), Texts{"DSD Output"});
+    EXPECT_EQ(screen->retrieveValueName(3), "DSD Output");
+    EXPECT_FALSE(screen->isParamEnabled(3));
+    EXPECT_EQ(screen->retrieveValueName(1), "2.8 MHz");
+    EXPECT_EQ(screen->retrieveValueName(2), "65536 Samples") << "a 1-bit device runs one block size";
+}
+
+TEST_F(AudioSettingsRowStates, WithoutAnOpenDeviceTheRowsShowZeroAndThePcmChoices)
+{
+    startHost(DeviceKind::DsdDac);
+    VRLAudioDeviceManager::getInstance()->closeDevice();
+    ASSERT_EQ(VRLAudioDeviceManager::getInstance()->getCurrentDevice(), nullptr);
+    showScreen();
+    EXPECT_EQ(screen->retrieveValueName(1), VRLAudioSettingsViewController::sampleRateFormatString(0.0));
+    EXPECT_EQ(screen->retrieveValueName(2), "0 Samples");
+    EXPECT_EQ(screen->collectValueStrings(3), (Texts{"Light Load", "High Quality"}));
+}
+
+TEST_F(AudioSettingsRowStates, ARateTheDeviceNoLongerOffersShowsAndMarksNothing)
+{
+    startHost(DeviceKind::DsdDac);
+    host->setSynchronizeSampleRate(false);
+    host->applyOutputSampleRate(88200.0);
+    // The device loses 88.2 kHz (probed again, the rate is gone from the selectable ones), while the device
+    // is still open at it.
+    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
+    manager->closeDevice();
+    pcm->rates = {44100, 176400};
+    session::AudioSession::sharedInstance().refreshRoute();
+    host->probeHardwareSampleRates();
+    pcm->rates = {44100, 88200, 176400};
+    session::AudioSession::sharedInstance().refreshRoute();
+    ASSERT_EQ(manager->openDevice(0, 512, false, 88200.0), "");
+    juce::iOSAudioDSDIODevice* device = manager->getCurrentDevice();
+    ASSERT_NE(device, nullptr);
+    showScreen();
+    const Texts values = screen->collectValueStrings(1);
+    EXPECT_EQ(std::count(values.begin(), values.end(), "88.2 kHz"), 0);
+    ASSERT_EQ(device->getCurrentSampleRate(), 88200.0);
+    EXPECT_EQ(screen->retrieveValueName(1), "") << "a rate that is no listed choice shows as nothing";
+    EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->detailTextLabel()->text(),
+              "");
+
+    auto list = openList(1);
+    ASSERT_NE(list, nullptr);
+    for (const NSIndexPath& path : list->tableView()->indexPathsForVisibleRows()) {
+        auto cell = list->tableView()->cellForRowAtIndexPath(path);
+        EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryNone) << cell->textLabel()->text();
+    }
+}
+
+TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
+{
+    startHost(DeviceKind::NullSink);
+    showScreen();
+    UITableView* table = screen->tableView();
+    EXPECT_EQ(screen->title(), "Setting");
+    EXPECT_EQ(screen->titleLabel()->text(), "Setting");
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 6);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+    EXPECT_EQ(screen->sectionTitles(), (Texts{"Playback Setting", "Other"}));
+    EXPECT_EQ(screen->heightForHeaderInSection(table, 0), 22);
+    EXPECT_EQ(screen->retrieveParameterIndex(NSIndexPath::indexPathForRow(1, 1)), 7);
+    EXPECT_EQ(screen->retrieveParameterName(8), "");
+    EXPECT_EQ(screen->retrieveValueName(8), "");
+    EXPECT_FALSE(screen->isParamEnabled(8));
+    EXPECT_TRUE(screen->collectValueStrings(8).empty());
+    EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the screen draws its own title";
+    EXPECT_EQ(static_cast<UIView*>(screen->tableView())->frame(), CGRectMake(0, 66, 375, 667 - 132));
+    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(375 - 72, 38, 72, 28));
+    EXPECT_EQ(screen->reloadButton()->frame(), CGRectMake(11, 667 - 47, 160, 36));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The library list screens over a generated in-memory library: the songs page (a row marked as playing), the
+// albums and artists pages, and an album tracks screen with its headers. Kana heads follow the language of the
+// run, as they do for the user.
+#include "app/browser/VRLHiResAlbumsViewController.h"
+#include "app/browser/VRLHiResArtistsViewController.h"
+#include "app/browser/VRLHiResFormatsAlbumsViewController.h"
+#include "app/browser/VRLHiResSongsViewController.h"
+#include "app/browser/VRLListSections.h"
+#include "app/browser/VRLSongTableViewCell.h"
+
+#include "app/library/AlbumQuery.h"
+
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
+#include "tools/virelo-shots/ShotRegistry.h"
+
+#include <map>
+
+namespace virelo::shots
+{
+
+namespace
+{
+
+/// A library held in memory: every song present, nothing deletable, no pictures.
+class ShotLibrary : public SongLibrary
+{
+public:
+    ShotLibrary()
+    {
+        struct Album {
+            const char* title;
+            const char* artist;
+            int year;
+            const char* format;
+            std::vector<const char*> songs;
+        };
+        const std::vector<Album> albums = {
+            {"Blue Train", "John Coltrane", 1957, "DSF", {"Blue Train", "Moment's Notice", "Locomotion"}},
+            {"Kind of Blue", "Miles Davis", 1959, "FLAC", {"So What", "Freddie Freeloader", "Blue in Green"}},
+            {"The Köln Concert", "Keith Jarrett", 1975, "WAV", {"Part I", "Part IIa", "Part IIb"}},
+            {"あおぞら", "さくら楽団", 2016, "DSF", {"あさひ", "かぜのうた", "さくら", "たいよう", "ながれぼし"}},
+            {"Goldberg Variations", "Glenn Gould", 1981, "AIFF", {"Aria", "Variatio 1", "Variatio 2"}},
+            {"(Live) At Blues Alley", "Wynton Marsalis", 1988, "FLAC", {"Knozz-Moe-King", "Just Friends"}},
+            {"1999", "Prince", 1982, "WAV", {"1999", "Little Red Corvette"}},
+            {"ハーモニー", "Various", 2020, "DSF", {"ハロー", "マーチ", "やまびこ", "ラスト", "わかれ"}},
+        };
+        for (const Album& a : albums) {
+            SongArray tracks;
+            int number = 1;
+            for (const char* title : a.songs) {
+                auto song = std::make_shared<SongProperty>();
+                song->setTitle(title);
+                song->setArtist(a.artist);
+                song->setAlbumTitle(a.title);
+                song->setAlbumArtist(a.artist);
+                song->setYear(a.year);
+                song->setFormat(a.format);
+                song->setTrackNumber(number++);
+                song->setPlaybackDuration(150 + 37 * number);
+                song->setFilePath(std::string("Shots/") + a.title + "/" + title);
+                tracks.push_back(song);
+                songs.push_back(song);
+            }
+            auto album = std::make_shared<AlbumProperty>();
+            album->setSongs(tracks);
+            album->setAlbumTitle(std::string(a.title));
+            album->setAlbumArtist(std::string(a.artist));
+            album->setFormat(std::string(a.format));
+            albumList.push_back(album);
+        }
+    }
+    SongArray allSongs() override { return songs; }
+    AlbumArray allAlbums() override { return albumList; }
+    AlbumArray queryAlbums(const AlbumQuery& query) override
+    {
+        AlbumArray found;
+        for (const AlbumPropertyPtr& album : albumList)
+            if (query.predicate(*album))
+                found.push_back(album);
+        return found;
+    }
+    bool existSong(uint64_t) override { return true; }
+
+    SongArray songs;
+    AlbumArray albumList;
+};
+
+ShotLibrary& shotLibrary()
+{
+    static ShotLibrary library;
+    return library;
+}
+
+/// The screen in a navigation controller in a window of the size; the screens stay alive for the run, as the
+/// rendered views ask their tables' sources while drawing.
+std::shared_ptr<UIView> showInWindow(const std::shared_ptr<UIViewController>& screen, CGSize size)
+{
+    static std::vector<std::shared_ptr<UIViewController>> kept;
+    static std::vector<std::shared_ptr<UIWindow>> windows;
+    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
+    auto nav = UINavigationController::initWithRootViewController(screen);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    kept.push_back(nav);
+    windows.push_back(window);
+    return window;
+}
+
+} // namespace
+
+std::shared_ptr<UIView> makeHiResSongsView(CGSize size)
+{
+    auto screen =
+        std::make_shared<VRLHiResSongsViewController>(shotLibrary(), VRLListSections::preferredLanguageIsJapanese());
+    auto view = showInWindow(screen, size);
+    // The first row of the second section as the song that plays.
+    if (auto cell = std::dynamic_pointer_cast<VRLSongTableViewCell>(screen->tableView()->cellForRowAtIndexPath({1, 0})))
+        cell->setNowPlaying(true);
+    return view;
+}
+
+std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size)
+{
+    return showInWindow(
+        std::make_shared<VRLHiResAlbumsViewController>(shotLibrary(), VRLListSections::preferredLanguageIsJapanese()),
+        size);
+}
+
+std::shared_ptr<UIView> makeHiResArtistsView(CGSize size)
+{
+    return showInWindow(
+        std::make_shared<VRLHiResArtistsViewController>(shotLibrary(), VRLListSections::preferredLanguageIsJapanese()),
+        size);
+}
+
+std::shared_ptr<UIView> makeAlbumTracksView(CGSize size)
+{
+    std::vector<SongArray> albums;
+    for (const AlbumPropertyPtr& album : shotLibrary().albumList)
+        if (album->format() == std::string("DSF"))
+            albums.push_back(album->songs());
+    auto screen = VRLHiResFormatsAlbumsViewController::initWithAlbums(albums, shotLibrary());
+    return showInWindow(screen, size);
+}
+
+} // namespace virelo::shots
