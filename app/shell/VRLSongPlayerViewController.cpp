@@ -171,8 +171,10 @@ VRLSongPlayerViewController::VRLSongPlayerViewController(const VRLSongIdentifier
 VRLSongPlayerViewController::~VRLSongPlayerViewController()
 {
     *alive = false;
+    cancelPreviousPerformRequests();
     tearDownTimer();
     observers.clear();
+    teadDownArtworkVc();
 }
 
 void VRLSongPlayerViewController::viewDidLoad()
@@ -193,6 +195,8 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
         info.setSongInfo(h->getCurrentSongIdentifier());
         playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
     }
+    if (artworkPage != nullptr)
+        artworkPage->setPlaying(playing, false);
     updatePlayerButtonImage();
     updateFormatLabelAnimated(false);
     updateCurrentTrackDisplayAnimated(false, true);
@@ -202,7 +206,6 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
     updateAppVolumeSlider(false);
     checkVolumeSlider();
     setupTimer();
-    requestArtwork();
 }
 
 void VRLSongPlayerViewController::viewDidAppear(bool animated)
@@ -290,6 +293,8 @@ void VRLSongPlayerViewController::playerStatusChanged()
     if (p == playing)
         return;
     playing = p;
+    if (artworkPage != nullptr)
+        artworkPage->setPlaying(p, true);
     updatePlayerButtonImage();
 }
 
@@ -300,7 +305,6 @@ void VRLSongPlayerViewController::currentSongChanged()
         if (!sameSong(current, info.songInfo())) {
             info.setSongInfo(current);
             updateCurrentTrackDisplayAnimated(true, false);
-            requestArtwork();
         }
     }
     updateFormatLabelAnimated(true);
@@ -805,19 +809,15 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     artworkBase->setBackgroundColor(UIColor::clearColor());
     artworkBase->setClipsToBounds(true);
     root.addSubview(artworkBase);
-    // The artwork page: a plain image view filling the frame until the full-screen artwork pager takes its
-    // place. A tap on it flips the cover as the pager's tap does.
-    artworkView = UIImageView::create(artworkBase->bounds());
-    artworkView->setContentMode(UIViewContentModeScaleAspectFill);
-    artworkView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    artworkView->setUserInteractionEnabled(true);
-    std::weak_ptr<bool> guard = alive;
-    artworkView->addGestureRecognizer(
-        std::make_shared<UITapGestureRecognizer>(this, [this, guard](UIGestureRecognizer* g) {
-            if (auto a = guard.lock(); a && *a && g->state() == UIGestureRecognizerStateEnded)
-                toggleArtworkMode();
-        }));
-    artworkBase->addSubview(artworkView);
+    // The artwork page, a child screen whose view fills the frame and resizes with it.
+    artworkPage = VRLFullscreenArtworkViewController::create();
+    artworkPage->setDelegate(this);
+    addChildViewController(artworkPage);
+    auto pageView = artworkPage->view();
+    pageView->setFrame(artworkBase->bounds());
+    pageView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    artworkBase->addSubview(pageView);
+    artworkPage->didMoveToParentViewController(this);
 
     cover = CALayer::layer();
     cover->setRasterizationScale(UIScreen::mainScreen().scale());
@@ -1002,7 +1002,6 @@ void VRLSongPlayerViewController::viewWillLayoutSubviews()
     if (CGRectIsNull(lastArtworkFrame) || !CGRectEqualToRect(artwork, lastArtworkFrame)) {
         lastArtworkFrame = artwork;
         cover->setContents(createArtworkCoverImage(artwork));
-        requestArtwork();
     }
     cover->setFrame(artworkBase->bounds());
 
@@ -1090,43 +1089,19 @@ std::shared_ptr<UIImage> VRLSongPlayerViewController::createArtworkCoverImage(co
     });
 }
 
-// Artwork.
+// The artwork page.
 
-std::shared_ptr<UIImage> VRLSongPlayerViewController::shownArtwork() const
+void VRLSongPlayerViewController::teadDownArtworkVc()
 {
-    return artworkImage;
-}
-
-void VRLSongPlayerViewController::requestArtwork()
-{
-    if (artworkBase == nullptr || CGRectIsNull(lastArtworkFrame))
+    auto page = std::move(artworkPage); // released from its field first
+    if (page == nullptr)
         return;
-    const double side = lastArtworkFrame.size.width;
-    if (side <= 0)
-        return;
-    const VRLSongIdentifier id = info.songInfo();
-    const std::string key = std::to_string(id.isiPodLibrary) + ":" + std::to_string(id.songID) + ":" + id.filePath +
-                            ":" + std::to_string(static_cast<int>(side));
-    if (key == artworkKey)
-        return;
-    artworkKey = key;
-    ++artworkDecodes;
-    const double scale = UIScreen::mainScreen().scale();
-    std::weak_ptr<bool> guard = alive;
-    const VRLSongInfo song = info;
-    artworkQueue->async([this, guard, song, key, side, scale] {
-        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{side * scale, side * scale});
-        dispatch::mainQueue().async([this, guard, key, pixels, side] {
-            auto g = guard.lock();
-            if (!g || !*g || key != artworkKey)
-                return; // another song or size was asked for since
-            shownArtworkKey = key;
-            artworkImage = pixels.isValid()
-                               ? UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / side))
-                               : nullptr;
-            artworkView->setImage(artworkImage != nullptr ? artworkImage : image("ArtworkSongs"));
-        });
-    });
+    page->beginAppearanceTransition(false, true);
+    page->endAppearanceTransition();
+    page->willMoveToParentViewController(nullptr);
+    if (auto pageView = page->viewIfLoaded())
+        pageView->removeFromSuperview();
+    page->removeFromParentViewController();
 }
 
 // The artwork cover.
@@ -1153,7 +1128,7 @@ void VRLSongPlayerViewController::setCoverHidden(bool hidden)
     saveCoverHiddenFlag();
 }
 
-void VRLSongPlayerViewController::toggleArtworkMode()
+void VRLSongPlayerViewController::toggleArtworkMode(VRLFullscreenArtworkViewController*)
 {
     setCoverHidden(!coverHidden());
 }
@@ -1166,6 +1141,8 @@ void VRLSongPlayerViewController::updateArtworkCover()
     CATransaction::setDisableActions(true);
     cover->setHidden(sharedCoverHidden());
     CATransaction::commit();
+    if (artworkPage != nullptr)
+        artworkPage->setCoverHidden(sharedCoverHidden());
 }
 
 void VRLSongPlayerViewController::saveCoverHiddenFlag()

@@ -83,9 +83,6 @@ protected:
     }
     void TearDown() override
     {
-        // The artwork decoded off the main thread is applied before the screen goes, so nothing is left queued.
-        if (player != nullptr)
-            pumpUntil([&] { return player->isArtworkCurrent(); }, 5.0);
         if (player != nullptr)
             window->setRootViewController(nullptr);
         player.reset();
@@ -595,33 +592,50 @@ TEST_F(PlayerScreen, CoverFlagIsSharedStoredAndRestored)
     auto& screen = show(0);
     EXPECT_FALSE(VRLSongPlayerViewController::coverHidden());
     EXPECT_FALSE(screen.artworkCoverLayer()->isHidden());
-    screen.toggleArtworkMode();
+    screen.toggleArtworkMode(screen.fullscreenArtworkVc());
     EXPECT_TRUE(screen.artworkCoverLayer()->isHidden());
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(VRLSongPlayerViewController::coverHiddenKey));
     // A new screen after a restart reads it back.
     platform::UserDefaults::resetStandardForTesting();
     auto next = VRLSongPlayerViewController::initWithSongListInfo(list[0]);
     EXPECT_TRUE(VRLSongPlayerViewController::coverHidden());
-    screen.toggleArtworkMode();
+    screen.toggleArtworkMode(screen.fullscreenArtworkVc());
     platform::UserDefaults::resetStandardForTesting();
     VRLSongPlayerViewController::loadCoverHiddenFlag();
     EXPECT_FALSE(VRLSongPlayerViewController::coverHidden());
 }
 
-TEST_F(PlayerScreen, ArtworkIsDecodedOncePerSongAndSize)
+TEST_F(PlayerScreen, ArtworkPageIsAChildThatFollowsTheCoverAndDecodesNothingOnLayout)
 {
     auto& screen = show(0);
-    ASSERT_EQ(screen.artworkDecodeCount(), 1);
+    VRLFullscreenArtworkViewController* page = screen.fullscreenArtworkVc();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentViewController(), &screen);
+    EXPECT_EQ(page->view()->superview(), screen.artworkBaseView());
+    EXPECT_TRUE(CGRectEqualToRect(page->view()->frame(), screen.artworkBaseView()->bounds()));
+    // A tap on the artwork (the page calls its delegate) flips the cover for the screen and the page.
+    screen.toggleArtworkMode(page);
+    EXPECT_TRUE(page->coverHidden());
+    EXPECT_TRUE(screen.artworkCoverLayer()->isHidden());
+    screen.toggleArtworkMode(page);
+    EXPECT_FALSE(page->coverHidden());
+    // Artwork is decoded for a new song, never for a layout pass.
+    int decodes = 0;
+    page->setArtworkDecoder([&](const VRLSongIdentifier&, ArtworkSize) {
+        ++decodes;
+        return juce::Image();
+    });
+    host->playSong(list[1], false);
+    ASSERT_TRUE(pumpUntil([&] { return decodes > 0; }));
+    settle();
+    pump(0.1);
+    const int afterSongChange = decodes;
     for (int i = 0; i < 5; ++i) {
         screen.view()->setNeedsLayout();
         window->layoutIfNeeded();
     }
-    EXPECT_EQ(screen.artworkDecodeCount(), 1);
-    host->playSong(list[1], false);
-    ASSERT_TRUE(pumpUntil([&] { return screen.artworkDecodeCount() == 2; }));
-    window->setFrame(CGRectMake(0, 0, 320, 568)); // another size
-    window->layoutIfNeeded();
-    EXPECT_EQ(screen.artworkDecodeCount(), 3);
+    pump(0.1);
+    EXPECT_EQ(decodes, afterSongChange);
 }
 
 // Texts.
@@ -686,7 +700,7 @@ TEST_P(PlayerSnapshot, ElementsAreWhereTheLayoutPutsThem)
         tap(*screen.playButton());
         ASSERT_TRUE(pumpUntil([&] { return screen.isPlayingShown(); }));
     }
-    ASSERT_TRUE(pumpUntil([&] { return screen.isArtworkCurrent(); }));
+    pump(0.2); // the neighbours' artwork arrives
     settle();
     const juce::Image image = ViewSnapshot::render(*window, 2);
     if (const char* out = std::getenv("VIRELO_TEST_SHOTS"))
