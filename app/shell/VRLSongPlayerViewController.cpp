@@ -1,6 +1,7 @@
 #include "app/shell/VRLSongPlayerViewController.h"
 
 #include "app/shell/SLComposeViewController.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "app/host/VRLHost.h"
 #include "app/services/VRLEQManager.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 
 #include <juce_events/juce_events.h>
@@ -190,6 +193,8 @@ void VRLSongPlayerViewController::viewDidLoad()
 void VRLSongPlayerViewController::viewWillAppear(bool animated)
 {
     VRLRemoteControlReceiveViewController::viewWillAppear(animated);
+    if (UINavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
     addObserver();
     if (VRLHost* h = host()) {
         info.setSongInfo(h->getCurrentSongIdentifier());
@@ -1238,14 +1243,32 @@ void VRLSongPlayerViewController::postTo(const std::string& serviceType)
 void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)
 {
     std::weak_ptr<bool> guard = alive;
-    std::shared_ptr<UIViewController> screen = factory ? factory([this, guard] {
-        if (auto g = guard.lock(); g && *g)
-            closeNav();
-    })
-                                                       : nullptr;
-    if (screen != nullptr)
-        presentViewController(screen, true);
+    std::shared_ptr<UIViewController> screen;
+    if (factory)
+        screen = factory([this, guard] {
+            if (auto g = guard.lock(); g && *g)
+                closeNav();
+        });
+    if (screen != nullptr) {
+        auto nav = UINavigationController::initWithRootViewController(screen);
+        setupNav(*nav);
+        nav->setNavigationBarHidden(true, false);
+        presentViewController(nav, true);
+    }
     VRLUsageLogger::sharedInstance()->reportEvent(usageEvent);
+}
+
+void VRLSongPlayerViewController::setupNav(UINavigationController& nav)
+{
+    UINavigationBar* bar = nav.navigationBar();
+    if (bar == nullptr)
+        return;
+    bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
+    bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
+    TextAttributes title;
+    title.foregroundColor = VRLBrowserTheme::navigationBarTitleColor();
+    bar->setTitleTextAttributes(title);
+    bar->setTranslucent(false);
 }
 
 void VRLSongPlayerViewController::eqButtonPushed()
@@ -1265,7 +1288,9 @@ void VRLSongPlayerViewController::closeNav()
 
 void VRLSongPlayerViewController::backButtonPushed()
 {
-    if (backAction)
+    if (UINavigationController* nav = navigationController())
+        nav->popViewControllerAnimated(true);
+    else if (backAction)
         backAction();
     else if (presentingViewController() != nullptr)
         dismissViewControllerAnimated(true);

@@ -37,6 +37,7 @@
 #include <vector>
 
 class SLComposeViewController;
+class UINavigationController;
 
 class VRLSongPlayerViewController : public VRLRemoteControlReceiveViewController,
                                     public VRLSNSServiceTypeViewControllerDelegate,
@@ -44,9 +45,9 @@ class VRLSongPlayerViewController : public VRLRemoteControlReceiveViewController
                                     public UIPopoverPresentationControllerDelegate
 {
 public:
-    /// Makes a screen that the player presents modally (the equaliser or the audio settings), or null when the
-    /// application has none; the application fills it at launch. `close` dismisses the presented screen: the
-    /// factory attaches it to the screen's close button.
+    /// Makes a screen that the player presents modally in a navigation controller of its own (the equaliser or
+    /// the audio settings), or null when the application has none; the application fills it at launch. `close`
+    /// dismisses the presented screen: the factory attaches it to the screen's close button.
     using ScreenFactory = std::function<std::shared_ptr<UIViewController>(std::function<void()> close)>;
     static void setEQScreenFactory(ScreenFactory factory);
     static void setSettingsScreenFactory(ScreenFactory factory);
@@ -61,8 +62,7 @@ public:
         return std::make_shared<VRLSongPlayerViewController>(song);
     }
 
-    /// What the back button does besides dismissing a presented player: the owner that pushed the screen pops
-    /// it here.
+    /// What the back button does when the screen is in no navigation controller (there it pops the screen).
     void setBackAction(std::function<void()> action) { backAction = std::move(action); }
 
     bool autoStartPlaying() const { return autoStart; }
@@ -211,6 +211,8 @@ private:
     void postTo(const std::string& serviceType);
     void presentScreen(const ScreenFactory& factory, const char* usageEvent);
     void dismissPicker(std::function<void()> completion);
+    /// Styles the bar of the navigation controller that wraps a presented screen.
+    static void setupNav(UINavigationController& nav);
     /// Releases the artwork page and takes it out of the screen.
     void teadDownArtworkVc();
     std::shared_ptr<UIImage> retrieveBackgroundImage() const;

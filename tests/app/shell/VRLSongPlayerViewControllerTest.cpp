@@ -8,10 +8,13 @@
 
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLUsageLogger.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -553,10 +556,11 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
 {
     std::vector<std::string> made;
     std::function<void()> closeEq;
+    std::shared_ptr<UIViewController> eqScreen = std::make_shared<UIViewController>();
     VRLSongPlayerViewController::setEQScreenFactory([&](std::function<void()> close) {
         made.push_back("eq");
         closeEq = close;
-        return std::make_shared<UIViewController>();
+        return eqScreen;
     });
     VRLSongPlayerViewController::setSettingsScreenFactory([&](std::function<void()>) {
         made.push_back("settings");
@@ -565,7 +569,13 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
     auto& screen = show(0);
     tap(*screen.eqButton());
     EXPECT_EQ(made, (std::vector<std::string>{"eq"}));
-    EXPECT_NE(screen.presentedViewController(), nullptr);
+    // Presented in a navigation controller of its own, styled in the theme's colours, its bar hidden.
+    auto* nav = dynamic_cast<UINavigationController*>(screen.presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->topViewController(), eqScreen.get());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_EQ(nav->navigationBar()->barTintColor(), VRLBrowserTheme::navigationBarColor());
+    EXPECT_FALSE(nav->navigationBar()->isTranslucent());
     EXPECT_EQ(lastEvent(), "Player EQ");
     ASSERT_TRUE(closeEq);
     closeEq(); // the screen's close button
@@ -574,6 +584,24 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
     tap(*screen.settingButton());
     EXPECT_EQ(made, (std::vector<std::string>{"eq", "settings"}));
     EXPECT_EQ(lastEvent(), "Player Setting");
+}
+
+TEST_F(PlayerScreen, InANavigationControllerTheBarHidesAndBackPops)
+{
+    auto list0 = std::make_shared<UIViewController>();
+    auto nav = UINavigationController::initWithRootViewController(list0);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    auto screen = VRLSongPlayerViewController::initWithSongListInfo(list[0]);
+    screen->setAutoStartPlaying(false);
+    nav->pushViewController(screen, true);
+    settle();
+    window->layoutIfNeeded();
+    EXPECT_EQ(nav->topViewController(), screen.get());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    tap(*screen->backButton());
+    EXPECT_EQ(nav->topViewController(), list0.get());
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(PlayerScreen, BackButtonRunsTheOwnersBackAction)
