@@ -65,9 +65,35 @@ std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
 std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
 /// An album tracks screen (the formats variant, with the album artist in its headers).
 std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+/// The search results over a generated hi-res library, searched for "blue": from the top, and scrolled to the
+/// compilations at the end.
+std::shared_ptr<UIView> makeSearchResultsView(CGSize size);
+std::shared_ptr<UIView> makeSearchResultsEndView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.
+std::shared_ptr<UIView> makeMediaSongsView(CGSize size);
+/// The media-library album tracks screen of two albums under their headers, one dimmed track.
+std::shared_ptr<UIView> makeMediaAlbumTracksView(CGSize size);
+/// The media-library genres list pushed with its title.
+std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
+/// The media-library playlists page: names with their songs and minutes, and an empty playlist.
+std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
+/// The media-library albums page.
+std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
+/// The search results over the media library, searched for "s": all four sections.
+std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
+/// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.
+std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserSongsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserAlbumsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserMoreView(CGSize size);
+/// The lists the hi-res More page opens: genres, compilations, composers and sample rates.
+std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
+std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
+std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
+std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
 /// The player screen over the real host and a generated song: paused, playing, with the share picker open and
 /// with the compose sheet.
 std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
