@@ -46,6 +46,10 @@ const std::vector<Shot>& allShots()
         {"hires-compilations", &makeHiResCompilationsView},
         {"hires-composers", &makeHiResComposersView},
         {"hires-sample-rates", &makeHiResSampleRatesView},
+        {"player-paused", &makePlayerPausedView},
+        {"player-playing", &makePlayerPlayingView},
+        {"player-share", &makePlayerShareView},
+        {"player-compose", &makePlayerComposeView},
     };
     return shots;
 }

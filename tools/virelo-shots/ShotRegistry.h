@@ -94,5 +94,13 @@ std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
 std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
 std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
 std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
+/// The player screen over the real host and a generated song: paused, playing, with the share picker open and
+/// with the compose sheet.
+std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
+std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
+std::shared_ptr<UIView> makePlayerShareView(CGSize size);
+std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
+/// Stops the player shots' host and removes their data folder (before JUCE shuts down).
+void releasePlayerShots();
 
 } // namespace virelo::shots
