@@ -76,5 +76,8 @@ public:
 
 /// Every file below a folder with its size, for checking that nothing else changed.
 std::map<std::string, uintmax_t> filesBelow(const std::filesystem::path& folder);
+/// The files of `before` (taken by filesBelow) that are no longer below the folder; a file still there with
+/// another size fails the running test.
+std::vector<std::string> filesGone(const std::filesystem::path& folder, const std::map<std::string, uintmax_t>& before);
 
 } // namespace browsertest

@@ -139,19 +139,7 @@ protected:
         return std::nullopt;
     }
     /// The files that went since SetUp (relative to the sandbox); a changed file fails the test.
-    std::vector<std::string> gone()
-    {
-        const auto now = browsertest::filesBelow(sandbox.root());
-        std::vector<std::string> missing;
-        for (const auto& [path, size] : before) {
-            const auto found = now.find(path);
-            if (found == now.end())
-                missing.push_back(path);
-            else
-                EXPECT_EQ(found->second, size) << path << " was changed";
-        }
-        return missing;
-    }
+    std::vector<std::string> gone() { return browsertest::filesGone(sandbox.root(), before); }
 
     testsupport::XdgSandbox sandbox;
     browsertest::Library library;
