@@ -3,9 +3,9 @@
 // query, grouped into albums by album title and key artist (the album artist for a compilation; otherwise the
 // album artist, or the artist without one), each album's songs by disc and track. A tap opens the album's
 // tracks screen titled with its album artist.
-#include "app/browser/VLRSearchResultHiResLibrary.h"
+#include "app/browser/VLRSearchResultHiResAlbumGroups.h"
 
-class VLRSearchResultHiResLibraryAlbum : public VLRSearchResultHiResLibrary<VLRSearchResultPushing>
+class VLRSearchResultHiResLibraryAlbum : public VLRSearchResultHiResAlbumGroups
 {
 public:
     static constexpr const char* kReuseIdentifier = "SearchAlbum:HiResLibrary:VRLAlbumTableViewCell";
@@ -13,14 +13,7 @@ public:
     explicit VLRSearchResultHiResLibraryAlbum(SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
 
     void searchByQuery(const std::optional<std::string>& query) override;
-    std::shared_ptr<UITableViewCell> setupSearchTableCell(UITableView& tableView, NSInteger row) override;
-    void selectSearchTableCell(NSInteger row, UIViewController* viewController) override;
-    NSInteger countResult() const override { return static_cast<NSInteger>(found.size()); }
 
-    const std::vector<SongArray>& result() const { return found; }
     /// The album a song belongs to: its album title and its key artist.
     static std::pair<std::string, std::string> albumOf(const SongProperty& song);
-
-private:
-    std::vector<SongArray> found;
 };

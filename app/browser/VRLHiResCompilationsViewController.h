@@ -3,26 +3,20 @@
 // artwork, album artist and songs with minutes; the album that plays from an album list marked; an album's files
 // deleted by swipe; built on each appearance and on each library change, dropped when the screen disappears; a
 // tap opens the album's tracks, one screen at a time.
+#include "app/browser/VRLHiResAlbumListViewController.h"
 #include "app/browser/VRLHiResCompilationsData.h"
-#include "app/browser/VRLHiResListViewController.h"
 
 #include "app/library/HighResolutionSongLibrary.h"
 
-class VRLHiResCompilationsViewController : public VRLHiResListViewController<VRLHiResCompilationsData>
+class VRLHiResCompilationsViewController : public VRLHiResAlbumListViewController<VRLHiResCompilationsData>
 {
 public:
-    static constexpr double kRowHeight = 64;
-    static constexpr const char* kReuseIdentifier = "VRLAlbumTableViewCell";
-
     explicit VRLHiResCompilationsViewController(SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
     VRLHiResCompilationsViewController(SongLibrary& library, bool kanaHeads);
 
-    void selectTableByIndex(const NSIndexPath& indexPath) override;
-
 protected:
-    std::shared_ptr<UITableViewCell> makeCell() override;
-    void setupCell(UITableViewCell& cell, const NSIndexPath& indexPath) override;
-    void setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath) override;
-    bool isDeletable(const NSIndexPath& indexPath) const override;
-    bool deleteRow(const NSIndexPath& indexPath) override;
+    std::string descriptionOf(const AlbumProperty& album, const NSIndexPath& indexPath) const override;
+
+private:
+    static Options compilationsOptions();
 };

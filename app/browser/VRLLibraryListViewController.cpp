@@ -32,21 +32,10 @@ void VRLLibraryListViewController::viewDidLoad()
 void VRLLibraryListViewController::setupOutlets()
 {
     const std::shared_ptr<UIView> root = view();
-    root->setBackgroundColor(VRLBrowserTheme::backgroundColor());
-
-    table = UITableView::create(root->bounds(), UITableViewStylePlain);
-    table->setBackgroundColor(UIColor::clearColor());
-    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLine);
-    table->setSeparatorColor(VRLBrowserTheme::tableViewSeparatorColor());
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setRowHeight(opts.rowHeight);
+    table = createTable(*root, opts.rowHeight, this, this);
     table->setSectionIndexColor(UIColor::colorWithWhite(1.0, 0.75));
     table->setSectionIndexBackgroundColor(UIColor::clearColor());
     table->setSectionIndexTrackingBackgroundColor(UIColor::colorWithWhite(0.4, 0.4));
-    table->setSeparatorInset(UIEdgeInsetsZero);
-    root->addSubview(table);
 
     if (opts.countFooter) {
         const double width = root->bounds().size.width;
@@ -65,12 +54,40 @@ void VRLLibraryListViewController::setupOutlets()
         refreshFooter();
     }
 
-    if (opts.modeSwipe != ModeSwipe::None) {
-        swipe = std::make_shared<UISwipeGestureRecognizer>(this, [this](UIGestureRecognizer*) { handleSwipeFrom(); });
-        swipe->setDirection(opts.modeSwipe == ModeSwipe::Right ? UISwipeGestureRecognizerDirectionRight
-                                                               : UISwipeGestureRecognizerDirectionLeft);
-        table->addGestureRecognizer(swipe);
-    }
+    swipe = addModeSwipe(*table, opts.modeSwipe, this, [this] { handleSwipeFrom(); });
+}
+
+std::shared_ptr<UITableView> VRLLibraryListViewController::createTable(UIView& root, double rowHeight,
+                                                                       UITableViewDataSource* dataSource,
+                                                                       UITableViewDelegate* delegate)
+{
+    root.setBackgroundColor(VRLBrowserTheme::backgroundColor());
+    std::shared_ptr<UITableView> table = UITableView::create(root.bounds(), UITableViewStylePlain);
+    table->setBackgroundColor(UIColor::clearColor());
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLine);
+    table->setSeparatorColor(VRLBrowserTheme::tableViewSeparatorColor());
+    table->setDataSource(dataSource);
+    table->setDelegate(delegate);
+    table->setRowHeight(rowHeight);
+    table->setSeparatorInset(UIEdgeInsetsZero);
+    root.addSubview(table);
+    return table;
+}
+
+std::shared_ptr<UISwipeGestureRecognizer> VRLLibraryListViewController::addModeSwipe(UITableView& table,
+                                                                                     ModeSwipe direction,
+                                                                                     const void* target,
+                                                                                     std::function<void()> handler)
+{
+    if (direction == ModeSwipe::None)
+        return nullptr;
+    auto swipe = std::make_shared<UISwipeGestureRecognizer>(
+        target, [handler = std::move(handler)](UIGestureRecognizer*) { handler(); });
+    swipe->setDirection(direction == ModeSwipe::Right ? UISwipeGestureRecognizerDirectionRight
+                                                      : UISwipeGestureRecognizerDirectionLeft);
+    table.addGestureRecognizer(swipe);
+    return swipe;
 }
 
 void VRLLibraryListViewController::viewWillAppear(bool animated)

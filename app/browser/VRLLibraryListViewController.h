@@ -10,6 +10,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,14 @@ public:
     };
 
     ~VRLLibraryListViewController() override;
+
+    /// The plain table a library page lays over its root view (whose background it sets): clear, sized with the
+    /// root, single separator lines from edge to edge, rows of the height, fed by the given source and delegate.
+    static std::shared_ptr<UITableView> createTable(UIView& root, double rowHeight, UITableViewDataSource* dataSource,
+                                                    UITableViewDelegate* delegate);
+    /// The swipe that switches libraries, in its direction on the table; none for ModeSwipe::None.
+    static std::shared_ptr<UISwipeGestureRecognizer> addModeSwipe(UITableView& table, ModeSwipe direction,
+                                                                  const void* target, std::function<void()> handler);
 
     UITableView* tableView() const { return table.get(); }
     /// The count footer (screens with one).

@@ -35,27 +35,8 @@ void VRLLibraryMoreViewController::viewDidLoad()
 
 void VRLLibraryMoreViewController::setupOutlets()
 {
-    const std::shared_ptr<UIView> root = view();
-    root->setBackgroundColor(VRLBrowserTheme::backgroundColor());
-
-    table = UITableView::create(root->bounds(), UITableViewStylePlain);
-    table->setBackgroundColor(UIColor::clearColor());
-    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLine);
-    table->setSeparatorColor(VRLBrowserTheme::tableViewSeparatorColor());
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setRowHeight(kRowHeight);
-    table->setSeparatorInset(UIEdgeInsetsZero);
-    root->addSubview(table);
-
-    if (opts.modeSwipe != VRLLibraryListViewController::ModeSwipe::None) {
-        swipe = std::make_shared<UISwipeGestureRecognizer>(this, [this](UIGestureRecognizer*) { handleSwipeFrom(); });
-        swipe->setDirection(opts.modeSwipe == VRLLibraryListViewController::ModeSwipe::Right
-                                ? UISwipeGestureRecognizerDirectionRight
-                                : UISwipeGestureRecognizerDirectionLeft);
-        table->addGestureRecognizer(swipe);
-    }
+    table = VRLLibraryListViewController::createTable(*view(), kRowHeight, this, this);
+    swipe = VRLLibraryListViewController::addModeSwipe(*table, opts.modeSwipe, this, [this] { handleSwipeFrom(); });
 }
 
 void VRLLibraryMoreViewController::viewWillAppear(bool animated)

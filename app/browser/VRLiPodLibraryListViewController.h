@@ -128,6 +128,20 @@ protected:
                 }
             });
     }
+    /// Fills a song row's cell: its texts, artwork and playability, the format shown as showFormat does, and
+    /// the labels laid out again.
+    template <typename Cell>
+    void fillSongRow(Cell& cell, const NSIndexPath& indexPath, const VRLSongInfo& song,
+                     const VRLMediaList::SongRow& row)
+    {
+        cell.songTitleLabel()->setText(row.title);
+        cell.artistLabel()->setText(row.artist);
+        cell.albumLabel()->setText(row.album);
+        VRLiPodLibraryListScreen::setArtwork(*cell.artwork(), model->retrieveArtworkImage(song.mediaItem().get()));
+        cell.setPlayable(row.playable);
+        showFormat(cell, indexPath, song.songInfo().songID);
+        cell.layoutLabels();
+    }
     /// The cell shows no song any more.
     void clearFormat(UITableViewCell& cell) { shownSongs->clear(cell); }
 

@@ -51,13 +51,7 @@ void VRLiPodLibraryPlaylistViewController::setupCell(UITableViewCell& base, cons
         clearFormat(cell);
         return;
     }
-    cell.songTitleLabel()->setText(row->title);
-    cell.artistLabel()->setText(row->artist);
-    cell.albumLabel()->setText(row->album);
-    VRLiPodLibraryListScreen::setArtwork(*cell.artwork(), data().retrieveArtworkImage(song->mediaItem().get()));
-    cell.setPlayable(row->playable);
-    showFormat(cell, indexPath, song->songInfo().songID);
-    cell.layoutLabels();
+    fillSongRow(cell, indexPath, *song, *row);
 }
 
 void VRLiPodLibraryPlaylistViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)

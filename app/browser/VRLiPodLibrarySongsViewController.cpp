@@ -42,13 +42,7 @@ void VRLiPodLibrarySongsViewController::setupCell(UITableViewCell& base, const N
     const std::optional<VRLMediaList::SongRow> row = data().rowAt(indexPath.section(), indexPath.row());
     if (song == nullptr || !row.has_value())
         return;
-    cell.songTitleLabel()->setText(row->title);
-    cell.artistLabel()->setText(row->artist);
-    cell.albumLabel()->setText(row->album);
-    VRLiPodLibraryListScreen::setArtwork(*cell.artwork(), data().retrieveArtworkImage(song->mediaItem().get()));
-    cell.setPlayable(row->playable);
-    showFormat(cell, indexPath, song->songInfo().songID);
-    cell.layoutLabels();
+    fillSongRow(cell, indexPath, *song, *row);
 }
 
 void VRLiPodLibrarySongsViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)

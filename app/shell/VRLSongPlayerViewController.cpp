@@ -510,20 +510,21 @@ void VRLSongPlayerViewController::updateShuffleButtonState()
     shuffle->setSelected(shuffleIndex == 1);
 }
 
-void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
+void VRLSongPlayerViewController::blink(const std::weak_ptr<UIView>& view, const Blink& blink)
 {
-    std::weak_ptr<UIView> weak = view.shared_from_this();
+    std::weak_ptr<UIView> weak = view;
+    const double alpha = blink.alpha;
     UIView::animateWithDuration(
-        0.3, 0, UIViewAnimationOptionCurveEaseOut,
+        blink.outDuration, 0, blink.outOptions,
         [weak, alpha] {
             if (auto v = weak.lock())
                 v->setAlpha(alpha);
         },
-        [weak](bool finished) {
+        [weak, blink](bool finished) {
             if (!finished)
                 return;
             UIView::animateWithDuration(
-                0.25, 0, UIViewAnimationOptionCurveEaseIn,
+                blink.backDuration, blink.backDelay, blink.backOptions,
                 [weak] {
                     if (auto v = weak.lock())
                         v->setAlpha(1.0);
@@ -535,31 +536,16 @@ void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
         });
 }
 
+void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
+{
+    blink(view.shared_from_this(),
+          {0.3, alpha, UIViewAnimationOptionCurveEaseOut, 0.25, 0, UIViewAnimationOptionCurveEaseIn});
+}
+
 void VRLSongPlayerViewController::blinkTimelabel()
 {
-    for (const auto& label : {currentTime, totalTime}) {
-        std::weak_ptr<UIView> weak = label;
-        UIView::animateWithDuration(
-            0.1, 0, UIViewAnimationOptionCurveEaseOut,
-            [weak] {
-                if (auto v = weak.lock())
-                    v->setAlpha(0);
-            },
-            [weak](bool finished) {
-                if (!finished)
-                    return;
-                UIView::animateWithDuration(
-                    0.2, 0.2, UIViewAnimationOptionCurveEaseInOut,
-                    [weak] {
-                        if (auto v = weak.lock())
-                            v->setAlpha(1.0);
-                    },
-                    [weak](bool done) {
-                        if (auto v = weak.lock(); v && done)
-                            v->setAlpha(1.0);
-                    });
-            });
-    }
+    for (const auto& label : {currentTime, totalTime})
+        blink(label, {0.1, 0, UIViewAnimationOptionCurveEaseOut, 0.2, 0.2, UIViewAnimationOptionCurveEaseInOut});
 }
 
 // Transport.

@@ -206,6 +206,16 @@ private:
     void updateArtworkCover();
     void saveCoverHiddenFlag();
     bool isSystemVolumeVisible() const;
+    /// One blink of a view: its alpha goes to `alpha` (out), then, once that finished, back to 1 (back).
+    struct Blink {
+        double outDuration;
+        double alpha;
+        unsigned outOptions;
+        double backDuration;
+        double backDelay;
+        unsigned backOptions;
+    };
+    static void blink(const std::weak_ptr<UIView>& view, const Blink& blink);
     static void blinkView(UIView& view, double alpha);
     void blinkTimelabel();
     void postTo(const std::string& serviceType);

@@ -1,9 +1,5 @@
 #include "app/shell/VRLSongPositionSlider.h"
 
-#include "app/shell/VRLSongVolumeSlider.h"
-
-#include "platform/ui/CATransaction.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITouch.h"
 
 #include <algorithm>
@@ -17,27 +13,7 @@ constexpr UIColor kPositionFill = UIColor::colorWithRed(43.0 / 255.0, 111.0 / 25
 constexpr UIColor kHeadFill = UIColor::colorWithRed(111.0 / 255.0, 194.0 / 255.0, 225.0 / 255.0, 1.0);
 constexpr UIColor kHeadGlow = UIColor::colorWithRed(96.0 / 255.0, 209.0 / 255.0, 250.0 / 255.0, 1.0);
 
-bool sameRect(const CGRect& a, const CGRect& b)
-{
-    if (CGRectIsNull(a) || CGRectIsNull(b))
-        return CGRectIsNull(a) == CGRectIsNull(b);
-    return CGRectEqualToRect(a, b);
-}
-
 } // namespace
-
-void SongPosSliderBackgroundLayer::setIndicatorRect(const CGRect& rect)
-{
-    if (sameRect(rect, lane))
-        return;
-    lane = rect;
-    setNeedsDisplay();
-}
-
-void SongPosSliderBackgroundLayer::drawInContext(CGContext& context)
-{
-    drawSongSliderLane(context, lane);
-}
 
 void SongPosSliderLayer::setValue(double value)
 {
@@ -47,7 +23,7 @@ void SongPosSliderLayer::setValue(double value)
 
 void SongPosSliderLayer::setIndicatorRect(const CGRect& rect)
 {
-    if (sameRect(rect, lane))
+    if (sameSliderRect(rect, lane))
         return;
     lane = rect;
     update();
@@ -62,7 +38,7 @@ void SongPosSliderLayer::update()
             next =
                 CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width), inner.size.height);
     }
-    if (sameRect(next, bar))
+    if (sameSliderRect(next, bar))
         return;
     bar = next;
     setNeedsDisplay();
@@ -96,45 +72,9 @@ void SongPosSliderLayer::drawInContext(CGContext& c)
     c.restoreGState();
 }
 
-VRLSongPositionSlider::VRLSongPositionSlider(const CGRect& frame) : UIControl(frame)
+VRLSongPositionSlider::VRLSongPositionSlider(const CGRect& frame) : VRLSongSlider(frame)
 {
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(false);
     setupSubLayer();
-}
-
-VRLSongPositionSlider::~VRLSongPositionSlider()
-{
-    tearDownSubLayer();
-}
-
-void VRLSongPositionSlider::setupSubLayer()
-{
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer1 = std::make_shared<SongPosSliderBackgroundLayer>();
-    layer2 = std::make_shared<SongPosSliderLayer>();
-    for (CALayer* l : {static_cast<CALayer*>(layer1.get()), static_cast<CALayer*>(layer2.get())}) {
-        l->setRasterizationScale(UIScreen::mainScreen().scale());
-        l->setFrame(bounds());
-    }
-    layer1->setIndicatorRect(calcLaneRect());
-    layer2->setIndicatorRect(calcLaneRect());
-    layer().addSublayer(layer1);
-    layer().addSublayer(layer2);
-    layer1->setNeedsDisplay();
-    layer2->setNeedsDisplay();
-    CATransaction::commit();
-}
-
-void VRLSongPositionSlider::tearDownSubLayer()
-{
-    if (layer1 != nullptr)
-        layer1->removeFromSuperlayer();
-    if (layer2 != nullptr)
-        layer2->removeFromSuperlayer();
-    layer1.reset();
-    layer2.reset();
 }
 
 CGRect VRLSongPositionSlider::calcLaneRect() const
@@ -151,23 +91,6 @@ double VRLSongPositionSlider::calcValue(CGPoint point) const
     return std::clamp((point.x - CGRectGetMinX(lane)) / lane.size.width, minValue, maxValue);
 }
 
-void VRLSongPositionSlider::layoutSubviews()
-{
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer1->setFrame(bounds());
-    layer1->setIndicatorRect(calcLaneRect());
-    layer2->setFrame(bounds());
-    layer2->setIndicatorRect(calcLaneRect());
-    CATransaction::commit();
-}
-
-void VRLSongPositionSlider::updateLayer()
-{
-    if (layer2 != nullptr)
-        layer2->setValue(value());
-}
-
 void VRLSongPositionSlider::setValue(double v)
 {
     v = std::clamp(v, minValue, maxValue);
@@ -181,53 +104,7 @@ void VRLSongPositionSlider::touchesBegan(const UITouchSet& touches, UIEvent* eve
 {
     if (touches.empty() || !isEditable())
         return;
-    const CGPoint p = (*touches.begin())->locationInView(this);
-    trackingFlag = CGRectContainsPoint(bounds(), p);
-    if (!trackingFlag)
-        return;
-    trackingFloatValue = floatValue;
-    sendActionsForControlEvents(UIControlEventTouchDown, event);
-    updateLayer();
-    const double v = calcValue(p);
-    if (v != trackingFloatValue) {
-        trackingFloatValue = floatValue = v;
-        sendActionsForControlEvents(UIControlEventValueChanged, event);
-        updateLayer();
-    }
-}
-
-void VRLSongPositionSlider::touchesMoved(const UITouchSet& touches, UIEvent* event)
-{
-    if (touches.empty() || !trackingFlag || !isEditable())
-        return;
-    const double v = calcValue((*touches.begin())->locationInView(this));
-    if (v == trackingFloatValue)
-        return;
-    trackingFloatValue = floatValue = v;
-    sendActionsForControlEvents(UIControlEventValueChanged, event);
-    updateLayer();
-}
-
-void VRLSongPositionSlider::touchesEnded(const UITouchSet& touches, UIEvent* event)
-{
-    if (!trackingFlag)
-        return;
-    floatValue = trackingFloatValue;
-    trackingFlag = false;
-    if (isEditable()) {
-        const bool inside = !touches.empty() && CGRectContainsPoint(bounds(), (*touches.begin())->locationInView(this));
-        sendActionsForControlEvents(inside ? UIControlEventTouchUpInside : UIControlEventTouchUpOutside, event);
-    }
-    updateLayer();
-}
-
-void VRLSongPositionSlider::touchesCancelled(const UITouchSet&, UIEvent* event)
-{
-    if (!trackingFlag)
-        return;
-    floatValue = trackingFloatValue;
-    trackingFlag = false;
-    if (isEditable())
-        sendActionsForControlEvents(UIControlEventTouchCancel, event);
-    updateLayer();
+    VRLSongSlider::touchesBegan(touches, event);
+    if (trackingFlag)
+        trackTo(calcValue((*touches.begin())->locationInView(this)), event);
 }

@@ -1,22 +1,16 @@
 #pragma once
 // The song-position slider (value 0..1): like the volume slider a plain control under two layers (a lane and a
 // glowing bar with a bright head), but it jumps to the finger on touch down and is never animated.
+#include "app/shell/SongSliderBackgroundLayer.h"
+#include "app/shell/VRLSongSlider.h"
+
 #include "platform/ui/CALayer.h"
-#include "platform/ui/UIControl.h"
 
 #include <memory>
 
 /// The lane of the position slider.
-class SongPosSliderBackgroundLayer : public CALayer
+class SongPosSliderBackgroundLayer : public SongSliderBackgroundLayer
 {
-public:
-    CGRect indicatorRect() const { return lane; }
-    /// Stores the lane and redraws only when it changed.
-    void setIndicatorRect(const CGRect& rect);
-    void drawInContext(CGContext& context) override;
-
-private:
-    CGRect lane = CGRectNull;
 };
 
 /// The bar of the position slider: drawn even at value 0, where only its 2-point head shows.
@@ -39,50 +33,26 @@ private:
     CGRect bar = CGRectNull;
 };
 
-class VRLSongPositionSlider : public UIControl
+class VRLSongPositionSlider : public VRLSongSlider<SongPosSliderBackgroundLayer, SongPosSliderLayer>
 {
 public:
     explicit VRLSongPositionSlider(const CGRect& frame = CGRectZero);
-    ~VRLSongPositionSlider() override;
     static std::shared_ptr<VRLSongPositionSlider> create(const CGRect& frame = CGRectZero)
     {
         return std::make_shared<VRLSongPositionSlider>(frame);
     }
 
-    double value() const { return trackingFlag ? trackingFloatValue : floatValue; }
     /// Clamps to the range; an unchanged value does nothing; no control event is sent.
     void setValue(double value);
-    double minimumValue() const { return minValue; }
-    void setMinimumValue(double v) { minValue = v; }
-    double maximumValue() const { return maxValue; }
-    void setMaximumValue(double v) { maxValue = v; }
-    bool isTracking() const { return trackingFlag; }
-    bool isEditable() const { return isEnabled(); }
 
     /// The lane within the bounds: a 9-point band through the middle, 6 points in from each end.
-    CGRect calcLaneRect() const;
+    CGRect calcLaneRect() const override;
     /// The value for a touch point: its place along the lane (inset by 1 point), clamped to the range.
     double calcValue(CGPoint point) const;
-    void layoutSubviews() override;
 
-    SongPosSliderBackgroundLayer& backgroundLayer() const { return *layer1; }
-    SongPosSliderLayer& valueLayer() const { return *layer2; }
-
+    /// Tracks a touch that lands inside the bounds and jumps the value to it.
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
-    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
-    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
 
-private:
-    void setupSubLayer();
-    void tearDownSubLayer();
-    void updateLayer();
-
-    bool trackingFlag = false;
-    double trackingFloatValue = 0;
-    double floatValue = 0;
-    std::shared_ptr<SongPosSliderBackgroundLayer> layer1;
-    std::shared_ptr<SongPosSliderLayer> layer2;
-    double minValue = 0;
-    double maxValue = 1;
+protected:
+    double valueForPoint(CGPoint point) const override { return calcValue(point); }
 };

@@ -3,8 +3,6 @@
 #include "platform/ui/CABasicAnimation.h"
 #include "platform/ui/CAMediaTimingFunction.h"
 #include "platform/ui/CATransaction.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UITouch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,35 +13,7 @@ namespace
 constexpr UIColor kVolumeGlow = UIColor::colorWithRed(100.0 / 255.0, 211.0 / 255.0, 253.0 / 255.0, 0.95);
 constexpr UIColor kVolumeFill = UIColor::colorWithRed(100.0 / 255.0, 211.0 / 255.0, 253.0 / 255.0, 1.0);
 
-bool sameRect(const CGRect& a, const CGRect& b)
-{
-    if (CGRectIsNull(a) || CGRectIsNull(b))
-        return CGRectIsNull(a) == CGRectIsNull(b);
-    return CGRectEqualToRect(a, b);
-}
-
-/// The touch the control works with (a control takes one touch at a time).
-const std::shared_ptr<UITouch>* firstTouch(const UITouchSet& touches)
-{
-    return touches.empty() ? nullptr : &*touches.begin();
-}
-
 } // namespace
-
-void drawSongSliderLane(CGContext& c, const CGRect& lane)
-{
-    if (CGRectIsNull(lane))
-        return;
-    c.saveGState();
-    c.clipToRect(lane);
-    c.setShadowWithColor(CGSizeMake(0, 1), 1, UIColor::blackColor());
-    c.setStrokeColor(UIColor::colorWithWhite(0, 0.5));
-    c.setFillColor(UIColor::colorWithWhite(0, 0.2));
-    c.beginPath();
-    c.addRect(lane);
-    c.drawPath(kCGPathFillStroke);
-    c.restoreGState();
-}
 
 void drawSongVolumeBar(CGContext& c, const CGRect& valueRect, const UIImage* image, const CGRect&)
 {
@@ -56,21 +26,6 @@ void drawSongVolumeBar(CGContext& c, const CGRect& valueRect, const UIImage* ima
     c.restoreGState();
     if (image != nullptr)
         image->drawInRect(c, CGRectInset(valueRect, -0.5, -0.5));
-}
-
-// Lane layer.
-
-void SongVolSliderBackgroundLayer::setIndicatorRect(const CGRect& rect)
-{
-    if (sameRect(rect, lane))
-        return;
-    lane = rect;
-    setNeedsDisplay();
-}
-
-void SongVolSliderBackgroundLayer::drawInContext(CGContext& context)
-{
-    drawSongSliderLane(context, lane);
 }
 
 // Value layer.
@@ -98,7 +53,7 @@ void SongVolSliderLayer::update()
             next =
                 CGRectMake(inner.origin.x, inner.origin.y, std::trunc(barValue * inner.size.width), inner.size.height);
     }
-    if (sameRect(next, bar))
+    if (sameSliderRect(next, bar))
         return;
     bar = next;
     setNeedsDisplay();
@@ -146,65 +101,18 @@ void SongVolSliderLayer::initWithLayer(const CALayer& other)
 
 // The slider.
 
-VRLSongVolumeSlider::VRLSongVolumeSlider(const CGRect& frame) : UIControl(frame)
+VRLSongVolumeSlider::VRLSongVolumeSlider(const CGRect& frame) : VRLSongSlider(frame)
 {
-    setBackgroundColor(UIColor::clearColor());
-    setOpaque(false);
     UIControl::setEnabled(true);
     enabledFlag = true;
     setupSubLayer();
     updateLayerAlpha();
 }
 
-VRLSongVolumeSlider::~VRLSongVolumeSlider()
-{
-    tearDownSubLayer();
-}
-
-void VRLSongVolumeSlider::setupSubLayer()
-{
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer1 = std::make_shared<SongVolSliderBackgroundLayer>();
-    layer2 = std::make_shared<SongVolSliderLayer>();
-    for (CALayer* l : {static_cast<CALayer*>(layer1.get()), static_cast<CALayer*>(layer2.get())}) {
-        l->setRasterizationScale(UIScreen::mainScreen().scale());
-        l->setFrame(bounds());
-    }
-    layer1->setIndicatorRect(calcLaneRect());
-    layer2->setIndicatorRect(calcLaneRect());
-    layer().addSublayer(layer1);
-    layer().addSublayer(layer2);
-    layer1->setNeedsDisplay();
-    layer2->setNeedsDisplay();
-    CATransaction::commit();
-}
-
-void VRLSongVolumeSlider::tearDownSubLayer()
-{
-    if (layer1 != nullptr)
-        layer1->removeFromSuperlayer();
-    if (layer2 != nullptr)
-        layer2->removeFromSuperlayer();
-    layer1.reset();
-    layer2.reset();
-}
-
 CGRect VRLSongVolumeSlider::calcLaneRect() const
 {
     const CGRect b = bounds();
     return CGRectInset(CGRectMake(b.origin.x, std::trunc(CGRectGetMidY(b) - 4), b.size.width, 8), 8, 0);
-}
-
-void VRLSongVolumeSlider::layoutSubviews()
-{
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    layer1->setFrame(bounds());
-    layer1->setIndicatorRect(calcLaneRect());
-    layer2->setFrame(bounds());
-    layer2->setIndicatorRect(calcLaneRect());
-    CATransaction::commit();
 }
 
 void VRLSongVolumeSlider::setEnabled(bool value)
@@ -224,12 +132,6 @@ void VRLSongVolumeSlider::updateLayerAlpha()
     layer1->setOpacity(opacity);
     layer2->setOpacity(opacity);
     CATransaction::commit();
-}
-
-void VRLSongVolumeSlider::updateLayer()
-{
-    if (layer2 != nullptr)
-        layer2->setValue(value());
 }
 
 void VRLSongVolumeSlider::setValue(double v, bool animated)
@@ -256,55 +158,4 @@ double VRLSongVolumeSlider::valueForPoint(CGPoint point) const
     if (CGRectIsNull(lane) || lane.size.width <= 0)
         return 0;
     return std::clamp((point.x - CGRectGetMinX(lane)) / lane.size.width, 0.0, 1.0);
-}
-
-void VRLSongVolumeSlider::touchesBegan(const UITouchSet& touches, UIEvent* event)
-{
-    const auto* touch = firstTouch(touches);
-    if (touch == nullptr || !isEditable())
-        return;
-    trackingFlag = CGRectContainsPoint(bounds(), (*touch)->locationInView(this));
-    if (!trackingFlag)
-        return;
-    trackingFloatValue = floatValue;
-    sendActionsForControlEvents(UIControlEventTouchDown, event);
-    updateLayer();
-}
-
-void VRLSongVolumeSlider::touchesMoved(const UITouchSet& touches, UIEvent* event)
-{
-    const auto* touch = firstTouch(touches);
-    if (touch == nullptr || !trackingFlag || !isEditable())
-        return;
-    const double v = valueForPoint((*touch)->locationInView(this));
-    if (v == trackingFloatValue)
-        return;
-    trackingFloatValue = floatValue = v;
-    sendActionsForControlEvents(UIControlEventValueChanged, event);
-    updateLayer();
-}
-
-void VRLSongVolumeSlider::touchesEnded(const UITouchSet& touches, UIEvent* event)
-{
-    const auto* touch = firstTouch(touches);
-    if (!trackingFlag)
-        return;
-    floatValue = trackingFloatValue;
-    trackingFlag = false;
-    if (isEditable()) {
-        const bool inside = touch != nullptr && CGRectContainsPoint(bounds(), (*touch)->locationInView(this));
-        sendActionsForControlEvents(inside ? UIControlEventTouchUpInside : UIControlEventTouchUpOutside, event);
-    }
-    updateLayer();
-}
-
-void VRLSongVolumeSlider::touchesCancelled(const UITouchSet&, UIEvent* event)
-{
-    if (!trackingFlag)
-        return;
-    floatValue = trackingFloatValue;
-    trackingFlag = false;
-    if (isEditable())
-        sendActionsForControlEvents(UIControlEventTouchCancel, event);
-    updateLayer();
 }

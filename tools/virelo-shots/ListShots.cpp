@@ -92,21 +92,6 @@ ShotLibrary& shotLibrary()
     return library;
 }
 
-/// The screen in a navigation controller in a window of the size; the screens stay alive for the run, as the
-/// rendered views ask their tables' sources while drawing.
-std::shared_ptr<UIView> showInWindow(const std::shared_ptr<UIViewController>& screen, CGSize size)
-{
-    static std::vector<std::shared_ptr<UIViewController>> kept;
-    static std::vector<std::shared_ptr<UIWindow>> windows;
-    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
-    auto nav = UINavigationController::initWithRootViewController(screen);
-    window->setRootViewController(nav);
-    window->layoutIfNeeded();
-    kept.push_back(nav);
-    windows.push_back(window);
-    return window;
-}
-
 } // namespace
 
 std::shared_ptr<UIView> makeHiResSongsView(CGSize size)

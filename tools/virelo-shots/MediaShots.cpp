@@ -1,10 +1,10 @@
 // The media-library list screens over a small generated Music folder: short silent WAV files whose tags, lengths
 // and play counts are described in the library's snapshot, and one playlist.
+#include "app/browser/VRLSearchResultViewController.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
 #include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/browser/VRLiPodLibraryGenresViewController.h"
 #include "app/browser/VRLiPodLibraryPages.h"
-#include "app/browser/VRLSearchResultViewController.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
@@ -206,18 +206,11 @@ std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size)
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size)
 {
     shotLibrary();
-    static std::vector<std::shared_ptr<UIViewController>> kept;
-    static std::vector<std::shared_ptr<UIWindow>> windows;
     auto screen = std::make_shared<VRLSearchResultViewController>();
-    auto nav = UINavigationController::initWithRootViewController(screen);
-    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
-    window->setRootViewController(nav);
-    window->layoutIfNeeded();
+    std::shared_ptr<UIView> window = showInWindow(screen, size);
     screen->exitQueryEdit();
     screen->setQuery("s");
     window->layoutIfNeeded();
-    kept.push_back(nav);
-    windows.push_back(window);
     return window;
 }
 

@@ -64,14 +64,9 @@ namespace
 std::shared_ptr<UIView> showResults(CGSize size, bool atEnd)
 {
     static SearchShotLibrary library;
-    static std::vector<std::shared_ptr<UIViewController>> kept;
-    static std::vector<std::shared_ptr<UIWindow>> windows;
     auto screen = std::make_shared<VRLSearchResultViewController>(library);
     screen->setLibraryType(VRLLibraryTypeHiRes);
-    auto nav = UINavigationController::initWithRootViewController(screen);
-    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
-    window->setRootViewController(nav);
-    window->layoutIfNeeded();
+    std::shared_ptr<UIView> window = showInWindow(screen, size);
     screen->exitQueryEdit();
     screen->setQuery("blue");
     window->layoutIfNeeded();
@@ -79,8 +74,6 @@ std::shared_ptr<UIView> showResults(CGSize size, bool atEnd)
         screen->tableView()->scrollToRowAtIndexPath({3, 0}, UITableViewScrollPositionBottom, false);
         window->layoutIfNeeded();
     }
-    kept.push_back(nav);
-    windows.push_back(window);
     return window;
 }
 

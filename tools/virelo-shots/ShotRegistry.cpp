@@ -1,7 +1,23 @@
 #include "tools/virelo-shots/ShotRegistry.h"
 
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
+
 namespace virelo::shots
 {
+
+std::shared_ptr<UIView> showInWindow(const std::shared_ptr<UIViewController>& screen, CGSize size)
+{
+    static std::vector<std::shared_ptr<UIViewController>> kept;
+    static std::vector<std::shared_ptr<UIWindow>> windows;
+    auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
+    auto nav = UINavigationController::initWithRootViewController(screen);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    kept.push_back(nav);
+    windows.push_back(window);
+    return window;
+}
 
 const std::vector<Shot>& allShots()
 {

@@ -3,6 +3,7 @@
 // (with generated data). Adding a screen is one line in ShotRegistry.cpp.
 #include "platform/ui/CGGeometry.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@ struct Shot {
 };
 
 const std::vector<Shot>& allShots();
+
+/// The screen in a navigation controller in a window of the size, laid out; the screens and windows stay alive
+/// for the run, as the rendered views ask their tables' sources while drawing.
+std::shared_ptr<UIView> showInWindow(const std::shared_ptr<UIViewController>& screen, CGSize size);
 
 /// A composed view of the screen layer's parts (labels in the mapped fonts, Japanese text, a glowing arc, a
 /// gradient, a rounded clip, a tinted template image, a text view and the activity indicator).

@@ -2,6 +2,8 @@
 
 #include "app/library/SongQuery.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 namespace browsertest
@@ -44,6 +46,20 @@ std::map<std::string, uintmax_t> filesBelow(const std::filesystem::path& folder)
         if (it->is_regular_file())
             files[std::filesystem::relative(it->path(), folder).generic_string()] = it->file_size();
     return files;
+}
+
+std::vector<std::string> filesGone(const std::filesystem::path& folder, const std::map<std::string, uintmax_t>& before)
+{
+    const auto now = filesBelow(folder);
+    std::vector<std::string> missing;
+    for (const auto& [path, size] : before) {
+        const auto found = now.find(path);
+        if (found == now.end())
+            missing.push_back(path);
+        else
+            EXPECT_EQ(found->second, size) << path << " was changed";
+    }
+    return missing;
 }
 
 } // namespace browsertest

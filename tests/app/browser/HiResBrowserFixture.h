@@ -9,9 +9,11 @@
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/XdgSandbox.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +76,32 @@ public:
     bool existSong(uint64_t identifier) override;
 };
 
+/// LC_ALL set for the length of a test: set() keeps what was there, restore() puts it back (or unsets it).
+class LocaleOverride
+{
+public:
+    void set(const char* locale)
+    {
+        const char* old = std::getenv("LC_ALL");
+        saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        setenv("LC_ALL", locale, 1);
+    }
+    void restore()
+    {
+        if (saved)
+            setenv("LC_ALL", saved->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
 /// Every file below a folder with its size, for checking that nothing else changed.
 std::map<std::string, uintmax_t> filesBelow(const std::filesystem::path& folder);
+/// The files of `before` (taken by filesBelow) that are no longer below the folder; a file still there with
+/// another size fails the running test.
+std::vector<std::string> filesGone(const std::filesystem::path& folder, const std::map<std::string, uintmax_t>& before);
 
 } // namespace browsertest

@@ -10,6 +10,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
+#include "tests/app/browser/HostScreenSuite.h"
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/support/DsfWriter.h"
 #include "tests/support/Id3Writer.h"
@@ -39,7 +40,7 @@ void writeCompilationSong(const std::filesystem::path& path, const std::u32strin
     testsupport::writeDsf(path, dsf);
 }
 
-class VRLHiResCompilationsMarkTest : public HostSuite<VRLHiResCompilationsMarkTest>
+class VRLHiResCompilationsMarkTest : public browsertest::HostScreenSuite<VRLHiResCompilationsMarkTest>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
@@ -49,19 +50,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        AnimationClock::shared().setManual(true, 100.0);
-        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        nav.reset();
-        pump(0.05);
-        AnimationClock::shared().setManual(false);
-    }
     static void settle() { AnimationClock::shared().advance(2); }
     /// The marks of the list's rows, by album title.
     static std::map<std::string, bool> marks(VRLHiResCompilationsViewController& screen)
@@ -73,9 +61,6 @@ protected:
                 found[cell->albumTitleLabel()->text()] = cell->nowPlaying();
         return found;
     }
-
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UINavigationController> nav;
 };
 
 TEST_F(VRLHiResCompilationsMarkTest, ACompilationIsMarkedOnlyWhilePlayingFromItsTracksScreen)

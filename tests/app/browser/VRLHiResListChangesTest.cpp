@@ -39,19 +39,7 @@ protected:
     }
 
     /// The files that went since SetUp.
-    std::vector<std::string> gone()
-    {
-        const auto now = browsertest::filesBelow(sandbox.root());
-        std::vector<std::string> missing;
-        for (const auto& [path, size] : before) {
-            const auto found = now.find(path);
-            if (found == now.end())
-                missing.push_back(path);
-            else
-                EXPECT_EQ(found->second, size) << path << " was changed";
-        }
-        return missing;
-    }
+    std::vector<std::string> gone() { return browsertest::filesGone(sandbox.root(), before); }
 
     static bool pumpUntil(const std::function<bool()>& done) { return dispatch::runMainQueueUntil(done, 10.0); }
 

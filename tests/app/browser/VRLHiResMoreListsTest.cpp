@@ -60,9 +60,7 @@ class MoreLists : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("LC_ALL");
-        savedLocale = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("LC_ALL", "en_US.UTF-8", 1);
+        locale.set("en_US.UTF-8");
         platform::UserDefaults::resetStandardForTesting();
         VRLSettingDataManager::resetSharedManagerForTesting();
         browsertest::writeCatalogue(sandbox.documents());
@@ -80,10 +78,7 @@ protected:
         dispatch::runMainQueueUntil([] { return false; }, 0.05);
         AnimationClock::shared().setManual(false);
         VRLSettingDataManager::resetSharedManagerForTesting();
-        if (savedLocale)
-            setenv("LC_ALL", savedLocale->c_str(), 1);
-        else
-            unsetenv("LC_ALL");
+        locale.restore();
     }
     void show(const std::shared_ptr<UIViewController>& root)
     {
@@ -139,19 +134,7 @@ protected:
         return std::nullopt;
     }
     /// The files that went since SetUp (relative to the sandbox); a changed file fails the test.
-    std::vector<std::string> gone()
-    {
-        const auto now = browsertest::filesBelow(sandbox.root());
-        std::vector<std::string> missing;
-        for (const auto& [path, size] : before) {
-            const auto found = now.find(path);
-            if (found == now.end())
-                missing.push_back(path);
-            else
-                EXPECT_EQ(found->second, size) << path << " was changed";
-        }
-        return missing;
-    }
+    std::vector<std::string> gone() { return browsertest::filesGone(sandbox.root(), before); }
 
     testsupport::XdgSandbox sandbox;
     browsertest::Library library;
@@ -159,7 +142,7 @@ protected:
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UINavigationController> nav;
     double t = 10;
-    std::optional<std::string> savedLocale;
+    browsertest::LocaleOverride locale;
 };
 
 // ---- Heads, order and row texts ----

@@ -16,6 +16,7 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/browser/HostScreenSuite.h"
 #include "tests/app/host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ const std::vector<Track> kTracks = {
     {"List/asahi.dsf", "あさひ", 0.0}, {"List/kaze.dsf", "かぜ", 0.0},   {"List/zulu.wav", "Zulu", 0.3},
 };
 
-class VRLLibraryListPlayTest : public HostSuite<VRLLibraryListPlayTest>
+class VRLLibraryListPlayTest : public browsertest::HostScreenSuite<VRLLibraryListPlayTest>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
@@ -54,25 +55,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        AnimationClock::shared().setManual(true, 100.0);
-        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        nav.reset();
-        pump(0.05);
-        AnimationClock::shared().setManual(false);
-    }
-    void show(const std::shared_ptr<UIViewController>& root)
-    {
-        nav = UINavigationController::initWithRootViewController(root);
-        window->setRootViewController(nav);
-        window->layoutIfNeeded();
-    }
     static void settle() { AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05); }
 
     static NSIndexPath pathOf(VRLHiResSongsViewController& screen, const std::string& file)
@@ -106,8 +88,6 @@ protected:
         return album;
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UINavigationController> nav;
     double now = 10;
 };
 

@@ -52,9 +52,7 @@ class TabbedBrowser : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("LC_ALL");
-        savedLocale = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("LC_ALL", "en_US.UTF-8", 1);
+        locale.set("en_US.UTF-8");
         platform::UserDefaults::resetStandardForTesting();
         VRLSettingDataManager::resetSharedManagerForTesting();
         settings = VRLSettingController::createInstance();
@@ -69,10 +67,7 @@ protected:
         AnimationClock::shared().setManual(false);
         VRLSettingController::deleteInstance();
         VRLSettingDataManager::resetSharedManagerForTesting();
-        if (savedLocale)
-            setenv("LC_ALL", savedLocale->c_str(), 1);
-        else
-            unsetenv("LC_ALL");
+        locale.restore();
     }
     template <typename Browser> void show(const std::shared_ptr<Browser>& browser)
     {
@@ -106,7 +101,7 @@ protected:
     std::shared_ptr<UIWindow> window;
     UINavigationItem rootItem;
     double t = 10;
-    std::optional<std::string> savedLocale;
+    browsertest::LocaleOverride locale;
 };
 
 // ---- The stored page ----

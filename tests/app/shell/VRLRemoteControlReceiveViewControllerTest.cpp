@@ -1,17 +1,14 @@
 // The remote-control base screen with the real host on a paced capture route: reception follows the screen's
 // appearance, each remote-control event becomes the right host call, and only the top visible receiving screen
 // acts on an event.
-#include "tests/app/host/HostTestSupport.h"
-
-#include "app/shell/VRLRemoteControlReceiveViewController.h"
+#include "tests/app/shell/RemoteControlTestSupport.h"
 
 #include "engine/player/players/CAudioFilePlayerBase.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace hosttest;
+using remotetest::CountingScreen;
 
 namespace
 {
@@ -20,19 +17,7 @@ namespace
 const std::vector<std::string> kSongs = {"List/1.wav", "List/2.wav", "List/3.wav"};
 constexpr double kSongSeconds = 6.0;
 
-/// A receiving screen that counts the events it is handed.
-class CountingScreen : public VRLRemoteControlReceiveViewController
-{
-public:
-    void remoteControlReceivedWithEvent(UIEvent* event) override
-    {
-        ++received;
-        VRLRemoteControlReceiveViewController::remoteControlReceivedWithEvent(event);
-    }
-    int received = 0;
-};
-
-class RemoteControlScreen : public HostSuite<RemoteControlScreen>
+class RemoteControlScreen : public remotetest::RemoteControlSuite<RemoteControlScreen>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
@@ -42,27 +27,12 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        UIApplication::sharedApplication().resetForTesting();
-        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
-    }
-    void TearDown() override
-    {
-        if (host != nullptr && host->getPlayerStatus() == VRLPlayerStatus::Play)
-            host->setPlayerStatus(VRLPlayerStatus::Pause);
-        window.reset();
-        UIApplication::sharedApplication().resetForTesting();
-    }
-
     /// The host up with the list loaded at the given song (paused), and a receiving screen as the window's root.
     void start(size_t current = 1)
     {
-        host = &rig.up();
-        list = songEntries(kSongs);
-        host->setSongList(list);
-        ASSERT_TRUE(host->playSong(list[current], false));
+        bringUp(kSongs, current);
+        if (HasFatalFailure())
+            return;
         screen = std::make_shared<CountingScreen>();
         window->setRootViewController(screen);
         ASSERT_TRUE(screen->isFirstResponder());
@@ -81,11 +51,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return std::abs(host->getPlayPosition() - seconds) < 0.001; }))
             << host->getPlayPosition();
     }
-
-    std::shared_ptr<UIWindow> window;
-    VRLHost* host = nullptr;
-    std::vector<VRLSongIdentifier> list;
-    std::shared_ptr<CountingScreen> screen;
 };
 
 } // namespace

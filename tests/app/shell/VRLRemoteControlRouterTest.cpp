@@ -2,13 +2,9 @@
 // through the window, Play only when the host is not playing and Pause only when it is; commands no screen takes
 // and every command while no receiving screen is up go to the host directly. The real host on a paced capture
 // route, and a host whose status and transport disagree for the moment.
-#include "tests/app/host/HostTestSupport.h"
+#include "tests/app/shell/RemoteControlTestSupport.h"
 
-#include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "app/shell/VRLRemoteControlRouter.h"
-
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +18,6 @@ namespace
 const std::vector<std::string> kSongs = {"Desk/1.wav", "Desk/2.wav"};
 constexpr double kSongSeconds = 2.0;
 
-class CountingScreen : public VRLRemoteControlReceiveViewController
-{
-public:
-    void remoteControlReceivedWithEvent(UIEvent* event) override
-    {
-        ++received;
-        VRLRemoteControlReceiveViewController::remoteControlReceivedWithEvent(event);
-    }
-    int received = 0;
-};
-
 platform::RemoteControlEvent command(RemoteControlSubtype subtype, double position = 0.0)
 {
     platform::RemoteControlEvent event;
@@ -41,7 +26,7 @@ platform::RemoteControlEvent command(RemoteControlSubtype subtype, double positi
     return event;
 }
 
-class RemoteControlRouting : public HostSuite<RemoteControlRouting>
+class RemoteControlRouting : public remotetest::RemoteControlSuite<RemoteControlRouting>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
@@ -53,21 +38,11 @@ public:
 protected:
     void SetUp() override
     {
-        HostSuite::SetUp();
-        UIApplication::sharedApplication().resetForTesting();
-        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
-        host = &rig.up();
-        list = songEntries(kSongs);
-        host->setSongList(list);
-        ASSERT_TRUE(host->playSong(list[0], false));
-        screen = std::make_shared<CountingScreen>();
-    }
-    void TearDown() override
-    {
-        if (host->getPlayerStatus() == VRLPlayerStatus::Play)
-            host->setPlayerStatus(VRLPlayerStatus::Pause);
-        window.reset();
-        UIApplication::sharedApplication().resetForTesting();
+        RemoteControlSuite::SetUp();
+        bringUp(kSongs, 0);
+        if (HasFatalFailure())
+            return;
+        screen = std::make_shared<remotetest::CountingScreen>();
     }
     Route route(RemoteControlSubtype subtype, double position = 0.0)
     {
@@ -78,11 +53,6 @@ protected:
         window->setRootViewController(screen);
         ASSERT_TRUE(VRLRemoteControlRouter::isScreenReceiving());
     }
-
-    std::shared_ptr<UIWindow> window;
-    VRLHost* host = nullptr;
-    std::vector<VRLSongIdentifier> list;
-    std::shared_ptr<CountingScreen> screen;
 };
 
 } // namespace
