@@ -6,6 +6,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIAlertController.h"
 
 bool VRLiPodLibraryImporter::isSameEntry(const VRLSongIdentifier& chosen, const VRLSongIdentifier& current)
 {
@@ -47,4 +48,13 @@ VRLUnimportableSongAlert VRLiPodLibraryImporter::showAlertUnimportableSong()
     const platform::Bundle& bundle = platform::Bundle::mainBundle();
     return {bundle.localizedString(alertTitleKey, ""), bundle.localizedString(alertMessageKey, ""),
             bundle.localizedString(alertOkKey, "")};
+}
+
+std::shared_ptr<UIAlertController> VRLiPodLibraryImporter::showAlertUnimportableSong(UIViewController& viewController)
+{
+    const VRLUnimportableSongAlert texts = showAlertUnimportableSong();
+    auto alert = UIAlertController::alertControllerWithTitle(texts.title, texts.message, UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle(texts.okButton, UIAlertActionStyleDefault));
+    viewController.presentViewController(alert, true, [] {});
+    return alert;
 }

@@ -5,10 +5,13 @@
 // alert instead, given here as the texts the screen presents. No instances, no state; main thread.
 #include "app/library/VRLSongInfo.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class MPMediaItem;
+class UIAlertController;
+class UIViewController;
 
 /// The alert a screen shows for a song that cannot be played: title, message and the one button that closes it.
 struct VRLUnimportableSongAlert {
@@ -37,6 +40,9 @@ public:
 
     /// showAlertUnimportableSong:viewController: the alert's localized texts.
     static VRLUnimportableSongAlert showAlertUnimportableSong();
+    /// showAlertUnimportableSong:viewController: presents that alert (one default button that only closes it)
+    /// from the view controller, animated; returns the alert.
+    static std::shared_ptr<UIAlertController> showAlertUnimportableSong(UIViewController& viewController);
 
     VRLiPodLibraryImporter() = delete;
 };

@@ -165,6 +165,27 @@ public:
     void setBackBarButtonItem(std::shared_ptr<UIBarButtonItem> item);
     bool hidesBackButton() const { return hidesBack; }
     void setHidesBackButton(bool hides);
+    /// The same changes as screens ask for them animated: the bar shows them at once.
+    void setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated)
+    {
+        (void)animated;
+        setLeftBarButtonItem(std::move(item));
+    }
+    void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated)
+    {
+        (void)animated;
+        setRightBarButtonItem(std::move(item));
+    }
+    void setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated)
+    {
+        (void)animated;
+        setLeftBarButtonItems(std::move(items));
+    }
+    void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated)
+    {
+        (void)animated;
+        setRightBarButtonItems(std::move(items));
+    }
 
     /// Called after any change; one handler at a time (the navigation bar that shows the item).
     void setChangeHandler(std::function<void()> handler) { changed = std::move(handler); }

@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationBar.h"
 
+#include "platform/ui/SystemGlyphs.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -13,7 +14,7 @@ using platform::ui::TextLayout;
 namespace
 {
 constexpr double titleFontSize = 17;
-constexpr double chevronGap = 6;     // between the back chevron and the back title
+constexpr double chevronGap = 6;         // between the back chevron and the back title
 constexpr double backgroundPadding = 10; // around a title drawn on a background image
 
 UIColor disabledItemColor()
@@ -118,8 +119,8 @@ CGSize UIBarButtonItemView::sizeThatFits(CGSize) const
             return {0, h};
     }
     const std::string text = shownTitle();
-    const double textWidth = text.empty() ? 0 : std::ceil(TextLayout::width(juce::String::fromUTF8(text.c_str()),
-                                                                            *titleFont()));
+    const double textWidth =
+        text.empty() ? 0 : std::ceil(TextLayout::width(juce::String::fromUTF8(text.c_str()), *titleFont()));
     double width = 0;
     if (back) {
         if (auto bg = backgroundForState())
@@ -140,60 +141,18 @@ CGSize UIBarButtonItemView::sizeThatFits(CGSize) const
     return {std::max(width, back ? chevronWidth : minimumWidth), h};
 }
 
-bool UIBarButtonItemView::drawSystemGlyph(CGContext& context, UIBarButtonSystemItem item, const CGRect& rect,
-                                          const UIColor& color)
+std::optional<platform::ui::SystemGlyph> UIBarButtonItemView::glyphFor(UIBarButtonSystemItem item)
 {
-    const double cx = CGRectGetMidX(rect), cy = CGRectGetMidY(rect);
-    const double s = std::min(rect.size.width, rect.size.height);
-    context.saveGState();
-    context.setStrokeColor(color);
-    context.setFillColor(color);
-    context.setLineCap(kCGLineCapRound);
-    context.setLineJoin(kCGLineJoinRound);
-    bool drawn = true;
     switch (item) {
-    case UIBarButtonSystemItemAdd: {
-        // A plus sign of two strokes.
-        const double r = s * 0.42;
-        context.setLineWidth(std::max(1.5, s * 0.08));
-        context.beginPath();
-        context.moveToPoint(cx - r, cy);
-        context.addLineToPoint(cx + r, cy);
-        context.moveToPoint(cx, cy - r);
-        context.addLineToPoint(cx, cy + r);
-        context.strokePath();
-        break;
-    }
-    case UIBarButtonSystemItemSearch: {
-        // A lens with its handle to the lower right.
-        const double r = s * 0.3;
-        const double lx = cx - s * 0.08, ly = cy - s * 0.08;
-        context.setLineWidth(std::max(1.5, s * 0.08));
-        context.strokeEllipseInRect(CGRectMake(lx - r, ly - r, 2 * r, 2 * r));
-        const double d = r / std::sqrt(2.0);
-        context.beginPath();
-        context.moveToPoint(lx + d, ly + d);
-        context.addLineToPoint(cx + s * 0.42, cy + s * 0.42);
-        context.strokePath();
-        break;
-    }
-    case UIBarButtonSystemItemPlay: {
-        // A filled triangle pointing right.
-        const double h = s * 0.8, w = h * 0.82;
-        context.beginPath();
-        context.moveToPoint(cx - w / 2, cy - h / 2);
-        context.addLineToPoint(cx + w / 2, cy);
-        context.addLineToPoint(cx - w / 2, cy + h / 2);
-        context.closePath();
-        context.fillPath();
-        break;
-    }
+    case UIBarButtonSystemItemAdd:
+        return platform::ui::SystemGlyph::Add;
+    case UIBarButtonSystemItemSearch:
+        return platform::ui::SystemGlyph::Search;
+    case UIBarButtonSystemItemPlay:
+        return platform::ui::SystemGlyph::Play;
     default:
-        drawn = false;
-        break;
+        return std::nullopt;
     }
-    context.restoreGState();
-    return drawn;
 }
 
 void UIBarButtonItemView::drawRect(const CGRect&)
@@ -248,9 +207,12 @@ void UIBarButtonItemView::drawRect(const CGRect&)
         return;
     }
     if (barItem != nullptr && barItem->systemItem() && text.empty()) {
-        const double g = std::min({glyphSize, b.size.width, b.size.height});
-        drawSystemGlyph(*context, *barItem->systemItem(),
-                        CGRectMake(CGRectGetMidX(b) - g / 2, CGRectGetMidY(b) - g / 2, g, g), colour);
+        if (const auto glyph = glyphFor(*barItem->systemItem())) {
+            const CGSize n = platform::ui::SystemGlyphs::naturalSize(*glyph);
+            const CGRect box = CGRectMake(std::round(CGRectGetMidX(b) - n.width / 2),
+                                          std::round(CGRectGetMidY(b) - n.height / 2), n.width, n.height);
+            platform::ui::SystemGlyphs::draw(*context, *glyph, box, colour);
+        }
         return;
     }
     if (auto image = shownImage()) {
@@ -448,8 +410,13 @@ void UINavigationBar::rebuild()
     if (showsBack) {
         auto backItem = beneath->backBarButtonItem();
         if (backItem == nullptr) {
-            backItem = std::make_shared<UIBarButtonItem>();
-            backItem->setTitle(beneath->title());
+            // The screen beneath names no back item: one of the bar's own carries its title.
+            if (titleBackItem == nullptr)
+                titleBackItem = std::make_shared<UIBarButtonItem>();
+            titleBackItem->setTitle(beneath->title());
+            backItem = titleBackItem;
+        } else {
+            watched.push_back(backItem);
         }
         if (backView == nullptr || backView->item() != backItem) {
             if (backView != nullptr)

@@ -4,7 +4,7 @@
 // the screen beneath (its back item's title, else its title; an empty title shows only the chevron) unless the
 // top item hides it or puts its own left items in its place. The bar draws its background (an image, the bar
 // tint colour or the default light grey) with a hairline along its bottom edge; items draw in the tint colour.
-#include "platform/ui/CGContext.h"
+#include "platform/ui/SystemGlyphs.h"
 #include "platform/ui/UIBarItem.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIView.h"
@@ -34,10 +34,8 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(const CGRect& rect) override;
 
-    /// Draws the glyph of a system item that shows a picture (Add, Search, Play) centred in `rect`; false for
-    /// the other items.
-    static bool drawSystemGlyph(CGContext& context, UIBarButtonSystemItem item, const CGRect& rect,
-                                const UIColor& color);
+    /// The glyph a system item shows (Add, Search, Play); none for the items that show text or nothing.
+    static std::optional<platform::ui::SystemGlyph> glyphFor(UIBarButtonSystemItem item);
     /// The text of the system items that show one ("Done", "Cancel"); empty for the others.
     static std::string systemTitle(UIBarButtonSystemItem item);
 
@@ -135,6 +133,7 @@ private:
     std::shared_ptr<UIImage> background;
 
     std::shared_ptr<UIBarButtonItemView> backView;
+    std::shared_ptr<UIBarButtonItem> titleBackItem; // the back item for a screen that names none
     std::shared_ptr<UILabel> title;
     std::shared_ptr<UIView> titleView;
     std::vector<std::shared_ptr<UIView>> leftViews, rightViews;

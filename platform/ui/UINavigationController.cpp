@@ -41,8 +41,8 @@ struct UINavigationController::Transition {
 UINavigationController::UINavigationController(std::shared_ptr<UIViewController> rootViewController)
     : alive(std::make_shared<bool>(true))
 {
-    bar = UINavigationBar::create(CGRectMake(0, 0, UIScreen::mainScreen().bounds().size.width,
-                                             UINavigationBar::height));
+    bar =
+        UINavigationBar::create(CGRectMake(0, 0, UIScreen::mainScreen().bounds().size.width, UINavigationBar::height));
     bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     std::weak_ptr<bool> stillAlive = alive;
     bar->setBackAction([this, stillAlive] {
@@ -103,8 +103,8 @@ void UINavigationController::layoutChildren()
     if (!v)
         return;
     const CGRect b = v->bounds();
-    bar->setFrame(CGRectMake(b.origin.x, barHidden ? b.origin.y - UINavigationBar::height : b.origin.y,
-                             b.size.width, UINavigationBar::height));
+    bar->setFrame(CGRectMake(b.origin.x, barHidden ? b.origin.y - UINavigationBar::height : b.origin.y, b.size.width,
+                             UINavigationBar::height));
     bar->setHidden(barHidden);
     if (auto* top = topViewController())
         if (auto topView = top->viewIfLoaded(); topView && topView->superview() == v.get())

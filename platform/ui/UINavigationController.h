@@ -43,8 +43,8 @@ class UINavigationController : public UIViewController
 public:
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController = nullptr);
     ~UINavigationController() override;
-    static std::shared_ptr<UINavigationController> initWithRootViewController(
-        std::shared_ptr<UIViewController> rootViewController)
+    static std::shared_ptr<UINavigationController>
+    initWithRootViewController(std::shared_ptr<UIViewController> rootViewController)
     {
         return std::make_shared<UINavigationController>(std::move(rootViewController));
     }

@@ -291,12 +291,15 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
 
     UIView* container = nullptr;
     CGRect finalFrame;
+    std::shared_ptr<UIView> fading; // what fades in: the content, or a popover with its chrome
     if (usesContext(style) && fromView->superview() != nullptr) {
         container = fromView->superview();
         finalFrame = fromView->frame();
     } else if (style == UIModalPresentationPopover) {
-        container = window;
-        finalFrame = controller->popoverPresentationController()->frameInWindow(window->bounds());
+        auto* popover = controller->popoverPresentationController();
+        finalFrame = popover->frameInWindow(window->bounds());
+        fading = popover->installChrome(*window, finalFrame);
+        container = fading.get();
     } else {
         container = window;
         finalFrame = window->bounds();
@@ -308,8 +311,12 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     controller->presenter = from;
     controller->hiddenBeneath = hides ? from : nullptr;
     controller->beingPresented = true;
+    controller->shownStyle = style;
 
     auto presentedView = controller->view();
+    presentedView->setAlpha(1); // a view that faded out when last dismissed shows again
+    if (!fading)
+        fading = presentedView;
     if (hides)
         from->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
@@ -325,7 +332,7 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     const auto transition = controller->transitionStyle;
     if (animated && UIView::areAnimationsEnabled()) {
         if (transition == UIModalTransitionStyleCrossDissolve || style == UIModalPresentationPopover)
-            presentedView->setAlpha(0);
+            fading->setAlpha(0);
         else
             presentedView->setFrame(CGRectOffset(finalFrame, 0, container->bounds().size.height - finalFrame.origin.y));
     }
@@ -348,8 +355,8 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     if (animated && UIView::areAnimationsEnabled()) {
         UIView::animateWithDuration(
             presentationDuration, 0, UIViewAnimationOptionCurveEaseInOut,
-            [presentedView, finalFrame] {
-                presentedView->setAlpha(1);
+            [presentedView, fading, finalFrame] {
+                fading->setAlpha(1);
                 presentedView->setFrame(finalFrame);
             },
             std::move(finish));
@@ -412,8 +419,8 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
             c->hiddenBeneath = nullptr;
             c->beingDismissed = false;
             c->transitioning = false;
-            if (c->popover && c->popover->delegate())
-                c->popover->delegate()->popoverPresentationControllerDidDismissPopover(*c->popover);
+            if (c->popover)
+                c->popover->removeChrome();
         }
         for (auto& c : chain)
             c->presented.reset();
@@ -428,14 +435,18 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     };
     const auto topView = top->rootView;
     if (animated && UIView::areAnimationsEnabled() && topView && topView->superview()) {
-        const bool fade = top->transitionStyle == UIModalTransitionStyleCrossDissolve ||
-                          top->presentationStyle == UIModalPresentationPopover;
+        const bool popover = top->shownStyle == UIModalPresentationPopover;
+        const bool fade = top->transitionStyle == UIModalTransitionStyleCrossDissolve || popover;
+        // A popover fades out with its chrome.
+        std::shared_ptr<UIView> fading = topView;
+        if (popover && top->popover && top->popover->backdropView() != nullptr)
+            fading = top->popover->backdropView()->shared_from_this();
         const CGFloat drop = topView->superview()->bounds().size.height - topView->frame().origin.y;
         UIView::animateWithDuration(
             presentationDuration, 0, UIViewAnimationOptionCurveEaseInOut,
-            [topView, fade, drop] {
+            [topView, fading, fade, drop] {
                 if (fade)
-                    topView->setAlpha(0);
+                    fading->setAlpha(0);
                 else
                     topView->setFrame(CGRectOffset(topView->frame(), 0, drop));
             },
@@ -443,36 +454,6 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     } else {
         finish(true);
     }
-}
-
-// Popover placement ------------------------------------------------------------------------------------------------
-
-CGRect UIPopoverPresentationController::frameInWindow(const CGRect& windowBounds)
-{
-    CGSize size = controller.preferredContentSize();
-    const CGRect area = CGRectInset(windowBounds, margin, margin);
-    if (size.width <= 0)
-        size.width = 320;
-    if (size.height <= 0)
-        size.height = 480;
-    size.width = std::clamp<CGFloat>(size.width, 0, std::max<CGFloat>(0, area.size.width));
-    CGRect anchor = rect;
-    if (source != nullptr)
-        anchor = source->convertRectToView(rect, nullptr);
-    else
-        anchor = CGRectMake(windowBounds.size.width / 2, windowBounds.origin.y + margin, 0, 0);
-    const CGFloat below = CGRectGetMaxY(area) - (CGRectGetMaxY(anchor) + arrowHeight);
-    const CGFloat above = (CGRectGetMinY(anchor) - arrowHeight) - CGRectGetMinY(area);
-    const bool mayGoDown = (permitted & UIPopoverArrowDirectionUp) != 0;   // an arrow pointing up: content below
-    const bool mayGoUp = (permitted & UIPopoverArrowDirectionDown) != 0;   // an arrow pointing down: content above
-    bool placeBelow = mayGoDown && (!mayGoUp || below >= std::min(size.height, above));
-    CGFloat room = std::max<CGFloat>(0, placeBelow ? below : above);
-    size.height = std::clamp<CGFloat>(size.height, 0, room);
-    CGFloat x = std::clamp<CGFloat>(CGRectGetMidX(anchor) - size.width / 2, CGRectGetMinX(area),
-                                    std::max(CGRectGetMinX(area), CGRectGetMaxX(area) - size.width));
-    CGFloat y = placeBelow ? CGRectGetMaxY(anchor) + arrowHeight : CGRectGetMinY(anchor) - arrowHeight - size.height;
-    shownArrow = placeBelow ? UIPopoverArrowDirectionUp : UIPopoverArrowDirectionDown;
-    return CGRectMake(x, y, size.width, size.height);
 }
 
 // Delayed calls ----------------------------------------------------------------------------------------------------

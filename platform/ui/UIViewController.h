@@ -226,6 +226,7 @@ private:
 
     UIModalPresentationStyle presentationStyle = UIModalPresentationFullScreen;
     UIModalTransitionStyle transitionStyle = UIModalTransitionStyleCoverVertical;
+    UIModalPresentationStyle shownStyle = UIModalPresentationFullScreen; // the style presented in (after adapting)
     bool definesContext = false;
     std::shared_ptr<UIViewController> presented;
     UIViewController* presenter = nullptr;

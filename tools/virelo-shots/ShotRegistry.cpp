@@ -23,6 +23,7 @@ const std::vector<Shot>& allShots()
         {"tutorial", &makeTutorialView},
         {"pages", &makePageView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
+        {"popover", &makePopoverView},
     };
     return shots;
 }

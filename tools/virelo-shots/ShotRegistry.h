@@ -25,6 +25,8 @@ std::shared_ptr<UIView> makeSampleView(CGSize size);
 /// Navigation bars: the first screen's items, a pushed screen with its back button and a disabled item, the
 /// default bar with a chevron-only back button.
 std::shared_ptr<UIView> makeNavigationView(CGSize size);
+/// Popovers: a list above a button (arrow down) and a white one left of another (arrow right).
+std::shared_ptr<UIView> makePopoverView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
@@ -56,5 +58,13 @@ std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+std::shared_ptr<UIView> makeTabBarView(CGSize size);
+/// An alert of two buttons (cancel and destructive) over the tab bar screen.
+std::shared_ptr<UIView> makeAlertView(CGSize size);
+/// An alert with a text field being edited and three stacked buttons.
+std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
+/// Five pages with dots, caught half way through a turn from the second page to the third.
+std::shared_ptr<UIView> makePageView(CGSize size);
 
 } // namespace virelo::shots

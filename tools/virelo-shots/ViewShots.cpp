@@ -3,8 +3,10 @@
 #include "app/shell/VRLAutoScrollLabel.h"
 #include "app/shell/VRLFullscreenArtworkViewController.h"
 #include "platform/ui/UIFont.h"
-#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverPresentationController.h"
+#include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include <cmath>
@@ -70,6 +72,63 @@ std::shared_ptr<UIView> makeNavigationView(CGSize size)
     detail->navigationItem().setRightBarButtonItem(UIBarButtonItem::withSystemItem(UIBarButtonSystemItemCancel, {}));
     stack(list, 2 * third, H - 2 * third, false)->pushViewController(detail, false);
     return root;
+}
+
+std::shared_ptr<UIView> makePopoverView(CGSize size)
+{
+    const double W = size.width, H = size.height;
+    // A window of its own: popovers are presented over one.
+    auto window = UIWindow::create(CGRectMake(0, 0, W, H));
+    auto screen = std::make_shared<UIViewController>();
+    window->setRootViewController(screen);
+    screen->view()->setBackgroundColor(UIColor::colorWithWhite(0.08, 1));
+    auto source = UIView::create(CGRectMake(W - 60, H - 60, 44, 44));
+    source->setBackgroundColor(UIColor::colorWithRed(78.0 / 255, 184.0 / 255, 236.0 / 255, 1));
+    screen->view()->addSubview(source);
+    auto side = UIView::create(CGRectMake(W - 60, std::floor(H * 0.3), 44, 44));
+    side->setBackgroundColor(UIColor::colorWithRed(78.0 / 255, 184.0 / 255, 236.0 / 255, 1));
+    screen->view()->addSubview(side);
+
+    // A list in a navigation controller, above the button, arrow down.
+    struct KeepAll : UIPopoverPresentationControllerDelegate {
+        UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+            UIPopoverPresentationController&) override
+        {
+            return UIModalPresentationNone;
+        }
+    };
+    static KeepAll keepAll;
+    auto list = std::make_shared<UIViewController>();
+    list->setEdgesForExtendedLayout(UIRectEdgeNone);
+    list->view()->setBackgroundColor(UIColor::colorWithWhite(0.95, 1));
+    auto nav = UINavigationController::initWithRootViewController(list);
+    nav->setModalPresentationStyle(UIModalPresentationPopover);
+    nav->setPreferredContentSize({W, std::floor(H * 0.3)});
+    auto* popover = nav->popoverPresentationController();
+    popover->setPermittedArrowDirections(UIPopoverArrowDirectionDown);
+    popover->setSourceView(source.get());
+    popover->setSourceRect(source->bounds());
+    popover->setDelegate(&keepAll);
+    list->setTitle("Presets");
+    screen->presentViewController(nav, false);
+
+    // A white popover to the left of a button (arrow right), drawn on top.
+    auto share = std::make_shared<UIViewController>();
+    share->view()->setBackgroundColor(UIColor::whiteColor());
+    share->setModalPresentationStyle(UIModalPresentationPopover);
+    share->setPreferredContentSize({std::floor(W * 0.5), 120});
+    share->popoverPresentationController()->setPermittedArrowDirections(UIPopoverArrowDirectionRight);
+    share->popoverPresentationController()->setSourceView(side.get());
+    share->popoverPresentationController()->setSourceRect(side->bounds());
+    share->popoverPresentationController()->setDelegate(&keepAll);
+    share->popoverPresentationController()->setBackgroundColor(UIColor::whiteColor());
+    nav->presentViewController(share, false);
+
+    static std::vector<std::shared_ptr<UIViewController>> keep;
+    keep.insert(keep.end(), {screen, nav, share});
+    static std::vector<std::shared_ptr<UIWindow>> windows;
+    windows.push_back(window);
+    return window;
 }
 
 std::shared_ptr<UIView> makeEQCurveView(CGSize size)

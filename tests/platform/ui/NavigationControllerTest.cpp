@@ -3,6 +3,8 @@
 // call; changes asked for during a slide run after it; modal presentations over the stack; the bar's contents
 // after pushes and pops, taps on its back button and items; the bar hidden and shown; a push probed in renders.
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIView.h"
@@ -27,8 +29,14 @@ class Screen : public UIViewController
 {
 public:
     Screen(std::string name, Log& log) : name(std::move(name)), log(log) { setTitle(this->name); }
-    void viewWillAppear(bool) override { log.push_back(name + ".willAppear" + (isMovingToParentViewController() ? "+moving" : "")); }
-    void viewDidAppear(bool) override { log.push_back(name + ".didAppear" + (isMovingToParentViewController() ? "+moving" : "")); }
+    void viewWillAppear(bool) override
+    {
+        log.push_back(name + ".willAppear" + (isMovingToParentViewController() ? "+moving" : ""));
+    }
+    void viewDidAppear(bool) override
+    {
+        log.push_back(name + ".didAppear" + (isMovingToParentViewController() ? "+moving" : ""));
+    }
     void viewWillDisappear(bool) override
     {
         log.push_back(name + ".willDisappear" + (isMovingFromParentViewController() ? "+moving" : ""));
@@ -202,7 +210,10 @@ TEST_P(StackChanges, PopToRootAndReplacingTheStackTellOnlyTheTopScreens)
 
     // A new top that was not in the stack comes in as a push; repeats and nulls are dropped.
     log.clear();
-    run([&] { nav->setViewControllers({root, c, nullptr, c}, animated); },
+    run(
+        [&] {
+            nav->setViewControllers({root, c, nullptr, c}, animated);
+        },
         {"root.willDisappear", "c.willAppear+moving"});
     EXPECT_EQ(log, (Log{"root.willDisappear", "c.willAppear+moving", "root.didDisappear", "c.didAppear+moving"}));
     EXPECT_EQ(nav->viewControllers().size(), 2u);
@@ -227,7 +238,7 @@ TEST_F(NavigationControllers, ChangesDuringASlideRunAfterItInOrder)
     auto a = make("a"), b = make("b");
     nav->pushViewController(a, true);
     EXPECT_TRUE(nav->isTransitioning());
-    nav->pushViewController(b, true); // waits
+    nav->pushViewController(b, true);                         // waits
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr); // waits too
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     settle();
@@ -361,9 +372,16 @@ TEST_F(NavigationControllers, TheBarShowsTheTopTitleAndABackButtonNamingTheScree
     EXPECT_EQ(bar->backButtonView()->item()->title(), "");
     EXPECT_EQ(bar->backButtonView()->frame().size.width, UIBarButtonItemView::chevronWidth);
 
-    // A title changed while shown appears at once.
+    // Titles changed while shown appear at once; the back button stays the same view (a touch may be on it).
+    auto* backView = bar->backButtonView();
     second->setTitle("All Albums");
     EXPECT_EQ(bar->shownTitle(), "All Albums");
+    EXPECT_EQ(bar->backButtonView(), backView);
+    root->navigationItem().backBarButtonItem()->setTitle("Library");
+    EXPECT_EQ(bar->backButtonView(), backView);
+    EXPECT_GT(backView->frame().size.width, UIBarButtonItemView::chevronWidth + 20);
+    root->navigationItem().backBarButtonItem()->setTitle("");
+    EXPECT_EQ(backView->frame().size.width, UIBarButtonItemView::chevronWidth);
 
     // The top screen's own left item takes the back button's place; hiding the back button removes it.
     auto cancel = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemCancel, {});
@@ -478,6 +496,44 @@ TEST_F(NavigationControllers, HidingTheBarGivesTheScreenTheWholeView)
     EXPECT_TRUE(CGRectEqualToRect(hidden->topViewController()->view()->frame(), CGRectMake(0, 0, 375, 667)));
 }
 
+// A list screen: the bar shows only while the stack holds at least two screens, animated as the appearance is.
+class ListScreen : public Screen
+{
+public:
+    using Screen::Screen;
+    void viewWillAppear(bool animated) override
+    {
+        Screen::viewWillAppear(animated);
+        auto* nav = navigationController();
+        nav->setNavigationBarHidden(nav->viewControllers().size() < 2, animated);
+    }
+};
+
+TEST_F(NavigationControllers, ListScreensShowTheBarOnlyAboveTheirRoot)
+{
+    auto root = std::make_shared<ListScreen>("root", log);
+    root->setEdgesForExtendedLayout(UIRectEdgeNone);
+    auto nav = show(root);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(CGRectEqualToRect(root->view()->frame(), CGRectMake(0, 0, 375, 667)));
+
+    auto albums = std::make_shared<ListScreen>("albums", log);
+    albums->setEdgesForExtendedLayout(UIRectEdgeNone);
+    nav->pushViewController(albums, true);
+    settle();
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_FALSE(nav->navigationBar()->isHidden());
+    EXPECT_TRUE(CGRectEqualToRect(nav->navigationBar()->frame(), CGRectMake(0, 0, 375, 44)));
+    EXPECT_TRUE(CGRectEqualToRect(albums->view()->frame(), CGRectMake(0, 44, 375, 623)));
+    EXPECT_EQ(nav->navigationBar()->backButtonView()->item()->title(), "root");
+
+    nav->popViewControllerAnimated(true);
+    settle();
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(nav->navigationBar()->isHidden());
+    EXPECT_TRUE(CGRectEqualToRect(root->view()->frame(), CGRectMake(0, 0, 375, 667)));
+}
+
 // Renders --------------------------------------------------------------------------------------------------------
 
 class Coloured : public UIViewController
@@ -530,5 +586,159 @@ TEST_F(NavigationControllers, APushSlidesTheNewScreenInFromTheRight)
     const auto line = ViewSnapshot::pixelAt(image, scale, {200, 43.9});
     EXPECT_LT(line.getBrightness(), barColour.toJuce().getBrightness());
 }
+
+// The back image the first screen makes for the whole application: a grey chevron stroked in a 36-point square,
+// stretched around a one-point border.
+std::shared_ptr<UIImage> backButtonImage()
+{
+    const CGSize size{36, 36};
+    UIGraphicsBeginImageContextWithOptions(size, false, 2);
+    auto* c = UIGraphicsGetCurrentContext();
+    const CGRect r = CGRectInset(CGRectMake(0, 0, 36, 36), 13, 8);
+    c->setStrokeColor(UIColor::colorWithWhite(161.0 / 255, 1));
+    c->setLineWidth(3);
+    c->beginPath();
+    c->moveToPoint(CGRectGetMaxX(r), CGRectGetMinY(r));
+    c->addLineToPoint(CGRectGetMinX(r), CGRectGetMidY(r));
+    c->addLineToPoint(CGRectGetMaxX(r), CGRectGetMaxY(r));
+    c->strokePath();
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image->resizableImageWithCapInsets(UIEdgeInsets{1, 1, 1, 1});
+}
+
+TEST_F(NavigationControllers, TheApplicationsBackImageReplacesTheDrawnChevron)
+{
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(backButtonImage(), UIBarItemStateNormal);
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(backButtonImage(), UIBarItemStateHighlighted);
+    const UIColor barColour = UIColor::colorWithRed(32.0 / 255, 34.0 / 255, 37.0 / 255, 1);
+    auto root = std::make_shared<Coloured>(UIColor::blackColor());
+    root->navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {}));
+    auto nav = show(root);
+    nav->navigationBar()->setBarTintColor(barColour);
+    nav->navigationBar()->setTranslucent(false);
+    nav->navigationBar()->setTintColor(UIColor::redColor());
+    nav->pushViewController(std::make_shared<Coloured>(UIColor::blackColor()), false);
+
+    auto* back = nav->navigationBar()->backButtonView();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->frame().size.width, 36); // the image's own width for an empty title
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*nav->view(), scale);
+    const CGRect f = back->frame();
+    bool grey = false, red = false;
+    for (double x = f.origin.x; x < CGRectGetMaxX(f); x += 0.5)
+        for (double y = f.origin.y + 4; y < CGRectGetMaxY(f) - 4; y += 0.5) {
+            const auto c = ViewSnapshot::pixelAt(image, scale, {x, y});
+            grey = grey || near(c, UIColor::colorWithWhite(161.0 / 255, 1));
+            red = red || (c.getRed() > 200 && c.getGreen() < 60);
+        }
+    EXPECT_TRUE(grey);
+    EXPECT_FALSE(red); // no second chevron in the tint colour
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(nullptr, UIBarItemStateNormal);
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(nullptr, UIBarItemStateHighlighted);
+    EXPECT_EQ(UIBarButtonItem::appearance().backButtonBackgroundImage(UIBarItemStateHighlighted), nullptr);
+}
+
+TEST_F(NavigationControllers, TheBarDrawsItsBackgroundImageAndItsTitleInItsFont)
+{
+    auto nav = show(std::make_shared<Coloured>(UIColor::blackColor()));
+    nav->topViewController()->setTitle("Settings");
+    UIGraphicsBeginImageContextWithOptions({4, 4}, true, 1);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::colorWithRed(0, 0.5, 0, 1));
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, 4, 4));
+    auto green = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    nav->navigationBar()->setBackgroundImage(green);
+    nav->navigationBar()->setTitleTextAttributes(
+        TextAttributes{UIFont::boldSystemFontOfSize(14), UIColor::colorWithRed(1, 1, 0, 1)});
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->font()->pointSize(), 14);
+
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*nav->view(), scale);
+    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {10, 10}), UIColor::colorWithRed(0, 0.5, 0, 1)));
+    // Some pixel of the title is yellow.
+    const CGRect t = nav->navigationBar()->titleLabel()->frame();
+    bool yellow = false;
+    for (double x = t.origin.x; x < CGRectGetMaxX(t); x += 0.5)
+        yellow = yellow ||
+                 near(ViewSnapshot::pixelAt(image, scale, {x, CGRectGetMidY(t)}), UIColor::colorWithRed(1, 1, 0, 1));
+    EXPECT_TRUE(yellow);
+}
+
+} // namespace
+
+namespace
+{
+
+struct ItemCase {
+    const char* name;
+    std::function<std::shared_ptr<UIBarButtonItem>()> make;
+    bool enabled;
+};
+
+class BarItemDrawing : public NavigationControllers, public ::testing::WithParamInterface<ItemCase>
+{
+};
+
+// Counts the pixels of a colour inside an item's frame in a render of the bar.
+int pixelsOf(const juce::Image& image, double scale, const CGRect& frame, UIColor colour)
+{
+    int count = 0;
+    for (double x = frame.origin.x; x < CGRectGetMaxX(frame); x += 0.5)
+        for (double y = frame.origin.y; y < CGRectGetMaxY(frame); y += 0.5)
+            count += near(ViewSnapshot::pixelAt(image, scale, {x, y}), colour) ? 1 : 0;
+    return count;
+}
+
+TEST_P(BarItemDrawing, ItemsDrawInTheTintAndGreyWhenDisabled)
+{
+    const UIColor tint = UIColor::colorWithRed(1, 0.5, 0, 1);
+    auto screen = std::make_shared<Coloured>(UIColor::blackColor());
+    auto item = GetParam().make();
+    item->setEnabled(GetParam().enabled);
+    screen->navigationItem().setRightBarButtonItem(item);
+    auto nav = show(screen);
+    nav->navigationBar()->setBarTintColor(UIColor::blackColor());
+    nav->navigationBar()->setTranslucent(false);
+    nav->navigationBar()->setTintColor(tint);
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*nav->view(), scale);
+    const CGRect frame = nav->navigationBar()->viewForItem(item.get())->frame();
+    const int tinted = pixelsOf(image, scale, frame, tint);
+    const int grey = pixelsOf(image, scale, frame, UIColor::colorWithWhite(0.6, 1));
+    if (GetParam().enabled) {
+        EXPECT_GT(tinted, 10);
+        EXPECT_EQ(grey, 0);
+    } else {
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(grey, 10);
+    }
+}
+
+std::shared_ptr<UIImage> squareTemplate()
+{
+    UIGraphicsBeginImageContextWithOptions({20, 20}, false, 2);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::blackColor());
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(4, 4, 12, 12));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image; // drawn as a template in bars although its rendering mode is automatic
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, BarItemDrawing,
+    ::testing::Values(
+        ItemCase{"Add", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, {}); }, true},
+        ItemCase{"Search", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemSearch, {}); }, true},
+        ItemCase{"Play", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, {}); }, true},
+        ItemCase{"PlayDisabled", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, {}); }, false},
+        ItemCase{"Done", [] { return UIBarButtonItem::withSystemItem(UIBarButtonSystemItemDone, {}); }, true},
+        ItemCase{"Title", [] { return UIBarButtonItem::withTitle("Edit", UIBarButtonItemStylePlain, {}); }, true},
+        ItemCase{"TitleDisabled", [] { return UIBarButtonItem::withTitle("Edit", UIBarButtonItemStylePlain, {}); },
+                 false},
+        ItemCase{"TemplateImage",
+                 [] { return UIBarButtonItem::withImage(squareTemplate(), UIBarButtonItemStylePlain, {}); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -365,7 +365,16 @@ INSTANTIATE_TEST_SUITE_P(
                     CGRectMake(60, -8, 200, 0), UIPopoverArrowDirectionDown},
         // Any direction: below when there is more room there.
         PopoverCase{"BelowWhenRoomier", 568, CGRectMake(10, 60, 40, 30), UIPopoverArrowDirectionAny, {200, 116},
-                    CGRectMake(10, 103, 200, 116), UIPopoverArrowDirectionUp}),
+                    CGRectMake(10, 103, 200, 116), UIPopoverArrowDirectionUp},
+        // Only an arrow pointing right: the popover sits left of the source, centred on it vertically.
+        PopoverCase{"LeftOfAButton", 568, CGRectMake(280, 300, 30, 30), UIPopoverArrowDirectionRight, {200, 100},
+                    CGRectMake(67, 265, 200, 100), UIPopoverArrowDirectionRight},
+        // Wider than the room on the left: clamped to it.
+        PopoverCase{"ClampedToTheRoomLeft", 568, CGRectMake(280, 300, 30, 30), UIPopoverArrowDirectionRight,
+                    {300, 100}, CGRectMake(10, 265, 257, 100), UIPopoverArrowDirectionRight},
+        // Only an arrow pointing left, near the bottom: right of the source, kept inside the window.
+        PopoverCase{"RightOfASourceNearTheBottom", 568, CGRectMake(10, 520, 30, 30), UIPopoverArrowDirectionLeft,
+                    {200, 100}, CGRectMake(53, 458, 200, 100), UIPopoverArrowDirectionLeft}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewControllerCalls, DelayedCallsRunOnceUnlessCancelledOrTheControllerIsGone)

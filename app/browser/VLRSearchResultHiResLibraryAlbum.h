@@ -1,0 +1,26 @@
+#pragma once
+// The "Albums" section while the hi-res library is searched: the present songs whose album title holds the
+// query, grouped into albums by album title and key artist (the album artist for a compilation; otherwise the
+// album artist, or the artist without one), each album's songs by disc and track. A tap opens the album's
+// tracks screen titled with its album artist.
+#include "app/browser/VLRSearchResultHiResLibrary.h"
+
+class VLRSearchResultHiResLibraryAlbum : public VLRSearchResultHiResLibrary<VLRSearchResultPushing>
+{
+public:
+    static constexpr const char* kReuseIdentifier = "SearchAlbum:HiResLibrary:VRLAlbumTableViewCell";
+
+    explicit VLRSearchResultHiResLibraryAlbum(SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
+
+    void searchByQuery(const std::optional<std::string>& query) override;
+    std::shared_ptr<UITableViewCell> setupSearchTableCell(UITableView& tableView, NSInteger row) override;
+    void selectSearchTableCell(NSInteger row, UIViewController* viewController) override;
+    NSInteger countResult() const override { return static_cast<NSInteger>(found.size()); }
+
+    const std::vector<SongArray>& result() const { return found; }
+    /// The grouping text of a song: "(album title)by(key artist)".
+    static std::string albumKeyOf(const SongProperty& song);
+
+private:
+    std::vector<SongArray> found;
+};

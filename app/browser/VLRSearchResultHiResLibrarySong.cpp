@@ -1,0 +1,46 @@
+#include "app/browser/VLRSearchResultHiResLibrarySong.h"
+
+#include "app/browser/VLRSearchResultCells.h"
+#include "app/browser/VRLHiResListData.h"
+
+VLRSearchResultHiResLibrarySong::VLRSearchResultHiResLibrarySong(SongLibrary& library)
+    : VLRSearchResultHiResLibrary("songs", library)
+{
+}
+
+void VLRSearchResultHiResLibrarySong::searchByQuery(const std::optional<std::string>& query)
+{
+    const VLRSearchMatcher matcher(query);
+    SongArray matches;
+    std::vector<std::string> keys;
+    if (!matcher.isEmpty()) {
+        for (SongPropertyPtr& song : presentSongs(library())) {
+            // One field is enough: a song found by its title is not tested again.
+            if (matcher.matches(song->title()) || matcher.matches(song->albumTitle()) ||
+                matcher.matches(song->artist())) {
+                keys.push_back(VLRSearchMatcher::articleFreeSortKey(song->title()));
+                matches.push_back(std::move(song));
+            }
+        }
+        VLRSearchMatcher::sortByKeys(matches, keys);
+    }
+    found = std::move(matches);
+}
+
+std::shared_ptr<UITableViewCell> VLRSearchResultHiResLibrarySong::setupSearchTableCell(UITableView& tableView,
+                                                                                       NSInteger row)
+{
+    auto cell =
+        VLRSearchResultCells::dequeue<VRLSongTableViewCell>(tableView, UITableViewCellStyleValue1, kReuseIdentifier);
+    if (row >= 0 && row < countResult())
+        VLRSearchResultCells::fillHiResSong(*cell, cell->artworkTicket(), *found[static_cast<size_t>(row)],
+                                            serialQueue(), library());
+    return cell;
+}
+
+void VLRSearchResultHiResLibrarySong::selectSearchTableCell(NSInteger row, UIViewController*)
+{
+    if (row < 0 || row >= countResult())
+        return;
+    VRLHiResListDataBase::playFromList(library(), *found[static_cast<size_t>(row)], found, VRLSongListTypeSongs);
+}

@@ -1,0 +1,56 @@
+#include "app/browser/VLRSearchResultiPodLibraryArtist.h"
+
+#include "app/browser/VLRSearchResultCells.h"
+#include "app/browser/VRLListTexts.h"
+#include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
+#include "app/library/MPMediaItemNelto.h"
+
+#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
+
+using VLRSearchResultiPodLibrary::textOf;
+
+std::vector<VRLMediaList::Collection> VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(
+    const std::string& albumArtist)
+{
+    MPMediaQuery query = MPMediaQuery::albumsQuery();
+    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(albumArtist, MPMediaItemPropertyAlbumArtist));
+    return VRLMediaList::collectionsOf(std::move(query));
+}
+
+void VLRSearchResultiPodLibraryArtist::searchByQuery(const std::optional<std::string>& query)
+{
+    const VLRSearchMatcher matcher(query);
+    MPMediaQuery artists = MPMediaQuery::artistsQuery();
+    artists.setGroupingType(MPMediaGroupingAlbumArtist);
+    found = VLRSearchResultiPodLibrary::search(
+        matcher, std::move(artists),
+        [&matcher](const MPMediaItem& item) { return matcher.matches(textOf(item.albumArtist())); },
+        [](const MPMediaItem& item) { return textOf(item.albumArtist()); });
+}
+
+std::shared_ptr<UITableViewCell> VLRSearchResultiPodLibraryArtist::setupSearchTableCell(UITableView& tableView,
+                                                                                        NSInteger row)
+{
+    auto cell = VLRSearchResultCells::dequeue<VRLArtistTableViewCell>(tableView, UITableViewCellStyleSubtitle,
+                                                                      kReuseIdentifier);
+    if (row < 0 || row >= countResult())
+        return cell;
+    const VRLMediaList::Collection& artist = found[static_cast<size_t>(row)];
+    const std::shared_ptr<MPMediaItem> rep = artist->representativeItem();
+    const size_t albums = rep != nullptr ? collectAlbumsByAlbumArtist(textOf(rep->albumArtist())).size() : 0;
+    VLRSearchResultCells::fillMediaArtist(
+        *cell, *artist,
+        VRLListTexts::albumsAndSongs(static_cast<int64_t>(albums), static_cast<int64_t>(artist->count())));
+    return cell;
+}
+
+void VLRSearchResultiPodLibraryArtist::selectSearchTableCell(NSInteger row, UIViewController*)
+{
+    if (row < 0 || row >= countResult())
+        return;
+    const std::shared_ptr<MPMediaItem> rep = found[static_cast<size_t>(row)]->representativeItem();
+    if (rep == nullptr)
+        return;
+    push(VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(collectAlbumsByAlbumArtist(textOf(rep->albumArtist()))),
+         MPMediaItemNelto::validatedAlbumArtist(*rep));
+}

@@ -1,0 +1,63 @@
+#include "app/browser/VRLiPodLibrarySongsViewController.h"
+
+#include "app/browser/VRLSongTableViewCell.h"
+
+namespace
+{
+
+VRLLibraryListViewController::Options songsOptions()
+{
+    VRLLibraryListViewController::Options options;
+    options.rowHeight = VRLiPodLibrarySongsViewController::kRowHeight;
+    options.reuseIdentifier = VRLiPodLibrarySongsViewController::kReuseIdentifier;
+    options.cellStyle = UITableViewCellStyleValue1;
+    options.countFooter = true;
+    options.nowPlayingMarks = true;
+    options.modeSwipe = VRLLibraryListViewController::ModeSwipe::Left;
+    return options;
+}
+
+} // namespace
+
+VRLiPodLibrarySongsViewController::VRLiPodLibrarySongsViewController(VRLListSections heads)
+    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibrarySongsData>(std::move(heads)), songsOptions())
+{
+}
+
+void VRLiPodLibrarySongsViewController::libraryDidChange()
+{
+    data().libraryDidChange();
+    reloadTable();
+}
+
+std::shared_ptr<UITableViewCell> VRLiPodLibrarySongsViewController::makeCell()
+{
+    return VRLSongTableViewCell::create(UITableViewCellStyleValue1, kReuseIdentifier);
+}
+
+void VRLiPodLibrarySongsViewController::setupCell(UITableViewCell& base, const NSIndexPath& indexPath)
+{
+    auto& cell = static_cast<VRLSongTableViewCell&>(base);
+    const VRLSongInfo* song = data().retrieveSongInfo(indexPath.section(), indexPath.row());
+    const std::optional<VRLMediaList::SongRow> row = data().rowAt(indexPath.section(), indexPath.row());
+    if (song == nullptr || !row.has_value())
+        return;
+    cell.songTitleLabel()->setText(row->title);
+    cell.artistLabel()->setText(row->artist);
+    cell.albumLabel()->setText(row->album);
+    VRLiPodLibraryListScreen::setArtwork(*cell.artwork(), data().retrieveArtworkImage(song->mediaItem().get()));
+    cell.setPlayable(row->playable);
+    showFormat(cell, indexPath, song->songInfo().songID);
+    cell.layoutLabels();
+}
+
+void VRLiPodLibrarySongsViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)
+{
+    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row()))
+        static_cast<VRLSongTableViewCell&>(cell).setNowPlaying(*mark);
+}
+
+void VRLiPodLibrarySongsViewController::selectTableByIndex(const NSIndexPath& indexPath)
+{
+    VRLiPodLibraryListScreen::present(data().selectTableByIndex(indexPath.section(), indexPath.row()), *this);
+}
