@@ -24,6 +24,10 @@ const std::vector<Shot>& allShots()
         {"pages", &makePageView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
         {"popover", &makePopoverView},
+        {"player-paused", &makePlayerPausedView},
+        {"player-playing", &makePlayerPlayingView},
+        {"player-share", &makePlayerShareView},
+        {"player-compose", &makePlayerComposeView},
     };
     return shots;
 }

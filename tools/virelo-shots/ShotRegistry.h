@@ -66,5 +66,13 @@ std::shared_ptr<UIView> makeAlertView(CGSize size);
 std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 /// Five pages with dots, caught half way through a turn from the second page to the third.
 std::shared_ptr<UIView> makePageView(CGSize size);
+/// The player screen over the real host and a generated song: paused, playing, with the share picker open and
+/// with the compose sheet.
+std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
+std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
+std::shared_ptr<UIView> makePlayerShareView(CGSize size);
+std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
+/// Stops the player shots' host and removes their data folder (before JUCE shuts down).
+void releasePlayerShots();
 
 } // namespace virelo::shots

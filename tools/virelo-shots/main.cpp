@@ -53,5 +53,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    virelo::shots::releasePlayerShots();
     return failures == 0 ? 0 : 1;
 }

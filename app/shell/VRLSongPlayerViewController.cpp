@@ -1,0 +1,1295 @@
+#include "app/shell/VRLSongPlayerViewController.h"
+
+#include "app/shell/SLComposeViewController.h"
+
+#include "app/host/VRLHost.h"
+#include "app/services/VRLEQManager.h"
+#include "app/services/VRLSharePost.h"
+#include "app/services/VRLUsageLogger.h"
+#include "engine/foundation/util/FormatHelpers.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/session/AudioSession.h"
+#include "platform/ui/CATransaction.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIScreen.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+VRLSongPlayerViewController::ScreenFactory& eqFactory()
+{
+    static VRLSongPlayerViewController::ScreenFactory factory;
+    return factory;
+}
+
+VRLSongPlayerViewController::ScreenFactory& settingsFactory()
+{
+    static VRLSongPlayerViewController::ScreenFactory factory;
+    return factory;
+}
+
+/// The cover flag that every player screen of the process shares.
+bool& sharedCoverHidden()
+{
+    static bool hidden = false;
+    return hidden;
+}
+
+constexpr UIColor grey(int level, double alpha = 1.0)
+{
+    return UIColor::colorWithWhite(level / 255.0, alpha);
+}
+
+constexpr UIColor rgb(int r, int g, int b, double alpha = 1.0)
+{
+    return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
+}
+
+VRLHost* host()
+{
+    return VRLHost::getInstance();
+}
+
+/// Fills "%@" placeholders with song texts taken as they stand (a "%@" or "%n" in a title is shown literally).
+std::string fill(const char* format, const std::vector<std::string>& arguments)
+{
+    return VRLSharePost::fillFormat(format, arguments);
+}
+
+/// A picture drawn into a new image context of the given size at the screen's scale.
+std::shared_ptr<UIImage> drawImage(CGSize size, const std::function<void(CGContext&)>& draw)
+{
+    UIGraphicsBeginImageContextWithOptions(size, false, UIScreen::mainScreen().scale());
+    if (CGContext* c = UIGraphicsGetCurrentContext())
+        draw(*c);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+/// The back chevron, normal or highlighted (blue with a glow).
+std::shared_ptr<UIImage> backChevron(bool highlighted)
+{
+    return drawImage(CGSizeMake(28, 28), [highlighted](CGContext& c) {
+        const CGRect r = CGRectInset(CGRectMake(0, 0, 28, 28), std::trunc(28 * 0.35), std::trunc(28 * 0.17));
+        c.setLineWidth(3);
+        if (highlighted) {
+            c.setStrokeColor(rgb(120, 207, 247));
+            c.setShadowWithColor(CGSizeMake(0, 0), 10, rgb(120, 207, 247, 0.95));
+        } else {
+            c.setStrokeColor(grey(161));
+        }
+        c.beginPath();
+        c.moveToPoint(CGRectGetMaxX(r), CGRectGetMinY(r));
+        c.addLineToPoint(CGRectGetMinX(r), CGRectGetMidY(r));
+        c.addLineToPoint(CGRectGetMaxX(r), CGRectGetMaxY(r));
+        c.strokePath();
+    });
+}
+
+/// The system volume view's track images: the lit part (glow and highlight) or the lane, stretchable.
+std::shared_ptr<UIImage> volumeTrackImage(bool lit)
+{
+    const CGRect lane = CGRectMake(9, 9, 10, 6);
+    auto image = drawImage(CGSizeMake(28, 24), [lit, lane](CGContext& c) {
+        if (lit) {
+            const auto highlight = UIImage::imageNamed("VolumeSliderHighlight");
+            drawSongVolumeBar(c, lane, highlight.get(), CGRectMake(0, 0, 28, 24));
+        } else {
+            drawSongSliderLane(c, lane);
+        }
+    });
+    return image ? image->resizableImageWithCapInsets(UIEdgeInsetsMake(9, 9, 9, 9), UIImageResizingModeStretch)
+                 : nullptr;
+}
+
+std::shared_ptr<UILabel> infoLabel(double fontSize)
+{
+    auto label = UILabel::create(CGRectNull);
+    label->setFont(UIFont::fontWithName("HelveticaNeue", fontSize));
+    label->setTextColor(grey(182));
+    label->setTextAlignment(NSTextAlignmentLeft);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setBackgroundColor(UIColor::clearColor());
+    return label;
+}
+
+std::shared_ptr<UILabel> timeLabel(double fontSize, NSTextAlignment alignment)
+{
+    auto label = UILabel::create();
+    label->setFont(UIFont::fontWithName("HelveticaNeue-Bold", fontSize));
+    label->setTextColor(UIColor::whiteColor());
+    label->setTextAlignment(alignment);
+    label->setBackgroundColor(UIColor::clearColor());
+    return label;
+}
+
+} // namespace
+
+/// The 2.0 s device and volume check on the message thread.
+struct VRLSongPlayerViewController::Timer : juce::Timer {
+    explicit Timer(std::function<void()> tick) : fired(std::move(tick)) {}
+    ~Timer() override { stopTimer(); }
+    void timerCallback() override { fired(); }
+    std::function<void()> fired;
+};
+
+void VRLSongPlayerViewController::setEQScreenFactory(ScreenFactory factory)
+{
+    eqFactory() = std::move(factory);
+}
+
+void VRLSongPlayerViewController::setSettingsScreenFactory(ScreenFactory factory)
+{
+    settingsFactory() = std::move(factory);
+}
+
+// Creation and life cycle.
+
+VRLSongPlayerViewController::VRLSongPlayerViewController(const VRLSongIdentifier& song) : info(song)
+{
+    loadCoverHiddenFlag();
+    if (VRLHost* h = host()) {
+        playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
+        const auto [r, s] = indicesFor(h->getPlayerMode(), h->isRepeat());
+        repeatIndex = r;
+        shuffleIndex = s;
+    }
+    artworkQueue = dispatch::createSerialQueue(std::string(VRLHost::kApplicationIdentifier) + ".player.artwork",
+                                               &dispatch::globalQueue(dispatch::QueuePriority::High));
+}
+
+VRLSongPlayerViewController::~VRLSongPlayerViewController()
+{
+    *alive = false;
+    tearDownTimer();
+    observers.clear();
+}
+
+void VRLSongPlayerViewController::viewDidLoad()
+{
+    VRLRemoteControlReceiveViewController::viewDidLoad();
+    if (VRLHost* h = host()) {
+        if (!sameSong(h->getCurrentSongIdentifier(), info.songInfo()))
+            h->playSong(info.songInfo(), true);
+    }
+    setupOutlets();
+}
+
+void VRLSongPlayerViewController::viewWillAppear(bool animated)
+{
+    VRLRemoteControlReceiveViewController::viewWillAppear(animated);
+    addObserver();
+    if (VRLHost* h = host()) {
+        info.setSongInfo(h->getCurrentSongIdentifier());
+        playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
+    }
+    updatePlayerButtonImage();
+    updateFormatLabelAnimated(false);
+    updateCurrentTrackDisplayAnimated(false, true);
+    updateCurrentTimeLabel();
+    updateEQButton();
+    updateShareButton();
+    updateAppVolumeSlider(false);
+    checkVolumeSlider();
+    setupTimer();
+    requestArtwork();
+}
+
+void VRLSongPlayerViewController::viewDidAppear(bool animated)
+{
+    VRLRemoteControlReceiveViewController::viewDidAppear(animated);
+    if (!firstAppear)
+        return;
+    firstAppear = false;
+    VRLHost* h = host();
+    if (autoStart && h != nullptr && h->getPlayerStatus() != VRLPlayerStatus::Play)
+        h->setPlayerStatus(VRLPlayerStatus::Play);
+}
+
+void VRLSongPlayerViewController::viewDidDisappear(bool animated)
+{
+    VRLRemoteControlReceiveViewController::viewDidDisappear(animated);
+    positionSliderTouchedUp();
+    tearDownTimer();
+    removeObserver();
+    dismissPicker({});
+}
+
+// Observers and the timer.
+
+void VRLSongPlayerViewController::addObserver()
+{
+    removeObserver();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<bool> guard = alive;
+    // Handlers touch views, so a notification posted on another thread is handled on the main queue.
+    auto on = [&](const char* name, std::function<void()> handler) {
+        auto run = [guard, handler] {
+            if (auto g = guard.lock(); g && *g)
+                handler();
+        };
+        observers.emplace_back(center, center.addObserver(name, [run](const std::string&, const void*, const auto&) {
+            if (dispatch::isMainThread())
+                run();
+            else
+                dispatch::mainQueue().async(run);
+        }));
+    };
+    on(VRLHost::playerStatusChangedNotification, [this] { playerStatusChanged(); });
+    on(VRLHost::curPlayTrackChangedNotification, [this] { currentSongChanged(); });
+    on(VRLHost::curTimeChangedNotification, [this] { currentTimeChanged(); });
+    on(VRLEQManager::eqSettingsChangedNotification, [this] { eqSettingsChanged(); });
+    on(VRLHost::eqBypassStatusChangedNotification, [this] { eqBypassStatusChanged(); });
+    on(VRLHost::masterVolumeChangedNotification, [this] { masterVolumeChanged(); });
+    on(VRLHost::volumeBypassStatusChangedNotification, [this] { volumeStatusChanged(); });
+    on(UIApplication::willEnterForegroundNotification, [this, guard] {
+        dispatch::mainQueue().async([this, guard] {
+            if (auto g = guard.lock(); g && *g)
+                updateCurrentTrackDisplayAnimated(true, false);
+        });
+    });
+}
+
+void VRLSongPlayerViewController::removeObserver()
+{
+    observers.clear();
+}
+
+void VRLSongPlayerViewController::setupTimer()
+{
+    tearDownTimer();
+    timer = std::make_unique<Timer>([this] {
+        updateDeviceDisplay();
+        checkVolumeSlider();
+    });
+    timer->startTimer(2000);
+    updateDeviceDisplay();
+}
+
+void VRLSongPlayerViewController::tearDownTimer()
+{
+    timer.reset();
+}
+
+// Notification handlers.
+
+void VRLSongPlayerViewController::playerStatusChanged()
+{
+    VRLHost* h = host();
+    const bool p = h != nullptr && h->getPlayerStatus() == VRLPlayerStatus::Play;
+    if (p == playing)
+        return;
+    playing = p;
+    updatePlayerButtonImage();
+}
+
+void VRLSongPlayerViewController::currentSongChanged()
+{
+    if (VRLHost* h = host()) {
+        const VRLSongIdentifier current = h->getCurrentSongIdentifier();
+        if (!sameSong(current, info.songInfo())) {
+            info.setSongInfo(current);
+            updateCurrentTrackDisplayAnimated(true, false);
+            requestArtwork();
+        }
+    }
+    updateFormatLabelAnimated(true);
+}
+
+void VRLSongPlayerViewController::currentTimeChanged()
+{
+    std::weak_ptr<bool> guard = alive;
+    dispatch::mainQueue().async([this, guard] {
+        if (auto g = guard.lock(); g && *g)
+            updateCurrentTimeLabel();
+    });
+}
+
+void VRLSongPlayerViewController::masterVolumeChanged()
+{
+    checkVolumeSlider();
+    updateAppVolumeSlider(true);
+}
+
+// Display updates.
+
+void VRLSongPlayerViewController::updatePlayerButtonImage()
+{
+    if (play != nullptr)
+        play->setBackgroundImage(image(playing ? "PauseButtonOn" : "PlayButtonOff"), UIControlStateNormal);
+}
+
+void VRLSongPlayerViewController::updateFormatLabelAnimated(bool)
+{
+    if (formatLabel == nullptr)
+        return;
+    VRLHost* h = host();
+    if (h == nullptr || !h->hasCurrentSong()) {
+        formatLabel->setText(fill("%@ / %@ / %@", {"", "", ""}));
+        return;
+    }
+    const VRLSongInfo current(h->getCurrentSongIdentifier());
+    formatLabel->setText(formatLineText(current.format(), static_cast<double>(current.sampleRate()),
+                                        current.isLossless(), current.bitDepth(), current.bitRate()));
+}
+
+void VRLSongPlayerViewController::updateCurrentTrackDisplayAnimated(bool animated, bool inViewWillAppear)
+{
+    if (titleLabel == nullptr)
+        return;
+    if (animated)
+        blinkTimelabel();
+    const std::string title = info.title();
+    if (title != titleLabel->text()) {
+        titleLabel->setText(title);
+        titleLabel->scrollLabelIfNeeded();
+    }
+    if (animated)
+        blinkView(*titleLabel, 0.6);
+    const std::string album = fill("%@ - %@", {info.validatedArtist(), info.validatedAlbumTitle()});
+    if (album != albumLabel->text()) {
+        albumLabel->setText(album);
+        albumLabel->scrollLabelIfNeeded();
+    }
+    if (animated)
+        blinkView(*albumLabel, 0.6);
+    if (inViewWillAppear) {
+        titleLabel->scrollLabelIfNeeded();
+        albumLabel->scrollLabelIfNeeded();
+    }
+}
+
+double VRLSongPlayerViewController::retrieveCurrentSongsTotalTime() const
+{
+    VRLHost* h = host();
+    if (h == nullptr || !h->hasCurrentSong())
+        return 0;
+    return VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
+}
+
+void VRLSongPlayerViewController::updateCurrentTimeLabel()
+{
+    if (currentTime == nullptr)
+        return;
+    const double total = retrieveCurrentSongsTotalTime();
+    double current = 0;
+    if (trackingPositionSlider)
+        current = position->value() * total;
+    else if (VRLHost* h = host())
+        current = h->getPlayPosition();
+    currentTime->setText(createTimeFotmatString(current));
+    totalTime->setText("-" + createTimeFotmatString(total - current));
+    if (total > 0 && !trackingPositionSlider)
+        position->setValue(std::clamp(static_cast<float>(current) / static_cast<float>(total), 0.0f, 1.0f));
+}
+
+std::string VRLSongPlayerViewController::retrieveCurrentDeviceName() const
+{
+    const auto route = session::AudioSession::sharedInstance().currentRoute();
+    if (route.outputs.empty())
+        return {};
+    return shortenedPortName(route.outputs.front().portName);
+}
+
+void VRLSongPlayerViewController::updateDeviceDisplay()
+{
+    const auto route = session::AudioSession::sharedInstance().currentRoute();
+    std::optional<std::string> name;
+    if (!route.outputs.empty())
+        name = shortenedPortName(route.outputs.front().portName);
+    bool changed = !name.has_value() || name != deviceName;
+    if (name != deviceName && deviceVolume != nullptr && deviceName.has_value())
+        deviceVolume->reloadForCurrentRoute(); // another card: its own mixer
+    deviceName = name;
+
+    double rate = 0;
+    int bits = 16;
+    if (VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance()) {
+        if (juce::iOSAudioDSDIODevice* device = manager->getCurrentDevice()) {
+            rate = device->getCurrentSampleRate();
+            bits = device->getCurrentBitDepth();
+        }
+    }
+    if (rate != deviceFs) {
+        deviceFs = rate;
+        changed = true;
+    }
+    if (bits != deviceBitDepth)
+        deviceBitDepth = bits;
+    else if (!changed)
+        return;
+    if (deviceLabel != nullptr)
+        deviceLabel->setText(deviceLineText(deviceBitDepth, deviceFs, deviceName));
+}
+
+bool VRLSongPlayerViewController::isSystemVolumeVisible() const
+{
+    if (deviceVolume == nullptr)
+        return false;
+    const MPVolumeSlider& slider = deviceVolume->volumeSlider();
+    return slider.isEnabled() && !slider.isHidden();
+}
+
+void VRLSongPlayerViewController::checkVolumeSlider()
+{
+    VRLHost* h = host();
+    bool deviceEnabled = false, deviceHidden = true, appEnabled = false;
+    if (h != nullptr && h->isMasterVolumeEnabled()) {
+        appEnabled = !h->isDsdOutput();
+    } else {
+        deviceEnabled = isSystemVolumeVisible();
+        deviceHidden = false;
+    }
+    const bool appHidden = !appEnabled;
+    if (deviceEnabled == deviceVolumeEnabled && deviceHidden == deviceVolumeHidden && appEnabled == appVolumeEnabled &&
+        appHidden == appVolumeHidden)
+        return;
+    deviceVolumeEnabled = deviceEnabled;
+    deviceVolumeHidden = deviceHidden;
+    appVolumeEnabled = appEnabled;
+    appVolumeHidden = appHidden;
+    layoutVolumeSlider();
+}
+
+void VRLSongPlayerViewController::updateAppVolumeSlider(bool animated)
+{
+    if (appVolume == nullptr)
+        return;
+    VRLHost* h = host();
+    appVolume->setValue(sliderValueForVolume(h != nullptr ? h->getMasterVolume() : 0.0f), animated);
+}
+
+void VRLSongPlayerViewController::updateEQButton()
+{
+    if (eq != nullptr)
+        eq->setSelected(VRLEQManager::sharedInstance()->eqSwitch());
+}
+
+void VRLSongPlayerViewController::updateShareButton()
+{
+    if (share == nullptr)
+        return;
+    const bool on = VRLSNSServiceTypeViewController::serviceAvailable();
+    share->setEnabled(on);
+    share->setAlpha(on ? 1.0 : 0.6);
+}
+
+void VRLSongPlayerViewController::updateRepeatButtonState()
+{
+    static const char* const images[] = {"RepeatOff", "RepeatAll", "RepeatSingle"};
+    if (repeat == nullptr || repeatIndex < 0 || repeatIndex > 2)
+        return;
+    repeat->setImage(image(images[repeatIndex]), UIControlStateNormal);
+    repeat->setSelected(repeatIndex != 0);
+}
+
+void VRLSongPlayerViewController::updateShuffleButtonState()
+{
+    if (shuffle == nullptr || shuffleIndex < 0 || shuffleIndex > 1)
+        return;
+    shuffle->setImage(image(shuffleIndex == 1 ? "ShuffleButtonOn" : "ShuffleButtonOff"), UIControlStateNormal);
+    shuffle->setSelected(shuffleIndex == 1);
+}
+
+void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
+{
+    std::weak_ptr<UIView> weak = view.shared_from_this();
+    UIView::animateWithDuration(
+        0.3, 0, UIViewAnimationOptionCurveEaseOut,
+        [weak, alpha] {
+            if (auto v = weak.lock())
+                v->setAlpha(alpha);
+        },
+        [weak](bool finished) {
+            if (!finished)
+                return;
+            UIView::animateWithDuration(
+                0.25, 0, UIViewAnimationOptionCurveEaseIn,
+                [weak] {
+                    if (auto v = weak.lock())
+                        v->setAlpha(1.0);
+                },
+                [weak](bool done) {
+                    if (auto v = weak.lock(); v && done)
+                        v->setAlpha(1.0);
+                });
+        });
+}
+
+void VRLSongPlayerViewController::blinkTimelabel()
+{
+    for (const auto& label : {currentTime, totalTime}) {
+        std::weak_ptr<UIView> weak = label;
+        UIView::animateWithDuration(
+            0.1, 0, UIViewAnimationOptionCurveEaseOut,
+            [weak] {
+                if (auto v = weak.lock())
+                    v->setAlpha(0);
+            },
+            [weak](bool finished) {
+                if (!finished)
+                    return;
+                UIView::animateWithDuration(
+                    0.2, 0.2, UIViewAnimationOptionCurveEaseInOut,
+                    [weak] {
+                        if (auto v = weak.lock())
+                            v->setAlpha(1.0);
+                    },
+                    [weak](bool done) {
+                        if (auto v = weak.lock(); v && done)
+                            v->setAlpha(1.0);
+                    });
+            });
+    }
+}
+
+// Transport.
+
+void VRLSongPlayerViewController::playButtonPushed()
+{
+    if (VRLHost* h = host())
+        h->setPlayerStatus(h->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
+    VRLUsageLogger::sharedInstance()->reportEvent("Player PlayPause");
+}
+
+void VRLSongPlayerViewController::fastForwardButtonPushed()
+{
+    VRLHost* h = host();
+    if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None)
+        h->selectNextSong(true);
+    VRLUsageLogger::sharedInstance()->reportEvent("Player FF");
+}
+
+void VRLSongPlayerViewController::rewindButtonPushed()
+{
+    VRLHost* h = host();
+    if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None) {
+        if (h->getPlayPosition() < 4.0) {
+            if (!h->selectPreviousSong(true))
+                h->restartCurrentSong();
+        } else {
+            h->restartCurrentSong();
+        }
+    }
+    VRLUsageLogger::sharedInstance()->reportEvent("Player REW");
+}
+
+void VRLSongPlayerViewController::fastForwardButtonLongPressed(UIGestureRecognizer* recognizer)
+{
+    VRLHost* h = host();
+    switch (recognizer->state()) {
+    case UIGestureRecognizerStateBegan:
+        ff->setSelected(true);
+        if (h != nullptr)
+            h->setScanMode(VRLScanMode::FastForward);
+        break;
+    case UIGestureRecognizerStateEnded:
+    case UIGestureRecognizerStateCancelled:
+        ff->setSelected(false);
+        if (h != nullptr)
+            h->setScanMode(VRLScanMode::None);
+        break;
+    default:
+        break;
+    }
+}
+
+void VRLSongPlayerViewController::rewindButtonLongPressed(UIGestureRecognizer* recognizer)
+{
+    VRLHost* h = host();
+    switch (recognizer->state()) {
+    case UIGestureRecognizerStateBegan:
+        rew->setSelected(true);
+        if (h != nullptr)
+            h->setScanMode(VRLScanMode::Rewind);
+        break;
+    case UIGestureRecognizerStateEnded:
+    case UIGestureRecognizerStateCancelled:
+        rew->setSelected(false);
+        if (h != nullptr)
+            h->setScanMode(VRLScanMode::None);
+        break;
+    default:
+        break;
+    }
+}
+
+void VRLSongPlayerViewController::positionSliderTouchedDown()
+{
+    trackingPositionSlider = true;
+    // Repeat the current song while the finger drags, so the song's end cannot move playback to another song.
+    setShuffleAndRepeatParams(2, shuffleIndex);
+}
+
+void VRLSongPlayerViewController::positionSliderValudChanged(VRLSongPositionSlider* slider)
+{
+    if (VRLHost* h = host())
+        h->setPlayPosition(slider->value());
+}
+
+void VRLSongPlayerViewController::positionSliderTouchedUp()
+{
+    if (!trackingPositionSlider)
+        return;
+    trackingPositionSlider = false;
+    setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
+}
+
+void VRLSongPlayerViewController::appVolumeSliderValueChanged(VRLSongVolumeSlider* slider)
+{
+    if (VRLHost* h = host())
+        h->setMasterVolume(volumeForSliderValue(slider->value()));
+}
+
+void VRLSongPlayerViewController::repeatButtonPushed()
+{
+    if (trackingPositionSlider)
+        return;
+    repeatIndex = (repeatIndex + 1) % 3;
+    setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
+    VRLUsageLogger::sharedInstance()->reportEvent("Player Repeat");
+}
+
+void VRLSongPlayerViewController::shuffleButtonPushed()
+{
+    if (trackingPositionSlider)
+        return;
+    shuffleIndex = shuffleIndex == 0 ? 1 : 0;
+    setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
+    VRLUsageLogger::sharedInstance()->reportEvent("Player Shuffle");
+}
+
+void VRLSongPlayerViewController::setShuffleAndRepeatParams(int r, int s)
+{
+    const auto [mode, flag] = playerModeFor(r, s);
+    if (VRLHost* h = host()) {
+        h->setRepeat(flag);
+        h->setPlayerMode(mode);
+    }
+    updateRepeatButtonState();
+    updateShuffleButtonState();
+}
+
+// Texts and mappings.
+
+std::string VRLSongPlayerViewController::createTimeFotmatString(double seconds)
+{
+    return formatTime(seconds, 1).toStdString();
+}
+
+std::string VRLSongPlayerViewController::formatLineText(const std::string& format, double sampleRate, bool lossless,
+                                                        uint64_t bitDepth, uint64_t bitRate)
+{
+    const std::string rate = formatSampleRate(sampleRate, true).toStdString();
+    const std::string third =
+        lossless ? std::to_string(bitDepth) + " bit" : std::to_string((bitRate + 500) / 1000) + " kbps";
+    return fill("%@ / %@ / %@", {format, rate, third});
+}
+
+std::string VRLSongPlayerViewController::deviceLineText(int bitDepth, double sampleRate,
+                                                        const std::optional<std::string>& portName)
+{
+    const std::string kind = bitDepth == 1 ? "DSD" : "PCM";
+    const std::string rate = sampleRate > 0 ? formatSampleRate(sampleRate, true).toStdString() : "---";
+    return fill("%@ / %@ / %@", {kind, rate, portName.has_value() ? *portName : "---"});
+}
+
+std::string VRLSongPlayerViewController::shortenedPortName(const std::string& name)
+{
+    const juce::String text = juce::String::fromUTF8(name.c_str(), static_cast<int>(name.size()));
+    if (text.length() < 17)
+        return name;
+    return text.substring(0, 16).toStdString() + "...";
+}
+
+std::pair<VRLPlayerMode, bool> VRLSongPlayerViewController::playerModeFor(int r, int s)
+{
+    if (s == 0 && r == 0)
+        return {VRLPlayerMode::ListOrder, false};
+    if (s == 0 && r == 1)
+        return {VRLPlayerMode::ListOrder, true};
+    if (s == 0 && r == 2)
+        return {VRLPlayerMode::OneSong, true};
+    if (s == 1 && r == 0)
+        return {VRLPlayerMode::Shuffle, false};
+    if (s == 1 && r == 1)
+        return {VRLPlayerMode::Shuffle, true};
+    if (s == 1 && r == 2)
+        return {VRLPlayerMode::OneShuffledSong, true};
+    return {VRLPlayerMode::ListOrder, false};
+}
+
+std::pair<int, int> VRLSongPlayerViewController::indicesFor(VRLPlayerMode mode, bool flag)
+{
+    const int m = static_cast<int>(mode);
+    int r = 0;
+    if (flag && m >= 0 && m <= 3) {
+        static const int repeatOf[] = {2, 1, 1, 2};
+        r = repeatOf[m];
+    }
+    const int s = (mode == VRLPlayerMode::Shuffle || mode == VRLPlayerMode::OneShuffledSong) ? 1 : 0;
+    return {r, s};
+}
+
+double VRLSongPlayerViewController::sliderValueForVolume(float dB)
+{
+    const float v = (dB + 30.0f) * (1.0f / 30.0f);
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float VRLSongPlayerViewController::volumeForSliderValue(double value)
+{
+    return value > 0 ? static_cast<float>(30.0 * value - 30.0) : -200.0f;
+}
+
+bool VRLSongPlayerViewController::sameSong(const VRLSongIdentifier& a, const VRLSongIdentifier& b)
+{
+    return a.isiPodLibrary == b.isiPodLibrary && a.songID == b.songID &&
+           a.playlistInfo.songListType == b.playlistInfo.songListType &&
+           a.playlistInfo.playlistPlayOrder == b.playlistInfo.playlistPlayOrder &&
+           a.playlistInfo.playlistID == b.playlistInfo.playlistID;
+}
+
+// Views.
+
+std::shared_ptr<UIImage> VRLSongPlayerViewController::image(const std::string& name)
+{
+    // Buttons change their pictures with every state change; each picture is read from its file once.
+    auto found = images.find(name);
+    if (found == images.end())
+        found = images.emplace(name, UIImage::imageNamed(name)).first;
+    return found->second;
+}
+
+std::shared_ptr<UIImage> VRLSongPlayerViewController::retrieveBackgroundImage() const
+{
+    if (backgroundImage == nullptr)
+        backgroundImage = UIImage::imageNamed("PlayerBackground");
+    return backgroundImage;
+}
+
+void VRLSongPlayerViewController::setupOutlets()
+{
+    UIView& root = *view();
+    root.setBackgroundColor(UIColor::blackColor());
+    setEdgesForExtendedLayout(UIRectEdgeNone);
+    backgroundLayer = CALayer::layer();
+    backgroundLayer->setFrame(root.bounds());
+    backgroundLayer->setRasterizationScale(UIScreen::mainScreen().scale());
+    backgroundLayer->setContents(retrieveBackgroundImage());
+    root.layer().addSublayer(backgroundLayer);
+    setupCurrentSongInfo();
+    setupFooter();
+    setupTransport();
+    setupBackButton();
+    setupShareButton();
+}
+
+void VRLSongPlayerViewController::setupCurrentSongInfo()
+{
+    UIView& root = *view();
+    const VRLSongPlayerLayout L(root.bounds());
+    const double W = root.bounds().size.width;
+
+    artworkBase = UIView::create(CGRectMake(0, 0, 10, 10));
+    artworkBase->setBackgroundColor(UIColor::clearColor());
+    artworkBase->setClipsToBounds(true);
+    root.addSubview(artworkBase);
+    // The artwork page: a plain image view filling the frame until the full-screen artwork pager takes its
+    // place. A tap on it flips the cover as the pager's tap does.
+    artworkView = UIImageView::create(artworkBase->bounds());
+    artworkView->setContentMode(UIViewContentModeScaleAspectFill);
+    artworkView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    artworkView->setUserInteractionEnabled(true);
+    std::weak_ptr<bool> guard = alive;
+    artworkView->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(this, [this, guard](UIGestureRecognizer* g) {
+            if (auto a = guard.lock(); a && *a && g->state() == UIGestureRecognizerStateEnded)
+                toggleArtworkMode();
+        }));
+    artworkBase->addSubview(artworkView);
+
+    cover = CALayer::layer();
+    cover->setRasterizationScale(UIScreen::mainScreen().scale());
+    artworkBase->layer().addSublayer(cover);
+
+    titleLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
+    titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
+    titleLabel->setTextColor(rgb(86, 212, 253));
+    titleLabel->setTextAlignment(NSTextAlignmentLeft);
+    titleLabel->setLabelSpacing(static_cast<VRLAutoScrollLabel::NSInteger>(std::trunc(W * 0.25)));
+    titleLabel->setScrollSpeed(static_cast<float>(std::trunc(W * 0.125)));
+    titleLabel->setFadeLength(4);
+    titleLabel->setPauseInterval(2.5);
+    titleLabel->observeApplicationNotifications();
+    root.addSubview(titleLabel);
+
+    albumLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
+    albumLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.artistFontSize()));
+    albumLabel->setTextColor(grey(234));
+    albumLabel->setTextAlignment(NSTextAlignmentLeft);
+    albumLabel->setLabelSpacing(static_cast<VRLAutoScrollLabel::NSInteger>(std::trunc(W * 0.125)));
+    albumLabel->setScrollSpeed(static_cast<float>(std::trunc(W * 0.0625)));
+    albumLabel->setFadeLength(4);
+    albumLabel->setPauseInterval(1.5);
+    albumLabel->observeApplicationNotifications();
+    root.addSubview(albumLabel);
+
+    formatIcon = UIImageView::createWithImage(UIImage::imageNamed("File_Info_Icon"));
+    formatIcon->setBackgroundColor(UIColor::clearColor());
+    root.addSubview(formatIcon);
+    formatLabel = infoLabel(L.formatFontSize());
+    root.addSubview(formatLabel);
+    deviceIcon = UIImageView::createWithImage(UIImage::imageNamed("Device_Info_Icon"));
+    deviceIcon->setBackgroundColor(UIColor::clearColor());
+    root.addSubview(deviceIcon);
+    deviceLabel = infoLabel(L.formatFontSize());
+    root.addSubview(deviceLabel);
+
+    updateArtworkCover();
+}
+
+void VRLSongPlayerViewController::setupFooter()
+{
+    UIView& root = *view();
+    auto footerButton = [&](std::function<void()> action) {
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setBackgroundColor(UIColor::clearColor());
+        button->addTarget(
+            this, [action](UIControl*, UIEvent*) { action(); }, UIControlEventTouchUpInside);
+        root.addSubview(button);
+        return button;
+    };
+    repeat = footerButton([this] { repeatButtonPushed(); });
+    shuffle = footerButton([this] { shuffleButtonPushed(); });
+    updateRepeatButtonState();
+    updateShuffleButtonState();
+    eq = footerButton([this] { eqButtonPushed(); });
+    eq->setImage(UIImage::imageNamed("EQButtonOff"), UIControlStateNormal);
+    for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
+                           unsigned(UIControlStateSelected | UIControlStateHighlighted)})
+        eq->setImage(image("EQButtonOn"), state);
+    setting = footerButton([this] { settingButtonPushed(); });
+    setting->setImage(UIImage::imageNamed("SettingsButtonOff"), UIControlStateNormal);
+    setting->setImage(UIImage::imageNamed("SettingsButtonOn"), UIControlStateHighlighted);
+}
+
+void VRLSongPlayerViewController::setupTransport()
+{
+    UIView& root = *view();
+    const VRLSongPlayerLayout L(root.bounds());
+    currentTime = timeLabel(L.timeFontSize(), NSTextAlignmentLeft);
+    root.addSubview(currentTime);
+    totalTime = timeLabel(L.timeFontSize(), NSTextAlignmentRight);
+    root.addSubview(totalTime);
+
+    position = VRLSongPositionSlider::create();
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderValudChanged(position.get()); }, UIControlEventValueChanged);
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderTouchedDown(); }, UIControlEventTouchDown);
+    position->addTarget(
+        this, [this](UIControl*, UIEvent*) { positionSliderTouchedUp(); },
+        UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
+    root.addSubview(position);
+
+    minLevel = UIImageView::createWithImage(UIImage::imageNamed("VolumeMin"));
+    root.addSubview(minLevel);
+    maxLevel = UIImageView::createWithImage(UIImage::imageNamed("VolumeMax"));
+    root.addSubview(maxLevel);
+
+    appVolume = VRLSongVolumeSlider::create();
+    appVolume->addTarget(
+        this, [this](UIControl*, UIEvent*) { appVolumeSliderValueChanged(appVolume.get()); },
+        UIControlEventValueChanged);
+    root.addSubview(appVolume);
+
+    deviceVolume = std::make_shared<CustomVolumeView>();
+    deviceVolume->setShowsVolumeSlider(true);
+    deviceVolume->setShowsRouteButton(false);
+    deviceVolume->volumeSlider().setThumbImage(drawImage(CGSizeMake(1, 1), [](CGContext&) {}), UIControlStateNormal);
+    deviceVolume->volumeSlider().setMinimumTrackImage(volumeTrackImage(true), UIControlStateNormal);
+    deviceVolume->volumeSlider().setMaximumTrackImage(volumeTrackImage(false), UIControlStateNormal);
+    root.addSubview(deviceVolume);
+
+    transport = UIView::create();
+    transport->setBackgroundColor(UIColor::clearColor());
+    root.addSubview(transport);
+
+    play = UIButton::buttonWithType(UIButtonTypeSystem);
+    play->setBackgroundColor(UIColor::clearColor());
+    play->addTarget(
+        this, [this](UIControl*, UIEvent*) { playButtonPushed(); }, UIControlEventTouchUpInside);
+    transport->addSubview(play);
+    updatePlayerButtonImage();
+
+    std::weak_ptr<bool> guard = alive;
+    auto transportButton = [&](const char* off, const char* on, std::function<void()> tap,
+                               std::function<void(UIGestureRecognizer*)> hold) {
+        auto button = std::make_shared<CustomButton>(CGRectZero, UIButtonTypeCustom);
+        button->setBackgroundColor(UIColor::clearColor());
+        button->setTintColor(UIColor::clearColor());
+        button->setTappableInsets(UIEdgeInsetsMake(-30, -30, -30, -30));
+        button->setBackgroundImage(UIImage::imageNamed(off), UIControlStateNormal);
+        for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
+                               unsigned(UIControlStateSelected | UIControlStateHighlighted)})
+            button->setBackgroundImage(image(on), state);
+        button->addTarget(
+            this, [tap](UIControl*, UIEvent*) { tap(); }, UIControlEventTouchUpInside);
+        auto press = std::make_shared<UILongPressGestureRecognizer>(this, [guard, hold](UIGestureRecognizer* g) {
+            if (auto a = guard.lock(); a && *a)
+                hold(g);
+        });
+        press->setMinimumPressDuration(0.5);
+        button->addGestureRecognizer(press);
+        transport->addSubview(button);
+        return button;
+    };
+    ff = transportButton(
+        "FFButtonOff", "FFButtonOn", [this] { fastForwardButtonPushed(); },
+        [this](UIGestureRecognizer* g) { fastForwardButtonLongPressed(g); });
+    rew = transportButton(
+        "REWButtonOff", "REWButtonOn", [this] { rewindButtonPushed(); },
+        [this](UIGestureRecognizer* g) { rewindButtonLongPressed(g); });
+}
+
+void VRLSongPlayerViewController::setupBackButton()
+{
+    back = UIButton::buttonWithType(UIButtonTypeCustom);
+    back->setBackgroundColor(UIColor::clearColor());
+    back->setBackgroundImage(backChevron(false), UIControlStateNormal);
+    back->setBackgroundImage(backChevron(true), UIControlStateHighlighted);
+    back->addTarget(
+        this, [this](UIControl*, UIEvent*) { backButtonPushed(); }, UIControlEventTouchUpInside);
+    view()->addSubview(back);
+}
+
+void VRLSongPlayerViewController::setupShareButton()
+{
+    share = UIButton::buttonWithType(UIButtonTypeSystem);
+    share->setBackgroundColor(UIColor::clearColor());
+    share->setTintColor(grey(161));
+    share->setImage(UIImage::imageNamed("ShareButton"), UIControlStateNormal);
+    share->addTarget(
+        this, [this](UIControl* sender, UIEvent*) { shareButtonPushed(static_cast<UIButton*>(sender)); },
+        UIControlEventTouchUpInside);
+    view()->addSubview(share);
+}
+
+void VRLSongPlayerViewController::viewWillLayoutSubviews()
+{
+    UIView& root = *view();
+    const VRLSongPlayerLayout L(root.bounds());
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    backgroundLayer->setFrame(root.bounds());
+    back->setFrame(L.calcBackButtonFrame());
+    share->setFrame(L.calcShareButtonFrame());
+
+    applyFontSizes(L);
+    const CGRect artwork = L.calcArtworkFrame();
+    artworkBase->setFrame(artwork);
+    if (CGRectIsNull(lastArtworkFrame) || !CGRectEqualToRect(artwork, lastArtworkFrame)) {
+        lastArtworkFrame = artwork;
+        cover->setContents(createArtworkCoverImage(artwork));
+        requestArtwork();
+    }
+    cover->setFrame(artworkBase->bounds());
+
+    position->setFrame(L.calcPositionViewFrame());
+    minLevel->setFrame(L.calcMinLevelImageViewFrame());
+    maxLevel->setFrame(L.calcMaxLevelImageViewFrame());
+    layoutVolumeSlider();
+
+    transport->setFrame(L.calcTransportViewFrame());
+    play->setFrame(L.calcPlayButtonFrame());
+    ff->setFrame(L.calcFFButtonFrame());
+    rew->setFrame(L.calcRewindButtonFrame());
+    currentTime->setFrame(L.calcTimeLabelFrame());
+    totalTime->setFrame(L.calcTimeLabelFrame());
+
+    UIButton* footer[] = {shuffle.get(), repeat.get(), eq.get(), setting.get()};
+    for (int i = 0; i < 4; ++i) {
+        footer[i]->setFrame(L.calcUtilsButtonFrame(i));
+        const double inset = std::trunc(footer[i]->frame().size.width * 0.15);
+        footer[i]->setImageEdgeInsets(UIEdgeInsetsMake(inset, inset, inset, inset));
+    }
+
+    albumLabel->setFrame(L.calcAlbumLabelFrame());
+    titleLabel->setFrame(L.calcTitleLabelFrame());
+    formatLabel->setFrame(L.calcFormatLabelFrame());
+    formatIcon->setFrame(L.calcFormatIconFrame());
+    deviceLabel->setFrame(L.calcDeviceInfoLabelFrame());
+    deviceIcon->setFrame(L.calcDeviceInfoIconFrame());
+    CATransaction::commit();
+}
+
+void VRLSongPlayerViewController::applyFontSizes(const VRLSongPlayerLayout& L)
+{
+    // The window can be resized across the small-screen rule, so the fonts follow the rule at each layout.
+    const double small = L.isSmallScreen();
+    if (small == fontsForSmallScreen)
+        return;
+    fontsForSmallScreen = small;
+    titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
+    albumLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.artistFontSize()));
+    formatLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
+    deviceLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
+    currentTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+    totalTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+}
+
+void VRLSongPlayerViewController::layoutVolumeSlider()
+{
+    if (deviceVolume == nullptr)
+        return;
+    const VRLSongPlayerLayout L(view()->bounds());
+    CGRect device = L.calcDeviceVolumeSliderFrame();
+    if (!deviceVolumeEnabled)
+        device = CGRectOffset(device, -5000, -5000); // kept in the hierarchy, off screen
+    deviceVolume->setFrame(device);
+    deviceVolume->setHidden(deviceVolumeHidden);
+    appVolume->setFrame(L.calcAppVolumeSliderFrame());
+    appVolume->setHidden(appVolumeHidden);
+    appVolume->setEnabled(appVolumeEnabled);
+    const bool icons = deviceVolumeEnabled || appVolumeEnabled;
+    minLevel->setHidden(!icons);
+    maxLevel->setHidden(!icons);
+}
+
+std::shared_ptr<UIImage> VRLSongPlayerViewController::createArtworkCoverImage(const CGRect& frame) const
+{
+    const auto root = viewIfLoaded();
+    const CGSize screen = root != nullptr ? root->bounds().size : frame.size;
+    const auto background = retrieveBackgroundImage();
+    const auto window = UIImage::imageNamed("DiscWindow");
+    return drawImage(frame.size, [&](CGContext& c) {
+        const CGRect under = CGRectMake(-frame.origin.x, -frame.origin.y, screen.width, screen.height);
+        c.setFillColor(UIColor::blackColor());
+        c.fillRect(under);
+        if (background != nullptr)
+            background->drawInRect(c, under);
+        const double k = static_cast<double>(13.0f / 243.0f);
+        const CGRect bounds = CGRectMake(0, 0, frame.size.width, frame.size.height);
+        c.saveGState();
+        c.setBlendMode(kCGBlendModeClear);
+        c.fillEllipseInRect(CGRectInset(bounds, frame.size.width * k, frame.size.height * k));
+        c.restoreGState();
+        if (window != nullptr)
+            window->drawInRect(c, bounds);
+    });
+}
+
+// Artwork.
+
+std::shared_ptr<UIImage> VRLSongPlayerViewController::shownArtwork() const
+{
+    return artworkImage;
+}
+
+void VRLSongPlayerViewController::requestArtwork()
+{
+    if (artworkBase == nullptr || CGRectIsNull(lastArtworkFrame))
+        return;
+    const double side = lastArtworkFrame.size.width;
+    if (side <= 0)
+        return;
+    const VRLSongIdentifier id = info.songInfo();
+    const std::string key = std::to_string(id.isiPodLibrary) + ":" + std::to_string(id.songID) + ":" + id.filePath +
+                            ":" + std::to_string(static_cast<int>(side));
+    if (key == artworkKey)
+        return;
+    artworkKey = key;
+    ++artworkDecodes;
+    const double scale = UIScreen::mainScreen().scale();
+    std::weak_ptr<bool> guard = alive;
+    const VRLSongInfo song = info;
+    artworkQueue->async([this, guard, song, key, side, scale] {
+        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{side * scale, side * scale});
+        dispatch::mainQueue().async([this, guard, key, pixels, side] {
+            auto g = guard.lock();
+            if (!g || !*g || key != artworkKey)
+                return; // another song or size was asked for since
+            shownArtworkKey = key;
+            artworkImage = pixels.isValid()
+                               ? UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / side))
+                               : nullptr;
+            artworkView->setImage(artworkImage != nullptr ? artworkImage : image("ArtworkSongs"));
+        });
+    });
+}
+
+// The artwork cover.
+
+bool VRLSongPlayerViewController::coverHidden()
+{
+    return sharedCoverHidden();
+}
+
+void VRLSongPlayerViewController::loadCoverHiddenFlag()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    sharedCoverHidden() = false;
+    if (defaults.objectForKey(coverHiddenKey).has_value())
+        sharedCoverHidden() = defaults.boolForKey(coverHiddenKey);
+}
+
+void VRLSongPlayerViewController::setCoverHidden(bool hidden)
+{
+    if (hidden == sharedCoverHidden())
+        return;
+    sharedCoverHidden() = hidden;
+    updateArtworkCover();
+    saveCoverHiddenFlag();
+}
+
+void VRLSongPlayerViewController::toggleArtworkMode()
+{
+    setCoverHidden(!coverHidden());
+}
+
+void VRLSongPlayerViewController::updateArtworkCover()
+{
+    if (cover == nullptr)
+        return;
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    cover->setHidden(sharedCoverHidden());
+    CATransaction::commit();
+}
+
+void VRLSongPlayerViewController::saveCoverHiddenFlag()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(sharedCoverHidden(), coverHiddenKey);
+    defaults.synchronize();
+}
+
+// Sharing, the equaliser and settings screens, back.
+
+UIModalPresentationStyle
+VRLSongPlayerViewController::adaptivePresentationStyleForPresentationController(UIPopoverPresentationController&)
+{
+    return UIModalPresentationNone;
+}
+
+void VRLSongPlayerViewController::dismissPicker(std::function<void()> completion)
+{
+    auto shown = picker.lock();
+    if (shown == nullptr)
+        return;
+    picker.reset();
+    shown->dismissViewControllerAnimated(true, std::move(completion));
+}
+
+void VRLSongPlayerViewController::shareButtonPushed(UIButton* button)
+{
+    if (picker.lock() != nullptr) {
+        dismissPicker({});
+        return;
+    }
+    if (!VRLSNSServiceTypeViewController::serviceAvailable() || button == nullptr)
+        return;
+    auto chooser = std::make_shared<VRLSNSServiceTypeViewController>();
+    chooser->setDelegate(std::shared_ptr<VRLSNSServiceTypeViewControllerDelegate>(shared_from_this(), this));
+    chooser->setPreferredContentSize(chooser->preferredContentSize());
+    chooser->setModalPresentationStyle(UIModalPresentationPopover);
+    UIPopoverPresentationController* popover = chooser->popoverPresentationController();
+    // The arrow points right at the button; the window's popovers are placed above or below their source, so
+    // the upward arrow is allowed too and the picker opens below the button.
+    popover->setPermittedArrowDirections(UIPopoverArrowDirectionRight | UIPopoverArrowDirectionUp);
+    popover->setSourceView(button);
+    popover->setSourceRect(button->bounds());
+    popover->setDelegate(this);
+    popover->setBackgroundColor(UIColor::whiteColor());
+    picker = chooser;
+    presentViewController(chooser, true);
+    if (chooser->presentingViewController() == nullptr)
+        picker.reset(); // refused: not in a window, or something else is presented
+}
+
+void VRLSongPlayerViewController::selectSNSServiceType(const std::string& serviceType)
+{
+    if (picker.lock() == nullptr)
+        return;
+    std::weak_ptr<bool> guard = alive;
+    dismissPicker([this, guard, serviceType] {
+        if (auto g = guard.lock(); g && *g)
+            postTo(serviceType);
+    });
+}
+
+void VRLSongPlayerViewController::postTo(const std::string& serviceType)
+{
+    auto sheet = SLComposeViewController::composeViewControllerForServiceType(serviceType);
+    if (sheet == nullptr)
+        return; // no sheet for this service: nothing to post
+    // A song without an artist is posted without the by-artist part (the validated artist would name it
+    // "unknown" instead).
+    const std::string artist = info.artist().empty() ? std::string() : info.validatedArtist();
+    sheet->setInitialText(VRLSharePost::postText(info.title(), artist));
+    compose = sheet;
+    std::weak_ptr<SLComposeViewController> weakSheet = sheet;
+    sheet->setCompletionHandler([this, weakSheet, guard = std::weak_ptr<bool>(alive)](SLComposeViewController::Result) {
+        if (auto g = guard.lock(); g && *g && compose == weakSheet.lock())
+            compose.reset();
+    });
+    // The artwork is read off the main thread and added when it arrives, if the sheet is still shown.
+    const VRLSongInfo song = info;
+    artworkQueue->async([song, weakSheet] {
+        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{512, 512});
+        if (!pixels.isValid())
+            return;
+        dispatch::mainQueue().async([weakSheet, pixels] {
+            if (auto s = weakSheet.lock())
+                s->addImage(UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / 512.0)));
+        });
+    });
+    presentViewController(sheet, true);
+}
+
+void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)
+{
+    std::weak_ptr<bool> guard = alive;
+    std::shared_ptr<UIViewController> screen = factory ? factory([this, guard] {
+        if (auto g = guard.lock(); g && *g)
+            closeNav();
+    })
+                                                       : nullptr;
+    if (screen != nullptr)
+        presentViewController(screen, true);
+    VRLUsageLogger::sharedInstance()->reportEvent(usageEvent);
+}
+
+void VRLSongPlayerViewController::eqButtonPushed()
+{
+    presentScreen(eqFactory(), "Player EQ");
+}
+
+void VRLSongPlayerViewController::settingButtonPushed()
+{
+    presentScreen(settingsFactory(), "Player Setting");
+}
+
+void VRLSongPlayerViewController::closeNav()
+{
+    dismissViewControllerAnimated(true);
+}
+
+void VRLSongPlayerViewController::backButtonPushed()
+{
+    if (backAction)
+        backAction();
+    else if (presentingViewController() != nullptr)
+        dismissViewControllerAnimated(true);
+}
