@@ -1,6 +1,7 @@
 // virelo: the player's window. `virelo [FILE|FOLDER...]` starts the player and copies the given files and folders
 // into its Documents library; when a player already runs for this user, the paths are handed to it instead and
 // this program exits at once (also when there are no paths: one player per user).
+#include "app/browser/VRLSongListViewController.h"
 #include "app/shell/VRLAppDelegate.h"
 #include "app/shell/VireloApplication.h"
 
@@ -35,5 +36,8 @@ int main(int argc, char** argv)
                      paths.empty() ? "nothing to hand over" : "the files were handed to it");
         return 0;
     }
-    return UIApplicationMain(argc, argv, std::make_shared<VRLAppDelegate>());
+    // The song list in a navigation controller is the window's root screen.
+    VRLAppDelegate::Options options;
+    options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(); };
+    return UIApplicationMain(argc, argv, std::make_shared<VRLAppDelegate>(options));
 }
