@@ -164,16 +164,24 @@ std::shared_ptr<UIImage> VRLSongListViewController::createModeButtonImage(CGSize
 {
     return drawImage(size, [size, highlight](CGContext& c) {
         const CGRect r = CGRectMake(0, 0, size.width, size.height);
+        auto line = [&] {
+            c.moveToPoint(CGRectGetMinX(r), CGRectGetMaxY(r));
+            c.addLineToPoint(CGRectGetMaxX(r), CGRectGetMaxY(r));
+            c.strokePath();
+        };
         c.setLineWidth(2.0);
         if (highlight) {
             c.setStrokeColor(highlightBlue());
+            c.saveGState();
             c.setShadowWithColor(CGSizeMake(0, 0), 10.0, highlightBlue(0.95));
+            line();
+            c.restoreGState();
+            // The line once more without the glow, so it stays crisp however the glow is composited.
+            line();
         } else {
             c.setStrokeColor(UIColor::colorWithWhite(161.0 / 255.0, 1));
+            line();
         }
-        c.moveToPoint(CGRectGetMinX(r), CGRectGetMaxY(r));
-        c.addLineToPoint(CGRectGetMaxX(r), CGRectGetMaxY(r));
-        c.strokePath();
     });
 }
 
@@ -693,7 +701,7 @@ void VRLSongListViewController::disposeSearchControllerAnimated(bool animated)
         search = nullptr;
         searchNavigation = nullptr;
     };
-    if (presentedViewController() == closing.get())
+    if (closing->presentingViewController() != nullptr)
         dismissViewControllerAnimated(animated, finish);
     else
         finish();
