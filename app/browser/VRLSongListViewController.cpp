@@ -500,8 +500,11 @@ void VRLSongListViewController::addObserver()
     on(VRLHost::curPlayTrackChangedNotification, [this] { updateNowPlayingButton(); });
     on(kHiResSongsUpdated, [this, guard] {
         dispatch::mainQueue().async([this, guard] {
-            if (auto g = guard.lock(); g && *g && searchResults != nullptr)
+            if (auto g = guard.lock(); !g || !*g)
+                return;
+            if (searchResults != nullptr)
                 searchResults->refresh();
+            retryPendingResume();
         });
     });
     on(kiPodLibrarySongSelected, [this] { nowPlayingButtonPushed(true); });
@@ -574,8 +577,12 @@ bool VRLSongListViewController::resumeStoredSong()
         if (!items.empty())
             path = items.front()->assetURL().value_or(std::string());
     } else {
-        if (auto song = HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(stored.songID)))
-            path = song->filePath().value_or(std::string());
+        auto found = HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(stored.songID));
+        if (found != nullptr)
+            path = found->filePath().value_or(std::string());
+        // At launch the library loads its catalogue on another thread and may not list the song yet: the resume
+        // is tried again when the library reports its songs.
+        resumePending = found == nullptr;
     }
     VRLSongIdentifier song;
     song.isEmpty = false;
@@ -585,6 +592,7 @@ bool VRLSongListViewController::resumeStoredSong()
     song.playlistInfo = stored.playlistInfo;
     if (!host->playSong(song, false))
         return false;
+    resumePending = false;
     auto screen = VRLSongPlayerViewController::initWithSongListInfo(song);
     screen->setAutoStartPlaying(false);
     pushPlayer(screen, false);
@@ -595,6 +603,21 @@ bool VRLSongListViewController::resumeStoredSong()
         host->restorePlayPosition();
     });
     return true;
+}
+
+void VRLSongListViewController::retryPendingResume()
+{
+    if (!resumePending)
+        return;
+    VRLHost* host = VRLHost::getInstance();
+    VRLSettingController* settings = VRLSettingController::getInstance();
+    if (host == nullptr || settings == nullptr || host->hasCurrentSong() || !settings->getResumePlayback()) {
+        resumePending = false;
+        return;
+    }
+    if (HighResolutionSongLibrary::sharedInstance().queryOneSong(
+            SongQuery::initWithIdentifier(settings->getCurrentSongInfo().songID)) != nullptr)
+        resumeStoredSong();
 }
 
 // Settings.

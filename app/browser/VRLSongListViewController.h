@@ -110,6 +110,8 @@ public:
     /// Loads the stored song paused and pushes the player screen for it; false (and nothing shown) when the
     /// host cannot load it.
     bool resumeStoredSong();
+    /// True while a resume waits for the hi-res library to list the stored song.
+    bool isResumePending() const { return resumePending; }
 
     void addObserver();
     void removeObserver();
@@ -142,6 +144,8 @@ private:
     void pushPlayer(const std::shared_ptr<VRLSongPlayerViewController>& screen, bool animated);
     UINavigationController* stackForPlayer();
     void layoutHeaderButtons();
+    /// Resumes once the library lists the stored song, while the host still has none.
+    void retryPendingResume();
 
     std::shared_ptr<UIBarButtonItem> settingsItem;
     std::shared_ptr<UIBarButtonItem> importItem;
@@ -161,6 +165,7 @@ private:
     std::unique_ptr<VRLDocumentFileNotifier> notifier;
     std::vector<platform::ScopedObserver> observers;
     bool generatingLibraryNotifications = false;
+    bool resumePending = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::shared_ptr<std::atomic<int>> imports = std::make_shared<std::atomic<int>>(0);
 };

@@ -355,6 +355,29 @@ TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNext
     EXPECT_NE(root->playerVc(), nullptr);
 }
 
+TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
+{
+    rig.settings->setResumePlayback(true);
+    rig.settings->setCurrentSongInfo(songEntry(kPaths[1]));
+    // At launch the shared library has not loaded its catalogue yet: it lists nothing.
+    VRLDocumentsFileMonitor monitor;
+    HighResolutionSongLibrary loading(monitor);
+    HighResolutionSongLibrary::setSharedInstanceForTesting(&loading);
+    show();
+    EXPECT_FALSE(host->hasCurrentSong());
+    EXPECT_EQ(root->playerVc(), nullptr);
+    EXPECT_TRUE(root->isResumePending());
+    // The library has loaded and says so: the stored song comes back under its player screen.
+    HighResolutionSongLibrary::setSharedInstanceForTesting(&library->get());
+    post(HighResolutionSongLibrary::songsUpdatedNotification);
+    ASSERT_TRUE(pumpUntil([&] { return root->playerVc() != nullptr; }));
+    settle();
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kPaths[1]);
+    EXPECT_FALSE(root->playerVc()->autoStartPlaying());
+    EXPECT_FALSE(root->isResumePending());
+    EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+}
+
 TEST_F(SongListScreen, ResumeOffLeavesTheHostEmpty)
 {
     rig.settings->setResumePlayback(false);
