@@ -286,7 +286,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
     lines = readReport(report);
     EXPECT_EQ(lines["EXIT"], "0");
-    EXPECT_EQ(lines["STATE"].find("true"), std::string::npos) << "resumed playing: " << lines["STATE"];
+    EXPECT_NE(lines["STATE"].find("\"playing\":false"), std::string::npos) << "resumed playing: " << lines["STATE"];
     EXPECT_EQ(lines["BEFORE"], "0") << "sound before play was pressed";
     const ExactRun resumed = longestExactRun(wordsOf(slurp(capture2)), reference);
     ASSERT_GE(resumed.length, static_cast<size_t>(kRate / 2 * 2)) << "longest exact stretch: " << resumed.length;
