@@ -114,6 +114,11 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 // Creation.
 
 VRLSongListViewController::VRLSongListViewController()
+    : VRLSongListViewController(HighResolutionSongLibrary::sharedInstance())
+{
+}
+
+VRLSongListViewController::VRLSongListViewController(SongLibrary& library) : hiResLibrary(library)
 {
     setTitle("Virelo");
     if (VRLSettingController* settings = VRLSettingController::getInstance())
@@ -303,7 +308,7 @@ void VRLSongListViewController::layoutHeaderButtons()
 
 void VRLSongListViewController::setupHiResBrowser()
 {
-    auto browser = std::make_shared<VRLHiResBrowserViewController>();
+    auto browser = std::make_shared<VRLHiResBrowserViewController>(hiResLibrary);
     browser->setParentNavigationItem(&navigationItem());
     addChildViewController(browser);
     browser->view()->setHidden(true);
@@ -678,7 +683,7 @@ void VRLSongListViewController::searchButtonPushed()
         UIControlEventTouchDown);
     view()->addSubview(searchDimButton);
 
-    searchResults = VRLSearchResultViewController::init();
+    searchResults = std::make_shared<VRLSearchResultViewController>(hiResLibrary);
     searchResults->setLibraryType(type);
     searchNavigation = std::make_shared<UINavigationController>(searchResults);
     search = UISearchController::create(searchNavigation);

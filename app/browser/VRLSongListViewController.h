@@ -27,6 +27,7 @@
 class VRLHiResBrowserViewController;
 class VRLiPodLibraryBrowserViewController;
 class VRLSearchResultViewController;
+class SongLibrary;
 class VRLSongPlayerViewController;
 struct VRLSongIdentifier;
 
@@ -43,7 +44,10 @@ public:
     /// What became of a picked document (for tests; the user sees only the alert of an unsupported file).
     enum class ImportOutcome { ignored, unsupported, scheduled };
 
+    /// The screen over the shared hi-res library.
     VRLSongListViewController();
+    /// The screen whose hi-res browser and search read the given library (renders and tests).
+    explicit VRLSongListViewController(SongLibrary& hiResLibrary);
     ~VRLSongListViewController() override;
     static std::shared_ptr<VRLSongListViewController> init() { return std::make_shared<VRLSongListViewController>(); }
     /// The window's root at launch: a navigation controller with a new song list as its root.
@@ -147,6 +151,7 @@ private:
     /// Resumes once the library lists the stored song, while the host still has none.
     void retryPendingResume();
 
+    SongLibrary& hiResLibrary;
     std::shared_ptr<UIBarButtonItem> settingsItem;
     std::shared_ptr<UIBarButtonItem> importItem;
     std::shared_ptr<UIBarButtonItem> searchItem;

@@ -71,7 +71,7 @@ protected:
         platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);
         window = UIWindow::create(CGRectMake(0, 0, 375, 667));
     }
-    void TearDown() override
+    void closeRoot()
     {
         if (window != nullptr)
             window->setRootViewController(nullptr);
@@ -79,6 +79,10 @@ protected:
         root.reset();
         window.reset();
         settle();
+    }
+    void TearDown() override
+    {
+        closeRoot();
         if (host != nullptr)
             host->setPlayerStatus(VRLPlayerStatus::Stop);
         rig.down();
@@ -376,6 +380,8 @@ TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
     EXPECT_FALSE(root->playerVc()->autoStartPlaying());
     EXPECT_FALSE(root->isResumePending());
     EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    // The browser read the loading library: the screen goes before it.
+    closeRoot();
 }
 
 TEST_F(SongListScreen, ResumeOffLeavesTheHostEmpty)
