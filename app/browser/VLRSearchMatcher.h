@@ -31,10 +31,10 @@ public:
     /// The sort key of a name: its localized-standard key without a leading article.
     static std::string articleFreeSortKey(std::string_view name);
 
-    /// Sorts the records stably by keys (one per record, in the same order; texts compare in byte order, pairs by their first then
-    /// their second text); the records that
-    /// compare equal keep the order they were found in.
-    template <typename Record, typename Key> static void sortByKeys(std::vector<Record>& records, const std::vector<Key>& keys)
+    /// Sorts the records stably by keys (one per record, in the same order; texts compare in byte order, pairs by their
+    /// first then their second text); the records that compare equal keep the order they were found in.
+    template <typename Record, typename Key>
+    static void sortByKeys(std::vector<Record>& records, const std::vector<Key>& keys)
     {
         std::vector<size_t> order(records.size());
         for (size_t i = 0; i < order.size(); ++i)

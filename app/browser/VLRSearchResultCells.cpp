@@ -43,8 +43,7 @@ void fillHiResSong(VRLSongTableViewCell& cell, const std::shared_ptr<VRLArtworkT
     loadHiResArtwork(holder, cell.artwork(), song, "ArtworkSongs", queue, library);
 }
 
-void fillHiResAlbum(VRLAlbumTableViewCell& cell, const SongArray& album, dispatch::Queue& queue,
-                    SongLibrary& library)
+void fillHiResAlbum(VRLAlbumTableViewCell& cell, const SongArray& album, dispatch::Queue& queue, SongLibrary& library)
 {
     if (album.empty() || album.front() == nullptr)
         return;
@@ -96,8 +95,7 @@ void fillMediaAlbum(VRLAlbumTableViewCell& cell, const MPMediaItemCollection& al
     cell.artwork()->setImage(mediaArtwork(rep.get()));
 }
 
-void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& artist,
-                     const std::string& description)
+void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& artist, const std::string& description)
 {
     const std::shared_ptr<MPMediaItem> rep = artist.representativeItem();
     if (rep == nullptr)

@@ -45,8 +45,7 @@ void loadHiResArtwork(const std::shared_ptr<VRLArtworkTicket>& holder, const std
 void fillHiResSong(VRLSongTableViewCell& cell, const std::shared_ptr<VRLArtworkTicket>& holder,
                    const SongProperty& song, dispatch::Queue& queue, SongLibrary& library);
 /// A hi-res album row from its songs (the first gives title, artist and artwork): "N songs, M min".
-void fillHiResAlbum(VRLAlbumTableViewCell& cell, const SongArray& album, dispatch::Queue& queue,
-                    SongLibrary& library);
+void fillHiResAlbum(VRLAlbumTableViewCell& cell, const SongArray& album, dispatch::Queue& queue, SongLibrary& library);
 /// A hi-res artist row: the name, the description and the artwork of the first song.
 void fillHiResArtist(VRLArtistTableViewCell& cell, const std::string& name, const std::string& description,
                      const SongProperty& first, dispatch::Queue& queue, SongLibrary& library);
@@ -58,7 +57,6 @@ void fillMediaSong(VRLSongTableViewCell& cell, const MPMediaItem& item);
 /// A media-library album row: title, album artist, "N songs, M min", artwork of the representative item.
 void fillMediaAlbum(VRLAlbumTableViewCell& cell, const MPMediaItemCollection& album);
 /// A media-library artist row: the album artist, the description given, artwork of the representative item.
-void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& artist,
-                     const std::string& description);
+void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& artist, const std::string& description);
 
 } // namespace VLRSearchResultCells

@@ -14,9 +14,9 @@
 #include "platform/text/StringCompare.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,11 +70,13 @@ protected:
     {
     }
 
-    /// Groups matching songs by a key in the order the keys were first met.
-    class Grouping
+    /// Groups matching songs by a key in the order the keys were first met. Albums are keyed by the pair of
+    /// their two texts rather than by one joined text, which two different albums could share ("A)by(B" by
+    /// "C" and "A" by "B)by(C").
+    template <typename Key> class Grouping
     {
     public:
-        void add(const std::string& key, const SongPropertyPtr& song)
+        void add(const Key& key, const SongPropertyPtr& song)
         {
             auto [it, isNew] = index.try_emplace(key, groups.size());
             if (isNew)
@@ -84,7 +86,7 @@ protected:
         std::vector<SongArray> take() { return std::move(groups); }
 
     private:
-        std::unordered_map<std::string, size_t> index;
+        std::map<Key, size_t> index;
         std::vector<SongArray> groups;
     };
 

@@ -8,21 +8,20 @@ VLRSearchResultHiResLibraryAlbum::VLRSearchResultHiResLibraryAlbum(SongLibrary& 
 {
 }
 
-std::string VLRSearchResultHiResLibraryAlbum::albumKeyOf(const SongProperty& song)
+std::pair<std::string, std::string> VLRSearchResultHiResLibraryAlbum::albumOf(const SongProperty& song)
 {
-    const std::string& artist =
-        song.compilation() || !song.albumArtist().empty() ? song.albumArtist() : song.artist();
-    return VLRSearchMatcher::albumKey(song.albumTitle(), artist);
+    const std::string& artist = song.compilation() || !song.albumArtist().empty() ? song.albumArtist() : song.artist();
+    return {song.albumTitle(), artist};
 }
 
 void VLRSearchResultHiResLibraryAlbum::searchByQuery(const std::optional<std::string>& query)
 {
     const VLRSearchMatcher matcher(query);
-    Grouping grouping;
+    Grouping<std::pair<std::string, std::string>> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library()))
             if (matcher.matches(song->albumTitle()))
-                grouping.add(albumKeyOf(*song), song);
+                grouping.add(albumOf(*song), song);
     std::vector<SongArray> albums = grouping.take();
     for (SongArray& album : albums)
         sortByDiscAndTrack(album);

@@ -18,8 +18,8 @@ public:
     NSInteger countResult() const override { return static_cast<NSInteger>(found.size()); }
 
     const std::vector<SongArray>& result() const { return found; }
-    /// The grouping text of a song: "(album title)by(key artist)".
-    static std::string albumKeyOf(const SongProperty& song);
+    /// The album a song belongs to: its album title and its key artist.
+    static std::pair<std::string, std::string> albumOf(const SongProperty& song);
 
 private:
     std::vector<SongArray> found;

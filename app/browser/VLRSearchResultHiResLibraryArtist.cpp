@@ -40,7 +40,7 @@ std::vector<SongArray> VLRSearchResultHiResLibraryArtist::sortedAlbumsOf(const S
 void VLRSearchResultHiResLibraryArtist::searchByQuery(const std::optional<std::string>& query)
 {
     const VLRSearchMatcher matcher(query);
-    Grouping grouping;
+    Grouping<std::string> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library())) {
             const std::string& name = artistNameOf(*song);

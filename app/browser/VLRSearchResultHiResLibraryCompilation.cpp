@@ -11,11 +11,11 @@ VLRSearchResultHiResLibraryCompilation::VLRSearchResultHiResLibraryCompilation(S
 void VLRSearchResultHiResLibraryCompilation::searchByQuery(const std::optional<std::string>& query)
 {
     const VLRSearchMatcher matcher(query);
-    Grouping grouping;
+    Grouping<std::pair<std::string, std::string>> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library()))
             if (song->compilation() && (matcher.matches(song->albumTitle()) || matcher.matches(song->albumArtist())))
-                grouping.add(VLRSearchMatcher::albumKey(song->albumTitle(), song->albumArtist()), song);
+                grouping.add({song->albumTitle(), song->albumArtist()}, song);
     std::vector<SongArray> albums = grouping.take();
     for (SongArray& album : albums)
         sortByDiscAndTrack(album);

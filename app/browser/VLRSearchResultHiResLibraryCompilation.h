@@ -10,8 +10,7 @@ class VLRSearchResultHiResLibraryCompilation : public VLRSearchResultHiResLibrar
 public:
     static constexpr const char* kReuseIdentifier = "SearchCompilation:HiResLibrary:VRLAlbumTableViewCell";
 
-    explicit VLRSearchResultHiResLibraryCompilation(
-        SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
+    explicit VLRSearchResultHiResLibraryCompilation(SongLibrary& library = HighResolutionSongLibrary::sharedInstance());
 
     void searchByQuery(const std::optional<std::string>& query) override;
     std::shared_ptr<UITableViewCell> setupSearchTableCell(UITableView& tableView, NSInteger row) override;

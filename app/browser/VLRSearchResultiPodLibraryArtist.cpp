@@ -3,18 +3,16 @@
 #include "app/browser/VLRSearchResultCells.h"
 #include "app/browser/VRLListTexts.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
+#include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/library/MPMediaItemNelto.h"
-
-#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 
 using VLRSearchResultiPodLibrary::textOf;
 
-std::vector<VRLMediaList::Collection> VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(
-    const std::string& albumArtist)
+std::vector<VRLMediaList::Collection>
+VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(const std::string& albumArtist)
 {
-    MPMediaQuery query = MPMediaQuery::albumsQuery();
-    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(albumArtist, MPMediaItemPropertyAlbumArtist));
-    return VRLMediaList::collectionsOf(std::move(query));
+    // A found artist always has a name: the artists page's look-up gives exactly its albums.
+    return VRLiPodLibraryArtistsData::collectAlbumsByAlbumArtist(albumArtist);
 }
 
 void VLRSearchResultiPodLibraryArtist::searchByQuery(const std::optional<std::string>& query)
@@ -51,6 +49,7 @@ void VLRSearchResultiPodLibraryArtist::selectSearchTableCell(NSInteger row, UIVi
     const std::shared_ptr<MPMediaItem> rep = found[static_cast<size_t>(row)]->representativeItem();
     if (rep == nullptr)
         return;
-    push(VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(collectAlbumsByAlbumArtist(textOf(rep->albumArtist()))),
+    push(VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(
+             collectAlbumsByAlbumArtist(textOf(rep->albumArtist()))),
          MPMediaItemNelto::validatedAlbumArtist(*rep));
 }

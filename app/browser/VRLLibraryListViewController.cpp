@@ -3,6 +3,7 @@
 #include "app/host/VRLHost.h"
 #include "app/shell/VRLBrowserTheme.h"
 
+#include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
@@ -131,8 +132,15 @@ void VRLLibraryListViewController::reloadTable()
 
 void VRLLibraryListViewController::popToRoot()
 {
-    if (UINavigationController* nav = navigationController())
-        nav->popToRootViewControllerAnimated(false);
+    UINavigationController* nav = navigationController();
+    if (nav == nullptr)
+        return;
+    // This screen may be among the popped ones (an albums list pushed from the genres list) while its own
+    // library-change handler is running: the popped screens are released only after the current main-queue
+    // block has finished.
+    std::vector<std::shared_ptr<UIViewController>> popped = nav->popToRootViewControllerAnimated(false);
+    if (!popped.empty())
+        dispatch::mainQueue().async([popped = std::move(popped)] {});
 }
 
 void VRLLibraryListViewController::updateVisibleCells()

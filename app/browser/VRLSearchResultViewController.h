@@ -30,7 +30,10 @@ public:
     /// Hi-res searches read the given library (the shared one in the application).
     explicit VRLSearchResultViewController(SongLibrary& hiResLibrary = HighResolutionSongLibrary::sharedInstance());
     ~VRLSearchResultViewController() override;
-    static std::shared_ptr<VRLSearchResultViewController> init() { return std::make_shared<VRLSearchResultViewController>(); }
+    static std::shared_ptr<VRLSearchResultViewController> init()
+    {
+        return std::make_shared<VRLSearchResultViewController>();
+    }
 
     /// The search text; nil until the first setQuery.
     const std::optional<std::string>& query() const { return currentQuery; }
@@ -82,7 +85,8 @@ public:
     // Table data source and delegate.
     NSInteger numberOfSectionsInTableView(UITableView*) override;
     NSInteger numberOfRowsInSection(UITableView*, NSInteger section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* tableView,
+                                                           const NSIndexPath& indexPath) override;
     CGFloat heightForRowAtIndexPath(UITableView*, const NSIndexPath& indexPath) override;
     CGFloat heightForHeaderInSection(UITableView*, NSInteger section) override;
     CGFloat heightForFooterInSection(UITableView*, NSInteger) override { return 0; }

@@ -14,8 +14,8 @@ VRLLibraryListViewController::Options albumsOptions(VRLiPodLibraryAlbumsData::Ki
     options.reuseIdentifier = VRLiPodLibraryAlbumsViewController::kReuseIdentifier;
     options.cellStyle = UITableViewCellStyleSubtitle;
     options.nowPlayingMarks = true;
-    options.modeSwipe = compilations ? VRLLibraryListViewController::ModeSwipe::None
-                                     : VRLLibraryListViewController::ModeSwipe::Left;
+    options.modeSwipe =
+        compilations ? VRLLibraryListViewController::ModeSwipe::None : VRLLibraryListViewController::ModeSwipe::Left;
     options.loadsOnAppearance = compilations;
     return options;
 }

@@ -5,10 +5,12 @@
 // tap pushes the album tracks screen. The Albums page loads at creation and when a filter is set, returns to its
 // list and reloads on a library change, and switches libraries on a left swipe; the compilations list loads on
 // each appearance, drops its data when it goes away, and has no swipe and no library-change handler.
+#include "app/browser/VRLLibraryChangeReceiver.h"
 #include "app/browser/VRLiPodLibraryAlbumsData.h"
 #include "app/browser/VRLiPodLibraryListViewController.h"
 
-class VRLiPodLibraryAlbumsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryAlbumsData>
+class VRLiPodLibraryAlbumsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryAlbumsData>,
+                                           public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 64;
@@ -30,7 +32,7 @@ public:
 
     void loadData() override { data().loadAlbums(); }
     /// Pops to the list without animation; loads again and reloads when the table exists.
-    void libraryDidChange();
+    void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 
 protected:

@@ -19,8 +19,7 @@ VRLLibraryListViewController::Options artistsOptions()
 } // namespace
 
 VRLiPodLibraryArtistsViewController::VRLiPodLibraryArtistsViewController(VRLListSections heads)
-    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibraryArtistsData>(std::move(heads)),
-                                       artistsOptions())
+    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibraryArtistsData>(std::move(heads)), artistsOptions())
 {
 }
 

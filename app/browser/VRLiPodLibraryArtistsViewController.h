@@ -3,10 +3,12 @@
 // each row with the name, "A album(s), S song(s)" and artwork; a tap pushes the album tracks screen with that
 // artist's albums; a library change returns the page to its list and reloads it; the swipe to the left switches
 // to the hi-res library.
+#include "app/browser/VRLLibraryChangeReceiver.h"
 #include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/browser/VRLiPodLibraryListViewController.h"
 
-class VRLiPodLibraryArtistsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryArtistsData>
+class VRLiPodLibraryArtistsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryArtistsData>,
+                                            public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 64;
@@ -21,7 +23,7 @@ public:
 
     void loadData() override { data().loadArtists(); }
     /// Pops to the list without animation, loads again and reloads the table.
-    void libraryDidChange();
+    void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 
 protected:

@@ -23,8 +23,8 @@ VRLLibraryListViewController::Options categoriesOptions(VRLiPodLibraryCategories
 
 } // namespace
 
-VRLiPodLibraryCategoriesViewController::VRLiPodLibraryCategoriesViewController(
-    VRLiPodLibraryCategoriesData::Kind kind, VRLListSections heads)
+VRLiPodLibraryCategoriesViewController::VRLiPodLibraryCategoriesViewController(VRLiPodLibraryCategoriesData::Kind kind,
+                                                                               VRLListSections heads)
     : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibraryCategoriesData>(kind, std::move(heads)),
                                        categoriesOptions(kind))
 {

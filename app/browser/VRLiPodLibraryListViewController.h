@@ -49,14 +49,17 @@ private:
 
 } // namespace VRLiPodLibraryListScreen
 
-template <typename Data> class VRLiPodLibraryListViewController : public VRLLibraryListViewController
+/// The list pattern it builds on is its Base: the plain list, or a shape of it such as the album tracks screen.
+template <typename Data, typename Base = VRLLibraryListViewController>
+class VRLiPodLibraryListViewController : public Base
 {
 public:
     Data& data() const { return *model; }
 
 protected:
-    VRLiPodLibraryListViewController(std::unique_ptr<Data> data, Options options)
-        : VRLLibraryListViewController(std::move(options)), model(std::move(data))
+    template <typename... BaseArguments>
+    explicit VRLiPodLibraryListViewController(std::unique_ptr<Data> data, BaseArguments&&... arguments)
+        : Base(std::forward<BaseArguments>(arguments)...), model(std::move(data))
     {
     }
 
@@ -94,11 +97,11 @@ protected:
         // Lists without sections show no header at all.
         if (headerHeight(section) <= 0)
             return nullptr;
-        return VRLLibraryListViewController::makeHeaderView(section);
+        return Base::makeHeaderView(section);
     }
     void dropData() override
     {
-        if constexpr (requires(Data& d) { d.dropData(); })
+        if constexpr (requires(Data & d) { d.dropData(); })
             model->dropData();
     }
 

@@ -24,8 +24,8 @@ VRLiPodLibraryPlaylistViewController::VRLiPodLibraryPlaylistViewController(
     setTitle(data().title);
 }
 
-std::shared_ptr<VRLiPodLibraryPlaylistViewController> VRLiPodLibraryPlaylistViewController::initWithPlaylist(
-    const MPMediaPlaylist& playlist)
+std::shared_ptr<VRLiPodLibraryPlaylistViewController>
+VRLiPodLibraryPlaylistViewController::initWithPlaylist(const MPMediaPlaylist& playlist)
 {
     return std::make_shared<VRLiPodLibraryPlaylistViewController>(
         std::make_unique<VRLiPodLibraryPlaylistData>(playlist));
@@ -43,8 +43,8 @@ void VRLiPodLibraryPlaylistViewController::setupCell(UITableViewCell& base, cons
     const std::optional<VRLMediaList::SongRow> row = data().rowAt(indexPath.section(), indexPath.row());
     if (song == nullptr || !row.has_value()) {
         // A row without an entry is blanked and cannot be played.
-        for (UILabel* label : {cell.songTitleLabel().get(), cell.formatLabel().get(), cell.artistLabel().get(),
-                               cell.albumLabel().get()})
+        for (UILabel* label :
+             {cell.songTitleLabel().get(), cell.formatLabel().get(), cell.artistLabel().get(), cell.albumLabel().get()})
             label->setText("");
         cell.artwork()->setImage(nullptr);
         cell.setPlayable(false);

@@ -3,10 +3,12 @@
 // its number of songs stored on the device with their minutes; a tap pushes the playlist's own screen. A
 // library change returns the page to its list and reloads it once the page has been shown. No sections, index,
 // footer or swipe.
+#include "app/browser/VRLLibraryChangeReceiver.h"
 #include "app/browser/VRLiPodLibraryListViewController.h"
 #include "app/browser/VRLiPodLibraryPlaylistsData.h"
 
-class VRLiPodLibraryPlaylistsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryPlaylistsData>
+class VRLiPodLibraryPlaylistsViewController : public VRLiPodLibraryListViewController<VRLiPodLibraryPlaylistsData>,
+                                              public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 64;
@@ -22,7 +24,7 @@ public:
     void viewWillAppear(bool animated) override;
     void loadData() override { data().loadData(); }
     /// Pops to the list without animation; reloads only when the page has been shown.
-    void libraryDidChange();
+    void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 
 protected:

@@ -3,10 +3,12 @@
 // footer, the song that plays marked, songs that cannot be played dimmed, each row's file format looked up in
 // the background; a tapped song is handed with the whole list to the importer, one that cannot be played raises
 // the alert; the swipe to the left switches to the hi-res library.
+#include "app/browser/VRLLibraryChangeReceiver.h"
 #include "app/browser/VRLiPodLibraryListViewController.h"
 #include "app/browser/VRLiPodLibrarySongsData.h"
 
-class VRLiPodLibrarySongsViewController : public VRLiPodLibraryListViewController<VRLiPodLibrarySongsData>
+class VRLiPodLibrarySongsViewController : public VRLiPodLibraryListViewController<VRLiPodLibrarySongsData>,
+                                          public VRLLibraryChangeReceiver
 {
 public:
     static constexpr double kRowHeight = 56;
@@ -21,7 +23,7 @@ public:
 
     void loadData() override { data().loadData(); }
     /// After a change of the media library: loads again, then the footer and the table.
-    void libraryDidChange();
+    void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 
 protected:

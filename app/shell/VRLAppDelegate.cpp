@@ -24,6 +24,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/CrashMarker.h"
 #include "platform/services/RatingPrompt.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -34,6 +36,34 @@
 
 namespace
 {
+
+// Asks for a rating with an alert over the top screen: "Rate" opens the review page, the other two put it off or
+// decline for good. When no screen can show it (no window, or a presentation already running) it stays
+// unanswered and is not asked again in this run.
+void presentRatingPrompt(UIApplication& application, std::function<void(RatingPrompt::Answer)> answer)
+{
+    auto window = application.keyWindow();
+    if (!window || !window->rootViewController())
+        return;
+    UIViewController* top = window->rootViewController().get();
+    while (top->presentedViewController() != nullptr)
+        top = top->presentedViewController();
+    const platform::Bundle& bundle = platform::Bundle::mainBundle();
+    auto alert = UIAlertController::alertControllerWithTitle(bundle.localizedString("Rating Prompt Title"),
+                                                             bundle.localizedString("Rating Prompt Message"),
+                                                             UIAlertControllerStyleAlert);
+    const auto reply = [answer](RatingPrompt::Answer value) {
+        return [answer, value](UIAlertAction&) { answer(value); };
+    };
+    alert->addAction(UIAlertAction::actionWithTitle(bundle.localizedString("Rating Prompt Rate"),
+                                                    UIAlertActionStyleDefault, reply(RatingPrompt::Answer::rate)));
+    alert->addAction(UIAlertAction::actionWithTitle(bundle.localizedString("Rating Prompt Remind"),
+                                                    UIAlertActionStyleDefault,
+                                                    reply(RatingPrompt::Answer::remindLater)));
+    alert->addAction(UIAlertAction::actionWithTitle(bundle.localizedString("Rating Prompt Decline"),
+                                                    UIAlertActionStyleCancel, reply(RatingPrompt::Answer::decline)));
+    top->presentViewController(alert, true);
+}
 
 std::string infoString(const char* key)
 {
@@ -147,12 +177,14 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
         (void)VRLDocumentsFileMonitor::sharedInstance().retrieve();
         --*counter;
     });
-    // 15. Without an alert to ask with, the prompt is never presented: the presenter leaves it unanswered.
+    // 15.
     step("rating prompt");
     RatingPrompt::Settings rating;
     rating.reviewAddress = deployment.reviewAddress;
     ratingPrompt = std::make_unique<RatingPrompt>(
-        defaults, rating, [](std::function<void(RatingPrompt::Answer)>) {},
+        defaults, rating, [&application](std::function<void(RatingPrompt::Answer)> answer) {
+            presentRatingPrompt(application, std::move(answer));
+        },
         [&application](const std::string& address) { application.openURL(address); });
     ratingPrompt->appLaunched(true);
 

@@ -366,7 +366,8 @@ void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
         state().shadow.on = false;
         state().alpha = 1;
         auto& s = surface();
-        op(*s.g, st.ctm.translated((float)-s.origin.x, (float)-s.origin.y), 1.0f);
+        // `st` may no longer be valid: saving the state above can move the state stack.
+        op(*s.g, with.ctm.translated((float)-s.origin.x, (float)-s.origin.y), 1.0f);
         Offscreen o{s.image, s.origin};
         surfaces.pop_back();
         states.pop_back();

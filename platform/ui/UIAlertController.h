@@ -19,7 +19,11 @@ class UIView;
 
 enum UIAlertControllerStyle { UIAlertControllerStyleAlert = 1 };
 
-enum UIAlertActionStyle { UIAlertActionStyleDefault = 0, UIAlertActionStyleCancel = 1, UIAlertActionStyleDestructive = 2 };
+enum UIAlertActionStyle {
+    UIAlertActionStyleDefault = 0,
+    UIAlertActionStyleCancel = 1,
+    UIAlertActionStyleDestructive = 2
+};
 
 class UIAlertAction
 {

@@ -33,12 +33,6 @@ UIBarButtonItemView::UIBarButtonItemView(std::shared_ptr<UIBarButtonItem> item, 
     refresh();
 }
 
-void UIBarButtonItemView::setBarAttributes(std::optional<TextAttributes> attributes)
-{
-    barAttributes = std::move(attributes);
-    setNeedsDisplay();
-}
-
 void UIBarButtonItemView::refresh()
 {
     setEnabled(barItem == nullptr || barItem->isEnabled());
@@ -78,8 +72,6 @@ std::shared_ptr<UIFont> UIBarButtonItemView::titleFont() const
     if (barItem != nullptr)
         if (auto own = barItem->titleTextAttributes(state()); own && own->font)
             return own->font;
-    if (barAttributes && barAttributes->font)
-        return barAttributes->font;
     const bool bold = barItem != nullptr && barItem->style() == UIBarButtonItemStyleDone && !back;
     return bold ? UIFont::boldSystemFontOfSize(titleFontSize) : UIFont::systemFontOfSize(titleFontSize);
 }
@@ -172,8 +164,6 @@ void UIBarButtonItemView::drawRect(const CGRect&)
     if (isEnabled() && barItem != nullptr)
         if (auto own = barItem->titleTextAttributes(state()); own && own->foregroundColor)
             textColour = *own->foregroundColor;
-    if (isEnabled() && barAttributes && barAttributes->foregroundColor && !(barItem && barItem->tintColor()))
-        textColour = *barAttributes->foregroundColor;
     if (isHighlighted() && isEnabled())
         textColour = textColour.colorWithAlphaComponent(textColour.alpha() * highlightedAlpha);
 
@@ -377,7 +367,6 @@ std::shared_ptr<UIView> UINavigationBar::viewFor(const std::shared_ptr<UIBarButt
         view = button;
     }
     auto* button = static_cast<UIBarButtonItemView*>(view.get());
-    button->setBarAttributes(std::nullopt);
     button->refresh();
     item->setShownView(view);
     return view;

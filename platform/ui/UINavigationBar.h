@@ -25,8 +25,6 @@ public:
 
     const std::shared_ptr<UIBarButtonItem>& item() const { return barItem; }
     bool isBackButton() const { return back; }
-    /// Text attributes the bar gives its items (the item's own take precedence).
-    void setBarAttributes(std::optional<TextAttributes> attributes);
 
     /// Reads the item again (title, enabled) and redraws.
     void refresh();
@@ -56,7 +54,6 @@ private:
 
     std::shared_ptr<UIBarButtonItem> barItem;
     bool back;
-    std::optional<TextAttributes> barAttributes;
 };
 
 class UINavigationBar : public UIView

@@ -64,9 +64,10 @@ public:
         (void)pendingViewControllers;
     }
     /// The turn settled: `completed` says whether the new page is now shown (else the previous pages still are).
-    virtual void pageViewControllerDidFinishAnimating(
-        UIPageViewController* pages, bool finished,
-        const std::vector<std::shared_ptr<UIViewController>>& previousViewControllers, bool completed)
+    virtual void
+    pageViewControllerDidFinishAnimating(UIPageViewController* pages, bool finished,
+                                         const std::vector<std::shared_ptr<UIViewController>>& previousViewControllers,
+                                         bool completed)
     {
         (void)pages;
         (void)finished;
@@ -82,9 +83,9 @@ public:
     static constexpr double pageControlHeight = 37;
 
     /// Pages scroll side by side (the style and orientation are kept for the caller to read).
-    UIPageViewController(UIPageViewControllerTransitionStyle style = UIPageViewControllerTransitionStyleScroll,
-                         UIPageViewControllerNavigationOrientation orientation =
-                             UIPageViewControllerNavigationOrientationHorizontal);
+    explicit UIPageViewController(
+        UIPageViewControllerTransitionStyle style = UIPageViewControllerTransitionStyleScroll,
+        UIPageViewControllerNavigationOrientation orientation = UIPageViewControllerNavigationOrientationHorizontal);
     ~UIPageViewController() override;
 
     UIPageViewControllerTransitionStyle transitionStyle() const { return style; }
@@ -148,7 +149,7 @@ private:
     UIPageViewControllerDelegate* delegatePtr = nullptr;
 
     std::shared_ptr<UIViewController> current, before, after;
-    std::shared_ptr<UIViewController> pending; // the page a finger is turning to
+    std::shared_ptr<UIViewController> pending;            // the page a finger is turning to
     std::vector<std::shared_ptr<UIViewController>> slots; // the pages in the scroll view, left to right
     size_t currentSlot = 0;
     std::vector<std::shared_ptr<UIView>> placed; // the page views put into the scroll view

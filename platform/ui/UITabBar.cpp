@@ -182,15 +182,14 @@ void UITabBar::layoutSubviews()
         const auto image = tab.image->image();
         CGSize size = image ? image->size() : CGSizeMake(0, 0);
         // Large images are fitted into the image box, keeping their shape.
-        const double fit = std::min({1.0, size.width > 0 ? imageSize / size.width : 1.0,
-                                     size.height > 0 ? imageSize / size.height : 1.0});
+        const double fit = std::min(
+            {1.0, size.width > 0 ? imageSize / size.width : 1.0, size.height > 0 ? imageSize / size.height : 1.0});
         size = {size.width * fit, size.height * fit};
         const bool hasTitle = !barItems[i]->title().empty();
         const double y = hasTitle ? imageTop + (imageSize - size.height) / 2 : (r.size.height - size.height) / 2;
         tab.image->setFrame(CGRectMake(std::round((r.size.width - size.width) / 2), y, size.width, size.height));
         tab.title->setHidden(!hasTitle);
-        tab.title->setFrame(
-            CGRectMake(0, r.size.height - titleBottom - titleHeight, r.size.width, titleHeight));
+        tab.title->setFrame(CGRectMake(0, r.size.height - titleBottom - titleHeight, r.size.width, titleHeight));
     }
 }
 

@@ -3,8 +3,8 @@
 // The selected tab shows its item's selected image (else its image) and its title in the bar's tint colour; the
 // others in a grey. Images in the automatic rendering mode are drawn as templates in those colours; images in the
 // "always original" mode keep their own colours. Per-state title text attributes of an item (font, colour) take
-// precedence over the bar's for the titles. A tap on an enabled tab asks the delegate and selects it; a disabled tab is drawn
-// dimmed and takes no tap.
+// precedence over the bar's for the titles. A tap on an enabled tab asks the delegate and selects it; a disabled tab is
+// drawn dimmed and takes no tap.
 #include "platform/ui/UIBarItem.h"
 #include "platform/ui/UIView.h"
 

@@ -50,8 +50,7 @@ void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewCo
                                             bool animated)
 {
     (void)animated; // the tabs change at once
-    viewControllers.erase(std::remove(viewControllers.begin(), viewControllers.end(), nullptr),
-                          viewControllers.end());
+    viewControllers.erase(std::remove(viewControllers.begin(), viewControllers.end(), nullptr), viewControllers.end());
     // A controller given twice is one page.
     std::vector<std::shared_ptr<UIViewController>> unique;
     for (auto& c : viewControllers)

@@ -29,6 +29,16 @@ std::shared_ptr<UIView> makeNavigationView(CGSize size);
 std::shared_ptr<UIView> makePopoverView(CGSize size);
 /// The equaliser's band background with its curve, on and off.
 std::shared_ptr<UIView> makeEQCurveView(CGSize size);
+/// The equaliser screen with a preset applied: on, off, and not usable (the output bypasses the equaliser).
+std::shared_ptr<UIView> makeEQScreenOn(CGSize size);
+std::shared_ptr<UIView> makeEQScreenOff(CGSize size);
+std::shared_ptr<UIView> makeEQScreenNotUsable(CGSize size);
+/// The equaliser screen with its preset list open in a popover above the preset button.
+std::shared_ptr<UIView> makeEQPresetsPopover(CGSize size);
+/// The equaliser screen asking for a new user preset's name.
+std::shared_ptr<UIView> makeEQCreatePresetAlert(CGSize size);
+/// The gain knob at -12, 0 and +12 dB, on (top row) and off (bottom row).
+std::shared_ptr<UIView> makeGainKnobView(CGSize size);
 /// Auto-scrolling labels: a text that fits, long texts still and while scrolling, in English and Japanese.
 std::shared_ptr<UIView> makeAutoScrollLabelView(CGSize size);
 /// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
@@ -55,17 +65,17 @@ std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
 std::shared_ptr<UIView> makeHiResArtistsView(CGSize size);
 /// An album tracks screen (the formats variant, with the album artist in its headers).
 std::shared_ptr<UIView> makeAlbumTracksView(CGSize size);
+/// The search results over a generated hi-res library, searched for "blue": from the top, and scrolled to the
+/// compilations at the end.
+std::shared_ptr<UIView> makeSearchResultsView(CGSize size);
+std::shared_ptr<UIView> makeSearchResultsEndView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
 /// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
-std::shared_ptr<UIView> makeTabBarView(CGSize size);
 /// An alert of two buttons (cancel and destructive) over the tab bar screen.
-std::shared_ptr<UIView> makeAlertView(CGSize size);
 /// An alert with a text field being edited and three stacked buttons.
-std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 /// Five pages with dots, caught half way through a turn from the second page to the third.
-std::shared_ptr<UIView> makePageView(CGSize size);
 /// The player screen over the real host and a generated song: paused, playing, with the share picker open and
 /// with the compose sheet.
 std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
@@ -74,5 +84,27 @@ std::shared_ptr<UIView> makePlayerShareView(CGSize size);
 std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
 /// Stops the player shots' host and removes their data folder (before JUCE shuts down).
 void releasePlayerShots();
+/// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.
+std::shared_ptr<UIView> makeMediaSongsView(CGSize size);
+/// The media-library album tracks screen of two albums under their headers, one dimmed track.
+std::shared_ptr<UIView> makeMediaAlbumTracksView(CGSize size);
+/// The media-library genres list pushed with its title.
+std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
+/// The media-library playlists page: names with their songs and minutes, and an empty playlist.
+std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
+/// The media-library albums page.
+std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
+/// The search results over the media library, searched for "s": all four sections.
+std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
+/// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.
+std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserSongsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserAlbumsView(CGSize size);
+std::shared_ptr<UIView> makeHiResBrowserMoreView(CGSize size);
+/// The lists the hi-res More page opens: genres, compilations, composers and sample rates.
+std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
+std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
+std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
+std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
 
 } // namespace virelo::shots

@@ -18,6 +18,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 
@@ -323,6 +324,58 @@ TEST_F(TabbedBrowser, MediaBrowserOpensOnAStoredPageKeptInsideTheTabs)
     EXPECT_EQ(browser->page(), 4);
     EXPECT_EQ(rootItem.title(), "More");
     EXPECT_NE(dynamic_cast<VRLiPodLibraryMoreViewController*>(pageRoot(*browser, 4)), nullptr);
+}
+
+// ---- The media-library More page ----
+
+TEST_F(TabbedBrowser, MediaMorePageListsThreeRowsAndSwitchesLibrariesByALeftSwipe)
+{
+    int posts = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLLibraryListViewController::modeWillSwitchNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++posts; }));
+    auto list = [] { return std::make_shared<UIViewController>(); };
+    auto more = std::make_shared<VRLiPodLibraryMoreViewController>(list, list, list);
+    more->setTitle("More");
+    auto nav = UINavigationController::initWithRootViewController(more);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    UITableView* table = more->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Genres", "SongList Genres"}, {"Compilations", "SongList Compilations"}, {"Composers", "SongList Composers"}};
+    for (NSInteger r = 0; r < 3; ++r) {
+        const auto cell = more->cellForRowAtIndexPath(table, {0, r});
+        EXPECT_EQ(cell->reuseIdentifier(), "iPML-MoreCell");
+        EXPECT_EQ(cell->textLabel()->text(), rows[static_cast<size_t>(r)].first);
+        EXPECT_NE(cell->imageView()->image(), nullptr);
+    }
+    EXPECT_EQ(more->retrieveTitle({0, 3}), "");
+    EXPECT_EQ(more->retrieveIcon({1, 0}), nullptr);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+
+    auto swipe = [this](double x0, double x1) {
+        window->sendTouchBegan({x0, 300}, t += 1);
+        window->sendTouchMoved({(x0 + x1) / 2, 302}, t += 0.05);
+        window->sendTouchMoved({x1, 303}, t += 0.05);
+        window->sendTouchEnded({x1, 303}, t += 0.05);
+    };
+    swipe(40, 240);
+    EXPECT_EQ(posts, 0) << "the right swipe belongs to the hi-res pages";
+    swipe(240, 40);
+    EXPECT_EQ(posts, 1);
+
+    for (NSInteger r = 0; r < 3; ++r) {
+        more->didSelectRowAtIndexPath(table, {0, r});
+        settle();
+        ASSERT_EQ(nav->viewControllers().size(), 2u);
+        EXPECT_EQ(nav->topViewController()->title(), rows[static_cast<size_t>(r)].first);
+        EXPECT_EQ(lastEvent(), rows[static_cast<size_t>(r)].second);
+        more->libraryDidChange();
+        EXPECT_EQ(nav->viewControllers().size(), 1u) << "a library change returns to the rows at once";
+        settle();
+    }
 }
 
 // ---- Rendered ----

@@ -15,17 +15,23 @@
 #include "app/browser/VRLiPodLibraryCompilationsViewController.h"
 #include "app/browser/VRLiPodLibraryComposersViewController.h"
 #include "app/browser/VRLiPodLibraryGenresViewController.h"
+#include "app/browser/VRLiPodLibraryMoreViewController.h"
+#include "app/browser/VRLiPodLibraryPages.h"
 #include "app/browser/VRLiPodLibraryPlaylistViewController.h"
 #include "app/browser/VRLiPodLibraryPlaylistsViewController.h"
 #include "app/browser/VRLiPodLibrarySongsViewController.h"
 #include "app/library/MPMediaItemNelto.h"
+#include "app/services/VRLSettingController.h"
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+
+#include <set>
 
 using namespace browsertest;
 using namespace hosttest;
@@ -111,20 +117,14 @@ protected:
         window->setRootViewController(nav);
         window->layoutIfNeeded();
     }
-    static void settle()
-    {
-        AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05);
-    }
+    static void settle() { AnimationClock::shared().advance(UINavigationController::transitionDuration + 0.05); }
     static void tap(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         screen.didSelectRowAtIndexPath(screen.tableView(), path);
         settle();
     }
     /// The screen on top of the navigation stack, as the given type.
-    template <typename Screen> Screen* top() const
-    {
-        return dynamic_cast<Screen*>(nav->topViewController());
-    }
+    template <typename Screen> Screen* top() const { return dynamic_cast<Screen*>(nav->topViewController()); }
     static std::vector<std::string> heads(VRLLibraryListViewController& screen)
     {
         std::vector<std::string> out;
@@ -145,13 +145,13 @@ protected:
             }
         return std::nullopt;
     }
-    template <typename Cell> static std::shared_ptr<Cell> cellAt(VRLLibraryListViewController& screen,
-                                                                 const NSIndexPath& path)
+    template <typename Cell>
+    static std::shared_ptr<Cell> cellAt(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         return std::dynamic_pointer_cast<Cell>(screen.cellForRowAtIndexPath(screen.tableView(), path));
     }
-    template <typename Cell> static std::shared_ptr<Cell> visibleCellAt(VRLLibraryListViewController& screen,
-                                                                        const NSIndexPath& path)
+    template <typename Cell>
+    static std::shared_ptr<Cell> visibleCellAt(VRLLibraryListViewController& screen, const NSIndexPath& path)
     {
         return std::dynamic_pointer_cast<Cell>(screen.tableView()->cellForRowAtIndexPath(path));
     }
@@ -254,6 +254,13 @@ TEST_F(VRLiPodLibraryScreensTest, ProtectedSongIsDimmedAndItsTapPresentsTheAlert
     EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyleDefault);
     EXPECT_FALSE(host.hasCurrentSong());
     EXPECT_TRUE(host.getSongList().empty());
+
+    settle(); // presented
+    alert->buttonForAction(0)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    pump();
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "the one button only closes the alert";
+    EXPECT_FALSE(host.hasCurrentSong());
 }
 
 TEST_F(VRLiPodLibraryScreensTest, FormatsAreLookedUpPerSongSoSongsWithOneTitleKeepTheirOwn)
@@ -748,8 +755,7 @@ TEST_F(VRLiPodLibraryScreensTest, ComposersFileBySortNameAndOpenTheComposersAlbu
     std::map<std::string, NSIndexPath> rows;
     for (NSInteger s = 0; s < table->numberOfSections(); ++s)
         for (NSInteger r = 0; r < table->numberOfRowsInSection(s); ++r)
-            rows[cellAt<VRLArtistTableViewCell>(*screen, NSIndexPath(s, r))->artistLabel()->text()] =
-                NSIndexPath(s, r);
+            rows[cellAt<VRLArtistTableViewCell>(*screen, NSIndexPath(s, r))->artistLabel()->text()] = NSIndexPath(s, r);
     ASSERT_TRUE(rows.count("Johann Sebastian Bach") && rows.count("The Who"));
     EXPECT_EQ(screen->titleForHeaderInSection(table, rows["Johann Sebastian Bach"].section()), "B");
     EXPECT_EQ(screen->titleForHeaderInSection(table, rows["The Who"].section()), "T") << "no article trimmed";
@@ -765,6 +771,137 @@ TEST_F(VRLiPodLibraryScreensTest, ComposersFileBySortNameAndOpenTheComposersAlbu
     auto* tracks = top<VRLiPodLibraryArtistsAlbumsViewController>();
     ASSERT_NE(tracks, nullptr);
     EXPECT_EQ(tracks->tableView()->numberOfRowsInSection(0), 1) << "only that composer's song of the album";
+}
+
+// ---- In the media-library browser ----
+
+TEST_F(VRLiPodLibraryScreensTest, BrowserPagesAreTheMediaScreensAndFollowLibraryChanges)
+{
+    rig.up();
+    VRLSettingController::getInstance()->setSongListSortType(2);
+    auto browser = VRLiPodLibraryPages::makeBrowser();
+    window->setRootViewController(browser);
+    window->layoutIfNeeded();
+    settle();
+    const auto pageRoot = [&](NSInteger page) -> UIViewController* {
+        const auto pageNav = browser->pageNavigationController(page);
+        return pageNav == nullptr || pageNav->viewControllers().empty() ? nullptr
+                                                                        : pageNav->viewControllers().front().get();
+    };
+    auto* songs = dynamic_cast<VRLiPodLibrarySongsViewController*>(pageRoot(2));
+    ASSERT_NE(songs, nullptr) << "the stored page opens on the songs";
+    EXPECT_EQ(songs->totalSongsLabel()->text(), "10 Songs");
+
+    browser->setPage(0);
+    browser->setPage(1);
+    browser->setPage(3);
+    EXPECT_NE(dynamic_cast<VRLiPodLibraryPlaylistsViewController*>(pageRoot(0)), nullptr);
+    auto* artists = dynamic_cast<VRLiPodLibraryArtistsViewController*>(pageRoot(1));
+    ASSERT_NE(artists, nullptr);
+    auto* albums = dynamic_cast<VRLiPodLibraryAlbumsViewController*>(pageRoot(3));
+    ASSERT_NE(albums, nullptr);
+    const auto hitsDescription = [&]() -> std::string {
+        for (NSInteger sec = 0; sec < albums->tableView()->numberOfSections(); ++sec)
+            for (NSInteger r = 0; r < albums->tableView()->numberOfRowsInSection(sec); ++r)
+                if (albums->data().rowAt(sec, r)->albumTitle == "Hits Vol")
+                    return cellAt<VRLAlbumTableViewCell>(*albums, NSIndexPath(sec, r))->descriptionLabel()->text();
+        return "-";
+    };
+    EXPECT_EQ(hitsDescription(), "2 songs");
+
+    // Beta goes to the cloud: every page reads the library again.
+    describe([](MediaItemRecord& r) { r.cloudItem = r.title == std::optional<std::string>("Beta"); });
+    browser->mediaLibraryChanged();
+    EXPECT_EQ(songs->totalSongsLabel()->text(), "9 Songs");
+    EXPECT_EQ(hitsDescription(), "1 song");
+    EXPECT_FALSE(songRow(*songs, "Beta").has_value());
+
+    browser->setPage(4);
+    auto* more = dynamic_cast<VRLiPodLibraryMoreViewController*>(pageRoot(4));
+    ASSERT_NE(more, nullptr);
+    const std::vector<std::pair<NSInteger, std::string>> rows = {{0, "Genres"}, {1, "Compilations"}, {2, "Composers"}};
+    for (const auto& [row, title] : rows) {
+        more->didSelectRowAtIndexPath(more->tableView(), {0, row});
+        settle();
+        const auto pageNav = browser->pageNavigationController(4);
+        ASSERT_EQ(pageNav->viewControllers().size(), 2u) << title;
+        UIViewController* list = pageNav->topViewController();
+        EXPECT_EQ(list->title(), title);
+        const bool rightScreen = row == 0   ? dynamic_cast<VRLiPodLibraryGenresViewController*>(list) != nullptr
+                                 : row == 1 ? dynamic_cast<VRLiPodLibraryCompilationsViewController*>(list) != nullptr
+                                            : dynamic_cast<VRLiPodLibraryComposersViewController*>(list) != nullptr;
+        EXPECT_TRUE(rightScreen) << title;
+        EXPECT_GT(static_cast<VRLLibraryListViewController*>(list)->tableView()->numberOfSections(), 0) << title;
+        browser->mediaLibraryChanged();
+        EXPECT_EQ(pageNav->viewControllers().size(), 1u) << "a library change returns to the More rows";
+    }
+}
+
+TEST_F(VRLiPodLibraryScreensTest, TheUnnamedComposerOpensOnlyAlbumsWithSongsWithoutAComposer)
+{
+    auto screen = VRLiPodLibraryComposersViewController::create(englishHeads());
+    show(screen);
+    UITableView* table = screen->tableView();
+    std::optional<NSIndexPath> unnamed;
+    for (NSInteger s = 0; s < table->numberOfSections(); ++s)
+        for (NSInteger r = 0; r < table->numberOfRowsInSection(s); ++r)
+            if (screen->data().rowAt(s, r)->name.empty())
+                unnamed = NSIndexPath(s, r);
+    ASSERT_TRUE(unnamed.has_value());
+    EXPECT_EQ(screen->titleForHeaderInSection(table, unnamed->section()), "#");
+    tap(*screen, *unnamed);
+    auto* albums = top<VRLiPodLibraryAlbumsViewController>();
+    ASSERT_NE(albums, nullptr);
+    EXPECT_EQ(albums->title(), "");
+    std::set<std::string> titles;
+    for (NSInteger s = 0; s < albums->tableView()->numberOfSections(); ++s)
+        for (NSInteger r = 0; r < albums->tableView()->numberOfRowsInSection(s); ++r)
+            titles.insert(albums->data().rowAt(s, r)->albumTitle);
+    // Every song of "Sticky" and "The Suites" has a composer; "Hits Vol" has none, "Blue Notes" one song without.
+    EXPECT_EQ(titles, (std::set<std::string>{"Blue Notes", "Hits Vol", "Unknown Album"}));
+}
+
+TEST_F(VRLiPodLibraryScreensTest, CompilationRowIsMarkedWhileASongOfItPlaysFromItsTrackScreen)
+{
+    VRLHost& host = rig.up();
+    auto screen = VRLiPodLibraryCompilationsViewController::create(englishHeads());
+    show(screen);
+    const auto cell = visibleCellAt<VRLAlbumTableViewCell>(*screen, NSIndexPath(0, 0));
+    ASSERT_NE(cell, nullptr);
+    tap(*screen, NSIndexPath(0, 0));
+    auto* tracks = top<VRLiPodLibraryArtistsAlbumsViewController>();
+    ASSERT_NE(tracks, nullptr);
+    tap(*tracks, NSIndexPath(0, 1));
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    nav->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    const auto shown = visibleCellAt<VRLAlbumTableViewCell>(*screen, NSIndexPath(0, 0));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shown->nowPlaying(); }));
+    host.setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(pumpUntil([&] { return !shown->nowPlaying(); }));
+
+    // The same song started from the songs list marks no compilation.
+    const VRLSongInfo fromSongs = VRLMediaList::songEntry(itemTitled("Beta"), VRLSongListTypeSongs);
+    ASSERT_TRUE(VRLiPodLibraryImporter::import(fromSongs, {fromSongs}));
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    pump(0.1);
+    EXPECT_FALSE(shown->nowPlaying());
+}
+
+TEST_F(VRLiPodLibraryScreensTest, PlaylistsPageNotYetShownKeepsItsPlaylistsOnALibraryChange)
+{
+    auto screen = VRLiPodLibraryPlaylistsViewController::create();
+    ASSERT_EQ(screen->data().playlists().size(), 2u);
+    // The playlists go when their songs do not: a library without them.
+    auto emptied = std::make_shared<MediaLibraryContents>(*indexed);
+    emptied->playlists.clear();
+    library->setContents(emptied);
+    screen->libraryDidChange();
+    EXPECT_EQ(screen->data().playlists().size(), 2u) << "loaded at creation, kept until first shown";
+    show(screen);
+    screen->libraryDidChange();
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
 }
 
 } // namespace

@@ -12,10 +12,12 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/foundation/PropertyValue.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -237,6 +239,34 @@ TEST_F(AppDelegateTest, LaunchAndForegroundCountAsUsesOfTheRatingPrompt)
     app.application().windowMinimisedChanged(true);
     app.application().windowMinimisedChanged(false);
     EXPECT_EQ(uses(), "2");
+}
+
+TEST_F(AppDelegateTest, ARatingPromptDueAtLaunchIsAskedWithAnAlertOverTheRootScreen)
+{
+    const std::string deployment = R"({"reviewAddress": "https://example.org/review"})";
+    fs::create_directories(sandbox.configHome() / "virelo");
+    std::ofstream(sandbox.configHome() / "virelo" / "deployment.json") << deployment;
+    shelltest::LaunchedApp app(sandbox);
+    // In use for six days and nine times before: this launch is the tenth use.
+    auto& defaults = platform::UserDefaults::standard();
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    defaults.setDouble(now - 6 * 86400.0, "RatingPrompt:FirstUse");
+    defaults.setInteger(9, "RatingPrompt:Uses");
+    ASSERT_TRUE(app.launch());
+    auto root = app.application().keyWindow()->rootViewController();
+    ASSERT_NE(root, nullptr);
+    auto* alert = dynamic_cast<UIAlertController*>(root->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(alert->actions().size(), 3u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Write a Review");
+    EXPECT_EQ(alert->actions()[2]->style(), UIAlertActionStyleCancel);
+    ASSERT_TRUE(hosttest::pumpUntil(
+        [&] { return alert->appearance() == UIViewController::Appearance::Appeared; }, 10.0));
+    // "Remind Me Later": the reminder is stored and the alert goes.
+    alert->performAction(1);
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return root->presentedViewController() == nullptr; }, 10.0));
+    EXPECT_TRUE(defaults.objectForKey("RatingPrompt:ReminderRequested").has_value());
+    EXPECT_FALSE(defaults.boolForKey("RatingPrompt:Rated"));
 }
 
 TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)

@@ -170,17 +170,16 @@ TEST_P(AlertButtonLayout, PlacesTheButtons)
 constexpr double W = UIAlertController::width, H = UIAlertController::buttonHeight;
 INSTANTIATE_TEST_SUITE_P(
     Counts, AlertButtonLayout,
-    ::testing::Values(
-        ButtonLayout{"OneAcross", {UIAlertActionStyleDefault}, {CGRectMake(0, 0, W, H)}},
-        ButtonLayout{"TwoSideBySideCancelLeft",
-                     {UIAlertActionStyleDefault, UIAlertActionStyleCancel},
-                     {CGRectMake(W / 2, 0, W / 2, H), CGRectMake(0, 0, W / 2, H)}},
-        ButtonLayout{"TwoSideBySideInOrder",
-                     {UIAlertActionStyleDefault, UIAlertActionStyleDestructive},
-                     {CGRectMake(0, 0, W / 2, H), CGRectMake(W / 2, 0, W / 2, H)}},
-        ButtonLayout{"ThreeStackedCancelLast",
-                     {UIAlertActionStyleCancel, UIAlertActionStyleDefault, UIAlertActionStyleDestructive},
-                     {CGRectMake(0, 2 * H, W, H), CGRectMake(0, 0, W, H), CGRectMake(0, H, W, H)}}),
+    ::testing::Values(ButtonLayout{"OneAcross", {UIAlertActionStyleDefault}, {CGRectMake(0, 0, W, H)}},
+                      ButtonLayout{"TwoSideBySideCancelLeft",
+                                   {UIAlertActionStyleDefault, UIAlertActionStyleCancel},
+                                   {CGRectMake(W / 2, 0, W / 2, H), CGRectMake(0, 0, W / 2, H)}},
+                      ButtonLayout{"TwoSideBySideInOrder",
+                                   {UIAlertActionStyleDefault, UIAlertActionStyleDestructive},
+                                   {CGRectMake(0, 0, W / 2, H), CGRectMake(W / 2, 0, W / 2, H)}},
+                      ButtonLayout{"ThreeStackedCancelLast",
+                                   {UIAlertActionStyleCancel, UIAlertActionStyleDefault, UIAlertActionStyleDestructive},
+                                   {CGRectMake(0, 2 * H, W, H), CGRectMake(0, 0, W, H), CGRectMake(0, H, W, H)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The preset editor's alert: a name field that starts with the current name and clears while editing, "Cancel"
@@ -255,9 +254,9 @@ TEST_F(Alerts, TextFieldAlertClearedNameAndCancel)
 
 ::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 6)
 {
-    const int d = std::max({std::abs(actual.getRed() - expected.getRed()),
-                            std::abs(actual.getGreen() - expected.getGreen()),
-                            std::abs(actual.getBlue() - expected.getBlue())});
+    const int d =
+        std::max({std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
+                  std::abs(actual.getBlue() - expected.getBlue())});
     if (d <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << actual.toDisplayString(true).toStdString() << ", expected "

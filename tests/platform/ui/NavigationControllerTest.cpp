@@ -742,3 +742,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+
+TEST_F(NavigationControllers, AnImageThatKeepsItsColoursIsNotTinted)
+{
+    UIGraphicsBeginImageContextWithOptions({20, 20}, false, 2);
+    UIGraphicsGetCurrentContext()->setFillColor(UIColor::colorWithRed(0, 0.8, 0, 1));
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(2, 2, 16, 16));
+    auto green =
+        UIGraphicsGetImageFromCurrentImageContext()->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal);
+    UIGraphicsEndImageContext();
+    auto screen = std::make_shared<Coloured>(UIColor::blackColor());
+    auto item = UIBarButtonItem::withImage(green, UIBarButtonItemStylePlain, {});
+    screen->navigationItem().setLeftBarButtonItem(item);
+    auto nav = show(screen);
+    nav->navigationBar()->setBarTintColor(UIColor::blackColor());
+    nav->navigationBar()->setTranslucent(false);
+    nav->navigationBar()->setTintColor(UIColor::redColor());
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*nav->view(), scale);
+    const auto* view = nav->navigationBar()->viewForItem(item.get());
+    const CGPoint middle{CGRectGetMidX(view->frame()), CGRectGetMidY(view->frame())};
+    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, middle), UIColor::colorWithRed(0, 0.8, 0, 1)));
+    EXPECT_EQ(pixelsOf(image, scale, view->frame(), UIColor::redColor()), 0);
+}
+
+} // namespace

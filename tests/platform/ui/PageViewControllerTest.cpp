@@ -29,9 +29,7 @@ constexpr long pageCount = 5;
 class NumberedPage : public LoggingController
 {
 public:
-    NumberedPage(long index, ControllerLog& log) : LoggingController("p" + std::to_string(index), log), index(index)
-    {
-    }
+    NumberedPage(long index, ControllerLog& log) : LoggingController("p" + std::to_string(index), log), index(index) {}
     long index;
 };
 
@@ -157,7 +155,8 @@ TEST_F(PageViews, WalksTheDataSourceAndStopsAtBothEnds)
         swipe(true);
         EXPECT_EQ(shown(), i);
         EXPECT_EQ(pages->pageControl()->currentPage(), i);
-        EXPECT_EQ(source.asked, (std::vector<std::string>{"before " + std::to_string(i), "after " + std::to_string(i)}));
+        EXPECT_EQ(source.asked,
+                  (std::vector<std::string>{"before " + std::to_string(i), "after " + std::to_string(i)}));
         source.asked.clear();
     }
     EXPECT_EQ(pages->scrollView()->contentSize().width, 2 * 375);
@@ -329,8 +328,8 @@ TEST_F(PageViews, ChildOfAPresentedScreenShowsItsPageWithIt)
     EXPECT_EQ(pages->pageControl()->currentPage(), 1);
     log.clear();
     root->dismissViewControllerAnimated(false);
-    EXPECT_EQ(log, (ControllerLog{"screen.willDisappear", "p1.willDisappear", "root.willAppear",
-                                  "screen.didDisappear", "p1.didDisappear", "root.didAppear"}));
+    EXPECT_EQ(log, (ControllerLog{"screen.willDisappear", "p1.willDisappear", "root.willAppear", "screen.didDisappear",
+                                  "p1.didDisappear", "root.didAppear"}));
 }
 
 TEST_F(PageViews, DotsTakeTheAppearanceColours)

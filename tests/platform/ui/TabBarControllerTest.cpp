@@ -7,6 +7,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -266,6 +267,90 @@ TEST_F(TabBarControllers, ControllerEmbeddedByItsViewOnlyAppearsWithTheWindow)
     EXPECT_EQ(log, (ControllerLog{"a.willAppear", "a.didAppear"}));
 }
 
+TEST_F(TabBarControllers, ViewOutlivingItsControllerMovesAndTakesTapsQuietly)
+{
+    auto holder = std::make_shared<LoggingController>("holder", log);
+    holder->view()->addSubview(tabs->view());
+    window->setRootViewController(holder);
+    window->layoutIfNeeded();
+    const CGPoint secondTab = tabCentre(1);
+    auto tabsView = tabs->view();
+    tabs.reset(); // the view stays in the holder's view
+    pages.clear();
+    log.clear();
+    t = testsupport::tap(*window, secondTab, t);
+    tabsView->removeFromSuperview();
+    holder->view()->addSubview(tabsView);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(log, (ControllerLog{}));
+}
+
+// The browser's arrangement: each tab an empty navigation controller that gets its list screen pushed when the
+// tab is first shown, the tab bar controller's view inside the browser's view.
+class FillingBrowser : public UIViewController, public UITabBarControllerDelegate
+{
+public:
+    explicit FillingBrowser(ControllerLog& log) : log(log) {}
+    void viewDidLoad() override
+    {
+        std::vector<std::shared_ptr<UIViewController>> navs;
+        for (int i = 0; i < 3; ++i) {
+            auto nav = std::make_shared<UINavigationController>();
+            nav->tabBarItem()->setTitle("tab" + std::to_string(i));
+            nav->tabBarItem()->setTag(i);
+            navs.push_back(nav);
+        }
+        tabs->setViewControllers(navs);
+        tabs->setDelegate(this);
+        tabs->setSelectedIndex(1);
+        view()->addSubview(tabs->view());
+    }
+    void viewWillAppear(bool) override
+    {
+        tabBarControllerDidSelectViewController(tabs.get(), tabs->selectedViewController().get());
+    }
+    void tabBarControllerDidSelectViewController(UITabBarController*, UIViewController* page) override
+    {
+        auto* nav = dynamic_cast<UINavigationController*>(page);
+        if (nav == nullptr || nav->topViewController() != nullptr)
+            return;
+        const int tag = nav->tabBarItem()->tag();
+        auto list = std::make_shared<LoggingController>("list" + std::to_string(tag), log);
+        lists.push_back(list);
+        nav->pushViewController(list, false);
+    }
+    ControllerLog& log;
+    std::shared_ptr<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    std::vector<std::shared_ptr<LoggingController>> lists;
+};
+
+TEST_F(TabBarControllers, NavigationPagesFilledOnFirstShowingAppearWithTheirTab)
+{
+    auto browser = std::make_shared<FillingBrowser>(log);
+    window->setRootViewController(browser);
+    window->layoutIfNeeded();
+    ASSERT_EQ(browser->lists.size(), 1u);
+    EXPECT_EQ(log, (ControllerLog{"list1.willAppear", "list1.didAppear"}));
+    auto* nav1 = dynamic_cast<UINavigationController*>(browser->tabs->viewControllers()[1].get());
+    EXPECT_EQ(browser->lists[0]->navigationController(), nav1);
+    EXPECT_EQ(browser->lists[0]->tabBarController(), browser->tabs.get());
+
+    // A tap on the third tab fills it; going back to the second neither fills it again nor calls anything twice.
+    log.clear();
+    const CGRect third =
+        browser->tabs->tabBar()->convertRectToView(browser->tabs->tabBar()->rectForItemAtIndex(2), nullptr);
+    t = testsupport::tap(*window, {CGRectGetMidX(third), CGRectGetMidY(third)}, t);
+    ASSERT_EQ(browser->lists.size(), 2u);
+    EXPECT_EQ(log, (ControllerLog{"list1.willDisappear", "list1.didDisappear", "list2.willAppear", "list2.didAppear"}));
+    log.clear();
+    browser->tabs->setSelectedIndex(1);
+    browser->tabBarControllerDidSelectViewController(browser->tabs.get(), nav1);
+    EXPECT_EQ(browser->lists.size(), 2u);
+    EXPECT_EQ(log, (ControllerLog{"list2.willDisappear", "list1.willAppear", "list2.didDisappear", "list1.didAppear"}));
+    EXPECT_TRUE(browser->lists[0]->view()->isDescendantOfView(window.get()));
+    EXPECT_EQ(browser->lists[1]->view()->window(), nullptr);
+}
+
 TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
 {
     tabs->tabBar()->setTranslucent(false);
@@ -294,9 +379,9 @@ TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
 // Probes colours with a tolerance for antialiasing.
 ::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 6)
 {
-    const int d = std::max({std::abs(actual.getRed() - expected.getRed()),
-                            std::abs(actual.getGreen() - expected.getGreen()),
-                            std::abs(actual.getBlue() - expected.getBlue())});
+    const int d =
+        std::max({std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
+                  std::abs(actual.getBlue() - expected.getBlue())});
     if (d <= tolerance && actual.getAlpha() > 250)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << actual.toDisplayString(true).toStdString() << ", expected "
@@ -332,10 +417,10 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
         return ViewSnapshot::pixelAt(image, scale, {r.origin.x + inTab.x, r.origin.y + inTab.y});
     };
     const CGPoint imageCentre{50, 19}; // a 100-point tab: the 30-point image spans 35...65 across, 4...34 down
-    EXPECT_TRUE(near(probe(0, {3, 20}), barColour.toJuce()));                  // background beside the image
-    EXPECT_TRUE(near(probe(0, imageCentre), tint.toJuce()));                   // selected template: the tint
+    EXPECT_TRUE(near(probe(0, {3, 20}), barColour.toJuce()));                            // background beside the image
+    EXPECT_TRUE(near(probe(0, imageCentre), tint.toJuce()));                             // selected template: the tint
     EXPECT_TRUE(near(probe(1, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce())); // unselected: grey
-    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));                    // original: its own colour
+    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));                              // original: its own colour
     // The 14-point title of d: somewhere along its middle line there is ink in the normal colour.
     auto inkOnTitleLine = [&](const UIColor& colour) {
         const auto image = ViewSnapshot::render(*bar, 2);
@@ -353,6 +438,13 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
     EXPECT_TRUE(near(probe(0, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce()));
     EXPECT_TRUE(inkOnTitleLine(bright));
     EXPECT_TRUE(near(probe(3, {50, 4 + 15}), tint.toJuce())); // its 20-point template, centred in the image box
+    // A selected tab shows its selected image.
+    pages[2]->tabBarItem()->setSelectedImage(
+        squareImage(UIColor::blueColor())->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
+    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));
+    tabs->setSelectedIndex(2);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(near(probe(2, imageCentre), UIColor::blueColor().toJuce()));
     // A disabled tab is dimmed: its template reads darker over the dark bar.
     pages[1]->tabBarItem()->setEnabled(false);
     const auto dimmed = probe(1, imageCentre);

@@ -1,0 +1,102 @@
+// The equaliser screen on the real chain: a 1 kHz tone plays through the host into ALSA's file plugin, a tap on
+// the "1K" band's slot moves that band, and the captured sound changes level by the band's new gain (a peaking
+// band gives its full gain at its centre frequency) from then on.
+#include "app/settings/VRLEQSettingsViewController.h"
+
+#include "app/host/VRLHostEQControl.h"
+#include "app/services/VRLEQManager.h"
+
+#include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/app/host/HostTestSupport.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace hosttest;
+
+namespace
+{
+
+constexpr double kRate = 44100.0;
+constexpr size_t kFrameBytes = 8; // two 32-bit words
+const std::string kTone = "Tone/1k.wav";
+
+// The RMS of the left channel over captured frames [from, to).
+double leftRms(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t f = from; f < to; ++f) {
+        const double v = testsupport::wordAt(bytes, f * kFrameBytes) / 2147483648.0;
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+size_t capturedFrames(const testsupport::SessionRoute& route)
+{
+    return route.captured().size() / kFrameBytes;
+}
+
+class EQScreenSound : public HostSuite<EQScreenSound>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        writeToneWav(documents / kTone, 16, kRate, 12.0, 1000.0);
+    }
+};
+
+TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
+{
+    platform::ui::AnimationClock::shared().setManual(true, 10.0);
+    VRLHost& h = rig.up();
+    VRLEQManager* model = VRLHostEQControl::connectSharedModel();
+    model->setEqSwitch(true);
+    const VRL10BandEQParameter flat = model->presets()[2];
+    ASSERT_EQ(flat.name(), "Flat");
+    model->set(&flat);
+
+    auto window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+    auto screen = std::make_shared<VRLEQSettingsViewController>(); // on the shared model, as the application's
+    window->setRootViewController(screen);
+    screen->viewWillLayoutSubviews();
+
+    ASSERT_TRUE(h.playSong(songEntry(kTone), false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return capturedFrames(rig.route) >= static_cast<size_t>(2 * kRate); }));
+
+    // A tap in the "1K" slot near the bottom of its travel, committed when the finger lifts.
+    const auto& slider = *screen->eqSliders()[5];
+    ASSERT_EQ(screen->eqLabels()[5]->text(), "1K");
+    const CGRect thumb = slider.thumbRect(-7.5f);
+    const CGPoint finger = slider.convertPointToView({CGRectGetMidX(thumb), CGRectGetMidY(thumb)}, nullptr);
+    window->sendTouchBegan(finger, 20.0);
+    window->sendTouchEnded(finger, 20.1);
+    const size_t changedAt = capturedFrames(rig.route);
+    const float gain = model->retrieveEQGain(5);
+    ASSERT_NEAR(gain, -7.5f, 0.05f);
+    EXPECT_EQ(rig.host->getEQBandGain(5), gain) << "the host has it at once";
+
+    ASSERT_TRUE(pumpUntil([&] { return capturedFrames(rig.route) >= changedAt + static_cast<size_t>(3 * kRate); }));
+    h.setPlayerStatus(VRLPlayerStatus::Pause);
+    const std::vector<uint8_t> bytes = rig.route.captured();
+
+    // Before: a stretch after the start's fade-in; after: from a second past the change (the device's buffer
+    // still held sound made before it).
+    const double before = leftRms(bytes, static_cast<size_t>(0.5 * kRate), static_cast<size_t>(1.5 * kRate));
+    const size_t after0 = changedAt + static_cast<size_t>(1.0 * kRate);
+    const double after = leftRms(bytes, after0, after0 + static_cast<size_t>(kRate));
+    ASSERT_GT(before, 0.1) << "the tone is heard";
+    EXPECT_NEAR(20 * std::log10(after / before), gain, 0.25) << "the level moved by the band's gain";
+
+    window->setRootViewController(nullptr);
+    platform::ui::AnimationClock::shared().advance(2.0);
+    screen.reset();
+    model->setEqSwitch(false);
+    VRLHostEQControl::disconnectSharedModel();
+    platform::ui::AnimationClock::shared().setManual(false);
+}
+
+} // namespace
