@@ -1,6 +1,7 @@
 #include "app/shell/VRLSongPlayerViewController.h"
 
 #include "app/shell/SLComposeViewController.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "app/host/VRLHost.h"
 #include "app/services/VRLEQManager.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 
 #include <juce_events/juce_events.h>
@@ -114,7 +117,7 @@ std::shared_ptr<UIImage> volumeTrackImage(bool lit)
 
 std::shared_ptr<UILabel> infoLabel(double fontSize)
 {
-    auto label = UILabel::create(CGRectNull);
+    auto label = UILabel::create(CGRectZero); // placed by the first layout
     label->setFont(UIFont::fontWithName("HelveticaNeue", fontSize));
     label->setTextColor(grey(182));
     label->setTextAlignment(NSTextAlignmentLeft);
@@ -171,8 +174,10 @@ VRLSongPlayerViewController::VRLSongPlayerViewController(const VRLSongIdentifier
 VRLSongPlayerViewController::~VRLSongPlayerViewController()
 {
     *alive = false;
+    cancelPreviousPerformRequests();
     tearDownTimer();
     observers.clear();
+    teadDownArtworkVc();
 }
 
 void VRLSongPlayerViewController::viewDidLoad()
@@ -188,11 +193,15 @@ void VRLSongPlayerViewController::viewDidLoad()
 void VRLSongPlayerViewController::viewWillAppear(bool animated)
 {
     VRLRemoteControlReceiveViewController::viewWillAppear(animated);
+    if (UINavigationController* nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
     addObserver();
     if (VRLHost* h = host()) {
         info.setSongInfo(h->getCurrentSongIdentifier());
         playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
     }
+    if (artworkPage != nullptr)
+        artworkPage->setPlaying(playing, false);
     updatePlayerButtonImage();
     updateFormatLabelAnimated(false);
     updateCurrentTrackDisplayAnimated(false, true);
@@ -202,7 +211,6 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
     updateAppVolumeSlider(false);
     checkVolumeSlider();
     setupTimer();
-    requestArtwork();
 }
 
 void VRLSongPlayerViewController::viewDidAppear(bool animated)
@@ -290,6 +298,8 @@ void VRLSongPlayerViewController::playerStatusChanged()
     if (p == playing)
         return;
     playing = p;
+    if (artworkPage != nullptr)
+        artworkPage->setPlaying(p, true);
     updatePlayerButtonImage();
 }
 
@@ -300,7 +310,6 @@ void VRLSongPlayerViewController::currentSongChanged()
         if (!sameSong(current, info.songInfo())) {
             info.setSongInfo(current);
             updateCurrentTrackDisplayAnimated(true, false);
-            requestArtwork();
         }
     }
     updateFormatLabelAnimated(true);
@@ -805,19 +814,15 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     artworkBase->setBackgroundColor(UIColor::clearColor());
     artworkBase->setClipsToBounds(true);
     root.addSubview(artworkBase);
-    // The artwork page: a plain image view filling the frame until the full-screen artwork pager takes its
-    // place. A tap on it flips the cover as the pager's tap does.
-    artworkView = UIImageView::create(artworkBase->bounds());
-    artworkView->setContentMode(UIViewContentModeScaleAspectFill);
-    artworkView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    artworkView->setUserInteractionEnabled(true);
-    std::weak_ptr<bool> guard = alive;
-    artworkView->addGestureRecognizer(
-        std::make_shared<UITapGestureRecognizer>(this, [this, guard](UIGestureRecognizer* g) {
-            if (auto a = guard.lock(); a && *a && g->state() == UIGestureRecognizerStateEnded)
-                toggleArtworkMode();
-        }));
-    artworkBase->addSubview(artworkView);
+    // The artwork page, a child screen whose view fills the frame and resizes with it.
+    artworkPage = VRLFullscreenArtworkViewController::create();
+    artworkPage->setDelegate(this);
+    addChildViewController(artworkPage);
+    auto pageView = artworkPage->view();
+    pageView->setFrame(artworkBase->bounds());
+    pageView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    artworkBase->addSubview(pageView);
+    artworkPage->didMoveToParentViewController(this);
 
     cover = CALayer::layer();
     cover->setRasterizationScale(UIScreen::mainScreen().scale());
@@ -1002,7 +1007,6 @@ void VRLSongPlayerViewController::viewWillLayoutSubviews()
     if (CGRectIsNull(lastArtworkFrame) || !CGRectEqualToRect(artwork, lastArtworkFrame)) {
         lastArtworkFrame = artwork;
         cover->setContents(createArtworkCoverImage(artwork));
-        requestArtwork();
     }
     cover->setFrame(artworkBase->bounds());
 
@@ -1090,43 +1094,19 @@ std::shared_ptr<UIImage> VRLSongPlayerViewController::createArtworkCoverImage(co
     });
 }
 
-// Artwork.
+// The artwork page.
 
-std::shared_ptr<UIImage> VRLSongPlayerViewController::shownArtwork() const
+void VRLSongPlayerViewController::teadDownArtworkVc()
 {
-    return artworkImage;
-}
-
-void VRLSongPlayerViewController::requestArtwork()
-{
-    if (artworkBase == nullptr || CGRectIsNull(lastArtworkFrame))
+    auto page = std::move(artworkPage); // released from its field first
+    if (page == nullptr)
         return;
-    const double side = lastArtworkFrame.size.width;
-    if (side <= 0)
-        return;
-    const VRLSongIdentifier id = info.songInfo();
-    const std::string key = std::to_string(id.isiPodLibrary) + ":" + std::to_string(id.songID) + ":" + id.filePath +
-                            ":" + std::to_string(static_cast<int>(side));
-    if (key == artworkKey)
-        return;
-    artworkKey = key;
-    ++artworkDecodes;
-    const double scale = UIScreen::mainScreen().scale();
-    std::weak_ptr<bool> guard = alive;
-    const VRLSongInfo song = info;
-    artworkQueue->async([this, guard, song, key, side, scale] {
-        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{side * scale, side * scale});
-        dispatch::mainQueue().async([this, guard, key, pixels, side] {
-            auto g = guard.lock();
-            if (!g || !*g || key != artworkKey)
-                return; // another song or size was asked for since
-            shownArtworkKey = key;
-            artworkImage = pixels.isValid()
-                               ? UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / side))
-                               : nullptr;
-            artworkView->setImage(artworkImage != nullptr ? artworkImage : image("ArtworkSongs"));
-        });
-    });
+    page->beginAppearanceTransition(false, true);
+    page->endAppearanceTransition();
+    page->willMoveToParentViewController(nullptr);
+    if (auto pageView = page->viewIfLoaded())
+        pageView->removeFromSuperview();
+    page->removeFromParentViewController();
 }
 
 // The artwork cover.
@@ -1153,7 +1133,7 @@ void VRLSongPlayerViewController::setCoverHidden(bool hidden)
     saveCoverHiddenFlag();
 }
 
-void VRLSongPlayerViewController::toggleArtworkMode()
+void VRLSongPlayerViewController::toggleArtworkMode(VRLFullscreenArtworkViewController*)
 {
     setCoverHidden(!coverHidden());
 }
@@ -1166,6 +1146,8 @@ void VRLSongPlayerViewController::updateArtworkCover()
     CATransaction::setDisableActions(true);
     cover->setHidden(sharedCoverHidden());
     CATransaction::commit();
+    if (artworkPage != nullptr)
+        artworkPage->setCoverHidden(sharedCoverHidden());
 }
 
 void VRLSongPlayerViewController::saveCoverHiddenFlag()
@@ -1261,14 +1243,32 @@ void VRLSongPlayerViewController::postTo(const std::string& serviceType)
 void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)
 {
     std::weak_ptr<bool> guard = alive;
-    std::shared_ptr<UIViewController> screen = factory ? factory([this, guard] {
-        if (auto g = guard.lock(); g && *g)
-            closeNav();
-    })
-                                                       : nullptr;
-    if (screen != nullptr)
-        presentViewController(screen, true);
+    std::shared_ptr<UIViewController> screen;
+    if (factory)
+        screen = factory([this, guard] {
+            if (auto g = guard.lock(); g && *g)
+                closeNav();
+        });
+    if (screen != nullptr) {
+        auto nav = UINavigationController::initWithRootViewController(screen);
+        setupNav(*nav);
+        nav->setNavigationBarHidden(true, false);
+        presentViewController(nav, true);
+    }
     VRLUsageLogger::sharedInstance()->reportEvent(usageEvent);
+}
+
+void VRLSongPlayerViewController::setupNav(UINavigationController& nav)
+{
+    UINavigationBar* bar = nav.navigationBar();
+    if (bar == nullptr)
+        return;
+    bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
+    bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
+    TextAttributes title;
+    title.foregroundColor = VRLBrowserTheme::navigationBarTitleColor();
+    bar->setTitleTextAttributes(title);
+    bar->setTranslucent(false);
 }
 
 void VRLSongPlayerViewController::eqButtonPushed()
@@ -1288,7 +1288,9 @@ void VRLSongPlayerViewController::closeNav()
 
 void VRLSongPlayerViewController::backButtonPushed()
 {
-    if (backAction)
+    if (UINavigationController* nav = navigationController())
+        nav->popViewControllerAnimated(true);
+    else if (backAction)
         backAction();
     else if (presentingViewController() != nullptr)
         dismissViewControllerAnimated(true);

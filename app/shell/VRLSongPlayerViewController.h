@@ -6,12 +6,14 @@
 //
 // The screen reaches playback only through the host's operations and follows it through the host's
 // notifications while it is visible; while on top it also turns remote-control commands into host calls. Frames come
-// from VRLSongPlayerLayout. The artwork is decoded off the main thread once per song and size, never in a layout pass.
+// from VRLSongPlayerLayout. The artwork is the full-screen artwork page, a child screen, which keeps what it
+// decoded per song and size, so layout passes decode nothing.
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLPlaybackStates.h"
 #include "app/shell/CustomButton.h"
 #include "app/shell/CustomVolumeView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
+#include "app/shell/VRLFullscreenArtworkViewController.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "app/shell/VRLSNSServiceTypeViewController.h"
 #include "app/shell/VRLSongPlayerLayout.h"
@@ -35,15 +37,17 @@
 #include <vector>
 
 class SLComposeViewController;
+class UINavigationController;
 
 class VRLSongPlayerViewController : public VRLRemoteControlReceiveViewController,
                                     public VRLSNSServiceTypeViewControllerDelegate,
+                                    public VRLFullscreenArtworkViewControllerDelegate,
                                     public UIPopoverPresentationControllerDelegate
 {
 public:
-    /// Makes a screen that the player presents modally (the equaliser or the audio settings), or null when the
-    /// application has none; the application fills it at launch. `close` dismisses the presented screen: the
-    /// factory attaches it to the screen's close button.
+    /// Makes a screen that the player presents modally in a navigation controller of its own (the equaliser or
+    /// the audio settings), or null when the application has none; the application fills it at launch. `close`
+    /// dismisses the presented screen: the factory attaches it to the screen's close button.
     using ScreenFactory = std::function<std::shared_ptr<UIViewController>(std::function<void()> close)>;
     static void setEQScreenFactory(ScreenFactory factory);
     static void setSettingsScreenFactory(ScreenFactory factory);
@@ -58,8 +62,7 @@ public:
         return std::make_shared<VRLSongPlayerViewController>(song);
     }
 
-    /// What the back button does besides dismissing a presented player: the owner that pushed the screen pops
-    /// it here.
+    /// What the back button does when the screen is in no navigation controller (there it pops the screen).
     void setBackAction(std::function<void()> action) { backAction = std::move(action); }
 
     bool autoStartPlaying() const { return autoStart; }
@@ -106,8 +109,8 @@ public:
     adaptivePresentationStyleForPresentationController(UIPopoverPresentationController& controller) override;
     /// Dismisses the presented equaliser or settings screen.
     void closeNav();
-    /// Flips the shared cover flag (the artwork was tapped).
-    void toggleArtworkMode();
+    /// Flips the shared cover flag (the artwork page was tapped).
+    void toggleArtworkMode(VRLFullscreenArtworkViewController* sender) override;
     static bool coverHidden();
     void setCoverHidden(bool hidden);
     /// Reads the shared flag from the user defaults (NO when none is stored).
@@ -130,12 +133,6 @@ public:
     VRLSNSServiceTypeViewController* snsVc() const { return picker.lock().get(); }
     /// The compose sheet while it is shown.
     SLComposeViewController* composeSheet() const { return compose.get(); }
-    /// How often the artwork was decoded (once per song and size).
-    int artworkDecodeCount() const { return artworkDecodes; }
-    /// The artwork shown (null while none is decoded or the song has none).
-    std::shared_ptr<UIImage> shownArtwork() const;
-    /// The artwork of the song and size shown now has been decoded and applied.
-    bool isArtworkCurrent() const { return !artworkKey.empty() && shownArtworkKey == artworkKey; }
 
     // The views (null before the view loads).
     UIButton* backButton() const { return back.get(); }
@@ -154,6 +151,7 @@ public:
     UIImageView* minLevelView() const { return minLevel.get(); }
     UIImageView* maxLevelView() const { return maxLevel.get(); }
     UIView* artworkBaseView() const { return artworkBase.get(); }
+    VRLFullscreenArtworkViewController* fullscreenArtworkVc() const { return artworkPage.get(); }
     CALayer* artworkCoverLayer() const { return cover.get(); }
     UILabel* songFormatLabel() const { return formatLabel.get(); }
     UILabel* deviceInfoLabel() const { return deviceLabel.get(); }
@@ -213,8 +211,10 @@ private:
     void postTo(const std::string& serviceType);
     void presentScreen(const ScreenFactory& factory, const char* usageEvent);
     void dismissPicker(std::function<void()> completion);
-    /// Decodes the artwork for the current song at the artwork frame's size when that pair is new.
-    void requestArtwork();
+    /// Styles the bar of the navigation controller that wraps a presented screen.
+    static void setupNav(UINavigationController& nav);
+    /// Releases the artwork page and takes it out of the screen.
+    void teadDownArtworkVc();
     std::shared_ptr<UIImage> retrieveBackgroundImage() const;
     std::shared_ptr<UIImage> image(const std::string& name);
     static bool sameSong(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
@@ -240,7 +240,7 @@ private:
 
     std::shared_ptr<CALayer> backgroundLayer;
     std::shared_ptr<UIView> artworkBase;
-    std::shared_ptr<UIImageView> artworkView;
+    std::shared_ptr<VRLFullscreenArtworkViewController> artworkPage;
     std::shared_ptr<CALayer> cover;
     std::shared_ptr<VRLAutoScrollLabel> titleLabel, albumLabel;
     std::shared_ptr<UIImageView> formatIcon, deviceIcon;
@@ -258,12 +258,8 @@ private:
     std::function<void()> backAction;
     CGRect lastArtworkFrame = CGRectNull;
 
-    // Artwork decoded for (song, size): what was asked for last and what is shown.
-    std::string artworkKey, shownArtworkKey;
     double fontsForSmallScreen = -1;
-    std::shared_ptr<UIImage> artworkImage;
-    int artworkDecodes = 0;
-    std::shared_ptr<dispatch::Queue> artworkQueue;
+    std::shared_ptr<dispatch::Queue> artworkQueue; ///< reads the artwork for a post
 
     std::vector<platform::ScopedObserver> observers;
     std::unique_ptr<Timer> timer;

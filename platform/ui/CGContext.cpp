@@ -379,7 +379,7 @@ void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
     op(*s.g, st.ctm.translated((float)-s.origin.x, (float)-s.origin.y), (float)st.alpha);
 }
 
-void CGContext::fillDevicePath(const juce::Path& devicePath, bool evenOdd, const UIColor& color)
+void CGContext::fillDevicePath(const juce::Path& devicePath, bool evenOdd, UIColor color)
 {
     if (state().blend == kCGBlendModeClear)
         return clearDevicePath(devicePath);

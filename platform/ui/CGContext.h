@@ -160,7 +160,8 @@ private:
     juce::Rectangle<int> clipBoundsDevice() const;
     void pushSurface(juce::Rectangle<int> deviceArea, bool clipped);
     void compositeOffscreen(const Offscreen& o, const GState& with, bool shadowOnly = false);
-    void fillDevicePath(const juce::Path& devicePath, bool evenOdd, const UIColor& color);
+    /// The colour is a copy: a drawing with a shadow pushes a state, which may move the state stack.
+    void fillDevicePath(const juce::Path& devicePath, bool evenOdd, UIColor color);
     void clearDevicePath(const juce::Path& devicePath);
     juce::Path strokeOutline(const juce::Path& devicePath) const;
     void appendDevice(const juce::Path& userPath);

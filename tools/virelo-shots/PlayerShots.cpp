@@ -137,7 +137,7 @@ public:
         player->setAutoStartPlaying(state == State::Playing);
         window->setRootViewController(player);
         window->layoutIfNeeded();
-        dispatch::runMainQueueUntil([&] { return player->isArtworkCurrent(); }, 5.0);
+        dispatch::runMainQueueUntil([] { return false; }, 0.2); // the neighbours' artwork arrives
         if (state == State::Playing)
             dispatch::runMainQueueUntil([&] { return player->isPlayingShown(); }, 5.0);
         if (state == State::Sharing || state == State::Composing)

@@ -8,10 +8,13 @@
 
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLUsageLogger.h"
+#include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -553,10 +556,11 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
 {
     std::vector<std::string> made;
     std::function<void()> closeEq;
+    std::shared_ptr<UIViewController> eqScreen = std::make_shared<UIViewController>();
     VRLSongPlayerViewController::setEQScreenFactory([&](std::function<void()> close) {
         made.push_back("eq");
         closeEq = close;
-        return std::make_shared<UIViewController>();
+        return eqScreen;
     });
     VRLSongPlayerViewController::setSettingsScreenFactory([&](std::function<void()>) {
         made.push_back("settings");
@@ -565,7 +569,13 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
     auto& screen = show(0);
     tap(*screen.eqButton());
     EXPECT_EQ(made, (std::vector<std::string>{"eq"}));
-    EXPECT_NE(screen.presentedViewController(), nullptr);
+    // Presented in a navigation controller of its own, styled in the theme's colours, its bar hidden.
+    auto* nav = dynamic_cast<UINavigationController*>(screen.presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->topViewController(), eqScreen.get());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_EQ(nav->navigationBar()->barTintColor(), VRLBrowserTheme::navigationBarColor());
+    EXPECT_FALSE(nav->navigationBar()->isTranslucent());
     EXPECT_EQ(lastEvent(), "Player EQ");
     ASSERT_TRUE(closeEq);
     closeEq(); // the screen's close button
@@ -574,6 +584,24 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
     tap(*screen.settingButton());
     EXPECT_EQ(made, (std::vector<std::string>{"eq", "settings"}));
     EXPECT_EQ(lastEvent(), "Player Setting");
+}
+
+TEST_F(PlayerScreen, InANavigationControllerTheBarHidesAndBackPops)
+{
+    auto list0 = std::make_shared<UIViewController>();
+    auto nav = UINavigationController::initWithRootViewController(list0);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    auto screen = VRLSongPlayerViewController::initWithSongListInfo(list[0]);
+    screen->setAutoStartPlaying(false);
+    nav->pushViewController(screen, true);
+    settle();
+    window->layoutIfNeeded();
+    EXPECT_EQ(nav->topViewController(), screen.get());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    tap(*screen->backButton());
+    EXPECT_EQ(nav->topViewController(), list0.get());
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(PlayerScreen, BackButtonRunsTheOwnersBackAction)
@@ -592,33 +620,50 @@ TEST_F(PlayerScreen, CoverFlagIsSharedStoredAndRestored)
     auto& screen = show(0);
     EXPECT_FALSE(VRLSongPlayerViewController::coverHidden());
     EXPECT_FALSE(screen.artworkCoverLayer()->isHidden());
-    screen.toggleArtworkMode();
+    screen.toggleArtworkMode(screen.fullscreenArtworkVc());
     EXPECT_TRUE(screen.artworkCoverLayer()->isHidden());
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(VRLSongPlayerViewController::coverHiddenKey));
     // A new screen after a restart reads it back.
     platform::UserDefaults::resetStandardForTesting();
     auto next = VRLSongPlayerViewController::initWithSongListInfo(list[0]);
     EXPECT_TRUE(VRLSongPlayerViewController::coverHidden());
-    screen.toggleArtworkMode();
+    screen.toggleArtworkMode(screen.fullscreenArtworkVc());
     platform::UserDefaults::resetStandardForTesting();
     VRLSongPlayerViewController::loadCoverHiddenFlag();
     EXPECT_FALSE(VRLSongPlayerViewController::coverHidden());
 }
 
-TEST_F(PlayerScreen, ArtworkIsDecodedOncePerSongAndSize)
+TEST_F(PlayerScreen, ArtworkPageIsAChildThatFollowsTheCoverAndDecodesNothingOnLayout)
 {
     auto& screen = show(0);
-    ASSERT_EQ(screen.artworkDecodeCount(), 1);
+    VRLFullscreenArtworkViewController* page = screen.fullscreenArtworkVc();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentViewController(), &screen);
+    EXPECT_EQ(page->view()->superview(), screen.artworkBaseView());
+    EXPECT_TRUE(CGRectEqualToRect(page->view()->frame(), screen.artworkBaseView()->bounds()));
+    // A tap on the artwork (the page calls its delegate) flips the cover for the screen and the page.
+    screen.toggleArtworkMode(page);
+    EXPECT_TRUE(page->coverHidden());
+    EXPECT_TRUE(screen.artworkCoverLayer()->isHidden());
+    screen.toggleArtworkMode(page);
+    EXPECT_FALSE(page->coverHidden());
+    // Artwork is decoded for a new song, never for a layout pass.
+    int decodes = 0;
+    page->setArtworkDecoder([&](const VRLSongIdentifier&, ArtworkSize) {
+        ++decodes;
+        return juce::Image();
+    });
+    host->playSong(list[1], false);
+    ASSERT_TRUE(pumpUntil([&] { return decodes > 0; }));
+    settle();
+    pump(0.1);
+    const int afterSongChange = decodes;
     for (int i = 0; i < 5; ++i) {
         screen.view()->setNeedsLayout();
         window->layoutIfNeeded();
     }
-    EXPECT_EQ(screen.artworkDecodeCount(), 1);
-    host->playSong(list[1], false);
-    ASSERT_TRUE(pumpUntil([&] { return screen.artworkDecodeCount() == 2; }));
-    window->setFrame(CGRectMake(0, 0, 320, 568)); // another size
-    window->layoutIfNeeded();
-    EXPECT_EQ(screen.artworkDecodeCount(), 3);
+    pump(0.1);
+    EXPECT_EQ(decodes, afterSongChange);
 }
 
 // Texts.
@@ -683,7 +728,7 @@ TEST_P(PlayerSnapshot, ElementsAreWhereTheLayoutPutsThem)
         tap(*screen.playButton());
         ASSERT_TRUE(pumpUntil([&] { return screen.isPlayingShown(); }));
     }
-    ASSERT_TRUE(pumpUntil([&] { return screen.isArtworkCurrent(); }));
+    pump(0.2); // the neighbours' artwork arrives
     settle();
     const juce::Image image = ViewSnapshot::render(*window, 2);
     if (const char* out = std::getenv("VIRELO_TEST_SHOTS"))

@@ -257,4 +257,24 @@ TEST(CGContext, RectanglesAreSeparateSubpaths)
     EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {5, 0}), juce::Colours::red);
 }
 
+TEST(CGContext, ShadowedShapesLandWhereTheTransformPutsThemAtAnyStateDepth)
+{
+    // Each shadowed fill is drawn in a group that saves the state once more; the stack grows (and moves in
+    // memory) as the depth rises, and every fill must still use its own transform.
+    auto view = std::make_shared<DrawnView>(CGRectMake(0, 0, 200, 20));
+    view->draw = [](CGContext& c) {
+        c.setFillColor(UIColor::redColor());
+        c.setShadowWithColor(CGSizeMake(0, 0), 2, UIColor::colorWithWhite(0, 0.5));
+        for (int depth = 0; depth < 17; ++depth) {
+            c.saveGState();
+            c.fillRect(CGRectMake(2, 5, 6, 10));
+            c.translateCTM(10, 0);
+        }
+        for (int depth = 0; depth < 17; ++depth)
+            c.restoreGState();
+    };
+    const auto image = ViewSnapshot::render(*view, 1);
+    for (int depth = 0; depth < 17; ++depth)
+        EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {5.0 + 10 * depth, 10}), juce::Colours::red) << depth;
+}
 } // namespace
