@@ -50,6 +50,10 @@ const std::vector<Shot>& allShots()
         {"hires-compilations", &makeHiResCompilationsView},
         {"hires-composers", &makeHiResComposersView},
         {"hires-sample-rates", &makeHiResSampleRatesView},
+        {"root-hires", &makeRootHiResView},
+        {"root-media-library", &makeRootMediaLibraryView},
+        {"root-search", &makeRootSearchView},
+        {"root-unsupported-file", &makeRootUnsupportedFileView},
     };
     return shots;
 }

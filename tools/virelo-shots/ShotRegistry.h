@@ -106,5 +106,12 @@ std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
 std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
 std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
 std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
+/// The root screen on the hi-res library's songs page, and on the (empty) media library's.
+std::shared_ptr<UIView> makeRootHiResView(CGSize size);
+std::shared_ptr<UIView> makeRootMediaLibraryView(CGSize size);
+/// The root screen with the search open over the hi-res library and a text typed.
+std::shared_ptr<UIView> makeRootSearchView(CGSize size);
+/// The root screen with the alert of a picked file it cannot play.
+std::shared_ptr<UIView> makeRootUnsupportedFileView(CGSize size);
 
 } // namespace virelo::shots

@@ -204,13 +204,12 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
         UINavigationBar::height + VRLSongListViewController::headerHeight + VRLLibraryListViewController::kSectionHeaderHeight;
     const double firstRowY = firstRowTop + VRLHiResSongsViewController::kRowHeight / 2;
     const double songsTabY = kHeight - UITabBar::height / 2;
-    // The player screen lies under the navigation bar.
-    const CGRect playerBounds = CGRectMake(0, 0, kWidth, kHeight - UINavigationBar::height);
-    const VRLSongPlayerLayout player(playerBounds);
+    // The player screen fills the window (the navigation bar hides while it shows).
+    const VRLSongPlayerLayout player(CGRectMake(0, 0, kWidth, kHeight));
     const CGRect band = player.calcTransportViewFrame();
     const CGRect play = player.calcPlayButtonFrame();
     const double playX = CGRectGetMinX(band) + CGRectGetMidX(play);
-    const double playY = UINavigationBar::height + CGRectGetMinY(band) + CGRectGetMidY(play);
+    const double playY = CGRectGetMinY(band) + CGRectGetMidY(play);
     const long bytesPerSecond = kRate * 2 * 4;
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
