@@ -57,8 +57,7 @@ constexpr const char* kDsfType = "org.virelo.player.dsf-audio";
 constexpr const char* kWsdType = "org.virelo.player.wsd-audio";
 constexpr const char* kFlacType = "org.virelo.player.flac-audio";
 const std::vector<std::string> kForeignFlacTypes = {
-    "org.xiph.flac",          "org.xiph.flac-audio",         "org.xiph.flac.audio",
-    "com.sample.flac",        "com.audio.flac",              "audio.flac",
+    "org.xiph.flac", "org.xiph.flac-audio", "org.xiph.flac.audio", "com.sample.flac", "com.audio.flac", "audio.flac",
 };
 
 UIColor rgb(int r, int g, int b, double alpha = 1.0)
@@ -145,7 +144,8 @@ void VRLSongListViewController::setupAppearance()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        auto image = createBackButtonImage(CGSizeMake(36, 36))->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1));
+        auto image =
+            createBackButtonImage(CGSizeMake(36, 36))->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1));
         UIBarButtonItem::appearance().setBackButtonBackgroundImage(image, UIControlStateNormal);
         UIBarButtonItem::appearance().setBackButtonBackgroundImage(image, UIControlStateHighlighted);
     });
@@ -243,8 +243,8 @@ void VRLSongListViewController::setupNavigationBarItems()
     };
     settingsItem = UIBarButtonItem::withImage(UIImage::imageNamed("NavSettings"), UIBarButtonItemStylePlain,
                                               act(&VRLSongListViewController::settingsButtonPushed));
-    importItem = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd,
-                                                 act(&VRLSongListViewController::importButtonPushed));
+    importItem =
+        UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, act(&VRLSongListViewController::importButtonPushed));
     searchItem = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemSearch,
                                                  act(&VRLSongListViewController::searchButtonPushed));
     nowPlayingItem = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemPlay, [this, guard](UIBarButtonItem&) {
@@ -272,10 +272,12 @@ void VRLSongListViewController::setupHeader()
         button->titleLabel()->setFont(UIFont::fontWithName("HelveticaNeue", 15));
         button->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
         const unsigned selectedHighlighted = UIControlStateSelected | UIControlStateHighlighted;
-        for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected), selectedHighlighted})
+        for (unsigned state :
+             {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected), selectedHighlighted})
             button->setTitleColor(highlightBlue(), state);
         button->setBackgroundImage(createModeButtonImage(CGSizeMake(32, 44), false), UIControlStateNormal);
-        for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected), selectedHighlighted})
+        for (unsigned state :
+             {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected), selectedHighlighted})
             button->setBackgroundImage(createModeButtonImage(CGSizeMake(32, 44), true), state);
         button->setTag(tag);
         button->setAutoresizingMask(autoresizing);
@@ -582,7 +584,8 @@ bool VRLSongListViewController::resumeStoredSong()
         if (!items.empty())
             path = items.front()->assetURL().value_or(std::string());
     } else {
-        auto found = HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(stored.songID));
+        auto found =
+            HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithIdentifier(stored.songID));
         if (found != nullptr)
             path = found->filePath().value_or(std::string());
         // At launch the library loads its catalogue on another thread and may not list the song yet: the resume
@@ -850,11 +853,10 @@ VRLSongListViewController::ImportOutcome VRLSongListViewController::importDocume
 
 void VRLSongListViewController::presentUnsupportedFileAlert(const std::filesystem::path& url)
 {
-    auto alert = UIAlertController::alertControllerWithTitle(localized("Unsupported format Alert Title"),
-                                                             url.filename().string() + " \n" +
-                                                                 localized("Unsupported format Alert Message"),
-                                                             UIAlertControllerStyleAlert);
-    alert->addAction(UIAlertAction::actionWithTitle(localized("Unsupported format Alert Ok"),
-                                                    UIAlertActionStyleDefault, nullptr));
+    auto alert = UIAlertController::alertControllerWithTitle(
+        localized("Unsupported format Alert Title"),
+        url.filename().string() + " \n" + localized("Unsupported format Alert Message"), UIAlertControllerStyleAlert);
+    alert->addAction(
+        UIAlertAction::actionWithTitle(localized("Unsupported format Alert Ok"), UIAlertActionStyleDefault, nullptr));
     presentViewController(alert, true);
 }

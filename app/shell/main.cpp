@@ -4,14 +4,14 @@
 #include "app/browser/VRLSongListViewController.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/settings/VRLEQSettingsViewController.h"
-#include "app/shell/VRLSongPlayerViewController.h"
 #include "app/shell/VRLAppDelegate.h"
+#include "app/shell/VRLSongPlayerViewController.h"
 #include "app/shell/VireloApplication.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/ApplicationHandOff.h"
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
 
 #include <cstdio>
 #include <functional>

@@ -200,8 +200,8 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
 
     // Places on the screen, from the layout.
     const double hiResButtonY = UINavigationBar::height + VRLSongListViewController::headerHeight / 2;
-    const double firstRowTop =
-        UINavigationBar::height + VRLSongListViewController::headerHeight + VRLLibraryListViewController::kSectionHeaderHeight;
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
     const double firstRowY = firstRowTop + VRLHiResSongsViewController::kRowHeight / 2;
     const double songsTabY = kHeight - UITabBar::height / 2;
     // The player screen fills the window (the navigation bar hides while it shows).

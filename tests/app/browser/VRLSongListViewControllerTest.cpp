@@ -17,8 +17,8 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 
-#include "tests/app/host/HostTestSupport.h"
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/host/HostTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -138,10 +138,10 @@ protected:
 
 struct CarryCase {
     const char* name;
-    int64_t from;    ///< library shown first
-    int64_t page;    ///< page selected in it
-    int64_t to;      ///< library switched to
-    int64_t expect;  ///< page the other browser then shows
+    int64_t from;   ///< library shown first
+    int64_t page;   ///< page selected in it
+    int64_t to;     ///< library switched to
+    int64_t expect; ///< page the other browser then shows
     const char* event;
 };
 
@@ -176,15 +176,15 @@ TEST_P(SongListCarryOver, PageFollowsTheSwitchAndTheEventNamesTheNewLibrary)
     EXPECT_DOUBLE_EQ(frame.size.height, 667 - 44 - VRLSongListViewController::headerHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, SongListCarryOver,
-    ::testing::Values(CarryCase{"PlaylistsBecomeArtists", 0, 0, 1, 1, "SongList HiRes"},
-                      CarryCase{"AlbumsStayAlbumsToHiRes", 0, 3, 1, 3, "SongList HiRes"},
-                      CarryCase{"MoreStaysMoreToHiRes", 0, 4, 1, 4, "SongList HiRes"},
-                      CarryCase{"SongsStaySongsToMediaLibrary", 1, 2, 0, 2, "SongList iPod"},
-                      CarryCase{"ArtistsStayArtistsToMediaLibrary", 1, 1, 0, 1, "SongList iPod"},
-                      CarryCase{"SameLibraryCarriesNothingAndReportsNothing", 1, 3, 1, 3, "test mark"}),
-    [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, SongListCarryOver,
+                         ::testing::Values(CarryCase{"PlaylistsBecomeArtists", 0, 0, 1, 1, "SongList HiRes"},
+                                           CarryCase{"AlbumsStayAlbumsToHiRes", 0, 3, 1, 3, "SongList HiRes"},
+                                           CarryCase{"MoreStaysMoreToHiRes", 0, 4, 1, 4, "SongList HiRes"},
+                                           CarryCase{"SongsStaySongsToMediaLibrary", 1, 2, 0, 2, "SongList iPod"},
+                                           CarryCase{"ArtistsStayArtistsToMediaLibrary", 1, 1, 0, 1, "SongList iPod"},
+                                           CarryCase{"SameLibraryCarriesNothingAndReportsNothing", 1, 3, 1, 3,
+                                                     "test mark"}),
+                         [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SongListScreen, TheLibraryChosenIsStoredAndTheNextScreenStartsWithIt)
 {
@@ -307,7 +307,8 @@ TEST_F(SongListScreen, NowPlayingSlotIsEmptyUntilTheHostHasASong)
     EXPECT_EQ(items[0]->title(), "");
     EXPECT_EQ(items[1], screen.searchButton());
     ASSERT_TRUE(host->playSong(songEntry(kPaths[1]), true));
-    ASSERT_TRUE(pumpUntil([&] { return screen.navigationItem().rightBarButtonItems().front() == screen.nowPlayingButton(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return screen.navigationItem().rightBarButtonItems().front() == screen.nowPlayingButton(); }));
     items = screen.navigationItem().rightBarButtonItems();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1], screen.searchButton());
@@ -578,23 +579,23 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     fs::remove(documents / "song - 1.flac", ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, SongListImport,
-    ::testing::Values(
-        ImportCase{"FreeName", "tune.flac", Source::file, VRLSongListViewController::ImportOutcome::scheduled,
-                   "tune.flac"},
-        ImportCase{"ClashTakesTheNextNumber", "song.flac", Source::file,
-                   VRLSongListViewController::ImportOutcome::scheduled, "song - 2.flac"},
-        ImportCase{"UpperCaseExtension", "TRACK.DSF", Source::file, VRLSongListViewController::ImportOutcome::scheduled,
-                   "TRACK.DSF"},
-        ImportCase{"TextFileGetsTheAlert", "notes.txt", Source::file,
-                   VRLSongListViewController::ImportOutcome::unsupported, ""},
-        ImportCase{"FifoIsRefused", "pipe.flac", Source::fifo, VRLSongListViewController::ImportOutcome::scheduled, ""},
-        ImportCase{"FolderIsIgnored", "album.flac", Source::folder, VRLSongListViewController::ImportOutcome::ignored,
-                   ""},
-        ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
-                   VRLSongListViewController::ImportOutcome::ignored, ""}),
-    [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, SongListImport,
+                         ::testing::Values(ImportCase{"FreeName", "tune.flac", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, "tune.flac"},
+                                           ImportCase{"ClashTakesTheNextNumber", "song.flac", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled,
+                                                      "song - 2.flac"},
+                                           ImportCase{"UpperCaseExtension", "TRACK.DSF", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, "TRACK.DSF"},
+                                           ImportCase{"TextFileGetsTheAlert", "notes.txt", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::unsupported, ""},
+                                           ImportCase{"FifoIsRefused", "pipe.flac", Source::fifo,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, ""},
+                                           ImportCase{"FolderIsIgnored", "album.flac", Source::folder,
+                                                      VRLSongListViewController::ImportOutcome::ignored, ""},
+                                           ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
+                                                      VRLSongListViewController::ImportOutcome::ignored, ""}),
+                         [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
 {
@@ -602,7 +603,8 @@ TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocumen
     testsupport::TempDir outside;
     const fs::path picked = outside.path() / "picked.flac";
     std::ofstream(picked, std::ios::binary) << "flac bytes";
-    platform::ui::DocumentChooser::setFactory([picked] { return std::make_unique<PickingChooser>(std::vector<fs::path>{picked}); });
+    platform::ui::DocumentChooser::setFactory(
+        [picked] { return std::make_unique<PickingChooser>(std::vector<fs::path>{picked}); });
     markEvents();
     screen.importButton()->performAction();
     EXPECT_EQ(lastEvent(), "SongList Cloud");
