@@ -237,8 +237,16 @@ void VRLAutoScrollLabel::scrollLabelIfNeeded()
                 return;
             self->isScrolling = false;
             self->applyGradientMaskForFadeLength(self->fade, false);
-            if (finished)
-                self->scrollLabelIfNeeded();
+            if (!finished)
+                return;
+            // With view animations switched off the block has completed before animateWithDuration returned:
+            // starting the next loop from here would recurse without end, so it waits for the clock.
+            if (!UIView::areAnimationsEnabled()) {
+                VRLAutoScrollLabel* label = self.get();
+                label->performAfterDelay("scrollLabelIfNeeded", label->pause, [label] { label->scrollLabelIfNeeded(); });
+                return;
+            }
+            self->scrollLabelIfNeeded();
         });
 }
 

@@ -128,15 +128,27 @@ std::vector<std::shared_ptr<MPMediaItem>> MPMediaQuery::items() const
 std::vector<std::shared_ptr<MPMediaItemCollection>> MPMediaQuery::collections() const
 {
     const std::shared_ptr<const MediaLibraryContents> contents = MPMediaLibrary::defaultMediaLibrary()->contents();
-    std::map<const MediaItemRecord*, std::shared_ptr<MPMediaItem>> made;
+    // Every record lies in contents->items: one slot per record, looked up by its index. A record is judged
+    // on an item on the stack; only a matching one gets an item of its own (searches run this per keystroke
+    // over the whole library).
+    enum class Judged : uint8_t { notYet, matches, fails };
+    std::vector<Judged> judged(contents->items.size(), Judged::notYet);
+    std::vector<std::shared_ptr<MPMediaItem>> made(contents->items.size());
     // The item of a record when every predicate holds, else null.
     auto matching = [&](const MediaItemRecord& r) -> std::shared_ptr<MPMediaItem> {
-        if (const auto it = made.find(&r); it != made.end())
-            return it->second;
-        auto item = std::make_shared<MPMediaItem>(contents, &r);
-        const bool ok = std::all_of(predicates.begin(), predicates.end(),
-                                    [&](const MPMediaPropertyPredicate& p) { return p.evaluate(*item); });
-        return made[&r] = ok ? item : nullptr;
+        const auto index = static_cast<size_t>(&r - contents->items.data());
+        if (judged[index] == Judged::notYet) {
+            bool ok = true;
+            if (!predicates.empty()) {
+                const MPMediaItem probe(contents, &r);
+                ok = std::all_of(predicates.begin(), predicates.end(),
+                                 [&](const MPMediaPropertyPredicate& p) { return p.evaluate(probe); });
+            }
+            judged[index] = ok ? Judged::matches : Judged::fails;
+            if (ok)
+                made[index] = std::make_shared<MPMediaItem>(contents, &r);
+        }
+        return made[index];
     };
     auto itemsOf = [&](const Records& records) {
         std::vector<std::shared_ptr<MPMediaItem>> items;

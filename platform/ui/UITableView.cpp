@@ -927,12 +927,14 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPa
     }
     visible = std::move(moved);
 
-    std::map<UIView*, CGRect> supplementaryStart;
+    // Held, not just pointed at: laying out the new arrangement may let a header or footer go that scrolled
+    // out of sight.
+    std::map<std::shared_ptr<UIView>, CGRect> supplementaryStart;
     for (auto* views : {&headers, &footers})
         for (auto& [s, view] : *views)
-            supplementaryStart[view.get()] = view->frame();
+            supplementaryStart[view] = view->frame();
     if (tableFooter)
-        supplementaryStart[tableFooter.get()] = tableFooter->frame();
+        supplementaryStart[tableFooter] = tableFooter->frame();
 
     geometryValid = false;
     ensureGeometry();

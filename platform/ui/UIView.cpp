@@ -420,6 +420,18 @@ CGRect UIView::convertRectFromView(const CGRect& r, const UIView* view) const
 void UIView::updateComponent()
 {
     const auto b = bounds();
+    // Component geometry is in ints: a view at a null or absurd place (an infinite origin, a size beyond any
+    // screen) keeps a hidden component instead of overflowing them.
+    constexpr double limit = 1 << 24;
+    const auto sane = [&](double v) { return std::isfinite(v) && std::fabs(v) < limit; };
+    const CGRect f = frame();
+    if (!sane(b.origin.x) || !sane(b.origin.y) || !sane(b.size.width) || !sane(b.size.height) ||
+        !sane(f.origin.x) || !sane(f.origin.y) || !sane(f.size.width) || !sane(f.size.height)) {
+        mirror->setVisible(false);
+        mirror->setTransform({});
+        mirror->setBounds(0, 0, 0, 0);
+        return;
+    }
     mirror->setVisible(!isHidden() && (float)alpha() >= 0.01f);
     mirror->setBounds(0, 0, std::max(0, (int)std::ceil(b.size.width)), std::max(0, (int)std::ceil(b.size.height)));
     // Component pixels -> view bounds -> superview -> superview component pixels.

@@ -113,5 +113,9 @@ std::shared_ptr<UIView> makeRootMediaLibraryView(CGSize size);
 std::shared_ptr<UIView> makeRootSearchView(CGSize size);
 /// The root screen with the alert of a picked file it cannot play.
 std::shared_ptr<UIView> makeRootUnsupportedFileView(CGSize size);
+/// The player screen over the real host and a generated song: paused, playing, with the share picker open and
+/// with the compose sheet.
+/// Stops the player shots' host and removes their data folder (before JUCE shuts down).
+void releasePlayerShots();
 
 } // namespace virelo::shots

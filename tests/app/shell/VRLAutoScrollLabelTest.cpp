@@ -180,6 +180,18 @@ TEST_F(AutoScrollLabel, SameTextAgainDoesNotRestart)
     EXPECT_TRUE(label->scrolling());
 }
 
+TEST_F(AutoScrollLabel, WithAnimationsOffEachLoopWaitsForItsPauseInsteadOfRecursing)
+{
+    UIView::setAnimationsEnabled(false);
+    auto label = makeLabel(300);
+    label->setText(kLongText); // loops at once, then waits for the pause
+    const double travelled = label->contentOffset().x;
+    EXPECT_GT(travelled, 0);
+    advance(1.5 + kFrame);
+    EXPECT_EQ(label->contentOffset().x, travelled); // the next loop ran and jumped to its end again
+    UIView::setAnimationsEnabled(true);
+}
+
 TEST_F(AutoScrollLabel, TextThatFitsStaysStillAlignedWithoutFade)
 {
     auto label = VRLAutoScrollLabel::create(CGRectMake(0, 0, 200, 30));
