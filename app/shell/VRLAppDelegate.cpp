@@ -113,8 +113,11 @@ std::filesystem::path VRLAppDelegate::crashMarkerPath()
 
 std::shared_ptr<UIViewController> VRLAppDelegate::makeRootViewController() const
 {
-    // A receiving screen in the browser theme's background until the song list takes the root's place: the
-    // remote-control commands reach the host through it from the start.
+    if (options.makeRoot)
+        if (auto root = options.makeRoot())
+            return root;
+    // A receiving screen in the browser theme's background where no root screen is given: the remote-control
+    // commands reach the host through it from the start.
     auto root = std::make_shared<VRLRemoteControlReceiveViewController>();
     root->view()->setBackgroundColor(VRLBrowserTheme::backgroundColor());
     return root;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
         bool showWindow = true;       ///< show the program window (needs a display)
         bool ownsJuce = true;         ///< the run owns JUCE's message manager and deletes it at termination
         bool serveConnections = true; ///< serve the watch bridge, the hand-over socket and the desktop's remote
+        /// Makes the key window's root screen at launch (the program installs the song list's navigation
+        /// controller); without one a receiving screen in the browser theme stands in.
+        std::function<std::shared_ptr<UIViewController>()> makeRoot;
     };
 
     VRLAppDelegate() : VRLAppDelegate(Options{}) {}

@@ -20,6 +20,7 @@ constexpr double kDefaultRate = 44100.0;
 constexpr unsigned long kDefaultPeriodFrames = 1024;
 constexpr const char* kNullSinkPcm = "virelo_null";
 constexpr const char* kNullSinkPortName = "Null Output";
+constexpr const char* kDefaultPcm = "default";
 
 // ALSA prints its own diagnostics to stderr (an unknown "default" PCM without a card, a busy device); the
 // session reports through its results instead.
@@ -470,7 +471,14 @@ AudioSession::Route AudioSession::computeRouteLocked() const
         auto chosen = std::find_if(cards.begin(), cards.end(), [](const CardChoice& c) { return c.usb; });
         if (chosen == cards.end() && !cards.empty())
             chosen = cards.begin();
-        if (chosen == cards.end()) {
+        snd_pcm_t* configured = nullptr;
+        if (chosen == cards.end() && openPcmLocked(kDefaultPcm, false, &configured, SND_PCM_NONBLOCK) >= 0) {
+            // No card, but the user's ALSA configuration makes a default PCM that opens (a plugin chain, a sound
+            // server): play into it.
+            snd_pcm_close(configured);
+            next.pcmName = kDefaultPcm;
+            next.port.portName = kDefaultPcm;
+        } else if (chosen == cards.end()) {
             next.nullSink = true;
             next.pcmName = kNullSinkPcm;
             next.port.portName = kNullSinkPortName;

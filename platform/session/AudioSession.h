@@ -1,7 +1,8 @@
 #pragma once
 // The audio session: category, activation, mode, preferred sample rate and I/O buffer duration, the current
 // route and the latencies, on ALSA. The route is one ALSA playback PCM: a `hw:` device of a sound card (bit for
-// bit, no plug, dmix, softvol or resampling), any PCM by name, or, when no sound card exists, the null sink.
+// bit, no plug, dmix, softvol or resampling), any PCM by name, or, when no sound card exists, ALSA's "default"
+// PCM when the configuration makes one that opens, else the null sink.
 // Preferred rates and buffer durations read back what the route's PCM accepts (snd_pcm_hw_params_test_rate),
 // and, while an output unit has the PCM open, what it configured.
 //
@@ -90,8 +91,8 @@ public:
 
     // Configuration on Linux (the command-line player and the tests set it before the device opens).
 
-    /// The ALSA PCM to play into: empty for automatic (the first USB card, else the first card, else the
-    /// null sink), "hw:..." for a card, or any PCM name.
+    /// The ALSA PCM to play into: empty for automatic (the first USB card, else the first card, else a
+    /// "default" PCM that opens, else the null sink), "hw:..." for a card, or any PCM name.
     void setOutputDeviceName(const std::string& name);
     std::string outputDeviceName() const;
     /// A private ALSA configuration (text) in which PCM names are looked up instead of the system's; empty

@@ -3,12 +3,17 @@
 // picture is taken.
 #include "app/browser/VRLHiResBrowserViewController.h"
 #include "app/browser/VRLHiResMoreViewController.h"
+#include "app/browser/VRLSongListViewController.h"
+#include "app/browser/VRLiPodLibraryBrowserViewController.h"
 #include "app/library/AlbumProperty.h"
 #include "app/library/AlbumQuery.h"
 #include "app/library/SongLibrary.h"
 #include "app/library/SongProperty.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISearchController.h"
 #include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
@@ -230,6 +235,40 @@ std::shared_ptr<UIView> moreList(CGSize size, NSInteger row)
     return window;
 }
 
+/// Holds the root screen and its navigation controller as long as the window is shown.
+class RootWindow : public UIWindow
+{
+public:
+    explicit RootWindow(const CGRect& frame) : UIWindow(frame) {}
+    std::shared_ptr<VRLSongListViewController> root;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+/// The root screen over the invented library, showing the library of the type on its songs page.
+std::shared_ptr<RootWindow> rootScreen(CGSize size, int64_t libraryType)
+{
+    privateDataFolders();
+    // The media library of the shots is an empty private folder; the tutorial counts as seen.
+    const auto music = privateRoot() / "Music";
+    std::filesystem::create_directories(music);
+    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (privateRoot() / "cache").c_str(), 1);
+    platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);
+    auto window = std::make_shared<RootWindow>(CGRectMake(0, 0, size.width, size.height));
+    window->root = std::make_shared<VRLSongListViewController>(library());
+    window->navigation = std::make_shared<UINavigationController>(window->root);
+    window->setRootViewController(window->navigation);
+    window->layoutIfNeeded();
+    window->root->changeSegmentedControlValue(libraryType, false);
+    if (libraryType == 1)
+        window->root->hiResBrowser()->setPage(2);
+    else
+        window->root->iPodBrowser()->setPage(2);
+    window->layoutIfNeeded();
+    settle(*window);
+    return window;
+}
+
 } // namespace
 
 std::shared_ptr<UIView> makeHiResBrowserArtistsView(CGSize size)
@@ -270,6 +309,44 @@ std::shared_ptr<UIView> makeHiResComposersView(CGSize size)
 std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size)
 {
     return moreList(size, 4);
+}
+
+} // namespace virelo::shots
+
+namespace virelo::shots
+{
+
+std::shared_ptr<UIView> makeRootHiResView(CGSize size)
+{
+    return rootScreen(size, 1);
+}
+
+std::shared_ptr<UIView> makeRootMediaLibraryView(CGSize size)
+{
+    return rootScreen(size, 0);
+}
+
+std::shared_ptr<UIView> makeRootSearchView(CGSize size)
+{
+    auto window = rootScreen(size, 1);
+    UIView::setAnimationsEnabled(false);
+    window->root->searchButtonPushed();
+    if (const auto& search = window->root->searchController())
+        search->searchBar()->searchTextField()->insertText("Blue"); // as typed
+    UIView::setAnimationsEnabled(true);
+    dispatch::runMainQueueUntil([&] { return !window->navigation->isBeingPresented(); }, 2.0);
+    settle(*window);
+    return window;
+}
+
+std::shared_ptr<UIView> makeRootUnsupportedFileView(CGSize size)
+{
+    auto window = rootScreen(size, 1);
+    UIView::setAnimationsEnabled(false);
+    window->root->presentUnsupportedFileAlert("/home/user/Downloads/notes.txt");
+    UIView::setAnimationsEnabled(true);
+    settle(*window);
+    return window;
 }
 
 } // namespace virelo::shots

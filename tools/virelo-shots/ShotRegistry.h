@@ -77,6 +77,18 @@ std::shared_ptr<UIView> makeSearchResultsEndView(CGSize size);
 /// The full-screen artwork page: filling and fitting its artwork, veiled while paused, and dragged partway
 /// toward the next song.
 std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size);
+/// A tab bar controller of five pages with original-colour images, one tab disabled, the third selected.
+/// An alert of two buttons (cancel and destructive) over the tab bar screen.
+/// An alert with a text field being edited and three stacked buttons.
+/// Five pages with dots, caught half way through a turn from the second page to the third.
+/// The player screen over the real host and a generated song: paused, playing, with the share picker open and
+/// with the compose sheet.
+std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
+std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
+std::shared_ptr<UIView> makePlayerShareView(CGSize size);
+std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
+/// Stops the player shots' host and removes their data folder (before JUCE shuts down).
+void releasePlayerShots();
 /// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.
 std::shared_ptr<UIView> makeMediaSongsView(CGSize size);
 /// The media-library album tracks screen of two albums under their headers, one dimmed track.
@@ -99,12 +111,15 @@ std::shared_ptr<UIView> makeHiResGenresView(CGSize size);
 std::shared_ptr<UIView> makeHiResCompilationsView(CGSize size);
 std::shared_ptr<UIView> makeHiResComposersView(CGSize size);
 std::shared_ptr<UIView> makeHiResSampleRatesView(CGSize size);
+/// The root screen on the hi-res library's songs page, and on the (empty) media library's.
+std::shared_ptr<UIView> makeRootHiResView(CGSize size);
+std::shared_ptr<UIView> makeRootMediaLibraryView(CGSize size);
+/// The root screen with the search open over the hi-res library and a text typed.
+std::shared_ptr<UIView> makeRootSearchView(CGSize size);
+/// The root screen with the alert of a picked file it cannot play.
+std::shared_ptr<UIView> makeRootUnsupportedFileView(CGSize size);
 /// The player screen over the real host and a generated song: paused, playing, with the share picker open and
 /// with the compose sheet.
-std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
-std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
-std::shared_ptr<UIView> makePlayerShareView(CGSize size);
-std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
 /// Stops the player shots' host and removes their data folder (before JUCE shuts down).
 void releasePlayerShots();
 

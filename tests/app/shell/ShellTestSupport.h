@@ -10,6 +10,7 @@
 
 #include "tests/app/host/HostTestSupport.h"
 
+#include <functional>
 #include <memory>
 
 namespace shelltest
@@ -18,7 +19,10 @@ namespace shelltest
 class LaunchedApp
 {
 public:
-    explicit LaunchedApp(testsupport::XdgSandbox& box, bool serve = false) : sandbox(box)
+    /// `makeRoot` makes the key window's root screen (none: the delegate's stand-in).
+    explicit LaunchedApp(testsupport::XdgSandbox& box, bool serve = false,
+                         std::function<std::shared_ptr<UIViewController>()> makeRoot = {})
+        : sandbox(box)
     {
         VRLSettingDataManager::resetSharedManagerForTesting();
         platform::UserDefaults::resetStandardForTesting();
@@ -29,6 +33,7 @@ public:
         options.showWindow = false;
         options.ownsJuce = false;
         options.serveConnections = serve;
+        options.makeRoot = std::move(makeRoot);
         delegate = std::make_shared<VRLAppDelegate>(options);
         UIApplication::sharedApplication().setDelegate(delegate);
     }

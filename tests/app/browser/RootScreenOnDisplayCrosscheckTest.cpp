@@ -1,0 +1,298 @@
+// The real program on a virtual display, clicked as a person would at places computed from the layout: the
+// hi-res songs list, a song tapped in it, the song's 24-bit samples reaching ALSA's `file` plugin bit for bit
+// at the song's own rate, the pause button stopping the stream, and the close button saving the position that
+// the next launch resumes from. The default ALSA device of the private HOME is the `file` plugin over `null`.
+// Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
+#include "app/browser/VRLHiResSongsViewController.h"
+#include "app/browser/VRLLibraryListViewController.h"
+#include "app/browser/VRLSongListViewController.h"
+#include "app/shell/VRLSongPlayerLayout.h"
+#include "platform/foundation/PropertyValue.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UITabBar.h"
+
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr double kWidth = 375, kHeight = 667;
+constexpr int kRate = 96000;
+constexpr double kSeconds = 6.0;
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> readReport(const fs::path& file)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(file);
+    std::string key, value;
+    while (in >> key && std::getline(in >> std::ws, value))
+        out[key] = value;
+    return out;
+}
+
+bool machineHasSoundCard()
+{
+    int card = -1;
+    return snd_card_next(&card) >= 0 && card >= 0;
+}
+
+/// Interleaved 32-bit little-endian words.
+std::vector<int32_t> wordsOf(const std::string& bytes)
+{
+    std::vector<int32_t> out(bytes.size() / 4);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
+        out[i] = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    }
+    return out;
+}
+
+/// Packed signed 24-bit little-endian samples, as 32-bit words with the sample in the upper three bytes.
+std::vector<int32_t> words24Of(const std::string& bytes)
+{
+    std::vector<int32_t> out(bytes.size() / 3);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 3 * i;
+        out[i] = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                                      (static_cast<uint32_t>(p[2]) << 24));
+    }
+    return out;
+}
+
+/// The longest stretch of the capture equal, word for word, to a stretch of the reference.
+struct ExactRun {
+    size_t length = 0;   ///< in words
+    size_t refStart = 0; ///< where it begins in the reference
+};
+
+ExactRun longestExactRun(const std::vector<int32_t>& capture, const std::vector<int32_t>& reference)
+{
+    constexpr size_t window = 64;
+    ExactRun best;
+    if (capture.size() < window || reference.size() < window)
+        return best;
+    for (size_t at = 0; at + window <= capture.size(); at += 4800) {
+        bool silent = true;
+        for (size_t k = 0; k < window && silent; ++k)
+            silent = capture[at + k] == 0;
+        if (silent)
+            continue;
+        for (size_t j = 0; j + window <= reference.size(); j += 2) {
+            if (!std::equal(capture.begin() + at, capture.begin() + at + window, reference.begin() + j))
+                continue;
+            size_t back = 0;
+            while (back < at && back < j && capture[at - back - 1] == reference[j - back - 1])
+                ++back;
+            size_t forward = window;
+            while (at + forward < capture.size() && j + forward < reference.size() &&
+                   capture[at + forward] == reference[j + forward])
+                ++forward;
+            if (back + forward > best.length)
+                best = ExactRun{back + forward, j - back};
+            break;
+        }
+    }
+    return best;
+}
+
+/// A point of the window's content (375 x 667 points at its top-left) as shell arithmetic on CX and CY.
+std::string at(double x, double y)
+{
+    return "$((CX+" + std::to_string(static_cast<int>(x)) + ")) $((CY+" + std::to_string(static_cast<int>(y)) + "))";
+}
+
+/// Shell lines that start the program and find its content's top-left corner (CX, CY) under the title bar.
+std::string launch(const fs::path& err)
+{
+    return "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
+           "' &\n"
+           "P=$!\n"
+           "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+           "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
+           "eval $(xdotool getwindowgeometry --shell $W)\n"
+           "B=$(( (WIDTH-375)/2 )); CX=$((X+B)); CY=$((Y+HEIGHT-667-B))\n"
+           "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
+}
+
+/// Shell lines that close the window with its close button and report the exit status.
+std::string closeWindow()
+{
+    return "xdotool mousemove $((X+WIDTH-16)) $((Y+14)) click 1\n"
+           "wait $P\n"
+           "echo \"EXIT $?\" >> $R\n";
+}
+
+class RootScreenOnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#if !defined(VIRELO_APP_PATH) || !defined(VIRELO_CLI_PATH)
+        GTEST_SKIP() << "the programs are not built";
+#else
+        for (const char* tool : {"xvfb-run", "xdotool", "import", "sox", "flac"})
+            if (!testsupport::haveProgram(tool))
+                GTEST_SKIP() << tool << " is missing";
+        if (machineHasSoundCard())
+            GTEST_SKIP() << "a sound card is present: the program plays into it, not into the default device";
+#endif
+    }
+
+    int runOnDisplay(const fs::path& script, const std::string& text)
+    {
+        if (!testsupport::writeFile(script, text.data(), text.size()))
+            return -1;
+        return testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script.string() +
+                                       "' > /dev/null 2>&1");
+    }
+};
+
+TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPositionNextLaunch)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    const fs::path song = sandbox.documents() / "sweep.flac";
+    // A 24-bit stereo sweep at 96 kHz: no stretch of it repeats, so a captured stretch has one place in it.
+    ASSERT_EQ(testsupport::runCommand("sox -n -r 96000 -b 24 -c 2 '" + song.string() + "' synth " +
+                                      std::to_string(kSeconds) + " sine 100-9000 sine 9000-100 vol 0.5"),
+              0);
+    const fs::path refRaw = sandbox.root() / "ref.raw";
+    ASSERT_EQ(testsupport::runCommand("flac -s -d --force-raw-format --endian=little --sign=signed -o '" +
+                                      refRaw.string() + "' '" + song.string() + "'"),
+              0);
+    const std::vector<int32_t> reference = words24Of(slurp(refRaw));
+    ASSERT_EQ(reference.size(), static_cast<size_t>(kRate * kSeconds * 2));
+
+    // The tutorial was seen; the device follows the song's rate.
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"Synchronize SampleRate": true, "Resume Playback": true}})";
+    }
+    const fs::path capture1 = sandbox.root() / "first.raw", capture2 = sandbox.root() / "second.raw";
+    const fs::path asoundrc = home / ".asoundrc";
+    auto writeAsoundrc = [&](const fs::path& capture) {
+        std::ofstream(asoundrc) << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
+                                << capture.string() << "\"\n  format raw\n}\n";
+    };
+
+    // Places on the screen, from the layout.
+    const double hiResButtonY = UINavigationBar::height + VRLSongListViewController::headerHeight / 2;
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const double firstRowY = firstRowTop + VRLHiResSongsViewController::kRowHeight / 2;
+    const double songsTabY = kHeight - UITabBar::height / 2;
+    // The player screen fills the window (the navigation bar hides while it shows).
+    const VRLSongPlayerLayout player(CGRectMake(0, 0, kWidth, kHeight));
+    const CGRect band = player.calcTransportViewFrame();
+    const CGRect play = player.calcPlayButtonFrame();
+    const double playX = CGRectGetMinX(band) + CGRectGetMidX(play);
+    const double playY = CGRectGetMinY(band) + CGRectGetMidY(play);
+    const long bytesPerSecond = kRate * 2 * 4;
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
+
+    // First launch: the hi-res library, its songs page, the song; pause once two seconds have been written;
+    // then close the window.
+    writeAsoundrc(capture1);
+    std::string first = env + launch(err);
+    first += "xdotool mousemove " + at(kWidth * 3 / 4, hiResButtonY) + " click 1\n";
+    first += "xdotool mousemove " + at(kWidth / 2, songsTabY) + " click 1\n";
+    // The row is there once its artwork square is drawn (lighter than the list's background).
+    first += "i=0\nuntil [ $(import -window root -crop 1x1+$((CX+14))+$((CY+" +
+             std::to_string(static_cast<int>(firstRowTop + 12)) +
+             ")) -depth 8 txt:- | tail -1 | sed -E 's/.*#[0-9A-F]{4}([0-9A-F]{2}).*/\\1/' | "
+             "xargs -I{} printf '%d' 0x{}) -gt 70 ]; do\n"
+             "  i=$((i+1)); [ $i -gt 150 ] && { echo 'NOROW 1' >> $R; kill $P; exit 4; }; sleep 0.2\n"
+             "done\n";
+    first += "xdotool mousemove " + at(kWidth / 2, firstRowY) + " click 1\n";
+    first += "i=0\nuntil [ $(size '" + capture1.string() + "') -gt " + std::to_string(3 * bytesPerSecond) +
+             " ]; do\n  i=$((i+1)); [ $i -gt 300 ] && { echo \"NOSOUND $(size '" + capture1.string() +
+             "')\" >> $R; kill $P; exit 5; }; sleep 0.1\ndone\n";
+    first += "xdotool mousemove " + at(playX, playY) + " click 1\n";
+    // Paused: the file stops growing (a fade may still be written first).
+    first += "i=0; a=$(size '" + capture1.string() + "'); sleep 0.5; b=$(size '" + capture1.string() +
+             "')\n"
+             "until [ $a -eq $b ]; do\n  i=$((i+1)); [ $i -gt 20 ] && break\n  a=$b; sleep 0.5; b=$(size '" +
+             capture1.string() +
+             "')\ndone\n"
+             "echo \"PAUSED $b\" >> $R\nsleep 1\necho \"STILL $(size '" +
+             capture1.string() + "')\" >> $R\n";
+    first += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    EXPECT_EQ(lines["EXIT"], "0");
+    EXPECT_EQ(lines["PAUSED"], lines["STILL"]) << "the stream went on after the pause";
+
+    const std::vector<int32_t> heard = wordsOf(slurp(capture1));
+    const ExactRun run = longestExactRun(heard, reference);
+    // At least two seconds of the song arrived unchanged, at its rate and in its 24 bits.
+    EXPECT_GE(run.length, static_cast<size_t>(2 * kRate * 2)) << "longest exact stretch: " << run.length;
+
+    // Closing saved the song and the position.
+    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    ASSERT_TRUE(saved.has_value());
+    const platform::PropertyValue* settings = saved->find("Virelo Settings");
+    ASSERT_NE(settings, nullptr);
+    const platform::PropertyValue* position = settings->find("Current TimeBar Position");
+    ASSERT_NE(position, nullptr);
+    const platform::PropertyValue* real = position->find("$real");
+    double fraction = 0;
+    if (real != nullptr && real->realIf() != nullptr)
+        fraction = *real->realIf();
+    else if (position->realIf() != nullptr)
+        fraction = *position->realIf();
+    EXPECT_GT(fraction, 0.2) << position->toJson();
+    EXPECT_LT(fraction, 0.95) << position->toJson();
+
+    // Second launch: the stored song comes back paused under its player screen; play continues where it was.
+    writeAsoundrc(capture2);
+    fs::remove(report);
+    std::string second = env + launch(err);
+    second += "i=0\nuntil '" VIRELO_CLI_PATH "' watch '{\"command\":\"retrieveCurrentTrack\"}' 2>/dev/null | "
+              "grep -q sweep; do\n  i=$((i+1)); [ $i -gt 150 ] && { echo 'NORESUME 1' >> $R; kill $P; exit 6; }; "
+              "sleep 0.2\ndone\n";
+    second += "echo \"STATE $('" VIRELO_CLI_PATH "' watch '{\"command\":\"retrievePlayingState\"}')\" >> $R\n";
+    second += "echo \"BEFORE $(size '" + capture2.string() + "')\" >> $R\n";
+    second += "xdotool mousemove " + at(playX, playY) + " click 1\n";
+    second += "i=0\nuntil [ $(size '" + capture2.string() + "') -gt " + std::to_string(bytesPerSecond) +
+              " ]; do\n  i=$((i+1)); [ $i -gt 300 ] && { echo 'NOSOUND 1' >> $R; kill $P; exit 7; }; sleep 0.1\n"
+              "done\n";
+    second += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    lines = readReport(report);
+    EXPECT_EQ(lines["EXIT"], "0");
+    EXPECT_NE(lines["STATE"].find("\"playing\":false"), std::string::npos) << "resumed playing: " << lines["STATE"];
+    EXPECT_EQ(lines["BEFORE"], "0") << "sound before play was pressed";
+    const ExactRun resumed = longestExactRun(wordsOf(slurp(capture2)), reference);
+    ASSERT_GE(resumed.length, static_cast<size_t>(kRate / 2 * 2)) << "longest exact stretch: " << resumed.length;
+    // The song went on from the saved position (give or take the fade-in), not from its start.
+    const double resumedAt = static_cast<double>(resumed.refStart) / (kRate * 2 * kSeconds);
+    EXPECT_NEAR(resumedAt, fraction, 0.05) << "saved " << fraction << ", resumed at " << resumedAt;
+#endif
+}
+
+} // namespace

@@ -1,0 +1,628 @@
+// The root screen over the real host (capture route, paced) and a generated hi-res library: switching libraries
+// with the page carried over and stored, the usage events, the player pushed for a chosen song (once while it
+// lives), the stored song resumed paused (or nothing shown when it is gone), the now-playing slot, the tutorial
+// once, the search presentation and its scope, and picked documents copied into Documents.
+#include "app/browser/VRLSongListViewController.h"
+
+#include "app/browser/VRLHiResBrowserViewController.h"
+#include "app/browser/VRLSearchResultViewController.h"
+#include "app/browser/VRLiPodLibraryBrowserViewController.h"
+#include "app/services/VRLUsageLogger.h"
+#include "app/settings/VRLAudioSettingsViewController.h"
+#include "app/shell/VRLSongPlayerViewController.h"
+#include "platform/ui/AnimationClock.h"
+#include "platform/ui/DocumentChooser.h"
+#include "platform/ui/DocumentTypes.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewSnapshot.h"
+
+#include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/host/HostTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace
+{
+
+using namespace hosttest;
+using platform::ui::AnimationClock;
+using platform::ui::ViewSnapshot;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kPaths = {"Root/a.wav", "Root/b.wav"};
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// A file chooser that answers at once with the given files.
+class PickingChooser : public platform::ui::DocumentChooser
+{
+public:
+    explicit PickingChooser(std::vector<fs::path> files) : files(std::move(files)) {}
+    void chooseFiles(const Request&, Completion done) override { done(files); }
+
+private:
+    std::vector<fs::path> files;
+};
+
+class SongListScreen : public HostSuite<SongListScreen>
+{
+public:
+    static void writeDocuments(const fs::path& documents)
+    {
+        writeToneWav(documents / kPaths[0], 16, 44100.0, 20.0, 440.0);
+        writeToneWav(documents / kPaths[1], 16, 44100.0, 20.0, 550.0);
+    }
+
+protected:
+    void SetUp() override
+    {
+        HostSuite::SetUp();
+        AnimationClock::shared().setManual(true, 100.0);
+        host = &rig.up();
+        platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);
+        window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+    }
+    void closeRoot()
+    {
+        if (window != nullptr)
+            window->setRootViewController(nullptr);
+        nav.reset();
+        root.reset();
+        window.reset();
+        settle();
+    }
+    void TearDown() override
+    {
+        closeRoot();
+        if (host != nullptr)
+            host->setPlayerStatus(VRLPlayerStatus::Stop);
+        rig.down();
+        AnimationClock::shared().setManual(false);
+        pump(0.02);
+    }
+
+    /// A new root screen in its navigation controller as the window's root (it appears).
+    VRLSongListViewController& show()
+    {
+        nav = VRLSongListViewController::makeRootNavigationController();
+        root = std::dynamic_pointer_cast<VRLSongListViewController>(nav->viewControllers().front());
+        window->setRootViewController(nav);
+        window->layoutIfNeeded();
+        settle();
+        return *root;
+    }
+    static void settle()
+    {
+        AnimationClock::shared().advance(2.0);
+        pump(0.02);
+        AnimationClock::shared().advance(2.0);
+    }
+    static void markEvents() { VRLUsageLogger::sharedInstance()->reportEvent("test mark"); }
+    static std::string lastEvent() { return VRLUsageLogger::sharedInstance()->lastEventType(); }
+    static void post(const char* name) { platform::NotificationCenter::defaultCenter().post(name); }
+    /// What the root screen's navigation controller presents (the root presents through it).
+    UIViewController* presented() const { return nav->presentedViewController(); }
+    int playersInStack() const
+    {
+        int count = 0;
+        for (const auto& screen : nav->viewControllers())
+            count += dynamic_cast<VRLSongPlayerViewController*>(screen.get()) != nullptr;
+        return count;
+    }
+    void tap(UIView& view)
+    {
+        const CGRect frame = view.convertRectToView(view.bounds(), nullptr);
+        const CGPoint at{CGRectGetMidX(frame), CGRectGetMidY(frame)};
+        window->sendTouchBegan(at, t += 1);
+        window->sendTouchEnded(at, t += 0.05);
+        settle();
+    }
+
+    VRLHost* host = nullptr;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<VRLSongListViewController> root;
+    double t = 10;
+};
+
+// Library switching.
+
+struct CarryCase {
+    const char* name;
+    int64_t from;   ///< library shown first
+    int64_t page;   ///< page selected in it
+    int64_t to;     ///< library switched to
+    int64_t expect; ///< page the other browser then shows
+    const char* event;
+};
+
+class SongListCarryOver : public SongListScreen, public ::testing::WithParamInterface<CarryCase>
+{
+};
+
+TEST_P(SongListCarryOver, PageFollowsTheSwitchAndTheEventNamesTheNewLibrary)
+{
+    const CarryCase c = GetParam();
+    rig.settings->setSongListType(c.from);
+    VRLSongListViewController& screen = show();
+    ASSERT_EQ(screen.libraryType(), c.from);
+    auto hiRes = screen.hiResBrowser();
+    auto iPod = screen.iPodBrowser();
+    ASSERT_NE(hiRes, nullptr);
+    ASSERT_NE(iPod, nullptr);
+    (c.from == 0 ? static_cast<VRLTabbedBrowserViewController&>(*iPod) : *hiRes).setPage(c.page);
+    settle();
+    markEvents();
+    tap(c.to == 0 ? *screen.iPodButton() : *screen.hiresButton());
+    EXPECT_EQ(screen.libraryType(), c.to);
+    EXPECT_EQ((c.to == 0 ? static_cast<VRLTabbedBrowserViewController&>(*iPod) : *hiRes).page(), c.expect);
+    EXPECT_EQ(lastEvent(), c.event);
+    // Only the chosen library's browser is visible, below the header.
+    EXPECT_EQ(iPod->view()->isHidden(), c.to != 0);
+    EXPECT_EQ(hiRes->view()->isHidden(), c.to != 1);
+    EXPECT_EQ(screen.iPodButton()->isSelected(), c.to == 0);
+    EXPECT_EQ(screen.hiresButton()->isSelected(), c.to == 1);
+    const CGRect frame = c.to == 0 ? iPod->view()->frame() : hiRes->view()->frame();
+    EXPECT_DOUBLE_EQ(frame.origin.y, VRLSongListViewController::headerHeight);
+    EXPECT_DOUBLE_EQ(frame.size.height, 667 - 44 - VRLSongListViewController::headerHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SongListCarryOver,
+                         ::testing::Values(CarryCase{"PlaylistsBecomeArtists", 0, 0, 1, 1, "SongList HiRes"},
+                                           CarryCase{"AlbumsStayAlbumsToHiRes", 0, 3, 1, 3, "SongList HiRes"},
+                                           CarryCase{"MoreStaysMoreToHiRes", 0, 4, 1, 4, "SongList HiRes"},
+                                           CarryCase{"SongsStaySongsToMediaLibrary", 1, 2, 0, 2, "SongList iPod"},
+                                           CarryCase{"ArtistsStayArtistsToMediaLibrary", 1, 1, 0, 1, "SongList iPod"},
+                                           CarryCase{"SameLibraryCarriesNothingAndReportsNothing", 1, 3, 1, 3,
+                                                     "test mark"}),
+                         [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SongListScreen, TheLibraryChosenIsStoredAndTheNextScreenStartsWithIt)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    tap(*screen.iPodButton());
+    EXPECT_EQ(rig.settings->getSongListType(), 0);
+    window->setRootViewController(nullptr);
+    settle();
+    VRLSongListViewController& next = show();
+    EXPECT_EQ(next.libraryType(), 0);
+    EXPECT_FALSE(next.iPodBrowser()->view()->isHidden());
+    EXPECT_TRUE(next.hiResBrowser()->view()->isHidden());
+}
+
+TEST_F(SongListScreen, ModeSwitchNotificationSlidesToTheOtherLibrary)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    auto iPod = screen.iPodBrowser();
+    auto hiRes = screen.hiResBrowser();
+    post("VRLBrowserModeWillSwitch");
+    // Half way through the slide both browsers show, the media library coming in from the left.
+    AnimationClock::shared().advance(0.1);
+    EXPECT_FALSE(iPod->view()->isHidden());
+    EXPECT_FALSE(hiRes->view()->isHidden());
+    auto moving = iPod->view()->layer().presentationLayer();
+    ASSERT_NE(moving, nullptr);
+    EXPECT_LT(moving->frame().origin.x, 0);
+    settle();
+    EXPECT_EQ(screen.libraryType(), 0);
+    EXPECT_TRUE(hiRes->view()->isHidden());
+    EXPECT_DOUBLE_EQ(iPod->view()->frame().origin.x, 0);
+    EXPECT_DOUBLE_EQ(hiRes->view()->frame().origin.x, 0);
+}
+
+TEST_F(SongListScreen, HeaderDrawsTheChosenButtonsLineInBlue)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    const juce::Image image = ViewSnapshot::render(*screen.view(), 2);
+    // The bottom edge of the header: grey under "iPod" (not chosen), blue under "Hi-Res".
+    const juce::Colour grey = ViewSnapshot::pixelAt(image, 2, CGPointMake(90, 43.6));
+    const juce::Colour blue = ViewSnapshot::pixelAt(image, 2, CGPointMake(280, 43.6));
+    EXPECT_NEAR(grey.getRed(), 161, 30) << grey.toDisplayString(false);
+    EXPECT_NEAR(grey.getRed(), grey.getBlue(), 8);
+    EXPECT_GT(blue.getBlue(), blue.getRed() + 60) << blue.toDisplayString(false);
+}
+
+// Usage events of the bar buttons.
+
+TEST_F(SongListScreen, SettingsButtonPresentsTheSettingsWhoseCloseButtonDismissesThem)
+{
+    VRLSongListViewController& screen = show();
+    markEvents();
+    screen.settingsButton()->performAction();
+    settle();
+    EXPECT_EQ(lastEvent(), "SongList Setting");
+    auto* shown = dynamic_cast<UINavigationController*>(presented());
+    ASSERT_NE(shown, nullptr);
+    auto* settingsScreen = dynamic_cast<VRLAudioSettingsViewController*>(shown->topViewController());
+    ASSERT_NE(settingsScreen, nullptr);
+    EXPECT_TRUE(shown->isNavigationBarHidden());
+    ASSERT_NE(settingsScreen->closeButton(), nullptr);
+    settingsScreen->closeButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(presented(), nullptr);
+}
+
+// The player screen.
+
+TEST_F(SongListScreen, SelectionWithoutASongPushesNothing)
+{
+    show();
+    markEvents();
+    post("VRLHiResSongSelected");
+    post("VRLiPodLibrarySongSelected");
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(root->playerVc(), nullptr);
+    EXPECT_EQ(lastEvent(), "test mark");
+}
+
+TEST_F(SongListScreen, SelectionPushesOnePlayerThatStartsAndAnotherWhileItLivesPushesNothing)
+{
+    show();
+    ASSERT_TRUE(host->playSong(songEntry(kPaths[0]), true));
+    markEvents();
+    post("VRLHiResSongSelected");
+    settle();
+    ASSERT_EQ(playersInStack(), 1);
+    auto player = root->playerVc();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->autoStartPlaying());
+    EXPECT_EQ(lastEvent(), "SongList NowPlaying");
+    EXPECT_TRUE(pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Play; }));
+    // The root is covered, so its observers are off; a live player is guarded against as well.
+    post("VRLiPodLibrarySongSelected");
+    root->nowPlayingButtonPushed(true);
+    settle();
+    EXPECT_EQ(playersInStack(), 1);
+    // Once the player is popped and gone, the bar button pushes a new one that does not start by itself.
+    nav->popViewControllerAnimated(false);
+    player.reset();
+    settle();
+    EXPECT_EQ(root->playerVc(), nullptr);
+    root->nowPlayingButton()->performAction();
+    settle();
+    ASSERT_EQ(playersInStack(), 1);
+    EXPECT_FALSE(root->playerVc()->autoStartPlaying());
+}
+
+TEST_F(SongListScreen, NowPlayingSlotIsEmptyUntilTheHostHasASong)
+{
+    VRLSongListViewController& screen = show();
+    auto items = screen.navigationItem().rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0], screen.nowPlayingButton());
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_EQ(items[0]->title(), "");
+    EXPECT_EQ(items[1], screen.searchButton());
+    ASSERT_TRUE(host->playSong(songEntry(kPaths[1]), true));
+    ASSERT_TRUE(
+        pumpUntil([&] { return screen.navigationItem().rightBarButtonItems().front() == screen.nowPlayingButton(); }));
+    items = screen.navigationItem().rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1], screen.searchButton());
+    const auto& left = screen.navigationItem().leftBarButtonItems();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], screen.importButton());
+    EXPECT_EQ(left[1], screen.settingsButton());
+}
+
+// Resume of the stored song.
+
+TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer)
+{
+    rig.settings->setResumePlayback(true);
+    rig.settings->setCurrentSongInfo(songEntry(kPaths[1]));
+    rig.settings->setSongOrder(songEntries(kPaths));
+    rig.settings->setCurrentTimeBarPosition(0.5f);
+    markEvents();
+    show();
+    ASSERT_TRUE(host->hasCurrentSong());
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kPaths[1]);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto player = root->playerVc();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(nav->topViewController(), player.get());
+    EXPECT_FALSE(player->autoStartPlaying());
+    EXPECT_NE(lastEvent(), "SongList NowPlaying"); // no usage event for the resume
+    // The list and the position come back on the main queue after the push.
+    ASSERT_TRUE(pumpUntil([&] { return host->getSongList().size() == kPaths.size(); }));
+    EXPECT_TRUE(pumpUntil([&] { return host->getPlayPosition() > 0.4; })) << host->getPlayPosition();
+    EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+}
+
+TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNextAppearance)
+{
+    rig.settings->setResumePlayback(true);
+    VRLSongIdentifier gone = songEntry(kPaths[0]);
+    gone.songID = 987654321; // no such record
+    rig.settings->setCurrentSongInfo(gone);
+    show();
+    EXPECT_FALSE(host->hasCurrentSong());
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(root->playerVc(), nullptr);
+    // The stored song is back: the next appearance resumes it.
+    rig.settings->setCurrentSongInfo(songEntry(kPaths[0]));
+    root->viewWillAppear(false);
+    settle();
+    EXPECT_TRUE(host->hasCurrentSong());
+    EXPECT_NE(root->playerVc(), nullptr);
+}
+
+TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
+{
+    rig.settings->setResumePlayback(true);
+    rig.settings->setCurrentSongInfo(songEntry(kPaths[1]));
+    // At launch the shared library has not loaded its catalogue yet: it lists nothing.
+    VRLDocumentsFileMonitor monitor;
+    HighResolutionSongLibrary loading(monitor);
+    HighResolutionSongLibrary::setSharedInstanceForTesting(&loading);
+    show();
+    EXPECT_FALSE(host->hasCurrentSong());
+    EXPECT_EQ(root->playerVc(), nullptr);
+    EXPECT_TRUE(root->isResumePending());
+    // The library has loaded and says so: the stored song comes back under its player screen.
+    HighResolutionSongLibrary::setSharedInstanceForTesting(&library->get());
+    post(HighResolutionSongLibrary::songsUpdatedNotification);
+    ASSERT_TRUE(pumpUntil([&] { return root->playerVc() != nullptr; }));
+    settle();
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kPaths[1]);
+    EXPECT_FALSE(root->playerVc()->autoStartPlaying());
+    EXPECT_FALSE(root->isResumePending());
+    EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    // The browser read the loading library: the screen goes before it.
+    closeRoot();
+}
+
+TEST_F(SongListScreen, ResumeOffLeavesTheHostEmpty)
+{
+    rig.settings->setResumePlayback(false);
+    rig.settings->setCurrentSongInfo(songEntry(kPaths[0]));
+    show();
+    EXPECT_FALSE(host->hasCurrentSong());
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// Tutorial.
+
+TEST_F(SongListScreen, TutorialIsShownOnceAndTheFlagIsStored)
+{
+    platform::UserDefaults::standard().setBool(false, VRLSongListViewController::tutorialDisplayedKey);
+    VRLSongListViewController& screen = show();
+    auto* tutorial = dynamic_cast<VRLTutorialViewController*>(presented());
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->delegate(), &screen);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(VRLSongListViewController::tutorialDisplayedKey));
+    screen.closeTutorialViewController(tutorial);
+    settle();
+    EXPECT_EQ(presented(), nullptr);
+    screen.viewDidAppear(false);
+    settle();
+    EXPECT_EQ(presented(), nullptr);
+}
+
+// Search presentation.
+
+TEST_F(SongListScreen, SearchOpensOverTheChosenLibraryAndClosesToNothing)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    markEvents();
+    screen.searchButton()->performAction();
+    settle();
+    EXPECT_EQ(lastEvent(), "SongList Search");
+    ASSERT_NE(screen.searchController(), nullptr);
+    ASSERT_NE(screen.searchResultsController(), nullptr);
+    ASSERT_NE(screen.searchNav(), nullptr);
+    ASSERT_NE(screen.dismissButtonForSearchController(), nullptr);
+    EXPECT_EQ(presented(), screen.searchController().get());
+    EXPECT_EQ(screen.view()->subviews().back().get(), screen.dismissButtonForSearchController());
+    EXPECT_DOUBLE_EQ(screen.dismissButtonForSearchController()->alpha(), 1.0);
+    UISearchBar* bar = screen.searchController()->searchBar();
+    EXPECT_EQ(bar->delegate(), &screen);
+    EXPECT_EQ(bar->scopeButtonTitles(), (std::vector<std::string>{"iPod", "Hi-Res"}));
+    EXPECT_EQ(bar->selectedScopeButtonIndex(), 1);
+    EXPECT_FALSE(screen.searchController()->dimsBackgroundDuringPresentation());
+    EXPECT_EQ(screen.searchResultsController()->libraryType(), 1);
+    EXPECT_EQ(screen.searchNav()->topViewController(), screen.searchResultsController().get());
+    // The text reaches the search screen at every change.
+    screen.searchBar(bar, std::string("b"));
+    ASSERT_TRUE(screen.searchResultsController()->query().has_value());
+    EXPECT_EQ(*screen.searchResultsController()->query(), "b");
+    // The dim button closes the search with the fade; everything goes back to nil.
+    tap(*screen.dismissButtonForSearchController());
+    EXPECT_EQ(screen.searchController(), nullptr);
+    EXPECT_EQ(screen.searchResultsController(), nullptr);
+    EXPECT_EQ(screen.searchNav(), nullptr);
+    EXPECT_EQ(screen.dismissButtonForSearchController(), nullptr);
+    EXPECT_EQ(presented(), nullptr);
+}
+
+TEST_F(SongListScreen, ScopeSwitchesTheLibraryBehindTheSearchAndIsSelectedAgainWhenReopened)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    screen.searchButtonPushed();
+    settle();
+    ASSERT_NE(screen.searchController(), nullptr);
+    UISearchBar* bar = screen.searchController()->searchBar();
+    screen.searchBar(bar, std::string("a"));
+    screen.searchBar(bar, 0L);
+    EXPECT_EQ(screen.libraryType(), 0);
+    EXPECT_EQ(rig.settings->getSongListType(), 0);
+    EXPECT_EQ(screen.searchResultsController()->libraryType(), 0);
+    EXPECT_FALSE(screen.iPodBrowser()->view()->isHidden());
+    EXPECT_TRUE(screen.hiResBrowser()->view()->isHidden());
+    screen.searchBar(bar, 5L); // not a scope: nothing
+    EXPECT_EQ(screen.libraryType(), 0);
+    // The search key changes nothing.
+    screen.searchBarSearchButtonClicked(bar);
+    EXPECT_NE(screen.searchController(), nullptr);
+    // The search button closes an open search; reopening selects the changed library's scope.
+    screen.searchButtonPushed();
+    settle();
+    EXPECT_EQ(screen.searchController(), nullptr);
+    screen.searchButtonPushed();
+    settle();
+    ASSERT_NE(screen.searchController(), nullptr);
+    EXPECT_EQ(screen.searchController()->searchBar()->selectedScopeButtonIndex(), 0);
+    screen.searchBarCancelButtonClicked(screen.searchController()->searchBar());
+    settle();
+    EXPECT_EQ(screen.searchController(), nullptr);
+}
+
+TEST_F(SongListScreen, SongChosenDuringSearchPushesThePlayerInsideTheSearch)
+{
+    VRLSongListViewController& screen = show();
+    screen.searchButtonPushed();
+    settle();
+    ASSERT_NE(screen.searchNav(), nullptr);
+    ASSERT_TRUE(host->playSong(songEntry(kPaths[0]), true));
+    post("VRLHiResSongSelected");
+    settle();
+    EXPECT_EQ(screen.searchNav()->viewControllers().size(), 2u);
+    EXPECT_NE(dynamic_cast<VRLSongPlayerViewController*>(screen.searchNav()->topViewController()), nullptr);
+    EXPECT_EQ(playersInStack(), 0);
+}
+
+// Document import.
+
+TEST_F(SongListScreen, ImportButtonOffersTheTypesEndingWithAnyData)
+{
+    const auto types = VRLSongListViewController::importDocumentTypes();
+    ASSERT_EQ(types.size(), 17u);
+    EXPECT_EQ(types[1], "public.aiff-audio");
+    EXPECT_EQ(types[4], "public.mpeg-4-audio");
+    EXPECT_EQ(types[9], "public.flac-audio");
+    EXPECT_EQ(types.back(), "public.data");
+    for (size_t i = 5; i < 9; ++i)
+        EXPECT_FALSE(platform::ui::DocumentTypes::extensionsForType(types[i]).empty()) << types[i];
+}
+
+enum class Source { file, folder, missing, fifo };
+
+struct ImportCase {
+    const char* name;
+    const char* fileName;
+    Source source;
+    VRLSongListViewController::ImportOutcome outcome;
+    const char* stored; ///< the name in Documents afterwards; "" for nothing new
+};
+
+class SongListImport : public SongListScreen, public ::testing::WithParamInterface<ImportCase>
+{
+};
+
+TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
+{
+    const ImportCase c = GetParam();
+    VRLSongListViewController& screen = show();
+    testsupport::TempDir outside;
+    const fs::path documents = sandbox->documents();
+    // A name clash: song.flac and song - 1.flac are there already.
+    std::ofstream(documents / "song.flac") << "old";
+    std::ofstream(documents / "song - 1.flac") << "older";
+    const fs::path picked = outside.path() / c.fileName;
+    const std::string content = "picked bytes \x01\x02\x03";
+    switch (c.source) {
+    case Source::file:
+        std::ofstream(picked, std::ios::binary) << content;
+        break;
+    case Source::folder:
+        fs::create_directories(picked);
+        break;
+    case Source::fifo:
+        ASSERT_EQ(mkfifo(picked.c_str(), 0600), 0);
+        break;
+    case Source::missing:
+        break;
+    }
+    const auto before = browsertest::filesBelow(documents);
+    EXPECT_EQ(screen.importDocument(picked), c.outcome);
+    ASSERT_TRUE(pumpUntil([&] { return screen.pendingImports() == 0; }));
+    settle();
+    auto after = browsertest::filesBelow(documents);
+    if (*c.stored != '\0') {
+        ASSERT_EQ(after.count(c.stored), 1u) << c.stored;
+        EXPECT_EQ(readText(documents / c.stored), content);
+        after.erase(c.stored);
+    }
+    EXPECT_EQ(after, before); // nothing else changed: no temporary file left, nothing replaced
+    EXPECT_EQ(readText(documents / "song.flac"), "old");
+    // The user's file stays where it was, unchanged.
+    if (c.source == Source::file) {
+        EXPECT_EQ(readText(picked), content);
+    }
+    auto* alert = dynamic_cast<UIAlertController*>(presented());
+    if (c.outcome == VRLSongListViewController::ImportOutcome::unsupported) {
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message().rfind(std::string(c.fileName) + " \n", 0), 0u) << alert->message();
+        EXPECT_EQ(alert->actions().size(), 1u);
+    } else {
+        EXPECT_EQ(alert, nullptr);
+    }
+    std::error_code ec;
+    if (*c.stored != '\0')
+        fs::remove(documents / c.stored, ec);
+    fs::remove(documents / "song.flac", ec);
+    fs::remove(documents / "song - 1.flac", ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SongListImport,
+                         ::testing::Values(ImportCase{"FreeName", "tune.flac", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, "tune.flac"},
+                                           ImportCase{"ClashTakesTheNextNumber", "song.flac", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled,
+                                                      "song - 2.flac"},
+                                           ImportCase{"UpperCaseExtension", "TRACK.DSF", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, "TRACK.DSF"},
+                                           ImportCase{"TextFileGetsTheAlert", "notes.txt", Source::file,
+                                                      VRLSongListViewController::ImportOutcome::unsupported, ""},
+                                           ImportCase{"FifoIsRefused", "pipe.flac", Source::fifo,
+                                                      VRLSongListViewController::ImportOutcome::scheduled, ""},
+                                           ImportCase{"FolderIsIgnored", "album.flac", Source::folder,
+                                                      VRLSongListViewController::ImportOutcome::ignored, ""},
+                                           ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
+                                                      VRLSongListViewController::ImportOutcome::ignored, ""}),
+                         [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
+{
+    VRLSongListViewController& screen = show();
+    testsupport::TempDir outside;
+    const fs::path picked = outside.path() / "picked.flac";
+    std::ofstream(picked, std::ios::binary) << "flac bytes";
+    platform::ui::DocumentChooser::setFactory(
+        [picked] { return std::make_unique<PickingChooser>(std::vector<fs::path>{picked}); });
+    markEvents();
+    screen.importButton()->performAction();
+    EXPECT_EQ(lastEvent(), "SongList Cloud");
+    auto* picker = dynamic_cast<UIDocumentPickerViewController*>(presented());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->delegate(), &screen);
+    EXPECT_EQ(picker->documentPickerMode(), UIDocumentPickerModeImport);
+    EXPECT_EQ(picker->documentTypes(), VRLSongListViewController::importDocumentTypes());
+    const fs::path stored = sandbox->documents() / "picked.flac";
+    EXPECT_TRUE(pumpUntil([&] {
+        AnimationClock::shared().advance(0.5);
+        return fs::exists(stored) && screen.pendingImports() == 0;
+    }));
+    platform::ui::DocumentChooser::setFactory({});
+    EXPECT_EQ(readText(stored), "flac bytes");
+    EXPECT_EQ(readText(picked), "flac bytes");
+    std::error_code ec;
+    fs::remove(stored, ec);
+}
+
+} // namespace
