@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ inline void writeToneWav(const std::filesystem::path& path, int bits, double rat
     ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
 }
 
-/// Counts the posts of the given notifications on the default centre.
+/// Counts the posts of the given notifications on the default centre. Posts may come from several threads at
+/// once (work on the global queues), so the log keeps its counts under a lock.
 class NotificationLog
 {
 public:
@@ -59,25 +61,36 @@ public:
         for (const std::string& name : names) {
             observers.emplace_back(center, center.addObserver(name, [this](const std::string& n, const void*,
                                                                            const auto&) {
+                                       std::lock_guard<std::mutex> lock(mutex);
                                        ++counts[n];
-                                       order.push_back(n);
+                                       names_.push_back(n);
                                    }));
         }
     }
+    ~NotificationLog() { observers.clear(); } // no post reaches the log while it goes
     int count(const std::string& name) const
     {
+        std::lock_guard<std::mutex> lock(mutex);
         auto found = counts.find(name);
         return found == counts.end() ? 0 : found->second;
     }
+    /// The posts so far, in order.
+    std::vector<std::string> order() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return names_;
+    }
     void clear()
     {
+        std::lock_guard<std::mutex> lock(mutex);
         counts.clear();
-        order.clear();
+        names_.clear();
     }
-    std::vector<std::string> order;
 
 private:
+    mutable std::mutex mutex;
     std::map<std::string, int> counts;
+    std::vector<std::string> names_;
     std::vector<platform::ScopedObserver> observers;
 };
 

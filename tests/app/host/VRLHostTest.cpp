@@ -596,7 +596,7 @@ TEST_F(VRLHostTest, ListOrderWithoutRepeatEndsWithTheFirstSongLoadedAndPaused)
     EXPECT_FALSE(h.isPlaying());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
     EXPECT_GE(log.count(VRLHost::curPlayTrackChangedNotification), 2) << "the second song, then the first again";
-    EXPECT_EQ(log.order.back(), VRLHost::curPlayTrackChangedNotification);
+    EXPECT_EQ(log.order().back(), VRLHost::curPlayTrackChangedNotification);
 }
 
 TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
