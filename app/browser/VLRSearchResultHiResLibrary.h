@@ -63,9 +63,14 @@ public:
     }
 
 protected:
+    static std::string queueLabel(const std::string& section)
+    {
+        std::string label = VRLHost::kApplicationIdentifier;
+        label.append(".search.hires.").append(section).append(".artworkretriever");
+        return label;
+    }
     VLRSearchResultHiResLibrary(const std::string& section, SongLibrary& library)
-        : lib(library), serial_queue(dispatch::createSerialQueue(std::string(VRLHost::kApplicationIdentifier) +
-                                                                     ".search.hires." + section + ".artworkretriever",
+        : lib(library), serial_queue(dispatch::createSerialQueue(queueLabel(section),
                                                                  &dispatch::globalQueue(dispatch::QueuePriority::High)))
     {
     }

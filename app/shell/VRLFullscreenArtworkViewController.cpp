@@ -50,7 +50,9 @@ std::shared_ptr<UILabel> makeTitleLabel()
 
 std::string VRLFullscreenArtworkViewController::artworkQueueLabel()
 {
-    return std::string(VRLHost::kApplicationIdentifier) + ".artworkreader.fullscreen";
+    std::string label = VRLHost::kApplicationIdentifier;
+    label += ".artworkreader.fullscreen";
+    return label;
 }
 
 VRLFullscreenArtworkViewController::VRLFullscreenArtworkViewController()
