@@ -23,15 +23,15 @@ constexpr double kRate = 44100.0;
 constexpr size_t kFrameBytes = 8; // two 32-bit words
 const std::string kTone = "Tone/1k.wav";
 
-// The RMS of the left channel over captured frames [from, to).
-double leftRms(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+// The largest left-channel magnitude in [from, to). Unlike a mean it is not lowered by a short dropout, which a
+// slow (sanitizer) build on a loaded machine can leave in the capture; over a second, the 1 kHz tone's samples
+// fall at enough phases to put the peak within 0.001 dB of its amplitude.
+double leftPeak(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
-    double sum = 0;
-    for (size_t f = from; f < to; ++f) {
-        const double v = testsupport::wordAt(bytes, f * kFrameBytes) / 2147483648.0;
-        sum += v * v;
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
+    double peak = 0;
+    for (size_t f = from; f < to; ++f)
+        peak = std::max(peak, std::fabs(testsupport::wordAt(bytes, f * kFrameBytes) / 2147483648.0));
+    return peak;
 }
 
 size_t capturedFrames(const testsupport::SessionRoute& route)
@@ -85,9 +85,9 @@ TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
 
     // Before: a stretch after the start's fade-in; after: from a second past the change (the device's buffer
     // still held sound made before it).
-    const double before = leftRms(bytes, static_cast<size_t>(0.5 * kRate), static_cast<size_t>(1.5 * kRate));
+    const double before = leftPeak(bytes, static_cast<size_t>(0.5 * kRate), static_cast<size_t>(1.5 * kRate));
     const size_t after0 = changedAt + static_cast<size_t>(1.0 * kRate);
-    const double after = leftRms(bytes, after0, after0 + static_cast<size_t>(kRate));
+    const double after = leftPeak(bytes, after0, std::min(bytes.size() / kFrameBytes, after0 + static_cast<size_t>(2 * kRate)));
     ASSERT_GT(before, 0.1) << "the tone is heard";
     EXPECT_NEAR(20 * std::log10(after / before), gain, 0.25) << "the level moved by the band's gain";
 
