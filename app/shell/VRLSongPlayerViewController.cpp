@@ -242,16 +242,7 @@ void VRLSongPlayerViewController::addObserver()
     std::weak_ptr<bool> guard = alive;
     // Handlers touch views, so a notification posted on another thread is handled on the main queue.
     auto on = [&](const char* name, std::function<void()> handler) {
-        auto run = [guard, handler] {
-            if (auto g = guard.lock(); g && *g)
-                handler();
-        };
-        observers.emplace_back(center, center.addObserver(name, [run](const std::string&, const void*, const auto&) {
-            if (dispatch::isMainThread())
-                run();
-            else
-                dispatch::mainQueue().async(run);
-        }));
+        observers.push_back(platform::observeOnMainThread(center, name, guard, std::move(handler)));
     };
     on(VRLHost::playerStatusChangedNotification, [this] { playerStatusChanged(); });
     on(VRLHost::curPlayTrackChangedNotification, [this] { currentSongChanged(); });

@@ -1,6 +1,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "platform/dispatch/CallGate.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/dispatch/WorkerPool.h"
 
 #include <algorithm>
@@ -83,6 +84,21 @@ void ScopedObserver::reset()
     if (owner != nullptr)
         owner->removeObserver(id);
     owner = nullptr;
+}
+
+ScopedObserver observeOnMainThread(NotificationCenter& center, const std::string& name, std::weak_ptr<bool> alive,
+                                   std::function<void()> handler)
+{
+    auto run = [alive = std::move(alive), handler = std::move(handler)] {
+        if (auto flag = alive.lock(); flag && *flag)
+            handler();
+    };
+    return ScopedObserver(center, center.addObserver(name, [run](const std::string&, const void*, const auto&) {
+                              if (dispatch::isMainThread())
+                                  run();
+                              else
+                                  dispatch::mainQueue().async(run);
+                          }));
 }
 
 } // namespace platform

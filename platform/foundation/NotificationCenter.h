@@ -67,4 +67,9 @@ private:
     NotificationCenter::Token id = 0;
 };
 
+/// Observes `name` for a screen: `handler` runs on the main thread (at once when the post is made there, else
+/// queued to it), and only while `alive` still holds true, so a queued call never reaches a screen that is gone.
+ScopedObserver observeOnMainThread(NotificationCenter& center, const std::string& name, std::weak_ptr<bool> alive,
+                                   std::function<void()> handler);
+
 } // namespace platform
