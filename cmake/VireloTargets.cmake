@@ -8,17 +8,22 @@ if(VIRELO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # code and in libstdc++'s); the plain build keeps this warning, where it is reliable.
     list(APPEND VIRELO_WARNINGS -Wno-maybe-uninitialized)
 endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Tables of rectangles are written with brace elision ({x, y, w, h}), which C++ allows and GCC accepts.
+    list(APPEND VIRELO_WARNINGS -Wno-missing-braces)
+endif()
 
-# virelo_add_library(<name> DEPS <targets...>)
+# virelo_add_library(<name> [UI | UI_FILES] DEPS <targets...>)
 # Screen libraries (UI) precompile JUCE's GUI header: nearly every file of theirs includes it through the screen
-# layer, and parsing it took about a third of such a file's compile time. ccache caches compilations with a
-# precompiled header only when told to ignore its time stamps.
+# layer, and parsing it took about a third of such a file's compile time. With UI_FILES only the files that include
+# the screen layer or JUCE's GUI header themselves take it (loading it costs the others time). ccache caches
+# compilations with a precompiled header only when told to ignore its time stamps.
 if(CCACHE_PROGRAM)
     set(VIRELO_PCH_LAUNCHER /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
 function(virelo_add_library name)
-    cmake_parse_arguments(ARG "UI" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;UI_FILES" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
@@ -32,8 +37,16 @@ function(virelo_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${VIRELO_WARNINGS})
-    if(ARG_UI)
+    if(ARG_UI OR ARG_UI_FILES)
         target_precompile_headers(${name} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+        if(ARG_UI_FILES)
+            foreach(f ${srcs})
+                file(STRINGS ${f} ui_includes REGEX "^#include [<\"](platform/ui/|juce_gui_basics/)")
+                if(NOT ui_includes)
+                    set_source_files_properties(${f} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+                endif()
+            endforeach()
+        endif()
         if(VIRELO_PCH_LAUNCHER)
             set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VIRELO_PCH_LAUNCHER}")
         endif()
@@ -76,15 +89,18 @@ function(virelo_register_tests target label)
     endforeach()
 endfunction()
 
-# virelo_add_test_program(<name> DIR <folder under tests/> DEPS <targets...>)
+# virelo_add_test_program(<name> [UI] DIR <folder under tests/> [EXCLUDE <subfolders of DIR...>] DEPS <targets...>)
 # Files whose name contains "Crosscheck" go into <name>_crosscheck, labelled crosscheck:
 # those tests compare with real tools (ffmpeg, sox, flac, lame).
 # Files that hold a threaded suite (a suite named *Threads, which CI runs under ThreadSanitizer) go into
 # <name>_threads, labelled unit like the rest, so that the ThreadSanitizer build compiles only those.
 # The targets virelo_unit_tests and virelo_threads_tests build every unit and every threaded program.
 function(virelo_add_test_program name)
-    cmake_parse_arguments(ARG "UI" "DIR" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "DIR" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+    foreach(sub ${ARG_EXCLUDE})
+        list(FILTER all EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/${sub}/")
+    endforeach()
     set(unit "")
     set(threads "")
     set(cross "")

@@ -185,15 +185,15 @@ void VRLEQVerticalSlider::touchesMoved(const UITouchSet& touches, UIEvent* event
 
 void VRLEQVerticalSlider::touchesEnded(const UITouchSet& touches, UIEvent* event)
 {
-    endTracking(singleTouch(touches), event, false);
+    finishTracking(singleTouch(touches), event, false);
 }
 
 void VRLEQVerticalSlider::touchesCancelled(const UITouchSet& touches, UIEvent* event)
 {
-    endTracking(singleTouch(touches), event, true);
+    finishTracking(singleTouch(touches), event, true);
 }
 
-void VRLEQVerticalSlider::endTracking(UITouch* touch, UIEvent* event, bool cancelled)
+void VRLEQVerticalSlider::finishTracking(UITouch* touch, UIEvent* event, bool cancelled)
 {
     if (!tracking)
         return;

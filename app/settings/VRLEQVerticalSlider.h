@@ -74,7 +74,7 @@ public:
 
 private:
     CGRect travelRect() const { return CGRectInset(bounds(), travelInset, travelInset); }
-    void endTracking(UITouch* touch, UIEvent* event, bool cancelled);
+    void finishTracking(UITouch* touch, UIEvent* event, bool cancelled);
 
     bool isOn = true;
     float minimum = -12.0f;

@@ -5,6 +5,7 @@
 // test programs that use it link ALSA through the platform library.
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+#include <algorithm>
 
 #include <atomic>
 #include <cerrno>
@@ -34,10 +35,17 @@ inline std::string captureConfiguration(const std::filesystem::path& path)
     return text;
 }
 
+/// The whole file, read in one go (captures run to megabytes and are read again while a test polls them).
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 /// A little-endian signed 32-bit word at a byte offset.

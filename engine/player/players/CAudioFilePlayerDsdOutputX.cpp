@@ -433,7 +433,8 @@ void CAudioFilePlayerDsdOutputX::configureConversion(bool hq)
         pcmSource
             ? (hq ? typeid(CAudioFilePlayerDsdOutputPcmBufferingHQ) : typeid(CAudioFilePlayerDsdOutputPcmBuffering))
             : (hq ? typeid(CAudioFilePlayerDsdOutputDsdBufferingHQ) : typeid(CAudioFilePlayerDsdOutputDsdBuffering));
-    if (!strategy || typeid(*strategy) != wanted) {
+    const auto* active = strategy.get();
+    if (!active || typeid(*active) != wanted) {
         strategy.reset(); // the old one goes first (a DSD strategy unregisters its converter)
         if (pcmSource) {
             if (hq)

@@ -262,7 +262,7 @@ TYPED_TEST(VLRSearchResultHiResContractTest, ArtworkReachesOnlyACellThatStillSho
             dispatch::runMainQueueUntil([] { return false; }, 0.1); // whatever was queued for the cell has run
             EXPECT_FALSE(showsRed(*view)) << "a reused cell keeps what it shows now";
         } else {
-            EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return showsRed(*view); }, 10.0));
+            EXPECT_TRUE(dispatch::runMainQueueUntil([shown = view] { return showsRed(*shown); }, 10.0));
         }
     }
 }

@@ -50,7 +50,7 @@ public:
 
 TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VIRELO_SANITIZED
     // The level is measured on a device paced in real time; an instrumented build on a loaded machine leaves
     // whole seconds of the capture silent after the change. The plain build measures it.
     GTEST_SKIP() << "real-time level measurement; not under a sanitizer";

@@ -497,7 +497,8 @@ TEST(TrackInfo, CopyIsIndependent)
     EXPECT_EQ(assigned.getField(Melvane::kFieldTitle), "Changed");
     EXPECT_EQ(assigned.song.getSectionCount(), 2u);
     EXPECT_EQ(assigned.markers.getCount(), 2u);
-    assigned = assigned;
+    const TrackInfo& self = assigned; // through a reference, so compilers don't flag the self-assignment
+    assigned = self;
     EXPECT_EQ(assigned.song.getSectionCount(), 2u);
 }
 
