@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
-    if (argc != 2 || !(scale >= 1 && scale <= 3)) {
+    // An option where the folder goes (--help, a typo) prints the usage rather than becoming a folder.
+    if (argc != 2 || !(scale >= 1 && scale <= 3) || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: virelo-shots [--scale 1|2|3] OUTDIR\n");
         return 2;
     }
