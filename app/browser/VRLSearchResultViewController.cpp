@@ -70,11 +70,7 @@ void VRLSearchResultViewController::setupOutlets()
     root->setBackgroundColor(VRLBrowserTheme::backgroundColor());
 
     if (UINavigationController* nav = navigationController()) {
-        UINavigationBar* bar = nav->navigationBar();
-        bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
-        bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
-        bar->setTitleTextAttributes(TextAttributes{nullptr, VRLBrowserTheme::navigationBarTitleColor()});
-        bar->setTranslucent(false);
+        VRLBrowserTheme::styleNavigationBar(*nav->navigationBar());
     }
 
     table = UITableView::create(root->bounds(), UITableViewStylePlain);

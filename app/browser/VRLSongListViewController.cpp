@@ -223,13 +223,7 @@ void VRLSongListViewController::setupNavigationController()
     UINavigationController* nav = navigationController();
     if (nav == nullptr)
         return;
-    UINavigationBar* bar = nav->navigationBar();
-    bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
-    bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
-    TextAttributes attributes;
-    attributes.foregroundColor = VRLBrowserTheme::navigationBarTitleColor();
-    bar->setTitleTextAttributes(attributes);
-    bar->setTranslucent(false);
+    VRLBrowserTheme::styleNavigationBar(*nav->navigationBar());
 }
 
 void VRLSongListViewController::setupNavigationBarItems()
@@ -625,13 +619,7 @@ void VRLSongListViewController::settingsButtonPushed()
 {
     auto settingsScreen = std::make_shared<VRLAudioSettingsViewController>();
     auto nav = std::make_shared<UINavigationController>(settingsScreen);
-    UINavigationBar* bar = nav->navigationBar();
-    bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
-    bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
-    TextAttributes attributes;
-    attributes.foregroundColor = VRLBrowserTheme::navigationBarTitleColor();
-    bar->setTitleTextAttributes(attributes);
-    bar->setTranslucent(false);
+    VRLBrowserTheme::styleNavigationBar(*nav->navigationBar());
     nav->setNavigationBarHidden(true, false);
     std::weak_ptr<bool> guard = alive;
     std::weak_ptr<VRLAudioSettingsViewController> weakScreen = settingsScreen;

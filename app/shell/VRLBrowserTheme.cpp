@@ -1,5 +1,7 @@
 #include "app/shell/VRLBrowserTheme.h"
 
+#include "platform/ui/UINavigationBar.h"
+
 namespace
 {
 
@@ -59,4 +61,14 @@ UIColor VRLBrowserTheme::navigationBarTitleColor()
 UIColor VRLBrowserTheme::tabBarColor()
 {
     return rgb(30, 31, 34, 1.0);
+}
+
+void VRLBrowserTheme::styleNavigationBar(UINavigationBar& bar)
+{
+    bar.setBarTintColor(navigationBarColor());
+    bar.setTintColor(navigationBarTitleColor());
+    TextAttributes title;
+    title.foregroundColor = navigationBarTitleColor();
+    bar.setTitleTextAttributes(title);
+    bar.setTranslucent(false);
 }

@@ -3,6 +3,8 @@
 // Components are whole numbers out of 255 divided in single precision, so every screen gets the same values.
 #include "platform/ui/UIColor.h"
 
+class UINavigationBar;
+
 class VRLBrowserTheme
 {
 public:
@@ -26,4 +28,7 @@ public:
     static UIColor navigationBarTitleColor();
     /// The browsers' tab bars: 30, 31, 34.
     static UIColor tabBarColor();
+
+    /// Dresses a navigation bar in the theme: its colour, grey tint and titles, opaque.
+    static void styleNavigationBar(UINavigationBar& bar);
 };

@@ -1240,12 +1240,7 @@ void VRLSongPlayerViewController::setupNav(UINavigationController& nav)
     UINavigationBar* bar = nav.navigationBar();
     if (bar == nullptr)
         return;
-    bar->setBarTintColor(VRLBrowserTheme::navigationBarColor());
-    bar->setTintColor(VRLBrowserTheme::navigationBarTitleColor());
-    TextAttributes title;
-    title.foregroundColor = VRLBrowserTheme::navigationBarTitleColor();
-    bar->setTitleTextAttributes(title);
-    bar->setTranslucent(false);
+    VRLBrowserTheme::styleNavigationBar(*bar);
 }
 
 void VRLSongPlayerViewController::eqButtonPushed()

@@ -1,6 +1,7 @@
 // The launched application's desktop controls with a receiving screen on top: playerctl, a real MPRIS client on a
 // private session bus, sends the commands; they reach the screen through the window, and the desktop's Play and
 // Pause stay idempotent while the screen itself toggles on each.
+#include "tests/app/shell/RemoteControlTestSupport.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
 #include "app/host/VRLHost.h"
@@ -19,16 +20,7 @@ namespace
 
 const std::vector<std::string> kSongs = {"Desk/1.wav", "Desk/2.wav"};
 
-class CountingScreen : public VRLRemoteControlReceiveViewController
-{
-public:
-    void remoteControlReceivedWithEvent(UIEvent* event) override
-    {
-        ++received;
-        VRLRemoteControlReceiveViewController::remoteControlReceivedWithEvent(event);
-    }
-    int received = 0;
-};
+using remotetest::CountingScreen;
 
 class RemoteControlMprisCrosscheck : public ::testing::Test
 {
