@@ -69,6 +69,13 @@ protected:
         return out;
     }
     std::string currentFile() const { return host->getCurrentSongIdentifier().filePath; }
+    /// The host's status and its player's transport agree. Right after a song change they may not for a moment,
+    /// and then the router carries a Play or Pause out on the host directly rather than through the screen
+    /// (whose toggle would do the opposite); a test that counts what the screen receives waits for this first.
+    bool settled() const
+    {
+        return host->isPlaying() == (host->getPlayerStatus() == VRLPlayerStatus::Play);
+    }
 
     testsupport::XdgSandbox sandbox;
     testsupport::PrivateSessionBus bus;
@@ -89,6 +96,7 @@ TEST_F(RemoteControlMprisCrosscheck, PlayAndPauseStayIdempotentThroughTheScreen)
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play) << "the second Play did not pause";
     EXPECT_EQ(screen->received, 2) << "Play once, then next";
     EXPECT_TRUE(hosttest::pumpUntil([] { return status() == "Playing"; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return settled(); })) << "the next song never started playing";
 
     playerctl("pause");
     playerctl("pause");
@@ -97,6 +105,7 @@ TEST_F(RemoteControlMprisCrosscheck, PlayAndPauseStayIdempotentThroughTheScreen)
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause) << "the second Pause did not play";
     EXPECT_EQ(screen->received, 4);
     EXPECT_TRUE(hosttest::pumpUntil([] { return status() == "Paused"; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return settled(); }));
 
     // PlayPause toggles, each time.
     playerctl("play-pause");
