@@ -1129,7 +1129,14 @@ void VRLHost::chooseRateForNewSong()
     const double current = deviceRate();
     bool changed = false;
     if (!deferred && current > 0.0 && chooseOutputSampleRate(current) != current) {
-        applyOutputSampleRate(chooseOutputSampleRate(current));
+        // The device's rate is no longer offered. A DSD rate is dropped from the offer because a DSD song of
+        // another rate is now current, whose own rate is then the one DSD rate offered: DSD output goes to it
+        // directly, from one DoP rate to the other, rather than through a PCM rate (a DAC would leave DSD and
+        // lock again twice, and hear PCM silence between).
+        double target = chooseOutputSampleRate(current);
+        if (current >= kLowestDsdRate && songRate >= kLowestDsdRate && chooseOutputSampleRate(songRate) == songRate)
+            target = songRate;
+        applyOutputSampleRate(target);
         changed = true;
     }
     const bool pending = deferred || changed;
