@@ -632,13 +632,22 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
                 setSynchronizeSampleRate(true);
             }
         }
+        // The output may have let its card go while nothing played (the background): playing takes it again.
+        // When another program holds the card now, or the output does not start, there is nothing to play on.
+        if (request == VRLPlayerStatus::Play) {
+            if (deviceManager->acquireOutput())
+                deviceManager->startOutput();
+            if (!deviceManager->isOutputRunning()) {
+                lastDeviceError = "Couldn't open the device";
+                request = VRLPlayerStatus::Stop;
+            }
+        }
     }
     // A device start above may have moved the song to the other player, or held the transport back.
     player = getCurrentPlayer();
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     playerStatus.store(request, std::memory_order_release);
     if (request == VRLPlayerStatus::Play) {
-        deviceManager->startOutput();
         if (!pending)
             player->play();
     } else if (request == VRLPlayerStatus::Pause) {
@@ -1021,7 +1030,9 @@ void VRLHost::stopAudioOutput()
 {
     if (deviceManager == nullptr)
         return;
-    playerDidStop();
+    // Nothing plays (the application went to the background): the output stops and lets the card go, so other
+    // programs can use it; the device keeps its configuration, and the next play takes the card again.
+    deviceManager->releaseOutput();
 }
 
 std::vector<double> VRLHost::getSelectableSampleRates()
@@ -1129,7 +1140,14 @@ void VRLHost::chooseRateForNewSong()
     const double current = deviceRate();
     bool changed = false;
     if (!deferred && current > 0.0 && chooseOutputSampleRate(current) != current) {
-        applyOutputSampleRate(chooseOutputSampleRate(current));
+        // The device's rate is no longer offered. A DSD rate is dropped from the offer because a DSD song of
+        // another rate is now current, whose own rate is then the one DSD rate offered: DSD output goes to it
+        // directly, from one DoP rate to the other, rather than through a PCM rate (a DAC would leave DSD and
+        // lock again twice, and hear PCM silence between).
+        double target = chooseOutputSampleRate(current);
+        if (current >= kLowestDsdRate && songRate >= kLowestDsdRate && chooseOutputSampleRate(songRate) == songRate)
+            target = songRate;
+        applyOutputSampleRate(target);
         changed = true;
     }
     const bool pending = deferred || changed;

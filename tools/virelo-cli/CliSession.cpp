@@ -299,7 +299,9 @@ bool CliSession::loadFirstSong(VRLHost& host)
 void CliSession::followDsdRate(VRLHost& host)
 {
     // With --dsd the device stays in DSD mode: a DSD song at its own rate, a PCM song through the modulator at
-    // the DSD rate in use (DSD64 to begin with).
+    // the DSD rate in use (DSD64 to begin with). This takes the device into DSD mode before the first song
+    // plays; on later loads the host has already moved a DSD device to a DSD song's own rate, and nothing is
+    // left to do here.
     if (!options.dsd || !host.hasCurrentSong())
         return;
     juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
