@@ -439,11 +439,12 @@ int CliSession::runPlay()
                 return cliReceivedSignal() != 0 || quitRequested.load() ||
                        host->getPlayerStatus() == VRLPlayerStatus::Stop || host->getListEndCount() != listEnds;
             });
-            // Stopped with nothing loaded: no song of the list could be played (every file left since), which is
-            // no list played to its end. (A signal is told in the exit status once everything is torn down.)
+            // Stopped with nothing loaded: the songs to go on with could not be loaded (their files left since),
+            // which is no list played to its end. (A signal is told in the exit status once everything is torn
+            // down.)
             if (cliReceivedSignal() == 0 && host->getPlayerStatus() == VRLPlayerStatus::Stop &&
                 !host->hasCurrentSong()) {
-                std::fprintf(stderr, "virelo-cli: no song of the list could be loaded\n");
+                std::fprintf(stderr, "virelo-cli: playback stopped: no song to go on with could be loaded\n");
                 result = kExitNoSong;
             }
         }

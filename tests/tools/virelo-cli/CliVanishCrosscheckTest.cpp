@@ -161,7 +161,8 @@ TEST(CliVanishingList, EveryFileGoneEndsWithNoSongStatus)
     clitest::watch(world, R"({"command":"backward"})");
     const CliResult result = world.wait(player);
     EXPECT_EQ(result.status, 3) << result.err;
-    EXPECT_NE(result.err.find("no song of the list could be loaded"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("playback stopped: no song to go on with could be loaded"), std::string::npos)
+        << result.err;
 }
 
 } // namespace
