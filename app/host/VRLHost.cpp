@@ -56,6 +56,10 @@ constexpr double kProbeRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 35
 constexpr int kMutePollMs = 50;
 constexpr int kMutePollLimitMs = 1000;
 constexpr int kEqBands = 10;
+/// How near the end of its track the player is when it announces the next one: its look-ahead is 4096 output
+/// frames or 262144 DSD bits, half a second at the most (at 8 kHz). An announcement that finds the player farther
+/// from the end is stale.
+constexpr double kTrackEndEventSeconds = 1.0;
 
 /// The shuffle's generator: seeded once per run, so that shuffles made within the same second still differ.
 /// Main thread only, as the song lists are.
@@ -826,7 +830,9 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     if (tried)
         success = loaded;
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    if (!loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1) {
+    const bool wraps =
+        !loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1;
+    if (wraps) {
         const int start = forward ? 0 : n - 1;
         success = false;
         for (int i = start;; i += direction) {
@@ -842,6 +848,14 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         // Nothing earlier plays (every earlier entry vanished): the current song starts again with its status,
         // as at the first entry, rather than leaving the player stopped on a song that is gone.
         success = playSong(current, false);
+        // The current song is gone as well: the nearest playable song after it plays instead, as after any
+        // unplayable neighbour, so that a running list never stops because a file vanished. (A wrap has tried
+        // every entry already.)
+        for (int i = cur + 1; !success && !wraps && i < n; ++i) {
+            success = playSong(list[static_cast<size_t>(i)], false);
+            if (!skipUnplayable)
+                break;
+        }
     }
     if (success) {
         setPlayerStatus(savedStatus);
@@ -1304,13 +1318,22 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         songReader->close();
         return;
     }
+    // Asked before the reader is closed: the current file may have been moved to while the reader still read the
+    // file before it, whose data then ended early (a file cut short as it played). The current file has not
+    // played yet, and plays now rather than being passed over.
+    const bool currentFileUnplayed = readerStoppedBefore(currentTrack);
+    const int playThrough = songReader->getPlayThroughTrack();
     stopPlayerAndWait(false);
     if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
         setPlayerStatus(status); // the song opens again and starts over
         updateNowPlayingInfo();
         return;
     }
-    const int playThrough = songReader->getPlayThroughTrack();
+    if (mode == VRLPlayerMode::ListOrder && playThrough < 0 && currentFileUnplayed &&
+        findListEntryOfFile(currentTrack) >= 0) {
+        setPlayerStatus(status); // the song opens again at its current file
+        return;
+    }
     const int next = mode == VRLPlayerMode::ListOrder && playThrough < 0 ? playableTrackAfter(currentTrack, 1) : -1;
     if (next >= 0 && becomeTrack(next)) {
         setPlayerStatus(status); // the song opens again at its next file
@@ -1335,10 +1358,35 @@ void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)
     handOverToMain(trackEventPending, &VRLHost::handleNextTrackApproaching);
 }
 
+bool VRLHost::isTrackEndNear()
+{
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    if (!player->hasInput())
+        return false;
+    const int track = player->getCurrentTrack();
+    return player->trackLength(track) - player->getPosition() <= kTrackEndEventSeconds;
+}
+
+bool VRLHost::readerStoppedBefore(int track)
+{
+    if (track <= 0 || songReader->getSectionCount() == 0)
+        return false;
+    int64_t start = 0;
+    for (int t = 0; t < track; ++t)
+        start += songReader->getTrackFrameCount(t);
+    return songReader->getPosition() < start;
+}
+
 void VRLHost::handleNextTrackApproaching(uint64_t generation)
 {
     trackEventPending.store(false, std::memory_order_release);
     if (generation != attachGeneration.load(std::memory_order_acquire))
+        return;
+    // The player tells on every pass of its loop while the end of its track is near, and a pass may see that
+    // just before a move made here (for the event before, or by next or previous) and tell just after it. Such
+    // an event speaks of a file that is no longer current: acting on it would move once more, past a file that
+    // never played. While the end is really near the player keeps telling, so nothing waits on a dropped event.
+    if (!isTrackEndNear())
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);

@@ -221,6 +221,11 @@ private:
     bool becomeTrack(int track);
     /// Player thread: hands an event to the main thread once (while one is on its way, later ones are dropped).
     void handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t));
+    /// The current player is within an announcement's reach of the end of its track (so an announcement of the
+    /// next track still holds).
+    bool isTrackEndNear();
+    /// The song reader's reads stopped before the start of `track` (it never read any of that file).
+    bool readerStoppedBefore(int track);
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
 
