@@ -602,8 +602,11 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 
 void VRLHost::trackDidChange()
 {
-    onMain([this] {
-        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification);
+    // The song's path goes with the notice: by the time the main queue delivers it, a short file of a gapless
+    // album may already have given way to the next one.
+    onMain([this, path = currentSong.filePath] {
+        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr,
+                                                           {{curPlayTrackPathKey, path}});
         if (watchObserver != nullptr)
             watchObserver->hostCurrentTrackDidChange();
         updateNowPlayingInfo();

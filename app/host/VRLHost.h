@@ -63,6 +63,9 @@ public:
     // Notifications (default centre, no object, no user information, always posted from the main queue).
     static constexpr const char* playerStatusChangedNotification = "VRLHostPlayerStatusChanged";
     static constexpr const char* curPlayTrackChangedNotification = "VRLHostCurPlayTrackChanged";
+    /// The user-information key of curPlayTrackChangedNotification: the file path of the song that became
+    /// current (the current song may have moved on again when the notice is delivered).
+    static constexpr const char* curPlayTrackPathKey = "filePath";
     static constexpr const char* curTimeChangedNotification = "VRLHostCurTimeChanged";
     static constexpr const char* masterVolumeChangedNotification = "VRLHostMasterVolumeChanged";
     static constexpr const char* volumeBypassStatusChangedNotification = "VRLHostVolumeBypassStatusChanged";

@@ -342,13 +342,23 @@ void CliSession::followDsdRate(VRLHost& host)
         host.applyOutputSampleRate(target);
 }
 
-void CliSession::printStartedSong(VRLHost& host)
+void CliSession::printStartedSongs(VRLHost& host)
 {
+    std::vector<std::string> songs;
+    songs.swap(announcedSongs);
     if (host.getPlayerStatus() != VRLPlayerStatus::Play || !host.hasCurrentSong())
         return;
-    const VRLSongIdentifier song = host.getCurrentSongIdentifier();
-    const double rate = host.currentSongSampleRate();
-    std::printf("playing %s (%s)\n", song.filePath.c_str(), formatRate(rate).c_str());
+    // The files of one gapless song share their format, and a song change between songs waits for the host's
+    // timer: the current song's rate is each announced song's.
+    const std::string rate = formatRate(host.currentSongSampleRate());
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::string& song = songs[i];
+        // A reload of the song already printed, followed by the next song, is not a start of its own.
+        if (song == lastPrintedSong && i + 1 < songs.size())
+            continue;
+        std::printf("playing %s (%s)\n", song.c_str(), rate.c_str());
+        lastPrintedSong = song;
+    }
     std::fflush(stdout);
 }
 
@@ -397,18 +407,21 @@ int CliSession::runPlay()
     platform::ScopedObserver trackObserver(
         center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
                                    [this, host](const std::string&, const void*,
-                                                const platform::NotificationCenter::UserInfo&) {
+                                                const platform::NotificationCenter::UserInfo& info) {
                                        followDsdRate(*host);
-                                       // One load can announce several times (the current song is reloaded
-                                       // before the next one): print once, after the announcements queued with
-                                       // this one.
-                                       if (printQueued)
+                                       // Each song is printed once, in the order the songs became current: one
+                                       // load can announce several times (the current song is reloaded before
+                                       // the next one), and at a high --speed a short file of a gapless album
+                                       // can be over before the main queue prints it. The printing waits for
+                                       // the announcements queued with this one (and for play to start).
+                                       const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                                       if (path == info.end() ||
+                                           (!announcedSongs.empty() && announcedSongs.back() == path->second))
                                            return;
-                                       printQueued = true;
-                                       dispatch::mainQueue().async([this, host] {
-                                           printQueued = false;
-                                           printStartedSong(*host);
-                                       });
+                                       announcedSongs.push_back(path->second);
+                                       if (announcedSongs.size() > 1)
+                                           return;
+                                       dispatch::mainQueue().async([this, host] { printStartedSongs(*host); });
                                    }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
