@@ -31,11 +31,6 @@ std::string localized(const std::string& key)
     return platform::Bundle::mainBundle().localizedString(key);
 }
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // Usage events of the playback rows, by parameter index ("SettingBufferSize" is written without a blank, as the
 // analytics data knows it).
 const char* const kRowEvents[] = {"Setting OutputChannels",     "Setting SampleRate",    "SettingBufferSize",
@@ -164,14 +159,9 @@ std::string VRLAudioSettingsViewController::currentValueText(NSInteger index)
 
 std::string VRLAudioSettingsViewController::retrieveValueName(NSInteger index)
 {
-    std::string text = currentValueText(index);
-    // The sample rate of an open device must be among the listed texts: a rate the device no longer offers is
-    // no choice of the list, and showing it would pass it off as one.
-    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    const bool deviceOpen = manager != nullptr && manager->getCurrentDevice() != nullptr;
-    if (index == SampleRate && deviceOpen && !contains(collectValueStrings(index), text))
-        return {};
-    return text;
+    // A device rate outside the offered list (one the device no longer offers) is shown as it is: the row tells
+    // the rate the device runs at, and the value list then marks none of its choices.
+    return currentValueText(index);
 }
 
 std::vector<std::string> VRLAudioSettingsViewController::collectValueStrings(NSInteger index)
@@ -447,7 +437,9 @@ void VRLAudioSettingsViewController::allSongsRefreshed()
 {
     std::weak_ptr<UIViewController> weak = weak_from_this();
     dispatch::mainQueue().async([weak] {
-        if (auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock()))
+        auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+        // A report while the re-scan still runs (another one's) leaves the overlay: its own report follows.
+        if (self != nullptr && self->reloading && !self->rescanRunning())
             self->endReload();
     });
 }
@@ -473,18 +465,41 @@ void VRLAudioSettingsViewController::reloadButtonPushed()
     root.addSubview(overlay);
     spinner->startAnimating();
 
-    // The library's re-scan ends in "VRLHiResSongsAllSongsRefreshed"; should it never come, the overlay goes
-    // after the timeout so that the screen can be used again.
-    reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] {
-        reloadTimeoutRequest = 0;
-        endReload();
-    });
+    // The library's re-scan ends in "VRLHiResSongsAllSongsRefreshed". Should that report be missed, the backstop
+    // ends the overlay once the re-scan no longer runs; never while it runs, so no second one can start.
+    reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] { checkReload(); });
 
-    dispatch::globalQueue().async([] {
-        // The shared library is made here when it does not exist yet, so that someone answers the re-scan.
+    rescanRequested->store(true);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    dispatch::globalQueue().async([requested = rescanRequested, weak] {
+        // The shared library is made here when it does not exist yet, so that someone answers the re-scan. The
+        // library counts its re-scan as running before reload() returns.
         HighResolutionSongLibrary::sharedInstance().monitor().reload();
+        requested->store(false);
+        // A re-scan quick enough to report before this point left the overlay waiting for this one.
+        dispatch::mainQueue().async([weak] {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self != nullptr && self->reloading && !self->rescanRunning())
+                self->endReload();
+        });
         VRLUsageLogger::sharedInstance()->reportEvent("Setting UpdateHiResLibrary");
     });
+}
+
+bool VRLAudioSettingsViewController::rescanRunning() const
+{
+    return rescanRequested->load() || HighResolutionSongLibrary::sharedInstance().isRefreshing();
+}
+
+void VRLAudioSettingsViewController::checkReload()
+{
+    reloadTimeoutRequest = 0;
+    if (!reloading)
+        return;
+    if (rescanRunning())
+        reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] { checkReload(); });
+    else
+        endReload();
 }
 
 void VRLAudioSettingsViewController::endReload()
@@ -580,6 +595,9 @@ void VRLAudioSettingsViewController::viewWillAppear(bool animated)
     navigationItem().setTitle(title());
     if (table != nullptr)
         table->reloadData();
+    // A re-scan that ended while the screen was covered (its report unheard) lifts the overlay now.
+    if (reloading && !rescanRunning())
+        endReload();
     auto& center = platform::NotificationCenter::defaultCenter();
     deviceObserver = platform::ScopedObserver(
         center, center.addObserver(VRLHostNotificationReceiver::outputDeviceChangedNotification,

@@ -17,6 +17,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,7 +51,8 @@ public:
     static constexpr double automaticCandidateRate = 44100.0;
     static constexpr CGFloat rowHeight = 36;
     static constexpr CGFloat headerHeight = 22;
-    /// How long the re-scan overlay waits for the library at most before it lets the screen be used again.
+    /// How long the re-scan overlay waits for the library's report before it looks whether the re-scan still runs
+    /// (then it waits on; else the report was missed, and the overlay goes).
     static constexpr double defaultReloadTimeout = 120.0;
 
     /// The title "Setting", the section titles and the rows of each section.
@@ -73,7 +75,7 @@ public:
     const std::vector<std::vector<NSInteger>>& paramTypes() const { return params; }
     bool isReloading() const { return reloading; }
 
-    /// The backstop of the re-scan overlay (seconds).
+    /// The interval of the re-scan overlay's backstop (seconds).
     double reloadTimeout() const { return reloadTimeoutSeconds; }
     void setReloadTimeout(double seconds) { reloadTimeoutSeconds = seconds; }
 
@@ -81,8 +83,8 @@ public:
     /// The rows of the sections above plus the row.
     NSInteger retrieveParameterIndex(const NSIndexPath& indexPath);
     std::string retrieveParameterName(NSInteger index);
-    /// The value in force as the row shows it. A device rate that matches none of the listed texts (a rate the
-    /// device no longer offers) shows as the empty text, so that no listed value looks chosen.
+    /// The value in force as the row shows it; the sample rate is the one the device really runs at, also when
+    /// it is none of the listed choices.
     std::string retrieveValueName(NSInteger index);
     bool isParamEnabled(NSInteger index);
     /// The value texts offered, in list order (empty above 5).
@@ -136,6 +138,10 @@ private:
     void showDsdAlert(const std::string& value);
     /// Reload the table, then refresh the open value list.
     void finish(NSInteger index);
+    /// True while the re-scan this screen asked for is on its way to the library or the library re-scans.
+    bool rescanRunning() const;
+    /// The backstop: ends the overlay when the re-scan no longer runs, else looks again later.
+    void checkReload();
     void endReload();
     /// The row's value before the check against the listed texts.
     std::string currentValueText(NSInteger index);
@@ -152,6 +158,7 @@ private:
     bool reloading = false;
     double reloadTimeoutSeconds = defaultReloadTimeout;
     uint64_t reloadTimeoutRequest = 0;
+    std::shared_ptr<std::atomic<bool>> rescanRequested = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<UIAlertController> alert;
     platform::ScopedObserver deviceObserver, refreshObserver;
 };

@@ -70,8 +70,9 @@ public:
     /// enters the background once, a restored one comes to the foreground once.
     void windowActiveChanged(bool active);
     void windowMinimisedChanged(bool minimised);
-    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one.
-    void openPaths(const std::vector<std::string>& paths);
+    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one; returns those the
+    /// delegate refused (openURL NO: nothing can be read there). All are refused once the application ended.
+    std::vector<std::string> openPaths(const std::vector<std::string>& paths);
     /// Ends the run loop; `main` then tells the delegate that the application terminates.
     void terminate();
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).

@@ -137,7 +137,10 @@ public:
         player->setAutoStartPlaying(state == State::Playing);
         window->setRootViewController(player);
         window->layoutIfNeeded();
-        dispatch::runMainQueueUntil([] { return false; }, 0.2); // the neighbours' artwork arrives
+        dispatch::runMainQueueUntil([] { return false; }, 0.2);
+        // The artwork is decoded on the page's queue: the shot waits until it has arrived.
+        if (VRLFullscreenArtworkViewController* page = player->fullscreenArtworkVc())
+            dispatch::runMainQueueUntil([page] { return page->artworkCache().queuedDecodes() == 0; }, 5.0);
         if (state == State::Playing)
             dispatch::runMainQueueUntil([&] { return player->isPlayingShown(); }, 5.0);
         if (state == State::Sharing || state == State::Composing)

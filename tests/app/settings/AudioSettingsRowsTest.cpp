@@ -157,31 +157,49 @@ TEST_F(AudioSettingsRowStates, WithoutAnOpenDeviceTheRowsShowZeroAndThePcmChoice
     EXPECT_EQ(screen->collectValueStrings(3), (Texts{"Light Load", "High Quality"}));
 }
 
-TEST_F(AudioSettingsRowStates, ARateTheDeviceNoLongerOffersShowsAndMarksNothing)
+// A device running at a rate outside the offered list: the row shows the rate the device really runs at, and the
+// value list marks none of its choices.
+struct OutsideRateCase {
+    const char* name;
+    std::vector<unsigned> probed; ///< the device's rates when the host probed them
+    std::vector<unsigned> now;    ///< its rates when it opens
+    double rate;                  ///< the rate it opens at
+    std::string shown;
+};
+
+void PrintTo(const OutsideRateCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class AudioSettingsOutsideRate : public SettingsSuite, public ::testing::WithParamInterface<OutsideRateCase>
+{
+};
+
+TEST_P(AudioSettingsOutsideRate, TheRowShowsTheRateTheDeviceRunsAt)
+{
+    const OutsideRateCase& c = GetParam();
     startHost(DeviceKind::DsdDac);
     host->setSynchronizeSampleRate(false);
-    host->applyOutputSampleRate(88200.0);
-    // The device loses 88.2 kHz (probed again, the rate is gone from the selectable ones), while the device
-    // is still open at it.
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
     manager->closeDevice();
-    pcm->rates = {44100, 176400};
+    pcm->rates = c.probed;
     session::AudioSession::sharedInstance().refreshRoute();
     host->probeHardwareSampleRates();
-    pcm->rates = {44100, 88200, 176400};
+    pcm->rates = c.now;
     session::AudioSession::sharedInstance().refreshRoute();
-    ASSERT_EQ(manager->openDevice(0, 512, false, 88200.0), "");
+    ASSERT_EQ(manager->openDevice(0, 512, false, c.rate), "");
     juce::iOSAudioDSDIODevice* device = manager->getCurrentDevice();
     ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getCurrentSampleRate(), c.rate);
     showScreen();
     const Texts values = screen->collectValueStrings(1);
-    EXPECT_EQ(std::count(values.begin(), values.end(), "88.2 kHz"), 0);
-    ASSERT_EQ(device->getCurrentSampleRate(), 88200.0);
-    EXPECT_EQ(screen->retrieveValueName(1), "") << "a rate that is no listed choice shows as nothing";
-    EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->detailTextLabel()->text(),
-              "");
+    ASSERT_EQ(std::count(values.begin(), values.end(), c.shown), 0) << "the rate is none of the offered ones";
+    ASSERT_GE(values.size(), 2u);
 
+    EXPECT_EQ(screen->retrieveValueName(1), c.shown);
+    EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->detailTextLabel()->text(),
+              c.shown);
     auto list = openList(1);
     ASSERT_NE(list, nullptr);
     for (const NSIndexPath& path : list->tableView()->indexPathsForVisibleRows()) {
@@ -189,6 +207,15 @@ TEST_F(AudioSettingsRowStates, ARateTheDeviceNoLongerOffersShowsAndMarksNothing)
         EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryNone) << cell->textLabel()->text();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    VRLAudioSettingsViewController, AudioSettingsOutsideRate,
+    ::testing::Values(
+        OutsideRateCase{"NoLongerOffered", {44100, 176400}, {44100, 88200, 176400}, 88200.0, "88.2 kHz"},
+        OutsideRateCase{"OtherFamily", {44100, 88200}, {44100, 48000, 88200}, 48000.0, "48.0 kHz"},
+        OutsideRateCase{"AboveEveryOfferedRate", {44100, 88200}, {44100, 88200, 176400}, 176400.0, "176.4 kHz"},
+        OutsideRateCase{"DsdOverPcmNoLongerOffered", {44100, 88200}, {44100, 88200, 176400}, 2822400.0, "2.8 MHz"}),
+    [](const ::testing::TestParamInfo<OutsideRateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
 {
