@@ -517,7 +517,9 @@ void VRLAudioSettingsViewController::setupOutlets()
     UIView& root = *view();
     const CGRect b = root.bounds();
     const CGFloat minX = CGRectGetMinX(b), minY = CGRectGetMinY(b), maxX = CGRectGetMaxX(b), maxY = CGRectGetMaxY(b);
-    const CGFloat width = b.size.width, height = b.size.height;
+    const CGFloat width = b.size.width;
+    // The title row starts below the status bar (none in this window); the table ends 66 points above the bottom.
+    const CGFloat top = minY + UIApplication::sharedApplication().statusBarFrame().size.height;
 
     root.setBackgroundColor(UIColor::blackColor());
     setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -528,7 +530,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     background->setClipsToBounds(true);
     root.addSubview(background);
 
-    titleText = UILabel::create(CGRectMake(minX, minY + 38, width, 28));
+    titleText = UILabel::create(CGRectMake(minX, top + 18, width, 28));
     titleText->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     titleText->setBackgroundColor(UIColor::clearColor());
     titleText->setTextColor(VRLBrowserTheme::navigationBarTitleColor());
@@ -539,7 +541,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     // The value list's back button shows no text.
     navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, nullptr));
 
-    table = UITableView::create(CGRectMake(minX, minY + 66, width, height - 132), UITableViewStyleGrouped);
+    table = UITableView::create(CGRectMake(minX, top + 46, width, maxY - 66 - (top + 46)), UITableViewStyleGrouped);
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setBackgroundColor(UIColor::clearColor());
     table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLineEtched);
@@ -563,7 +565,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     doneButton->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
     doneButton->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
     doneButton->setTitleColor(kHighlightedTitleColor, UIControlStateHighlighted);
-    doneButton->setFrame(CGRectMake(maxX - 72, minY + 38, 72, 28));
+    doneButton->setFrame(CGRectMake(maxX - 72, top + 18, 72, 28));
     doneButton->setTitle(localized("Done"), UIControlStateNormal);
 
     root.addSubview(titleText);

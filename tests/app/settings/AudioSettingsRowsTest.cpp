@@ -208,8 +208,10 @@ TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
     EXPECT_FALSE(screen->isParamEnabled(8));
     EXPECT_TRUE(screen->collectValueStrings(8).empty());
     EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the screen draws its own title";
-    EXPECT_EQ(static_cast<UIView*>(screen->tableView())->frame(), CGRectMake(0, 66, 375, 667 - 132));
-    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(375 - 72, 38, 72, 28));
+    // The title row starts at the top edge (no status bar above it); the table ends 66 points above the bottom.
+    EXPECT_EQ(screen->titleLabel()->frame(), CGRectMake(0, 18, 375, 28));
+    EXPECT_EQ(static_cast<UIView*>(screen->tableView())->frame(), CGRectMake(0, 46, 375, 667 - 46 - 66));
+    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(375 - 72, 18, 72, 28));
     EXPECT_EQ(screen->reloadButton()->frame(), CGRectMake(11, 667 - 47, 160, 36));
 }
 
