@@ -236,7 +236,12 @@ std::vector<std::string> VRLAudioSettingsViewController::collectEnableStrings(NS
 
 bool VRLAudioSettingsViewController::isParamEnabled(NSInteger index)
 {
-    if (index == Faq || index == WriteReview || index == VolumeControl || index == ResumePlayback)
+    // The help and review rows lead somewhere only when the deployment gives their addresses.
+    if (index == Faq)
+        return !helpAddress.empty();
+    if (index == WriteReview)
+        return !reviewAddress.empty();
+    if (index == VolumeControl || index == ResumePlayback)
         return true;
     if (index < 0 || index > WriteReview)
         return false;
@@ -272,16 +277,29 @@ void VRLAudioSettingsViewController::selectTableByIndex(const NSIndexPath& index
     } else if (sectionTitle == localized("Other")) {
         if (index != Faq && index != WriteReview)
             return;
-        // The addresses are settings of the deployment, read from its file off the main thread; the browser is
-        // asked on the main thread. Whether it opens is not examined.
-        dispatch::globalQueue().async([index] {
-            const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
-            const std::string url = index == Faq ? deployment.helpAddress : deployment.reviewPageURL();
-            if (!url.empty())
-                dispatch::mainQueue().async([url] { UIApplication::sharedApplication().openURL(url); });
-        });
+        // The address read from the deployment settings as the screen appeared (the row is enabled only with one).
+        // Whether the browser opens is not examined.
+        UIApplication::sharedApplication().openURL(index == Faq ? helpAddress : reviewAddress);
         VRLUsageLogger::sharedInstance()->reportEvent(index == Faq ? "Setting Faq" : "Setting WriteReview");
     }
+}
+
+void VRLAudioSettingsViewController::readDeploymentAddresses()
+{
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    dispatch::globalQueue().async([weak] {
+        const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
+        dispatch::mainQueue().async([weak, help = deployment.helpAddress, review = deployment.reviewPageURL()] {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self == nullptr)
+                return;
+            self->helpAddress = help;
+            self->reviewAddress = review;
+            self->addressesRead = true;
+            if (self->table != nullptr)
+                self->table->reloadData();
+        });
+    });
 }
 
 void VRLAudioSettingsViewController::finish(NSInteger index)
@@ -582,6 +600,7 @@ void VRLAudioSettingsViewController::viewWillAppear(bool animated)
     navigationItem().setTitle(title());
     if (table != nullptr)
         table->reloadData();
+    readDeploymentAddresses();
     auto& center = platform::NotificationCenter::defaultCenter();
     deviceObserver = platform::ScopedObserver(
         center, center.addObserver(VRLHostNotificationReceiver::outputDeviceChangedNotification,
