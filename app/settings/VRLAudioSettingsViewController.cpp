@@ -226,7 +226,12 @@ std::vector<std::string> VRLAudioSettingsViewController::collectEnableStrings(NS
 
 bool VRLAudioSettingsViewController::isParamEnabled(NSInteger index)
 {
-    if (index == Faq || index == WriteReview || index == VolumeControl || index == ResumePlayback)
+    // The help and review rows lead somewhere only when the deployment gives their addresses.
+    if (index == Faq)
+        return !helpAddress.empty();
+    if (index == WriteReview)
+        return !reviewAddress.empty();
+    if (index == VolumeControl || index == ResumePlayback)
         return true;
     if (index < 0 || index > WriteReview)
         return false;
@@ -262,16 +267,29 @@ void VRLAudioSettingsViewController::selectTableByIndex(const NSIndexPath& index
     } else if (sectionTitle == localized("Other")) {
         if (index != Faq && index != WriteReview)
             return;
-        // The addresses are settings of the deployment, read from its file off the main thread; the browser is
-        // asked on the main thread. Whether it opens is not examined.
-        dispatch::globalQueue().async([index] {
-            const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
-            const std::string url = index == Faq ? deployment.helpAddress : deployment.reviewPageURL();
-            if (!url.empty())
-                dispatch::mainQueue().async([url] { UIApplication::sharedApplication().openURL(url); });
-        });
+        // The address read from the deployment settings as the screen appeared (the row is enabled only with one).
+        // Whether the browser opens is not examined.
+        UIApplication::sharedApplication().openURL(index == Faq ? helpAddress : reviewAddress);
         VRLUsageLogger::sharedInstance()->reportEvent(index == Faq ? "Setting Faq" : "Setting WriteReview");
     }
+}
+
+void VRLAudioSettingsViewController::readDeploymentAddresses()
+{
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    dispatch::globalQueue().async([weak] {
+        const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
+        dispatch::mainQueue().async([weak, help = deployment.helpAddress, review = deployment.reviewPageURL()] {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self == nullptr)
+                return;
+            self->helpAddress = help;
+            self->reviewAddress = review;
+            self->addressesRead = true;
+            if (self->table != nullptr)
+                self->table->reloadData();
+        });
+    });
 }
 
 void VRLAudioSettingsViewController::finish(NSInteger index)
@@ -532,7 +550,9 @@ void VRLAudioSettingsViewController::setupOutlets()
     UIView& root = *view();
     const CGRect b = root.bounds();
     const CGFloat minX = CGRectGetMinX(b), minY = CGRectGetMinY(b), maxX = CGRectGetMaxX(b), maxY = CGRectGetMaxY(b);
-    const CGFloat width = b.size.width, height = b.size.height;
+    const CGFloat width = b.size.width;
+    // The title row starts below the status bar (none in this window); the table ends 66 points above the bottom.
+    const CGFloat top = minY + UIApplication::sharedApplication().statusBarFrame().size.height;
 
     root.setBackgroundColor(UIColor::blackColor());
     setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -543,7 +563,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     background->setClipsToBounds(true);
     root.addSubview(background);
 
-    titleText = UILabel::create(CGRectMake(minX, minY + 38, width, 28));
+    titleText = UILabel::create(CGRectMake(minX, top + 18, width, 28));
     titleText->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     titleText->setBackgroundColor(UIColor::clearColor());
     titleText->setTextColor(VRLBrowserTheme::navigationBarTitleColor());
@@ -554,7 +574,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     // The value list's back button shows no text.
     navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, nullptr));
 
-    table = UITableView::create(CGRectMake(minX, minY + 66, width, height - 132), UITableViewStyleGrouped);
+    table = UITableView::create(CGRectMake(minX, top + 46, width, maxY - 66 - (top + 46)), UITableViewStyleGrouped);
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setBackgroundColor(UIColor::clearColor());
     table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLineEtched);
@@ -578,7 +598,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     doneButton->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
     doneButton->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
     doneButton->setTitleColor(kHighlightedTitleColor, UIControlStateHighlighted);
-    doneButton->setFrame(CGRectMake(maxX - 72, minY + 38, 72, 28));
+    doneButton->setFrame(CGRectMake(maxX - 72, top + 18, 72, 28));
     doneButton->setTitle(localized("Done"), UIControlStateNormal);
 
     root.addSubview(titleText);
@@ -598,6 +618,7 @@ void VRLAudioSettingsViewController::viewWillAppear(bool animated)
     // A re-scan that ended while the screen was covered (its report unheard) lifts the overlay now.
     if (reloading && !rescanRunning())
         endReload();
+    readDeploymentAddresses();
     auto& center = platform::NotificationCenter::defaultCenter();
     deviceObserver = platform::ScopedObserver(
         center, center.addObserver(VRLHostNotificationReceiver::outputDeviceChangedNotification,

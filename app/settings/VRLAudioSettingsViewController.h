@@ -1,12 +1,14 @@
 #pragma once
 // The audio settings screen: eight rows in two sections ("Playback Setting": output channels, sample rate, buffer
-// size, real-time conversion, volume control, resume playback; "Other": the help page and the store's review
-// page), a button that re-scans the hi-res library under a dimming overlay, and a "Done" button whose action the
-// presenter supplies. The screen keeps no setting of its own: each row reads the host, the audio device manager
-// and the settings controller when drawn, and a chosen value goes to them at once. Values are texts made by the
-// formatters below, and a chosen text is recognised by comparing it with what the formatters make now.
+// size, real-time conversion, volume control, resume playback; "Other": the help page and the review page, each
+// touchable only while the deployment settings give its address), a button that re-scans the hi-res library under
+// a dimming overlay, and a "Done" button whose action the presenter supplies. The screen keeps no setting of its
+// own: each row reads the host, the audio device manager and the settings controller when drawn, and a chosen value
+// goes to them at once. Values are texts made by the formatters below, and a chosen text is recognised by comparing
+// it with what the formatters make now.
 //
-// Main thread; the re-scan request and its usage event run on the default global queue.
+// Main thread; the re-scan request and its usage event, and the reading of the deployment settings, run on the
+// default global queue.
 #include "app/settings/VRLAudioSettingsValueSelectViewController.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 
@@ -93,6 +95,9 @@ public:
     std::vector<std::string> collectEnableStrings(NSInteger index);
     /// A tapped row: pushes the value list of a playback row, opens the address of an "Other" row.
     void selectTableByIndex(const NSIndexPath& indexPath);
+    /// The help and review addresses have been read from the deployment settings (they are read off the main
+    /// thread each time the screen appears; until then the "Other" rows cannot be touched).
+    bool hasReadDeploymentAddresses() const { return addressesRead; }
     /// Applies a chosen value text to the parameter; texts that match nothing change nothing.
     void valueChanged(NSInteger index, const std::string& value);
 
@@ -142,6 +147,8 @@ private:
     bool rescanRunning() const;
     /// The backstop: ends the overlay when the re-scan no longer runs, else looks again later.
     void checkReload();
+    /// Reads the help and review addresses on the global queue, then takes them on the main queue.
+    void readDeploymentAddresses();
     void endReload();
     /// The row's value before the check against the listed texts.
     std::string currentValueText(NSInteger index);
@@ -156,6 +163,8 @@ private:
     std::vector<std::string> sections;
     std::vector<std::vector<NSInteger>> params;
     bool reloading = false;
+    std::string helpAddress, reviewAddress; // empty: none
+    bool addressesRead = false;
     double reloadTimeoutSeconds = defaultReloadTimeout;
     uint64_t reloadTimeoutRequest = 0;
     std::shared_ptr<std::atomic<bool>> rescanRequested = std::make_shared<std::atomic<bool>>(false);

@@ -9,6 +9,8 @@
 //   window closed, SIGINT, SIGTERM -> the run loop ends, then willTerminate ("UIApplicationWillTerminateNotification")
 // SIGINT and SIGTERM are never handled inside a signal handler: they are blocked in every thread and a watcher
 // thread takes them with sigwait and queues the termination on the main queue.
+#include "platform/ui/CGGeometry.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +65,10 @@ public:
 
     /// No screen reader drives this application.
     static bool isVoiceOverRunning() { return false; }
+
+    /// The window has no status bar: its frame is empty, so screens that keep their top rows below the status bar
+    /// start them at their view's top edge, where the navigation bar of a screen that shows one starts too.
+    CGRect statusBarFrame() const { return CGRectZero; }
 
     State applicationState() const { return state; }
 

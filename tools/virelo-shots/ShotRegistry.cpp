@@ -44,6 +44,7 @@ const std::vector<Shot>& allShots()
         {"alert-text-field", &makeTextFieldAlertView},
         {"audio-settings", &makeAudioSettingsView},
         {"audio-settings-rescan", &makeAudioSettingsRescanView},
+        {"audio-settings-dop-alert", &makeAudioSettingsDopAlertView},
         {"setting-values", &makeSettingValuesView},
         {"tutorial", &makeTutorialView},
         {"pages", &makePageView},

@@ -56,6 +56,8 @@ std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 std::shared_ptr<UIView> makeAudioSettingsView(CGSize size);
 /// The audio settings screen dimmed by the re-scan overlay with its spinner.
 std::shared_ptr<UIView> makeAudioSettingsRescanView(CGSize size);
+/// The audio settings screen warning before DSD over PCM ("Auto" chosen as the sample rate).
+std::shared_ptr<UIView> makeAudioSettingsDopAlertView(CGSize size);
 /// The sample-rate value list: the checkmark on the rate in force, a rate that may not be chosen dimmed.
 std::shared_ptr<UIView> makeSettingValuesView(CGSize size);
 /// The tutorial's first page with its five dots.

@@ -6,6 +6,9 @@
 // (20, 400, 300, 40) instead, and prints "scrolled x y" as the content moves, "editing" when the field begins
 // editing, "change location length text" for each change the field's delegate is asked about, and
 // "return text" when the return key is pressed, then exits.
+// With --chooser it opens the document chooser (title "Import", WAV and FLAC files, or any file) once the window
+// shows, prints "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and exits.
+#include "platform/ui/DocumentChooser.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -13,6 +16,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -77,7 +84,7 @@ public:
 class ReadyReporter : public juce::Timer
 {
 public:
-    explicit ReadyReporter(UIWindow& w) : window(w) { startTimer(50); }
+    ReadyReporter(UIWindow& w, std::function<void()> then) : window(w), whenReady(std::move(then)) { startTimer(50); }
     void timerCallback() override
     {
         auto* host = window.hostComponent();
@@ -87,10 +94,13 @@ public:
         const auto p = host->getScreenPosition();
         std::printf("ready %d %d\n", p.x, p.y);
         std::fflush(stdout);
+        if (whenReady)
+            whenReady();
     }
 
 private:
     UIWindow& window;
+    std::function<void()> whenReady;
 };
 
 // Ends the program after a minute if the test driving it never finishes (a member, so nothing is left behind
@@ -126,11 +136,14 @@ public:
             field->setBackgroundColor(UIColor::whiteColor());
             field->setDelegate(&reporter);
             root->addSubview(field);
-        } else {
+        } else if (!arguments.contains("--chooser")) {
             addTouchTarget(*root);
         }
         window->makeKeyAndVisible("Virelo probe");
-        ready = std::make_unique<ReadyReporter>(*window);
+        std::function<void()> then;
+        if (arguments.contains("--chooser"))
+            then = [this] { openChooser(); };
+        ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
 
@@ -142,8 +155,29 @@ public:
         root.addSubview(target);
     }
 
+    void openChooser()
+    {
+        chooser = platform::ui::DocumentChooser::make();
+        platform::ui::DocumentChooser::Request request;
+        request.title = "Import";
+        request.extensions = std::vector<std::string>{"wav", "flac"};
+        request.offersAllFiles = true;
+        request.allowsMultipleSelection = true;
+        chooser->chooseFiles(request, [](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty())
+                std::printf("cancelled\n");
+            for (const auto& file : chosen)
+                std::printf("chosen %s\n", file.c_str());
+            std::fflush(stdout);
+            juce::JUCEApplicationBase::quit();
+        });
+        std::printf("chooser\n");
+        std::fflush(stdout);
+    }
+
     void shutdown() override
     {
+        chooser.reset();
         quitTimer.reset();
         ready.reset();
         window.reset();
@@ -153,6 +187,7 @@ private:
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<ReadyReporter> ready;
     std::unique_ptr<QuitTimer> quitTimer;
+    std::unique_ptr<platform::ui::DocumentChooser> chooser;
     ControlsReporter reporter;
 };
 

@@ -244,7 +244,6 @@ private:
 
 TEST_F(AudioSettingsReload, HelpAndReviewRowsOpenTheDeploymentsAddresses)
 {
-    start();
     {
         std::filesystem::create_directories(sandbox->configHome() / "virelo");
         std::ofstream file(sandbox->configHome() / "virelo" / "deployment.json");
@@ -252,6 +251,9 @@ TEST_F(AudioSettingsReload, HelpAndReviewRowsOpenTheDeploymentsAddresses)
                     "reviewPageAddress": "https://store.example.org/review?id=APP_ID&again=APP_ID",
                     "storeItemIdentifier": "123456789"})";
     }
+    start();
+    // The screen reads the addresses as it appears; the rows can be touched once it has them.
+    ASSERT_TRUE(pumpUntil([&] { return screen->isParamEnabled(6) && screen->isParamEnabled(7); }));
     FakeBrowser browser;
     screen->selectTableByIndex(NSIndexPath::indexPathForRow(0, 1));
     EXPECT_EQ(browser.opened(1), "[https://help.example.org/player]\n");

@@ -1,10 +1,12 @@
 // The real window on a virtual display: a click and a drag made by xdotool reach the view as one touch, at the
-// points the view's transform gives. Skipped when xvfb-run or xdotool is missing.
+// points the view's transform gives; a path typed into the document chooser's window is chosen. Skipped when
+// xvfb-run or xdotool is missing.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +165,56 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
     EXPECT_GT(scrolled, 0) << output; // the wheel moved the content down the list
     EXPECT_EQ(changes, (std::vector<std::string>{"change 0 0 a", "change 1 0 b", "change 2 0 c"})) << output;
     EXPECT_NE(output.find("return abc"), std::string::npos) << output;
+#endif
+}
+
+TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
+    // A file in a folder the chooser does not start in (it starts in the home folder), with blanks and letters
+    // outside ASCII in its name (lower-case ones: xdotool types capitals outside ASCII in lower case).
+    const auto song = dir.file("Elsewhere/My Song ünï 曲.flac");
+    std::filesystem::create_directories(song.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(song, "fLaC", 4));
+    // Waits for the chooser's window, types the path as a person would and presses Return.
+    const std::string text =
+        "#!/bin/sh\n"
+        "HOME='" +
+        dir.path().string() + "' '" VIRELO_UI_PROBE_PATH "' --chooser > '" + out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^chooser' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Import$' > /dev/null || { kill $P; exit 5; }\n"
+        "sleep 0.5\n"
+        "xdotool type --delay 30 '" +
+        song.string() +
+        "' && sleep 0.3 && xdotool key Return\n"
+        "i=0\n"
+        "while kill -0 $P 2>/dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
+    EXPECT_NE(output.find("chosen " + song.string() + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("cancelled"), std::string::npos) << output;
 #endif
 }
 
