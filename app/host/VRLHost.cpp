@@ -860,13 +860,15 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
                 break;
         }
     }
+    // From the start before it plays: relocating a song that already plays would cut off what it played and
+    // start it again.
+    getCurrentPlayer()->locate(0.0);
     if (success) {
         setPlayerStatus(savedStatus);
         setScanMode(savedScan);
     } else {
         setPlayerStatus(VRLPlayerStatus::Stop);
     }
-    getCurrentPlayer()->locate(0.0);
     updateNowPlayingInfo();
     // The outcome, not a constant: a failed search lets the caller fall back.
     return success;
