@@ -725,9 +725,7 @@ bool VRLHost::selectNextSong(bool skipUnplayable)
 {
     if (songFiles.size() < 2)
         return selectAdjacentSong(true, skipUnplayable);
-    const bool result = nextTrackInSong();
-    getCurrentPlayer()->locate(0.0);
-    return result;
+    return nextTrackInSong(true);
 }
 
 bool VRLHost::selectPreviousSong(bool skipUnplayable)
@@ -746,7 +744,7 @@ int VRLHost::playableTrackAfter(int track, int direction)
     return -1;
 }
 
-bool VRLHost::nextTrackInSong()
+bool VRLHost::nextTrackInSong(bool fromStart)
 {
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     if (isShuffleMode(mode) || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
@@ -758,7 +756,12 @@ bool VRLHost::nextTrackInSong()
         return selectAdjacentSong(true, true);
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const int t = next == currentTrack + 1 ? player->nextInputTrack() : player->setCurrentTrack(next);
-    return becomeTrack(t);
+    const bool moved = becomeTrack(t);
+    // Only a move within the album is relocated here: a move to another song (above) locates that song before
+    // it plays, and relocating it once it plays would cut off what it played and start it again.
+    if (fromStart)
+        player->locate(0.0);
+    return moved;
 }
 
 bool VRLHost::becomeTrack(int track)
@@ -1212,8 +1215,7 @@ void VRLHost::timerCallback()
             if (songFiles.size() < 2 || playThrough >= 0) {
                 r = selectAdjacentSong(true, true);
             } else {
-                r = nextTrackInSong();
-                getCurrentPlayer()->locate(0.0);
+                r = nextTrackInSong(true);
             }
             // At the end of the list (or when nothing after it loads) the first song is loaded and left paused,
             // so the status shown is what plays.

@@ -118,7 +118,9 @@ public:
     void applyTransportState();
     bool selectNextSong(bool skipUnplayable) override;
     bool selectPreviousSong(bool skipUnplayable) override;
-    bool nextTrackInSong();
+    /// The next file of the album, else the list's next song. `fromStart`: a move within the album starts the
+    /// file from its beginning (a skip); without it the file follows on where the reads are (a gapless join).
+    bool nextTrackInSong(bool fromStart = false);
     bool previousTrackInSong();
     bool selectAdjacentSong(bool next, bool skipUnplayable);
     void setScanMode(VRLScanMode mode);
