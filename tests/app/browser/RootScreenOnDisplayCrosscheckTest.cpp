@@ -139,6 +139,18 @@ std::string launch(const fs::path& err)
            "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
 }
 
+/// Shell lines that wait until the root screen is drawn (the selected library's button under the navigation bar
+/// in light blue): clicks sent to a window that has not drawn yet are lost.
+std::string waitForLibraryHeader()
+{
+    const std::string header = std::to_string(static_cast<int>(kWidth)) + "x" +
+                               std::to_string(static_cast<int>(VRLSongListViewController::headerHeight)) +
+                               "+$CX+$((CY+" + std::to_string(static_cast<int>(UINavigationBar::height)) + "))";
+    return "i=0\nuntil [ $(import -window root -crop " + header +
+           " -depth 8 txt:- | awk -F'[(),]' 'NR>1 && $5+0>150 && $4+0>110 && $5+0>$3+60 {n++} END {print n+0}') "
+           "-gt 10 ]; do\n  i=$((i+1)); [ $i -gt 150 ] && break; sleep 0.2\ndone\n";
+}
+
 /// Shell lines that close the window with its close button and report the exit status.
 std::string closeWindow()
 {
@@ -224,7 +236,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     // First launch: the hi-res library, its songs page, the song; pause once two seconds have been written;
     // then close the window.
     writeAsoundrc(capture1);
-    std::string first = env + launch(err);
+    std::string first = env + launch(err) + waitForLibraryHeader();
     first += "xdotool mousemove " + at(kWidth * 3 / 4, hiResButtonY) + " click 1\n";
     first += "xdotool mousemove " + at(kWidth / 2, songsTabY) + " click 1\n";
     // The row is there once its artwork square is drawn (lighter than the list's background).
@@ -342,7 +354,8 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
     const std::string secondAlbumTitle = region(100, firstTrackTop + 2 * track + 6, 260, 28);
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
-    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + launch(err);
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + launch(err) + waitForLibraryHeader();
     // Pixels of the window's content in a region (x y w h) that are light blue (titles) or white (tracks).
     script += "ink() { import -window root -crop $3x$4+$((CX+$1))+$((CY+$2)) -depth 8 txt:- | "
               "awk -F'[(),]' -v k=$5 'NR>1 { r=$3+0; g=$4+0; b=$5+0;"
@@ -354,11 +367,9 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
               // Waits until two pictures of the content taken a fifth of a second apart are the same.
               "still() { a=; i=0; while :; do b=$(import -window root -crop 375x667+$CX+$CY -depth 8 rgb:- | md5sum);"
               " [ \"$a\" = \"$b\" ] && return 0; a=$b; i=$((i+1)); [ $i -gt 50 ] && return 1; sleep 0.2; done; }\n";
-    // The window takes clicks once its content is drawn: the selected library's button in light blue. The
-    // media library's button turns light blue when it is chosen.
-    const std::string hiResButton = region(kWidth / 2 + 20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
+    // The media library's button turns light blue when it is chosen.
     const std::string iPodButton = region(20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
-    script += "until_ink " + hiResButton + " blue\nstill\n";
+    script += "still\n";
     script += "xdotool mousemove " +
               at(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) + " click 1\n";
     script += "until_ink " + iPodButton + " blue\nstill\n";
