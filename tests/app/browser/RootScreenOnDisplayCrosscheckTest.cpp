@@ -361,31 +361,33 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
               "awk -F'[(),]' -v k=$5 'NR>1 { r=$3+0; g=$4+0; b=$5+0;"
               " if (k==\"blue\" && b>150 && g>110 && b>r+60) n++;"
               " if (k==\"white\" && r>150 && g>150 && b>150) n++ } END { print n+0 }'; }\n"
-              "until_ink() { i=0; until [ $(ink $1 $2 $3 $4 $5) -gt 10 ]; do i=$((i+1)); [ $i -gt 100 ] && return 1;"
+              "until_ink() { i=0; until [ $(ink $1 $2 $3 $4 $5) -gt 10 ]; do i=$((i+1)); [ $i -gt 50 ] && return 1;"
               " sleep 0.2; done; }\n"
               "note() { echo \"$1 $(ink $2 $3 $4 $5 $6)\" >> $R; }\n"
               // Waits until two pictures of the content taken a fifth of a second apart are the same.
               "still() { a=; i=0; while :; do b=$(import -window root -crop 375x667+$CX+$CY -depth 8 rgb:- | md5sum);"
-              " [ \"$a\" = \"$b\" ] && return 0; a=$b; i=$((i+1)); [ $i -gt 50 ] && return 1; sleep 0.2; done; }\n";
+              " [ \"$a\" = \"$b\" ] && return 0; a=$b; i=$((i+1)); [ $i -gt 50 ] && return 1; sleep 0.2; done; }\n"
+              // Waits for ink in a region, then for the content to settle; reports what never showed and stops.
+              "need() { until_ink $1 $2 $3 $4 $5 || { echo \"MISSING $6\" >> $R; kill $P; exit 0; }; still; }\n";
     // The media library's button turns light blue when it is chosen.
     const std::string iPodButton = region(20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
     script += "still\n";
     script += "xdotool mousemove " +
               at(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) + " click 1\n";
-    script += "until_ink " + iPodButton + " blue\nstill\n";
+    script += "need " + iPodButton + " blue media-library\n";
     // Albums: both albums, one under each of two heads.
     script += "xdotool mousemove " + at(tabX(3), tabY) + " click 1\n";
-    script += "until_ink " + rowTitle2 + " blue\nstill\n";
+    script += "need " + rowTitle2 + " blue second-album\n";
     script += "note ALBUM1 " + rowTitle1 + " blue\nnote ALBUM2 " + rowTitle2 + " blue\n";
     // Artists: both artists, one under each of two heads.
     script += "xdotool mousemove " + at(tabX(1), tabY) + " click 1\n";
-    script += "until_ink " + rowTitle2 + " blue\nstill\n";
+    script += "need " + rowTitle2 + " blue second-artist\n";
     script += "note ARTIST1 " + rowTitle1 + " blue\nnote ARTIST2 " + rowTitle2 + " blue\n";
     // Each artist's page: one album header and that album's tracks, nothing more.
     const std::pair<const char*, double> artists[] = {{"FIRST", firstRowTop}, {"SECOND", secondRowTop}};
     for (const auto& [name, top] : artists) {
         script += "xdotool mousemove " + at(kWidth / 2, top + row / 2) + " click 1\n";
-        script += "until_ink " + albumTitle + " blue\nstill\n";
+        script += "need " + albumTitle + " blue " + std::string(name) + "-artist-page\n";
         script += "note " + std::string(name) + "_ALBUM " + albumTitle + " blue\n";
         script += "note " + std::string(name) + "_TRACK1 " + track1 + " white\n";
         script += "note " + std::string(name) + "_TRACK2 " + track2 + " white\n";
@@ -393,11 +395,12 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
         script += "note " + std::string(name) + "_NEXTALBUM " + secondAlbumTitle + " blue\n";
         // Back to the list with the navigation bar's back button.
         script += "xdotool mousemove " + at(14, listTop + UINavigationBar::height / 2) + " click 1\n";
-        script += "until_ink " + rowTitle2 + " blue\nstill\n";
+        script += "need " + rowTitle2 + " blue artists-again\n";
     }
     script += closeWindow();
     ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
     auto lines = readReport(report);
+    ASSERT_FALSE(lines.contains("MISSING")) << "never shown: " << lines["MISSING"] << "\n" << slurp(report);
     EXPECT_EQ(lines["EXIT"], "0");
     const auto count = [&](const char* key) {
         const auto found = lines.find(key);
