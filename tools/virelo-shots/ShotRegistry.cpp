@@ -58,6 +58,7 @@ const std::vector<Shot>& allShots()
         {"media-genres", &makeMediaGenresView},
         {"media-playlists", &makeMediaPlaylistsView},
         {"media-albums", &makeMediaAlbumsView},
+        {"media-artists", &makeMediaArtistsView},
         {"media-search-results", &makeMediaSearchResultsView},
         {"hires-browser-artists", &makeHiResBrowserArtistsView},
         {"hires-browser-songs", &makeHiResBrowserSongsView},

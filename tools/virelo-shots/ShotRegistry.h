@@ -101,6 +101,8 @@ std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
 std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
 /// The media-library albums page.
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
+/// The media-library artists page: songs without an album artist filed under their artists.
+std::shared_ptr<UIView> makeMediaArtistsView(CGSize size);
 /// The search results over the media library, searched for "s": all four sections.
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
 /// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.

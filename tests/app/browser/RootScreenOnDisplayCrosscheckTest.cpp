@@ -3,14 +3,19 @@
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
 // the next launch resumes from. The default ALSA device of the private HOME is the `file` plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
+#include "app/browser/VRLAlbumTracksHeaderView.h"
+#include "app/browser/VRLAlbumTracksViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
 #include "app/browser/VRLLibraryListViewController.h"
 #include "app/browser/VRLSongListViewController.h"
+#include "app/browser/VRLiPodLibraryAlbumsViewController.h"
+#include "app/browser/VRLiPodLibraryArtistsViewController.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITabBar.h"
 
+#include "tests/support/MusicFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -133,6 +139,18 @@ std::string launch(const fs::path& err)
            "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
 }
 
+/// Shell lines that wait until the root screen is drawn (the selected library's button under the navigation bar
+/// in light blue): clicks sent to a window that has not drawn yet are lost.
+std::string waitForLibraryHeader()
+{
+    const std::string header = std::to_string(static_cast<int>(kWidth)) + "x" +
+                               std::to_string(static_cast<int>(VRLSongListViewController::headerHeight)) +
+                               "+$CX+$((CY+" + std::to_string(static_cast<int>(UINavigationBar::height)) + "))";
+    return "i=0\nuntil [ $(import -window root -crop " + header +
+           " -depth 8 txt:- | awk -F'[(),]' 'NR>1 && $5+0>150 && $4+0>110 && $5+0>$3+60 {n++} END {print n+0}') "
+           "-gt 10 ]; do\n  i=$((i+1)); [ $i -gt 150 ] && break; sleep 0.2\ndone\n";
+}
+
 /// Shell lines that close the window with its close button and report the exit status.
 std::string closeWindow()
 {
@@ -218,7 +236,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     // First launch: the hi-res library, its songs page, the song; pause once two seconds have been written;
     // then close the window.
     writeAsoundrc(capture1);
-    std::string first = env + launch(err);
+    std::string first = env + launch(err) + waitForLibraryHeader();
     first += "xdotool mousemove " + at(kWidth * 3 / 4, hiResButtonY) + " click 1\n";
     first += "xdotool mousemove " + at(kWidth / 2, songsTabY) + " click 1\n";
     // The row is there once its artwork square is drawn (lighter than the list's background).
@@ -292,6 +310,111 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     // The song went on from the saved position (give or take the fade-in), not from its start.
     const double resumedAt = static_cast<double>(resumed.refStart) / (kRate * 2 * kSeconds);
     EXPECT_NEAR(resumedAt, fraction, 0.05) << "saved " << fraction << ", resumed at " << resumedAt;
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnAlbum)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    // A first launch over a Music folder tagged the usual way (no album artists): two songs by one artist on one
+    // album, one by another artist on another album. The index is made while the program starts.
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    ASSERT_TRUE(testsupport::writeTaggedSongs(sandbox.musicDir(), sandbox.root() / "scratch",
+                                              testsupport::usuallyTaggedSongs()));
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << R"({"Tutorial Already displayed": true})";
+
+    // Places on the screen, from the layout. Under the header, each list shows a 22-point section head, then
+    // its rows; two sections of one row each put the second row one head lower than a second row of the first.
+    const double listTop = UINavigationBar::height + VRLSongListViewController::headerHeight;
+    const double head = VRLLibraryListViewController::kSectionHeaderHeight;
+    const double row = VRLiPodLibraryAlbumsViewController::kRowHeight;
+    static_assert(VRLiPodLibraryArtistsViewController::kRowHeight == VRLiPodLibraryAlbumsViewController::kRowHeight);
+    const double firstRowTop = listTop + head, secondRowTop = listTop + head + row + head;
+    const double tabY = kHeight - UITabBar::height / 2;
+    const auto tabX = [](int page) { return kWidth * (2 * page + 1) / 10; };
+    // A pushed album tracks screen: the page's navigation bar, then the album's header and its track rows.
+    const double albumHeaderTop = listTop + UINavigationBar::height;
+    const double firstTrackTop = albumHeaderTop + VRLAlbumTracksHeaderView::kHeight;
+    const double track = VRLAlbumTracksViewController::kRowHeight;
+    const auto region = [](double x, double y, double w, double h) {
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " " +
+               std::to_string(static_cast<int>(w)) + " " + std::to_string(static_cast<int>(h));
+    };
+    // Titles of list rows and album headers are drawn in the list's light blue, track titles in white.
+    const std::string rowTitle1 = region(80, firstRowTop + 6, 280, 30);
+    const std::string rowTitle2 = region(80, secondRowTop + 6, 280, 30);
+    const std::string albumTitle = region(100, albumHeaderTop + 6, 260, 28);
+    const std::string track1 = region(40, firstTrackTop + 4, 200, track - 8);
+    const std::string track2 = region(40, firstTrackTop + track + 4, 200, track - 8);
+    const std::string track3 = region(40, firstTrackTop + 2 * track + 4, 200, track - 8);
+    const std::string secondAlbumTitle = region(100, firstTrackTop + 2 * track + 6, 260, 28);
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + launch(err) + waitForLibraryHeader();
+    // Pixels of the window's content in a region (x y w h) that are light blue (titles) or white (tracks).
+    script += "ink() { import -window root -crop $3x$4+$((CX+$1))+$((CY+$2)) -depth 8 txt:- | "
+              "awk -F'[(),]' -v k=$5 'NR>1 { r=$3+0; g=$4+0; b=$5+0;"
+              " if (k==\"blue\" && b>150 && g>110 && b>r+60) n++;"
+              " if (k==\"white\" && r>150 && g>150 && b>150) n++ } END { print n+0 }'; }\n"
+              "until_ink() { i=0; until [ $(ink $1 $2 $3 $4 $5) -gt 10 ]; do i=$((i+1)); [ $i -gt 50 ] && return 1;"
+              " sleep 0.2; done; }\n"
+              "note() { echo \"$1 $(ink $2 $3 $4 $5 $6)\" >> $R; }\n"
+              // Waits until two pictures of the content taken a fifth of a second apart are the same.
+              "still() { a=; i=0; while :; do b=$(import -window root -crop 375x667+$CX+$CY -depth 8 rgb:- | md5sum);"
+              " [ \"$a\" = \"$b\" ] && return 0; a=$b; i=$((i+1)); [ $i -gt 50 ] && return 1; sleep 0.2; done; }\n"
+              // Waits for ink in a region, then for the content to settle; reports what never showed and stops.
+              "need() { until_ink $1 $2 $3 $4 $5 || { echo \"MISSING $6\" >> $R; kill $P; exit 0; }; still; }\n";
+    // The media library's button turns light blue when it is chosen.
+    const std::string iPodButton = region(20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
+    script += "still\n";
+    script += "xdotool mousemove " +
+              at(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) + " click 1\n";
+    script += "need " + iPodButton + " blue media-library\n";
+    // Albums: both albums, one under each of two heads.
+    script += "xdotool mousemove " + at(tabX(3), tabY) + " click 1\n";
+    script += "need " + rowTitle2 + " blue second-album\n";
+    script += "note ALBUM1 " + rowTitle1 + " blue\nnote ALBUM2 " + rowTitle2 + " blue\n";
+    // Artists: both artists, one under each of two heads.
+    script += "xdotool mousemove " + at(tabX(1), tabY) + " click 1\n";
+    script += "need " + rowTitle2 + " blue second-artist\n";
+    script += "note ARTIST1 " + rowTitle1 + " blue\nnote ARTIST2 " + rowTitle2 + " blue\n";
+    // Each artist's page: one album header and that album's tracks, nothing more.
+    const std::pair<const char*, double> artists[] = {{"FIRST", firstRowTop}, {"SECOND", secondRowTop}};
+    for (const auto& [name, top] : artists) {
+        script += "xdotool mousemove " + at(kWidth / 2, top + row / 2) + " click 1\n";
+        script += "need " + albumTitle + " blue " + std::string(name) + "-artist-page\n";
+        script += "note " + std::string(name) + "_ALBUM " + albumTitle + " blue\n";
+        script += "note " + std::string(name) + "_TRACK1 " + track1 + " white\n";
+        script += "note " + std::string(name) + "_TRACK2 " + track2 + " white\n";
+        script += "note " + std::string(name) + "_TRACK3 " + track3 + " white\n";
+        script += "note " + std::string(name) + "_NEXTALBUM " + secondAlbumTitle + " blue\n";
+        // Back to the list with the navigation bar's back button.
+        script += "xdotool mousemove " + at(14, listTop + UINavigationBar::height / 2) + " click 1\n";
+        script += "need " + rowTitle2 + " blue artists-again\n";
+    }
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    ASSERT_FALSE(lines.contains("MISSING")) << "never shown: " << lines["MISSING"] << "\n" << slurp(report);
+    EXPECT_EQ(lines["EXIT"], "0");
+    const auto count = [&](const char* key) {
+        const auto found = lines.find(key);
+        return found == lines.end() || found->second.empty() ? -1L : std::strtol(found->second.c_str(), nullptr, 10);
+    };
+    const auto inked = [&](const char* key) { return count(key) > 10; };
+    const auto blank = [&](const char* key) { return count(key) == 0; };
+    EXPECT_TRUE(inked("ALBUM1") && inked("ALBUM2")) << slurp(report);
+    EXPECT_TRUE(inked("ARTIST1") && inked("ARTIST2")) << slurp(report);
+    // The first artist: their album of two tracks; the second: theirs of one.
+    EXPECT_TRUE(inked("FIRST_ALBUM") && inked("FIRST_TRACK1") && inked("FIRST_TRACK2")) << slurp(report);
+    EXPECT_TRUE(blank("FIRST_TRACK3") && blank("FIRST_NEXTALBUM")) << slurp(report);
+    EXPECT_TRUE(inked("SECOND_ALBUM") && inked("SECOND_TRACK1")) << slurp(report);
+    EXPECT_TRUE(blank("SECOND_TRACK2") && blank("SECOND_TRACK3") && blank("SECOND_NEXTALBUM")) << slurp(report);
 #endif
 }
 
