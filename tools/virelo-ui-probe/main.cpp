@@ -6,6 +6,11 @@
 // (20, 400, 300, 40) instead, and prints "scrolled x y" as the content moves, "editing" when the field begins
 // editing, "change location length text" for each change the field's delegate is asked about, and
 // "return text" when the return key is pressed, then exits.
+// With --japanese it shows a text field at (20, 400, 300, 40), white text on black, and under it a label at
+// (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
+// "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
+// exits.
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -126,6 +131,8 @@ public:
             field->setBackgroundColor(UIColor::whiteColor());
             field->setDelegate(&reporter);
             root->addSubview(field);
+        } else if (arguments.contains("--japanese")) {
+            addFieldOverLabel(*root);
         } else {
             addTouchTarget(*root);
         }
@@ -140,6 +147,30 @@ public:
         target->setBackgroundColor(UIColor::colorWithRed(0.2, 0.6, 0.9, 1));
         target->setTransform(CGAffineTransformMakeScale(2, 2)); // covers x 50..250, y 170..290 of the window
         root.addSubview(target);
+    }
+
+    void addFieldOverLabel(UIView& root)
+    {
+        auto field = UITextField::create(CGRectMake(20, 400, 300, 40));
+        field->setBackgroundColor(UIColor::blackColor());
+        field->setTextColor(UIColor::whiteColor());
+        field->setDelegate(&reporter);
+        root.addSubview(field);
+        auto label = UILabel::create(CGRectMake(20, 460, 300, 40));
+        label->setBackgroundColor(UIColor::blackColor());
+        label->setTextColor(UIColor::whiteColor());
+        label->setFont(field->font());
+        root.addSubview(label);
+        UITextField* typed = field.get();
+        std::weak_ptr<UILabel> shown = label;
+        field->addTarget(
+            [typed, shown](UIControl*, UIEvent*) {
+                if (auto l = shown.lock())
+                    l->setText(typed->text());
+                std::printf("text %s\n", typed->text().c_str());
+                std::fflush(stdout);
+            },
+            UIControlEventEditingChanged);
     }
 
     void shutdown() override
