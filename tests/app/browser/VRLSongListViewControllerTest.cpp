@@ -544,6 +544,21 @@ TEST_F(SongListScreen, SongChosenDuringSearchPushesThePlayerInsideTheSearchOverT
     settle();
 }
 
+TEST_F(SongListScreen, HiResLibraryOpensOnArtistsWhenTheMediaLibraryStoredItsPlaylistsPage)
+{
+    // The page setting is shared: the media library's browser stores 0 when its Playlists page is first shown.
+    rig.settings->setSongListType(1);
+    rig.settings->setSongListSortType(0);
+    VRLSongListViewController& screen = show();
+    EXPECT_EQ(screen.hiResBrowser()->page(), 1);
+    EXPECT_EQ(screen.navigationItem().title(), "Artists");
+    // The media library keeps its own Playlists page.
+    EXPECT_EQ(screen.iPodBrowser()->page(), 0);
+    ASSERT_NE(screen.hiResBrowser()->pageNavigationController(1), nullptr);
+    EXPECT_EQ(screen.hiResBrowser()->pageNavigationController(1)->topViewController(),
+              screen.hiResBrowser()->subVcs()[1].get());
+}
+
 // Document import.
 
 TEST_F(SongListScreen, ImportButtonOffersTheTypesEndingWithAnyData)
