@@ -53,6 +53,7 @@ const std::vector<Shot>& allShots()
         {"player-playing", &makePlayerPlayingView},
         {"player-share", &makePlayerShareView},
         {"player-compose", &makePlayerComposeView},
+        {"player-from-search", &makePlayerFromSearchView},
         {"media-songs", &makeMediaSongsView},
         {"media-album-tracks", &makeMediaAlbumTracksView},
         {"media-genres", &makeMediaGenresView},

@@ -8,7 +8,12 @@
 // "return text" when the return key is pressed, then exits.
 // With --chooser it opens the document chooser (title "Import", WAV and FLAC files, or any file) once the window
 // shows, prints "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and exits.
+// With --japanese it shows a text field at (20, 400, 300, 40), white text on black, and under it a label at
+// (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
+// "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
+// exits.
 #include "platform/ui/DocumentChooser.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -136,6 +141,8 @@ public:
             field->setBackgroundColor(UIColor::whiteColor());
             field->setDelegate(&reporter);
             root->addSubview(field);
+        } else if (arguments.contains("--japanese")) {
+            addFieldOverLabel(*root);
         } else if (!arguments.contains("--chooser")) {
             addTouchTarget(*root);
         }
@@ -173,6 +180,30 @@ public:
         });
         std::printf("chooser\n");
         std::fflush(stdout);
+    }
+
+    void addFieldOverLabel(UIView& root)
+    {
+        auto field = UITextField::create(CGRectMake(20, 400, 300, 40));
+        field->setBackgroundColor(UIColor::blackColor());
+        field->setTextColor(UIColor::whiteColor());
+        field->setDelegate(&reporter);
+        root.addSubview(field);
+        auto label = UILabel::create(CGRectMake(20, 460, 300, 40));
+        label->setBackgroundColor(UIColor::blackColor());
+        label->setTextColor(UIColor::whiteColor());
+        label->setFont(field->font());
+        root.addSubview(label);
+        UITextField* typed = field.get();
+        std::weak_ptr<UILabel> shown = label;
+        field->addTarget(
+            [typed, shown](UIControl*, UIEvent*) {
+                if (auto l = shown.lock())
+                    l->setText(typed->text());
+                std::printf("text %s\n", typed->text().c_str());
+                std::fflush(stdout);
+            },
+            UIControlEventEditingChanged);
     }
 
     void shutdown() override
