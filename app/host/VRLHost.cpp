@@ -690,6 +690,7 @@ void VRLHost::stopPlayerAndWait(bool wait)
     if (wait && !player->isOutputMuted()) {
         for (int waited = 0; waited < kMutePollLimitMs && rendering(); waited += kMutePollMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kMutePollMs));
+            fadeWaitPollCount.fetch_add(1, std::memory_order_relaxed);
             if (player->isOutputMuted())
                 break;
         }

@@ -164,6 +164,9 @@ public:
     /// How many times the list has played out: its last song ended in list or shuffled order without repeat,
     /// and the first song was loaded and left paused. A pause asked for by the user does not count.
     uint64_t getListEndCount() const { return listEndCount.load(std::memory_order_acquire); }
+    /// How many pauses of its poll interval a stop has spent waiting for the playing output to fade (a skip or a
+    /// load waits so while the output unit renders), counted over the host's life.
+    uint64_t getFadeWaitPollCount() const { return fadeWaitPollCount.load(std::memory_order_relaxed); }
 
     // ---- Timer and transport events ----
     void timerCallback() override;
@@ -274,6 +277,7 @@ private:
     bool masterVolumeEnabled = false;
     std::atomic<bool> nextSongPending{false};
     std::atomic<uint64_t> listEndCount{0};
+    std::atomic<uint64_t> fadeWaitPollCount{0};
 
     // Hand-over from the players' threads to the main thread.
     /// Counts attachments of the song reader; events name the attachment they belong to.

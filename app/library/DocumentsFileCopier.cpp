@@ -4,6 +4,7 @@
 
 #include "engine/foundation/util/PathHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -173,9 +175,28 @@ bool copyNewFile(int source, int dirFd, const std::string& name)
     return true;
 }
 
+// A folder by its device and inode, so that it is recognised under any path.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+FolderId folderIdOf(int fd)
+{
+    struct stat st = {};
+    return ::fstat(fd, &st) == 0 ? FolderId{st.st_dev, st.st_ino} : FolderId{};
+}
+
+// Folders a copy never walks into: the destination folder, the staging folder and the tree being built. A source
+// that holds them (the destination's parent, the home folder) would otherwise copy the library into itself and
+// walk into its own copy as it grows.
+using FolderIds = std::vector<FolderId>;
+
 // Copies the contents of folder srcFd into folder dstFd: regular files (those the filter takes) and subfolders
-// holding any; counts the files copied.
-bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFilter& filter, size_t& files)
+// holding any, except the `skipped` folders; counts the files copied.
+bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFilter& filter, const FolderIds& skipped,
+              size_t& files)
 {
     if (depth > kMaxDepth)
         return true;
@@ -195,6 +216,8 @@ bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFi
         if (::fstatat(srcFd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
+            if (std::find(skipped.begin(), skipped.end(), FolderId{st.st_dev, st.st_ino}) != skipped.end())
+                continue;
             Fd sub(::openat(srcFd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!sub.valid() || ::mkdirat(dstFd, child.c_str(), 0755) != 0) {
                 ok = false;
@@ -202,7 +225,7 @@ bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFi
             }
             Fd subOut(::openat(dstFd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             size_t inside = 0;
-            if (!subOut.valid() || !copyTree(sub.get(), subOut.get(), depth + 1, filter, inside)) {
+            if (!subOut.valid() || !copyTree(sub.get(), subOut.get(), depth + 1, filter, skipped, inside)) {
                 ok = false;
                 break;
             }
@@ -324,17 +347,21 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
         return outcome;
     }
     const std::string name = cleanFileName(lastComponent(source));
+    FolderIds skipped{folderIdOf(dirFd.get())};
 
     // Built outside the watched folder, then moved in whole under a free name.
     Fd stageFd(stagingFolder.empty() ? -1 : ::open(stagingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (stageFd.valid()) {
+        skipped.push_back(folderIdOf(stageFd.get()));
         std::string pattern = joinPath(stagingFolder, "import-XXXXXX");
         if (::mkdtemp(pattern.data()) != nullptr) {
             const std::string stageLeaf = lastComponent(pattern);
             Fd tree(::openat(stageFd.get(), stageLeaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             size_t files = 0;
-            bool copied =
-                tree.valid() && ::fchmod(tree.get(), 0755) == 0 && copyTree(src.get(), tree.get(), 0, filter, files);
+            if (tree.valid())
+                skipped.push_back(folderIdOf(tree.get()));
+            bool copied = tree.valid() && ::fchmod(tree.get(), 0755) == 0 &&
+                          copyTree(src.get(), tree.get(), 0, filter, skipped, files);
             if (copied && files == 0 && filter) {
                 removeTree(stageFd.get(), stageLeaf);
                 outcome.result = Result::nothingToCopy;
@@ -378,8 +405,10 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
     }
     const std::string leaf = lastComponent(outcome.destination);
     Fd tree(::openat(dirFd.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (tree.valid())
+        skipped.push_back(folderIdOf(tree.get()));
     size_t files = 0;
-    if (!tree.valid() || !copyTree(src.get(), tree.get(), 0, filter, files)) {
+    if (!tree.valid() || !copyTree(src.get(), tree.get(), 0, filter, skipped, files)) {
         removeTree(dirFd.get(), leaf);
         outcome.destination.clear();
         outcome.result = Result::writeFailed;

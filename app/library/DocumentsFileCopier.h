@@ -33,7 +33,9 @@ public:
     /// Copies the folder at `source` (its regular files and subfolders; links, FIFOs and devices are left out)
     /// into `folder` under a free name. The tree is built in `stagingFolder` (on the same file system, outside
     /// the watched folder) and moved in whole; with an empty or unusable staging folder it is built in place.
-    /// With a filter only the files it takes are copied, and subfolders left empty by it are not made.
+    /// With a filter only the files it takes are copied, and subfolders left empty by it are not made. The walk
+    /// never enters `folder`, `stagingFolder` or the copy being built, so a source that holds them (the parent
+    /// of Documents, the home folder) copies the rest and never copies the library or the copy into itself.
     static Outcome copyFolder(const std::string& source, const std::string& folder,
                               const std::string& stagingFolder = {}, const FileFilter& filter = {});
 

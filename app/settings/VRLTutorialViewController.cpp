@@ -1,6 +1,7 @@
 #include "app/settings/VRLTutorialViewController.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIPageControl.h"
 
@@ -69,6 +70,8 @@ void VRLTutorialViewController::setupOutlets()
 {
     UIView& root = *view();
     const CGRect b = root.bounds();
+    // The rows start below the status bar (none in this window), so the screen begins at the window's top edge.
+    const CGFloat statusBarHeight = UIApplication::sharedApplication().statusBarFrame().size.height;
     root.setBackgroundColor(UIColor::blackColor());
     setEdgesForExtendedLayout(UIRectEdgeNone);
 
@@ -83,7 +86,8 @@ void VRLTutorialViewController::setupOutlets()
     doneButton->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleBottomMargin);
     doneButton->titleLabel()->setFont(UIFont::boldSystemFontOfSize(18));
     doneButton->setTitleColor(currentPageIndicatorColor(), UIControlStateHighlighted);
-    doneButton->setFrame(CGRectMake(CGRectGetMaxX(b) - 86, CGRectGetMinY(b) + 44, 72, 28));
+    doneButton->setFrame(
+        CGRectMake(CGRectGetMaxX(b) - 86, CGRectGetMinY(b) + statusBarHeight + closeButtonTop, 72, 28));
     doneButton->setTitle(platform::Bundle::mainBundle().localizedString("Done"), UIControlStateNormal);
     doneButton->addTarget(
         this, [this](UIControl*, UIEvent*) { closeButtonPushed(); }, UIControlEventTouchUpInside);
@@ -103,7 +107,8 @@ void VRLTutorialViewController::setupOutlets()
     pages->setDataSource(this);
     pages->setViewControllers({viewControllerAtIndex(0)}, UIPageViewControllerNavigationDirectionForward, false);
     const CGRect frame = root.frame();
-    pages->view()->setFrame(CGRectMake(0, pagesTop, frame.size.width, frame.size.height - pagesTop));
+    const CGFloat pagesY = statusBarHeight + pagesTop;
+    pages->view()->setFrame(CGRectMake(0, pagesY, frame.size.width, frame.size.height - pagesY));
     addChildViewController(pages);
     root.addSubview(pages->view());
     pages->didMoveToParentViewController(this);

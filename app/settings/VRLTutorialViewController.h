@@ -58,8 +58,9 @@ public:
     }
     /// The background of the tutorial: 32, 34, 37.
     static UIColor backgroundColor() { return UIColor::colorWithRed(32 / 255.0, 34 / 255.0, 37 / 255.0, 1); }
-    /// Where the pages begin below the top.
-    static constexpr CGFloat pagesTop = 88;
+    /// Where the "Done" button and the pages begin below the status bar (none in this window).
+    static constexpr CGFloat closeButtonTop = 24;
+    static constexpr CGFloat pagesTop = 68;
 
 private:
     void setupOutlets();

@@ -1,10 +1,12 @@
 // Every full screen starts its title row at the window's top edge, as the root screen's navigation bar does (the
-// window has no status bar to leave room for): the root screen, the audio settings it presents, the player pushed
-// over it, and the equaliser the player presents, opened as the application opens them. Each is rendered at scale 2
-// and its title row's drawing probed at the rows the layout gives from that edge.
+// window has no status bar to leave room for): the root screen, the tutorial and the audio settings it presents,
+// the player pushed over it, and the equaliser the player presents, opened as the application opens them. Each is
+// rendered at scale 2 and its title row's drawing probed at the rows the layout gives from that edge.
 #include "app/browser/VRLSongListViewController.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/settings/VRLEQSettingsViewController.h"
+#include "app/settings/VRLTutorialContentViewController.h"
+#include "app/settings/VRLTutorialViewController.h"
 #include "app/shell/VRLBrowserTheme.h"
 #include "app/shell/VRLSongPlayerViewController.h"
 #include "platform/ui/AnimationClock.h"
@@ -128,6 +130,33 @@ TEST_P(ScreenTopEdges, TitleRowsStartAtTheWindowsTopEdge)
         // The title "Songs" or "Playlists", centred in the bar's 44 points.
         expectDrawnIn(image, CGRectMake(width / 2 - 30, top, 60, UINavigationBar::height), "root title");
     }
+
+    // The tutorial the root screen presents: Done 24 points below the same edge, the pages 68 below it, the first
+    // page's text 22 points below the pages' top.
+    root->showTutorial();
+    settle();
+    auto* tutorial = dynamic_cast<VRLTutorialViewController*>(nav->presentedViewController());
+    ASSERT_NE(tutorial, nullptr);
+    window->layoutIfNeeded();
+    EXPECT_EQ(inWindow(*tutorial->view()).origin.y, top);
+    EXPECT_EQ(inWindow(*tutorial->closeButton()), CGRectMake(width - 86, top + 24, 72, 28));
+    EXPECT_EQ(inWindow(*tutorial->pageViewController()->view()).origin.y, top + 68);
+    auto* page = dynamic_cast<VRLTutorialContentViewController*>(
+        tutorial->pageViewController()->viewControllers().front().get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(inWindow(*page->textView()).origin.y, top + 90);
+    {
+        const auto image = ViewSnapshot::render(*window, kScale);
+        expectDrawnIn(image, CGRectMake(width - 86, top + 24, 72, 28), "tutorial Done");
+        // The text's first line, in the left half (clear of Done): nothing drawn above the text view.
+        const auto text = inkRows(image, 8, width / 2, top + 90 + 30);
+        ASSERT_TRUE(text.has_value()) << "no page text drawn";
+        EXPECT_GE(text->first, top + 90);
+        EXPECT_LT(text->first, top + 90 + 16) << "the first line starts within the text view's top inset";
+    }
+    tutorial->closeButtonPushed();
+    settle();
+    ASSERT_EQ(nav->presentedViewController(), nullptr);
 
     // The audio settings, presented from the root screen: the title and Done 18 points below the same edge, the
     // table 46 points below it.

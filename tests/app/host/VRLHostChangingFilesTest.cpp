@@ -14,7 +14,6 @@
 #include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -386,7 +385,7 @@ TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
 
 // With the output unit stopped while the DSD-output player sounds, nothing renders the fade it would wait for:
 // a skip goes on at once instead of polling for the whole second of its limit (the remote's reply waited that
-// long). The bound is the poll limit itself, far above what the skip takes.
+// long). The host counts the poll intervals it spends waiting: the skip spends none.
 TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
 {
     VRLHost& h = rig.up();
@@ -399,15 +398,10 @@ TEST_F(VRLHostChangingFiles, SkipOnDsdOutputDoesNotWaitForAFadeThatCannotRender)
     ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); }));
     pump(0.05);
     h.stopAudioOutput(); // the unit stops with the music still sounding
-    const auto before = std::chrono::steady_clock::now();
+    ASSERT_FALSE(h.getCurrentPlayer()->isOutputMuted()) << "there is a fade the skip could wait for";
+    const uint64_t pollsBefore = h.getFadeWaitPollCount();
     EXPECT_TRUE(h.selectNextSong(true));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-#ifndef VIRELO_SANITIZED
-    // The old wait always ran out its whole second; sanitizer builds are too slow for the bound to mean anything.
-    EXPECT_LT(seconds, 0.9);
-#else
-    (void)seconds;
-#endif
+    EXPECT_EQ(h.getFadeWaitPollCount(), pollsBefore) << "the skip waited for a fade that nothing renders";
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return h.isPlaying(); })) << "the unit runs again and the next song plays";

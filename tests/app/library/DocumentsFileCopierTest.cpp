@@ -1,11 +1,13 @@
 #include "app/library/DocumentsFileCopier.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -187,6 +189,78 @@ TEST_F(DocumentsFileCopierTest, AFilteredFolderCopyTakesOnlyTheFilesTheFilterTak
     EXPECT_TRUE(namesIn(staging()).empty()) << "nothing is left in the staging folder";
     EXPECT_EQ(readAll(album / "notes.txt"), "notes") << "the user's files stay";
 }
+
+/// What a folder holds: the relative paths of its regular files and their contents.
+std::map<std::string, std::string> filesUnder(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            out[fs::relative(entry.path(), folder).string()] = readAll(entry.path());
+    return out;
+}
+
+// A source that holds the destination folder and the staging folder (the destination's parent, a home folder):
+// the walk leaves both out and never walks into the copy it is building, staged or built in place.
+struct HoldingCase {
+    const char* label;
+    bool staged;
+    bool filtered;
+};
+
+void PrintTo(const HoldingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class DocumentsFileCopierHoldingTest : public ::testing::TestWithParam<HoldingCase>
+{
+protected:
+    TempDir tmp;
+};
+
+TEST_P(DocumentsFileCopierHoldingTest, ASourceHoldingTheDestinationCopiesOnlyTheRest)
+{
+    const HoldingCase& c = GetParam();
+    const fs::path home = tmp.path() / "home";
+    const fs::path documents = home / "data" / "Documents";
+    const fs::path staging = home / "data" / "Incoming";
+    fs::create_directories(staging);
+    writeText(documents / "Album" / "01.flac", "mine one");
+    writeText(documents / "02.flac", "mine two");
+    writeText(home / "Downloads" / "Single" / "03.flac", "single");
+    writeText(home / "Downloads" / "Single" / "notes.txt", "notes");
+    const DocumentsFileCopier::FileFilter flacOnly = [](const std::string& name) {
+        return name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
+    };
+
+    const auto outcome =
+        DocumentsFileCopier::copyFolder(home.string(), documents.string(), c.staged ? staging.string() : std::string(),
+                                        c.filtered ? flacOnly : DocumentsFileCopier::FileFilter());
+    ASSERT_EQ(outcome.result, Result::copied);
+    EXPECT_EQ(fs::path(outcome.destination), documents / "home");
+
+    std::map<std::string, std::string> expected{
+        {"Album/01.flac", "mine one"}, {"02.flac", "mine two"}, {"home/Downloads/Single/03.flac", "single"}};
+    if (!c.filtered)
+        expected["home/Downloads/Single/notes.txt"] = "notes";
+    EXPECT_EQ(filesUnder(documents), expected) << "the library is not copied into itself";
+    // Without a filter empty folders are copied too: still no Documents in the copy, and no staging folder when it
+    // is the one in use.
+    const fs::path dataCopy = documents / "home" / "data";
+    EXPECT_FALSE(fs::exists(dataCopy / "Documents"));
+    if (c.staged)
+        EXPECT_FALSE(fs::exists(dataCopy / "Incoming"));
+    EXPECT_TRUE(namesIn(staging).empty()) << "nothing is left in the staging folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentsFileCopierHoldingTest,
+                         ::testing::Values(HoldingCase{"Staged", true, true}, HoldingCase{"InPlace", false, true},
+                                           HoldingCase{"StagedUnfiltered", true, false},
+                                           HoldingCase{"InPlaceUnfiltered", false, false}),
+                         [](const ::testing::TestParamInfo<HoldingCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.label});
+                         });
 
 struct NameCase {
     const char* label;

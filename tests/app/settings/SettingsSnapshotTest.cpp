@@ -184,13 +184,13 @@ TEST(TutorialSnapshot, APageOverTheDarkBackgroundWithTheFirstDotMarked)
         else
             EXPECT_TRUE(isRGB(c, 0, 0, 0)) << "dot " << i;
     }
-    // The page's text lies 22 points below the top of the page, in white.
+    // The page's text lies 22 points below the top of the page (68 below the window's top edge), in white.
     auto* page = dynamic_cast<VRLTutorialContentViewController*>(
         tutorial->pageViewController()->viewControllers().front().get());
     ASSERT_NE(page, nullptr);
     const CGRect text = inWindow(*page->textView(), CGRectMake(0, 0, 375, 40));
     EXPECT_GT(maxBrightness(image, text), 230);
-    EXPECT_EQ(text.origin.y, 88 + 22);
+    EXPECT_EQ(text.origin.y, 68 + 22);
 }
 
 } // namespace

@@ -105,8 +105,9 @@ TEST_F(Tutorial, OpensOnTheFirstOfFivePagesWithFiveDots)
     EXPECT_EQ(UIPageControl::appearance().currentPageIndicatorTintColor,
               VRLTutorialViewController::currentPageIndicatorColor())
         << "the colours stay for every page control";
-    EXPECT_EQ(pages->view()->frame(), CGRectMake(0, 88, 375, 667 - 88));
-    EXPECT_EQ(root->tutorial->closeButton()->frame(), CGRectMake(375 - 86, 44, 72, 28));
+    // Below the window's top edge (no status bar): Done 24 points down, the pages 68.
+    EXPECT_EQ(pages->view()->frame(), CGRectMake(0, 68, 375, 667 - 68));
+    EXPECT_EQ(root->tutorial->closeButton()->frame(), CGRectMake(375 - 86, 24, 72, 28));
     EXPECT_EQ(root->tutorial->closeButton()->titleForState(UIControlStateNormal), std::optional<std::string>("Done"));
     EXPECT_EQ(root->tutorial->modalPresentationStyle(), UIModalPresentationCurrentContext);
 

@@ -1,7 +1,8 @@
 // Files and folders handed to the application: copied into Documents (the user's own stay where they are) under
 // a free name, unsupported files and FIFOs left alone, folders copied (their playable files) off the main thread
-// and then fetched, files already in Documents left where they are; and a second `virelo FILE...` handing its
-// paths to the running instance, naming those that could not be read.
+// and then fetched, files already in Documents left where they are, a folder holding Documents copying only what
+// lies outside it; and a second `virelo FILE...` handing its paths to the running instance, naming those that
+// could not be read.
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/ParamName.h"
 
@@ -206,6 +207,71 @@ std::vector<HandOverCase> handOverCases()
 INSTANTIATE_TEST_SUITE_P(Cases, FileHandOverTest, ::testing::ValuesIn(handOverCases()),
                          [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
 
+/// A folder handed over that holds Documents, or lies in it: the library is never copied into itself.
+struct HoldingCase {
+    std::string name;
+    /// The folder handed over.
+    std::function<fs::path(const testsupport::XdgSandbox&)> folder;
+    /// A song placed under that folder beside Documents (relative to it), copied under the folder's name; empty
+    /// for none.
+    std::string songBeside;
+};
+
+void PrintTo(const HoldingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FolderHoldingDocuments : public ::testing::TestWithParam<HoldingCase>
+{
+protected:
+    testsupport::XdgSandbox sandbox;
+};
+
+TEST_P(FolderHoldingDocuments, CopiesOnlyWhatLiesOutsideDocuments)
+{
+    const HoldingCase& c = GetParam();
+    const fs::path documents = sandbox.documents();
+    put(documents / "Album" / "01.flac", "ONE");
+    put(documents / "Album" / "Disc 2" / "02.wav", "TWO");
+    put(documents / "03.dsf", "THREE");
+    const fs::path folder = c.folder(sandbox);
+    std::map<std::string, std::string> expected = documentsContents(documents);
+    if (!c.songBeside.empty()) {
+        put(folder / c.songBeside, "BESIDE");
+        expected[(folder.filename() / c.songBeside).string()] = "BESIDE";
+    }
+
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch());
+    int fetched = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center, center.addObserver(VRLDocumentsFileMonitor::documentsChangedNotification,
+                                   [&](const std::string&, const void*, const auto&) { ++fetched; }));
+    EXPECT_TRUE(app.delegate->openURL(app.application(), folder.string()));
+    ASSERT_TRUE(app.waitForBackgroundWork());
+
+    EXPECT_EQ(documentsContents(documents), expected);
+    EXPECT_GE(fetched, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderHoldingDocuments,
+    ::testing::Values(HoldingCase{"ParentOfDocuments",
+                                  [](const testsupport::XdgSandbox& s) { return s.documents().parent_path(); }, ""},
+                      HoldingCase{"ParentOfDocumentsWithAnAlbumBeside",
+                                  [](const testsupport::XdgSandbox& s) { return s.documents().parent_path(); },
+                                  "Other/04.flac"},
+                      HoldingCase{"HomeHoldingDocumentsDeepDown",
+                                  [](const testsupport::XdgSandbox& s) { return s.root(); },
+                                  "Downloads/Single/05.flac"},
+                      HoldingCase{"FolderInsideDocuments",
+                                  [](const testsupport::XdgSandbox& s) { return s.documents() / "Album"; }, ""}),
+    [](const ::testing::TestParamInfo<HoldingCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });
+
 TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
 {
     testsupport::XdgSandbox sandbox;
@@ -365,6 +431,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"song.flac", "MINE"}},
                         {},
                         {"/song.flac"}},
+        SecondStartCase{"ParentOfDocumentsCopiesNothingOfTheLibrary",
+                        [](const fs::path&, const fs::path& documents) {
+                            put(documents / "Album" / "song.flac", "MINE");
+                            return std::vector<std::string>{documents.parent_path().string()};
+                        },
+                        0,
+                        {{"Album/song.flac", "MINE"}},
+                        {},
+                        {"/virelo"}},
         SecondStartCase{"FolderLeavesItsNotesOut",
                         [](const fs::path& outside, const fs::path&) {
                             put(outside / "Album" / "01.flac", "ONE");

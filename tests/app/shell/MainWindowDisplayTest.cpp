@@ -157,7 +157,11 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "done\n"
                              "grep -q '\"Master Volume\": -' \"$D\" && echo 'SAVED_IN_BACKGROUND yes' >> $R\n"
                              "xdotool windowactivate --sync $W\n"
-                             "sleep 1\n"
+                             // The return to the foreground counts a use, written to defaults.json at once.
+                             "i=0\n"
+                             "until grep -Eq '\"RatingPrompt:Uses\": 2([^0-9]|$)' \"$D\"; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
+                             "done\n"
                              "kill -TERM $P\n"
                              "wait $P\n"
                              "echo \"EXIT $?\" >> $R\n"
