@@ -27,7 +27,8 @@ int64_t VRLHiResBrowserData::clampPage(int64_t page)
 int64_t VRLHiResBrowserData::storedPage()
 {
     const VRLSettingController* settings = VRLSettingController::getInstance();
-    return clampPage(settings != nullptr ? settings->getSongListSortType() : 0);
+    const int64_t page = clampPage(settings != nullptr ? settings->getSongListSortType() : 0);
+    return isTabEnabled(page) ? page : 1;
 }
 
 bool VRLHiResBrowserData::isTabEnabled(int64_t page)

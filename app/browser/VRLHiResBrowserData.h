@@ -1,7 +1,7 @@
 #pragma once
 // The tabs of the hi-res browser: 0 Playlists (shown, disabled), 1 Artists, 2 Songs, 3 Albums, 4 More; their
 // title keys, tab images and first-selection usage events; the page restored from the stored setting (kept to
-// 0..4, with 0 selecting the disabled page as before); and what the first selection of a page does.
+// 0..4, with 0, the disabled page, opening Artists); and what the first selection of a page does.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,7 +20,8 @@ public:
     };
     static const std::array<PageInfo, kPageCount>& pages();
 
-    /// The stored page ("SongList SortType,"), clamped to 0..4: a value below 0 reads 0, above 4 reads 4.
+    /// The page restored from the stored setting ("SongList SortType,"), clamped to 0..4: a value above 4 reads
+    /// 4; 0 (the media library's Playlists, stored in the same setting) and below read 1, Artists.
     static int64_t storedPage();
     /// A page index kept inside 0..4.
     static int64_t clampPage(int64_t page);

@@ -89,6 +89,15 @@ VRLTabbedBrowserViewController::NSInteger VRLTabbedBrowserViewController::stored
     return std::clamp<NSInteger>(stored, 0, std::max<NSInteger>(numberOfTabs() - 1, 0));
 }
 
+VRLTabbedBrowserViewController::NSInteger VRLTabbedBrowserViewController::startPage() const
+{
+    const NSInteger start = storedPage();
+    for (NSInteger p = start; p < numberOfTabs(); ++p)
+        if (isTabEnabled(p))
+            return p;
+    return start;
+}
+
 std::shared_ptr<UINavigationController> VRLTabbedBrowserViewController::pageNavigationController(NSInteger page) const
 {
     if (page < 0 || page >= static_cast<NSInteger>(navigationControllers.size()))
@@ -146,7 +155,7 @@ void VRLTabbedBrowserViewController::setupOutlets()
     tabs->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->addSubview(tabs->view());
     // Selecting by code tells no delegate: the page is filled when the browser first appears.
-    tabs->setSelectedIndex(static_cast<size_t>(storedPage()));
+    tabs->setSelectedIndex(static_cast<size_t>(startPage()));
 
     screens.assign(tabDescriptions.size(), nullptr);
     for (NSInteger i = 0; i < numberOfTabs(); ++i) {

@@ -76,6 +76,10 @@ public:
     /// The stored page, kept inside the tabs (a value from an older or damaged setting cannot select a missing
     /// page).
     NSInteger storedPage() const;
+    /// The page the browser opens on: the stored page, or the first enabled page after it when its tab is
+    /// disabled (the setting is shared by both browsers, and the media library stores its Playlists page, 0,
+    /// which the hi-res browser does not offer: it opens on Artists, as the root screen's switch does).
+    NSInteger startPage() const;
 
     /// A navigation controller without screens, its bar in the browser's colours.
     std::shared_ptr<UINavigationController> createEmptyNavigationController() const;

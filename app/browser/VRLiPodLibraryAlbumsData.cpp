@@ -95,7 +95,7 @@ void VRLiPodLibraryAlbumsData::loadAlbums()
 
 void VRLiPodLibraryAlbumsData::libraryDidChange(bool tableExists)
 {
-    if (tableExists)
+    if (listKind == Kind::Albums || tableExists)
         loadAlbums();
 }
 

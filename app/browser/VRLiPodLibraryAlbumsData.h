@@ -33,8 +33,10 @@ public:
     void loadAlbums();
     /// Drops the sections (a compilations list that disappeared).
     void dropData() { clear(); }
-    /// After a change of the media library (the screen first pops to itself): loads again when the table
-    /// exists.
+    /// After a change of the media library (the screen first pops to itself). An albums list loads again at once,
+    /// shown or not: one made before the Music folder was indexed would otherwise stay empty until the next
+    /// change, and a table made later is filled from these sections. A compilations list, which holds sections
+    /// only while shown, loads again only when its table exists.
     void libraryDidChange(bool tableExists);
 
     /// The album at a row, or null.

@@ -31,7 +31,7 @@ public:
     void setComposerFiltered(std::optional<std::string> composer) { data().setComposerFiltered(std::move(composer)); }
 
     void loadData() override { data().loadAlbums(); }
-    /// Pops to the list without animation; loads again and reloads when the table exists.
+    /// Pops to the list without animation and loads again; reloads the table when it exists.
     void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 

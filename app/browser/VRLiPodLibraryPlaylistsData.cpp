@@ -16,12 +16,6 @@ void VRLiPodLibraryPlaylistsData::loadData()
     }
 }
 
-void VRLiPodLibraryPlaylistsData::libraryDidChange(bool shown)
-{
-    if (shown)
-        loadData();
-}
-
 int64_t VRLiPodLibraryPlaylistsData::numberOfRows(int64_t section) const
 {
     return section == 0 ? static_cast<int64_t>(playlistList.size()) : 0;

@@ -18,9 +18,9 @@ public:
 
     /// The playlists of the library, in the query's order.
     void loadData();
-    /// After a change of the media library: loads again only once the page has been shown (before that it
-    /// keeps the playlists of its creation).
-    void libraryDidChange(bool shown);
+    /// After a change of the media library: loads again at once, shown or not (a page made before the Music
+    /// folder was indexed would otherwise keep the playlists of its creation until the next change).
+    void libraryDidChange() { loadData(); }
 
     const std::vector<std::shared_ptr<MPMediaPlaylist>>& playlists() const { return playlistList; }
     int64_t numberOfRows(int64_t section) const;

@@ -36,9 +36,8 @@ void VRLiPodLibraryPlaylistsViewController::viewWillAppear(bool animated)
 void VRLiPodLibraryPlaylistsViewController::libraryDidChange()
 {
     popToRoot();
-    const bool shown = tableView() != nullptr;
-    data().libraryDidChange(shown);
-    if (shown)
+    data().libraryDidChange();
+    if (tableView() != nullptr)
         reloadTable();
 }
 

@@ -23,7 +23,7 @@ public:
 
     void viewWillAppear(bool animated) override;
     void loadData() override { data().loadData(); }
-    /// Pops to the list without animation; reloads only when the page has been shown.
+    /// Pops to the list without animation and loads again; reloads the table once the page has been shown.
     void libraryDidChange() override;
     void selectTableByIndex(const NSIndexPath& indexPath) override;
 

@@ -56,6 +56,10 @@ constexpr double kProbeRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 35
 constexpr int kMutePollMs = 50;
 constexpr int kMutePollLimitMs = 1000;
 constexpr int kEqBands = 10;
+/// How near the end of its track the player is when it announces the next one: its look-ahead is 4096 output
+/// frames or 262144 DSD bits, half a second at the most (at 8 kHz). An announcement that finds the player farther
+/// from the end is stale.
+constexpr double kTrackEndEventSeconds = 1.0;
 
 /// The shuffle's generator: seeded once per run, so that shuffles made within the same second still differ.
 /// Main thread only, as the song lists are.
@@ -598,8 +602,11 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 
 void VRLHost::trackDidChange()
 {
-    onMain([this] {
-        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification);
+    // The song's path goes with the notice: by the time the main queue delivers it, a short file of a gapless
+    // album may already have given way to the next one.
+    onMain([this, path = currentSong.filePath] {
+        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr,
+                                                           {{curPlayTrackPathKey, path}});
         if (watchObserver != nullptr)
             watchObserver->hostCurrentTrackDidChange();
         updateNowPlayingInfo();
@@ -632,13 +639,22 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
                 setSynchronizeSampleRate(true);
             }
         }
+        // The output may have let its card go while nothing played (the background): playing takes it again.
+        // When another program holds the card now, or the output does not start, there is nothing to play on.
+        if (request == VRLPlayerStatus::Play) {
+            if (deviceManager->acquireOutput())
+                deviceManager->startOutput();
+            if (!deviceManager->isOutputRunning()) {
+                lastDeviceError = "Couldn't open the device";
+                request = VRLPlayerStatus::Stop;
+            }
+        }
     }
     // A device start above may have moved the song to the other player, or held the transport back.
     player = getCurrentPlayer();
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     playerStatus.store(request, std::memory_order_release);
     if (request == VRLPlayerStatus::Play) {
-        deviceManager->startOutput();
         if (!pending)
             player->play();
     } else if (request == VRLPlayerStatus::Pause) {
@@ -709,9 +725,7 @@ bool VRLHost::selectNextSong(bool skipUnplayable)
 {
     if (songFiles.size() < 2)
         return selectAdjacentSong(true, skipUnplayable);
-    const bool result = nextTrackInSong();
-    getCurrentPlayer()->locate(0.0);
-    return result;
+    return nextTrackInSong(true);
 }
 
 bool VRLHost::selectPreviousSong(bool skipUnplayable)
@@ -730,7 +744,7 @@ int VRLHost::playableTrackAfter(int track, int direction)
     return -1;
 }
 
-bool VRLHost::nextTrackInSong()
+bool VRLHost::nextTrackInSong(bool fromStart)
 {
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
     if (isShuffleMode(mode) || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
@@ -742,7 +756,12 @@ bool VRLHost::nextTrackInSong()
         return selectAdjacentSong(true, true);
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const int t = next == currentTrack + 1 ? player->nextInputTrack() : player->setCurrentTrack(next);
-    return becomeTrack(t);
+    const bool moved = becomeTrack(t);
+    // Only a move within the album is relocated here: a move to another song (above) locates that song before
+    // it plays, and relocating it once it plays would cut off what it played and start it again.
+    if (fromStart)
+        player->locate(0.0);
+    return moved;
 }
 
 bool VRLHost::becomeTrack(int track)
@@ -817,7 +836,9 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     if (tried)
         success = loaded;
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    if (!loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1) {
+    const bool wraps =
+        !loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1;
+    if (wraps) {
         const int start = forward ? 0 : n - 1;
         success = false;
         for (int i = start;; i += direction) {
@@ -833,14 +854,24 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         // Nothing earlier plays (every earlier entry vanished): the current song starts again with its status,
         // as at the first entry, rather than leaving the player stopped on a song that is gone.
         success = playSong(current, false);
+        // The current song is gone as well: the nearest playable song after it plays instead, as after any
+        // unplayable neighbour, so that a running list never stops because a file vanished. (A wrap has tried
+        // every entry already.)
+        for (int i = cur + 1; !success && !wraps && i < n; ++i) {
+            success = playSong(list[static_cast<size_t>(i)], false);
+            if (!skipUnplayable)
+                break;
+        }
     }
+    // From the start before it plays: relocating a song that already plays would cut off what it played and
+    // start it again.
+    getCurrentPlayer()->locate(0.0);
     if (success) {
         setPlayerStatus(savedStatus);
         setScanMode(savedScan);
     } else {
         setPlayerStatus(VRLPlayerStatus::Stop);
     }
-    getCurrentPlayer()->locate(0.0);
     updateNowPlayingInfo();
     // The outcome, not a constant: a failed search lets the caller fall back.
     return success;
@@ -1021,7 +1052,9 @@ void VRLHost::stopAudioOutput()
 {
     if (deviceManager == nullptr)
         return;
-    playerDidStop();
+    // Nothing plays (the application went to the background): the output stops and lets the card go, so other
+    // programs can use it; the device keeps its configuration, and the next play takes the card again.
+    deviceManager->releaseOutput();
 }
 
 std::vector<double> VRLHost::getSelectableSampleRates()
@@ -1129,7 +1162,14 @@ void VRLHost::chooseRateForNewSong()
     const double current = deviceRate();
     bool changed = false;
     if (!deferred && current > 0.0 && chooseOutputSampleRate(current) != current) {
-        applyOutputSampleRate(chooseOutputSampleRate(current));
+        // The device's rate is no longer offered. A DSD rate is dropped from the offer because a DSD song of
+        // another rate is now current, whose own rate is then the one DSD rate offered: DSD output goes to it
+        // directly, from one DoP rate to the other, rather than through a PCM rate (a DAC would leave DSD and
+        // lock again twice, and hear PCM silence between).
+        double target = chooseOutputSampleRate(current);
+        if (current >= kLowestDsdRate && songRate >= kLowestDsdRate && chooseOutputSampleRate(songRate) == songRate)
+            target = songRate;
+        applyOutputSampleRate(target);
         changed = true;
     }
     const bool pending = deferred || changed;
@@ -1175,8 +1215,7 @@ void VRLHost::timerCallback()
             if (songFiles.size() < 2 || playThrough >= 0) {
                 r = selectAdjacentSong(true, true);
             } else {
-                r = nextTrackInSong();
-                getCurrentPlayer()->locate(0.0);
+                r = nextTrackInSong(true);
             }
             // At the end of the list (or when nothing after it loads) the first song is loaded and left paused,
             // so the status shown is what plays.
@@ -1286,13 +1325,22 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         songReader->close();
         return;
     }
+    // Asked before the reader is closed: the current file may have been moved to while the reader still read the
+    // file before it, whose data then ended early (a file cut short as it played). The current file has not
+    // played yet, and plays now rather than being passed over.
+    const bool currentFileUnplayed = readerStoppedBefore(currentTrack);
+    const int playThrough = songReader->getPlayThroughTrack();
     stopPlayerAndWait(false);
     if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
         setPlayerStatus(status); // the song opens again and starts over
         updateNowPlayingInfo();
         return;
     }
-    const int playThrough = songReader->getPlayThroughTrack();
+    if (mode == VRLPlayerMode::ListOrder && playThrough < 0 && currentFileUnplayed &&
+        findListEntryOfFile(currentTrack) >= 0) {
+        setPlayerStatus(status); // the song opens again at its current file
+        return;
+    }
     const int next = mode == VRLPlayerMode::ListOrder && playThrough < 0 ? playableTrackAfter(currentTrack, 1) : -1;
     if (next >= 0 && becomeTrack(next)) {
         setPlayerStatus(status); // the song opens again at its next file
@@ -1317,10 +1365,35 @@ void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)
     handOverToMain(trackEventPending, &VRLHost::handleNextTrackApproaching);
 }
 
+bool VRLHost::isTrackEndNear()
+{
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    if (!player->hasInput())
+        return false;
+    const int track = player->getCurrentTrack();
+    return player->trackLength(track) - player->getPosition() <= kTrackEndEventSeconds;
+}
+
+bool VRLHost::readerStoppedBefore(int track)
+{
+    if (track <= 0 || songReader->getSectionCount() == 0)
+        return false;
+    int64_t start = 0;
+    for (int t = 0; t < track; ++t)
+        start += songReader->getTrackFrameCount(t);
+    return songReader->getPosition() < start;
+}
+
 void VRLHost::handleNextTrackApproaching(uint64_t generation)
 {
     trackEventPending.store(false, std::memory_order_release);
     if (generation != attachGeneration.load(std::memory_order_acquire))
+        return;
+    // The player tells on every pass of its loop while the end of its track is near, and a pass may see that
+    // just before a move made here (for the event before, or by next or previous) and tell just after it. Such
+    // an event speaks of a file that is no longer current: acting on it would move once more, past a file that
+    // never played. While the end is really near the player keeps telling, so nothing waits on a dropped event.
+    if (!isTrackEndNear())
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);

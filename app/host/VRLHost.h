@@ -63,6 +63,9 @@ public:
     // Notifications (default centre, no object, no user information, always posted from the main queue).
     static constexpr const char* playerStatusChangedNotification = "VRLHostPlayerStatusChanged";
     static constexpr const char* curPlayTrackChangedNotification = "VRLHostCurPlayTrackChanged";
+    /// The user-information key of curPlayTrackChangedNotification: the file path of the song that became
+    /// current (the current song may have moved on again when the notice is delivered).
+    static constexpr const char* curPlayTrackPathKey = "filePath";
     static constexpr const char* curTimeChangedNotification = "VRLHostCurTimeChanged";
     static constexpr const char* masterVolumeChangedNotification = "VRLHostMasterVolumeChanged";
     static constexpr const char* volumeBypassStatusChangedNotification = "VRLHostVolumeBypassStatusChanged";
@@ -115,7 +118,9 @@ public:
     void applyTransportState();
     bool selectNextSong(bool skipUnplayable) override;
     bool selectPreviousSong(bool skipUnplayable) override;
-    bool nextTrackInSong();
+    /// The next file of the album, else the list's next song. `fromStart`: a move within the album starts the
+    /// file from its beginning (a skip); without it the file follows on where the reads are (a gapless join).
+    bool nextTrackInSong(bool fromStart = false);
     bool previousTrackInSong();
     bool selectAdjacentSong(bool next, bool skipUnplayable);
     void setScanMode(VRLScanMode mode);
@@ -221,6 +226,11 @@ private:
     bool becomeTrack(int track);
     /// Player thread: hands an event to the main thread once (while one is on its way, later ones are dropped).
     void handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t));
+    /// The current player is within an announcement's reach of the end of its track (so an announcement of the
+    /// next track still holds).
+    bool isTrackEndNear();
+    /// The song reader's reads stopped before the start of `track` (it never read any of that file).
+    bool readerStoppedBefore(int track);
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
 

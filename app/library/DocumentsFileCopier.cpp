@@ -173,8 +173,9 @@ bool copyNewFile(int source, int dirFd, const std::string& name)
     return true;
 }
 
-// Copies the contents of folder srcFd into folder dstFd: regular files and subfolders only.
-bool copyTree(int srcFd, int dstFd, int depth)
+// Copies the contents of folder srcFd into folder dstFd: regular files (those the filter takes) and subfolders
+// holding any; counts the files copied.
+bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFilter& filter, size_t& files)
 {
     if (depth > kMaxDepth)
         return true;
@@ -200,11 +201,17 @@ bool copyTree(int srcFd, int dstFd, int depth)
                 break;
             }
             Fd subOut(::openat(dstFd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!subOut.valid() || !copyTree(sub.get(), subOut.get(), depth + 1)) {
+            size_t inside = 0;
+            if (!subOut.valid() || !copyTree(sub.get(), subOut.get(), depth + 1, filter, inside)) {
                 ok = false;
                 break;
             }
+            files += inside;
+            if (inside == 0 && filter)
+                ::unlinkat(dstFd, child.c_str(), AT_REMOVEDIR); // nothing the filter took: no empty folder
         } else if (S_ISREG(st.st_mode)) {
+            if (filter && !filter(child))
+                continue; // left where it is
             DocumentsFileCopier::Result status;
             Fd in = openRegularSource(srcFd, child.c_str(), true, status);
             if (status == DocumentsFileCopier::Result::notRegularFile)
@@ -213,6 +220,7 @@ bool copyTree(int srcFd, int dstFd, int depth)
                 ok = false;
                 break;
             }
+            ++files;
         }
         // Links, FIFOs, sockets and devices are left out.
     }
@@ -299,7 +307,7 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFile(const std::string& so
 }
 
 DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& source, const std::string& folder,
-                                                             const std::string& stagingFolder)
+                                                             const std::string& stagingFolder, const FileFilter& filter)
 {
     Outcome outcome;
     Fd src(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -324,7 +332,14 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
         if (::mkdtemp(pattern.data()) != nullptr) {
             const std::string stageLeaf = lastComponent(pattern);
             Fd tree(::openat(stageFd.get(), stageLeaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            bool copied = tree.valid() && ::fchmod(tree.get(), 0755) == 0 && copyTree(src.get(), tree.get(), 0);
+            size_t files = 0;
+            bool copied =
+                tree.valid() && ::fchmod(tree.get(), 0755) == 0 && copyTree(src.get(), tree.get(), 0, filter, files);
+            if (copied && files == 0 && filter) {
+                removeTree(stageFd.get(), stageLeaf);
+                outcome.result = Result::nothingToCopy;
+                return outcome;
+            }
             if (copied) {
                 bool otherFileSystem = false;
                 outcome.destination = placeUnderFreeName(folder, name, [&](const std::string& candidate) {
@@ -363,10 +378,17 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
     }
     const std::string leaf = lastComponent(outcome.destination);
     Fd tree(::openat(dirFd.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!tree.valid() || !copyTree(src.get(), tree.get(), 0)) {
+    size_t files = 0;
+    if (!tree.valid() || !copyTree(src.get(), tree.get(), 0, filter, files)) {
         removeTree(dirFd.get(), leaf);
         outcome.destination.clear();
         outcome.result = Result::writeFailed;
+        return outcome;
+    }
+    if (files == 0 && filter) {
+        removeTree(dirFd.get(), leaf);
+        outcome.destination.clear();
+        outcome.result = Result::nothingToCopy;
         return outcome;
     }
     outcome.result = Result::copied;

@@ -5,6 +5,7 @@
 // "song - 1.flac", ...) without ever replacing what is there, so two imports racing for one name both survive
 // and a failed copy leaves nothing behind. Only regular files are copied (a FIFO or a device would block or never
 // end); names from outside are cleaned before use.
+#include <functional>
 #include <string>
 
 class DocumentsFileCopier
@@ -16,7 +17,10 @@ public:
         notRegularFile, ///< a FIFO, device, socket (or a folder given to copyFile)
         readFailed,     ///< the source could not be opened or read
         writeFailed,    ///< the destination folder is missing or the copy could not be written
+        nothingToCopy,  ///< a folder holding no file that the filter takes: nothing was made
     };
+    /// Takes a file of a folder copy by its name (the last path component).
+    using FileFilter = std::function<bool(const std::string& fileName)>;
 
     struct Outcome {
         Result result = Result::notFound;
@@ -29,8 +33,9 @@ public:
     /// Copies the folder at `source` (its regular files and subfolders; links, FIFOs and devices are left out)
     /// into `folder` under a free name. The tree is built in `stagingFolder` (on the same file system, outside
     /// the watched folder) and moved in whole; with an empty or unusable staging folder it is built in place.
+    /// With a filter only the files it takes are copied, and subfolders left empty by it are not made.
     static Outcome copyFolder(const std::string& source, const std::string& folder,
-                              const std::string& stagingFolder = {});
+                              const std::string& stagingFolder = {}, const FileFilter& filter = {});
 
     /// The name a handed-over item gets: control characters removed, never empty, "." or "..", and short enough
     /// (in bytes, cut at a character boundary, extension kept) that a " - <n>" suffix still fits in a file name.

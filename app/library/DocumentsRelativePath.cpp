@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -227,4 +228,32 @@ bool DocumentsRelativePath::removeFile(const std::string& documents, std::string
         return false;
     // Without AT_REMOVEDIR a folder swapped in meanwhile is refused by the kernel.
     return ::unlinkat(parent.get(), name.c_str(), 0) == 0;
+}
+
+std::optional<std::string> DocumentsRelativePath::relativeFromPath(const std::string& documents,
+                                                                   const std::string& path)
+{
+    namespace fs = std::filesystem;
+    if (documents.empty() || path.empty() || path.find('\0') != std::string::npos || path.front() != '/')
+        return std::nullopt;
+    const fs::path named(path);
+    const std::string name = named.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt; // a folder ("x/", "x/.", "x/..") is no song
+    std::error_code ec;
+    const fs::path folder = fs::canonical(named.parent_path(), ec);
+    if (ec)
+        return std::nullopt;
+    const fs::path root = fs::canonical(documents, ec);
+    if (ec)
+        return std::nullopt;
+    // Both are free of links, "." and "..": the folder lies beneath the root exactly when the relative path
+    // between them does not climb.
+    const fs::path inside = folder.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..")
+        return std::nullopt;
+    const std::string relative = inside == "." ? name : (inside / name).generic_string();
+    if (!isAcceptable(relative))
+        return std::nullopt;
+    return relative;
 }

@@ -3,6 +3,7 @@
 // checked before anything is opened or removed: no absolute path, no empty, "." or ".." component, no NUL, and
 // nothing that leads out of the folder once symbolic links are resolved. Removal never follows a symbolic link
 // on the way and removes a single file (or a link, never its target), never a folder.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,4 +31,10 @@ public:
     /// Removes the one item (a file, or a symbolic link itself) reached without following any symbolic link;
     /// never a directory. True when it was removed.
     static bool removeFile(const std::string& documents, std::string_view relative);
+
+    /// The relative path beneath documents of an item named by an absolute path, however it is written: its
+    /// folder is resolved (symbolic links, "." and "..") and must be documents or lie beneath it; its last
+    /// component is kept as written, so a link inside documents keeps its own name. Nothing when the path is not
+    /// absolute, its folder does not exist or lies elsewhere, or it names documents itself.
+    static std::optional<std::string> relativeFromPath(const std::string& documents, const std::string& path);
 };

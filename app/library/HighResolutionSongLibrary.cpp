@@ -216,13 +216,15 @@ void HighResolutionSongLibrary::reload()
 
 void HighResolutionSongLibrary::refreshAllSongs()
 {
-    dispatch::globalQueue().async([this, gate = gate] {
+    ++*refreshes;
+    dispatch::globalQueue().async([this, gate = gate, refreshes = refreshes] {
         // Whoever asked for the re-scan waits for its end: the notification is posted whether the re-scan ran
         // or not (the library was going away), so no one waits for ever.
         gate->run([this] {
             std::lock_guard<std::recursive_mutex> serial(work);
             parseSerialized(true);
         });
+        --*refreshes;
         platform::NotificationCenter::defaultCenter().post(allSongsRefreshedNotification);
     });
 }

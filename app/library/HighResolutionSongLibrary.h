@@ -10,6 +10,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,8 @@ public:
     /// "VRLDocumentsRefreshed". The notification follows every call, also when the library went away before
     /// the re-scan could run.
     void refreshAllSongs();
+    /// True from a call of refreshAllSongs until its "VRLHiResSongsAllSongsRefreshed" has been posted (any thread).
+    bool isRefreshing() const { return refreshes->load() > 0; }
     /// Adds a record for every listed file that has none, regroups, posts "VRLHiResSongsUpdated" when songs
     /// were added, and saves the cache. Runs on the calling thread.
     void parse();
@@ -112,6 +115,8 @@ private:
     // observer of a notification posted under it may call back into the library.
     std::recursive_mutex work;
     std::shared_ptr<dispatch::CallGate> gate;
+    // Re-scans asked for and not yet reported; shared with their blocks, which outlive a library that goes.
+    std::shared_ptr<std::atomic<int>> refreshes = std::make_shared<std::atomic<int>>(0);
     platform::ScopedObserver documentsChanged;
     platform::ScopedObserver documentsRefreshed;
 };

@@ -31,11 +31,6 @@ std::string localized(const std::string& key)
     return platform::Bundle::mainBundle().localizedString(key);
 }
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // Usage events of the playback rows, by parameter index ("SettingBufferSize" is written without a blank, as the
 // analytics data knows it).
 const char* const kRowEvents[] = {"Setting OutputChannels",     "Setting SampleRate",    "SettingBufferSize",
@@ -164,14 +159,9 @@ std::string VRLAudioSettingsViewController::currentValueText(NSInteger index)
 
 std::string VRLAudioSettingsViewController::retrieveValueName(NSInteger index)
 {
-    std::string text = currentValueText(index);
-    // The sample rate of an open device must be among the listed texts: a rate the device no longer offers is
-    // no choice of the list, and showing it would pass it off as one.
-    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    const bool deviceOpen = manager != nullptr && manager->getCurrentDevice() != nullptr;
-    if (index == SampleRate && deviceOpen && !contains(collectValueStrings(index), text))
-        return {};
-    return text;
+    // A device rate outside the offered list (one the device no longer offers) is shown as it is: the row tells
+    // the rate the device runs at, and the value list then marks none of its choices.
+    return currentValueText(index);
 }
 
 std::vector<std::string> VRLAudioSettingsViewController::collectValueStrings(NSInteger index)
@@ -236,7 +226,12 @@ std::vector<std::string> VRLAudioSettingsViewController::collectEnableStrings(NS
 
 bool VRLAudioSettingsViewController::isParamEnabled(NSInteger index)
 {
-    if (index == Faq || index == WriteReview || index == VolumeControl || index == ResumePlayback)
+    // The help and review rows lead somewhere only when the deployment gives their addresses.
+    if (index == Faq)
+        return !helpAddress.empty();
+    if (index == WriteReview)
+        return !reviewAddress.empty();
+    if (index == VolumeControl || index == ResumePlayback)
         return true;
     if (index < 0 || index > WriteReview)
         return false;
@@ -272,16 +267,29 @@ void VRLAudioSettingsViewController::selectTableByIndex(const NSIndexPath& index
     } else if (sectionTitle == localized("Other")) {
         if (index != Faq && index != WriteReview)
             return;
-        // The addresses are settings of the deployment, read from its file off the main thread; the browser is
-        // asked on the main thread. Whether it opens is not examined.
-        dispatch::globalQueue().async([index] {
-            const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
-            const std::string url = index == Faq ? deployment.helpAddress : deployment.reviewPageURL();
-            if (!url.empty())
-                dispatch::mainQueue().async([url] { UIApplication::sharedApplication().openURL(url); });
-        });
+        // The address read from the deployment settings as the screen appeared (the row is enabled only with one).
+        // Whether the browser opens is not examined.
+        UIApplication::sharedApplication().openURL(index == Faq ? helpAddress : reviewAddress);
         VRLUsageLogger::sharedInstance()->reportEvent(index == Faq ? "Setting Faq" : "Setting WriteReview");
     }
+}
+
+void VRLAudioSettingsViewController::readDeploymentAddresses()
+{
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    dispatch::globalQueue().async([weak] {
+        const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
+        dispatch::mainQueue().async([weak, help = deployment.helpAddress, review = deployment.reviewPageURL()] {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self == nullptr)
+                return;
+            self->helpAddress = help;
+            self->reviewAddress = review;
+            self->addressesRead = true;
+            if (self->table != nullptr)
+                self->table->reloadData();
+        });
+    });
 }
 
 void VRLAudioSettingsViewController::finish(NSInteger index)
@@ -447,7 +455,9 @@ void VRLAudioSettingsViewController::allSongsRefreshed()
 {
     std::weak_ptr<UIViewController> weak = weak_from_this();
     dispatch::mainQueue().async([weak] {
-        if (auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock()))
+        auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+        // A report while the re-scan still runs (another one's) leaves the overlay: its own report follows.
+        if (self != nullptr && self->reloading && !self->rescanRunning())
             self->endReload();
     });
 }
@@ -473,18 +483,41 @@ void VRLAudioSettingsViewController::reloadButtonPushed()
     root.addSubview(overlay);
     spinner->startAnimating();
 
-    // The library's re-scan ends in "VRLHiResSongsAllSongsRefreshed"; should it never come, the overlay goes
-    // after the timeout so that the screen can be used again.
-    reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] {
-        reloadTimeoutRequest = 0;
-        endReload();
-    });
+    // The library's re-scan ends in "VRLHiResSongsAllSongsRefreshed". Should that report be missed, the backstop
+    // ends the overlay once the re-scan no longer runs; never while it runs, so no second one can start.
+    reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] { checkReload(); });
 
-    dispatch::globalQueue().async([] {
-        // The shared library is made here when it does not exist yet, so that someone answers the re-scan.
+    rescanRequested->store(true);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    dispatch::globalQueue().async([requested = rescanRequested, weak] {
+        // The shared library is made here when it does not exist yet, so that someone answers the re-scan. The
+        // library counts its re-scan as running before reload() returns.
         HighResolutionSongLibrary::sharedInstance().monitor().reload();
+        requested->store(false);
+        // A re-scan quick enough to report before this point left the overlay waiting for this one.
+        dispatch::mainQueue().async([weak] {
+            auto self = std::static_pointer_cast<VRLAudioSettingsViewController>(weak.lock());
+            if (self != nullptr && self->reloading && !self->rescanRunning())
+                self->endReload();
+        });
         VRLUsageLogger::sharedInstance()->reportEvent("Setting UpdateHiResLibrary");
     });
+}
+
+bool VRLAudioSettingsViewController::rescanRunning() const
+{
+    return rescanRequested->load() || HighResolutionSongLibrary::sharedInstance().isRefreshing();
+}
+
+void VRLAudioSettingsViewController::checkReload()
+{
+    reloadTimeoutRequest = 0;
+    if (!reloading)
+        return;
+    if (rescanRunning())
+        reloadTimeoutRequest = performAfterDelay(reloadTimeoutSeconds, [this] { checkReload(); });
+    else
+        endReload();
 }
 
 void VRLAudioSettingsViewController::endReload()
@@ -517,7 +550,9 @@ void VRLAudioSettingsViewController::setupOutlets()
     UIView& root = *view();
     const CGRect b = root.bounds();
     const CGFloat minX = CGRectGetMinX(b), minY = CGRectGetMinY(b), maxX = CGRectGetMaxX(b), maxY = CGRectGetMaxY(b);
-    const CGFloat width = b.size.width, height = b.size.height;
+    const CGFloat width = b.size.width;
+    // The title row starts below the status bar (none in this window); the table ends 66 points above the bottom.
+    const CGFloat top = minY + UIApplication::sharedApplication().statusBarFrame().size.height;
 
     root.setBackgroundColor(UIColor::blackColor());
     setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -528,7 +563,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     background->setClipsToBounds(true);
     root.addSubview(background);
 
-    titleText = UILabel::create(CGRectMake(minX, minY + 38, width, 28));
+    titleText = UILabel::create(CGRectMake(minX, top + 18, width, 28));
     titleText->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     titleText->setBackgroundColor(UIColor::clearColor());
     titleText->setTextColor(VRLBrowserTheme::navigationBarTitleColor());
@@ -539,7 +574,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     // The value list's back button shows no text.
     navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, nullptr));
 
-    table = UITableView::create(CGRectMake(minX, minY + 66, width, height - 132), UITableViewStyleGrouped);
+    table = UITableView::create(CGRectMake(minX, top + 46, width, maxY - 66 - (top + 46)), UITableViewStyleGrouped);
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setBackgroundColor(UIColor::clearColor());
     table->setSeparatorStyle(UITableViewCellSeparatorStyleSingleLineEtched);
@@ -563,7 +598,7 @@ void VRLAudioSettingsViewController::setupOutlets()
     doneButton->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
     doneButton->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
     doneButton->setTitleColor(kHighlightedTitleColor, UIControlStateHighlighted);
-    doneButton->setFrame(CGRectMake(maxX - 72, minY + 38, 72, 28));
+    doneButton->setFrame(CGRectMake(maxX - 72, top + 18, 72, 28));
     doneButton->setTitle(localized("Done"), UIControlStateNormal);
 
     root.addSubview(titleText);
@@ -580,6 +615,10 @@ void VRLAudioSettingsViewController::viewWillAppear(bool animated)
     navigationItem().setTitle(title());
     if (table != nullptr)
         table->reloadData();
+    // A re-scan that ended while the screen was covered (its report unheard) lifts the overlay now.
+    if (reloading && !rescanRunning())
+        endReload();
+    readDeploymentAddresses();
     auto& center = platform::NotificationCenter::defaultCenter();
     deviceObserver = platform::ScopedObserver(
         center, center.addObserver(VRLHostNotificationReceiver::outputDeviceChangedNotification,

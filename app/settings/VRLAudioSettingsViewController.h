@@ -1,12 +1,14 @@
 #pragma once
 // The audio settings screen: eight rows in two sections ("Playback Setting": output channels, sample rate, buffer
-// size, real-time conversion, volume control, resume playback; "Other": the help page and the store's review
-// page), a button that re-scans the hi-res library under a dimming overlay, and a "Done" button whose action the
-// presenter supplies. The screen keeps no setting of its own: each row reads the host, the audio device manager
-// and the settings controller when drawn, and a chosen value goes to them at once. Values are texts made by the
-// formatters below, and a chosen text is recognised by comparing it with what the formatters make now.
+// size, real-time conversion, volume control, resume playback; "Other": the help page and the review page, each
+// touchable only while the deployment settings give its address), a button that re-scans the hi-res library under
+// a dimming overlay, and a "Done" button whose action the presenter supplies. The screen keeps no setting of its
+// own: each row reads the host, the audio device manager and the settings controller when drawn, and a chosen value
+// goes to them at once. Values are texts made by the formatters below, and a chosen text is recognised by comparing
+// it with what the formatters make now.
 //
-// Main thread; the re-scan request and its usage event run on the default global queue.
+// Main thread; the re-scan request and its usage event, and the reading of the deployment settings, run on the
+// default global queue.
 #include "app/settings/VRLAudioSettingsValueSelectViewController.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 
@@ -17,6 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,7 +53,8 @@ public:
     static constexpr double automaticCandidateRate = 44100.0;
     static constexpr CGFloat rowHeight = 36;
     static constexpr CGFloat headerHeight = 22;
-    /// How long the re-scan overlay waits for the library at most before it lets the screen be used again.
+    /// How long the re-scan overlay waits for the library's report before it looks whether the re-scan still runs
+    /// (then it waits on; else the report was missed, and the overlay goes).
     static constexpr double defaultReloadTimeout = 120.0;
 
     /// The title "Setting", the section titles and the rows of each section.
@@ -73,7 +77,7 @@ public:
     const std::vector<std::vector<NSInteger>>& paramTypes() const { return params; }
     bool isReloading() const { return reloading; }
 
-    /// The backstop of the re-scan overlay (seconds).
+    /// The interval of the re-scan overlay's backstop (seconds).
     double reloadTimeout() const { return reloadTimeoutSeconds; }
     void setReloadTimeout(double seconds) { reloadTimeoutSeconds = seconds; }
 
@@ -81,8 +85,8 @@ public:
     /// The rows of the sections above plus the row.
     NSInteger retrieveParameterIndex(const NSIndexPath& indexPath);
     std::string retrieveParameterName(NSInteger index);
-    /// The value in force as the row shows it. A device rate that matches none of the listed texts (a rate the
-    /// device no longer offers) shows as the empty text, so that no listed value looks chosen.
+    /// The value in force as the row shows it; the sample rate is the one the device really runs at, also when
+    /// it is none of the listed choices.
     std::string retrieveValueName(NSInteger index);
     bool isParamEnabled(NSInteger index);
     /// The value texts offered, in list order (empty above 5).
@@ -91,6 +95,9 @@ public:
     std::vector<std::string> collectEnableStrings(NSInteger index);
     /// A tapped row: pushes the value list of a playback row, opens the address of an "Other" row.
     void selectTableByIndex(const NSIndexPath& indexPath);
+    /// The help and review addresses have been read from the deployment settings (they are read off the main
+    /// thread each time the screen appears; until then the "Other" rows cannot be touched).
+    bool hasReadDeploymentAddresses() const { return addressesRead; }
     /// Applies a chosen value text to the parameter; texts that match nothing change nothing.
     void valueChanged(NSInteger index, const std::string& value);
 
@@ -136,6 +143,12 @@ private:
     void showDsdAlert(const std::string& value);
     /// Reload the table, then refresh the open value list.
     void finish(NSInteger index);
+    /// True while the re-scan this screen asked for is on its way to the library or the library re-scans.
+    bool rescanRunning() const;
+    /// The backstop: ends the overlay when the re-scan no longer runs, else looks again later.
+    void checkReload();
+    /// Reads the help and review addresses on the global queue, then takes them on the main queue.
+    void readDeploymentAddresses();
     void endReload();
     /// The row's value before the check against the listed texts.
     std::string currentValueText(NSInteger index);
@@ -150,8 +163,11 @@ private:
     std::vector<std::string> sections;
     std::vector<std::vector<NSInteger>> params;
     bool reloading = false;
+    std::string helpAddress, reviewAddress; // empty: none
+    bool addressesRead = false;
     double reloadTimeoutSeconds = defaultReloadTimeout;
     uint64_t reloadTimeoutRequest = 0;
+    std::shared_ptr<std::atomic<bool>> rescanRequested = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<UIAlertController> alert;
     platform::ScopedObserver deviceObserver, refreshObserver;
 };

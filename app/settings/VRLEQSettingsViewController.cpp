@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
@@ -160,9 +161,17 @@ CGRect VRLEQSettingsViewController::mainViewBounds() const
 {
     const auto root = viewIfLoaded();
     CGRect r = root ? root->bounds() : CGRectZero;
-    r.origin.y += titleRowHeight;
-    r.size.height -= titleRowHeight;
+    const CGFloat above = UIApplication::sharedApplication().statusBarFrame().size.height + titleRowHeight;
+    r.origin.y += above;
+    r.size.height -= above;
     return r;
+}
+
+CGFloat VRLEQSettingsViewController::titleRowTop() const
+{
+    const auto root = viewIfLoaded();
+    const CGFloat minY = root ? root->bounds().origin.y : 0;
+    return minY + UIApplication::sharedApplication().statusBarFrame().size.height;
 }
 
 CGRect VRLEQSettingsViewController::headerViewFrame() const
@@ -272,7 +281,7 @@ void VRLEQSettingsViewController::setupOutlets()
     background->setClipsToBounds(true);
     root.addSubview(background);
 
-    titleLbl = UILabel::create(CGRectMake(b.origin.x, b.origin.y + 38, b.size.width, 28));
+    titleLbl = UILabel::create(CGRectMake(b.origin.x, titleRowTop() + 18, b.size.width, 28));
     titleLbl->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     titleLbl->setBackgroundColor(UIColor::clearColor());
     titleLbl->setTextColor(VRLBrowserTheme::navigationBarTitleColor());
@@ -291,7 +300,7 @@ void VRLEQSettingsViewController::setupOutlets()
     closeBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
     closeBtn->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
     closeBtn->setTitleColor(rgb(120, 207, 247), UIControlStateHighlighted);
-    closeBtn->setFrame(CGRectMake(CGRectGetMaxX(b) - 72, b.origin.y + 38, 72, 28));
+    closeBtn->setFrame(CGRectMake(CGRectGetMaxX(b) - 72, titleRowTop() + 18, 72, 28));
     closeBtn->setTitle(localizedString("Done"), UIControlStateNormal);
     root.addSubview(closeBtn);
 }

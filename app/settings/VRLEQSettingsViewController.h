@@ -34,8 +34,10 @@ public:
     static constexpr int bandCount = 10;
     /// The band captions, band 0 to 9.
     static const char* const bandCaptions[bandCount];
-    /// The height of the title row above the screen's content.
-    static constexpr CGFloat titleRowHeight = 66;
+    /// The height of the title row above the screen's content, below the status bar (none in this window).
+    static constexpr CGFloat titleRowHeight = 46;
+    /// The top of the title row: the bottom of the status bar.
+    CGFloat titleRowTop() const;
 
     /// A screen on the shared equaliser model, or on the given one.
     explicit VRLEQSettingsViewController(VRLEQManager* model = nullptr);

@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -84,6 +85,25 @@ std::string stagingFolder()
     const std::string folder = hidden + "/Incoming";
     VRLApplicationPaths::ensureDirectory(folder);
     return folder;
+}
+
+/// True when `path` is `folder` or lies inside it, both with their links resolved.
+bool isInsideFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (error)
+        return false;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, error);
+    if (error)
+        return false;
+    auto inner = real.begin();
+    for (auto outer = realFolder.begin(); outer != realFolder.end(); ++outer, ++inner)
+        if (inner == real.end() || *inner != *outer)
+            return false;
+    return true;
 }
 
 VireloApplication* runningApplication()
@@ -192,7 +212,8 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
         startServing();
     launched = true;
     for (const std::string& path : paths)
-        openURL(application, path);
+        if (!openURL(application, path))
+            std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
     // 16.
     return true;
 }
@@ -206,7 +227,7 @@ void VRLAppDelegate::startServing()
         std::fprintf(stderr, "virelo: the watch bridge is not served: %s\n", error.c_str());
     // A later `virelo FILE...` hands its files to this instance.
     handOff = std::make_unique<platform::ui::ApplicationHandOff>(
-        [](const std::vector<std::string>& paths) { UIApplication::sharedApplication().openPaths(paths); });
+        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); });
     if (std::string error; !handOff->serve(platform::ui::ApplicationHandOff::defaultSocketPath(), &error)) {
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
         handOff.reset();
@@ -247,13 +268,32 @@ bool VRLAppDelegate::openURL(UIApplication&, const std::string& path)
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status))
         return false;
+    const bool folder = std::filesystem::is_directory(status);
+    // What cannot be read is refused here, so that whoever handed it over hears of it.
+    if (::access(path.c_str(), folder ? (R_OK | X_OK) : R_OK) != 0)
+        return false;
     const std::string documents = VRLApplicationPaths::documentsDirectory();
     std::shared_ptr<std::atomic<int>> counter = copies;
-    if (std::filesystem::is_directory(status)) {
-        // A folder may be large: it is copied on the global queue, then the library re-reads Documents.
+    if (isInsideFolder(path, documents)) {
+        // Already in the library's folder: nothing is copied (the library would list it twice). The library
+        // re-reads Documents, so it lists the file or folder where it is.
+        if (!folder && !VRLDocumentsFileMonitor::supportsFile(path))
+            return true;
+        ++*counter;
+        dispatch::globalQueue().async([counter] {
+            VRLDocumentsFileMonitor::sharedInstance().fetch();
+            --*counter;
+        });
+        return true;
+    }
+    if (folder) {
+        // A folder may be large: its playable files are copied on the global queue, then the library re-reads
+        // Documents. Files the player cannot play stay where they are, as handed-over single files do.
         ++*counter;
         dispatch::globalQueue().async([path, documents, counter] {
-            DocumentsFileCopier::copyFolder(path, documents, stagingFolder());
+            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [](const std::string& name) {
+                return VRLDocumentsFileMonitor::supportsFile(name);
+            });
             VRLDocumentsFileMonitor::sharedInstance().fetch();
             --*counter;
         });

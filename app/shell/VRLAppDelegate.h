@@ -34,11 +34,14 @@ public:
     explicit VRLAppDelegate(Options options);
     ~VRLAppDelegate() override;
 
-    /// The launch; the paths (the command line's files and folders) are then handed over as by openURL.
+    /// The launch; the paths (the command line's files and folders) are then handed over as by openURL, those
+    /// that cannot be read named on the standard error.
     bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) override;
-    /// The file hand-over: an empty path is YES and nothing else; a missing path NO; a supported file is copied
-    /// into Documents on the global queue; an unsupported file is left; a folder is copied on the global queue,
-    /// then the Documents monitor fetches. The user's own file or folder is never moved.
+    /// The file hand-over: an empty path is YES and nothing else; a missing or unreadable path NO; a file or
+    /// folder already in Documents is not copied (the Documents monitor fetches, so the library lists it where it
+    /// is); a supported file is copied into Documents on the global queue; an unsupported file is left; a
+    /// folder's supported files are copied on the global queue, then the Documents monitor fetches. The user's
+    /// own file or folder is never moved.
     bool openURL(UIApplication& application, const std::string& path) override;
     void didEnterBackground(UIApplication& application) override;
     void willEnterForeground(UIApplication& application) override;

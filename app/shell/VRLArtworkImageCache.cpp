@@ -46,14 +46,6 @@ std::shared_ptr<UIImage> VRLArtworkImageCache::store(const std::string& key, con
     return shown;
 }
 
-std::shared_ptr<UIImage> VRLArtworkImageCache::imageNow(const VRLSongIdentifier& song, ArtworkSize size)
-{
-    const std::string key = keyFor(song, size);
-    if (auto stored = lookup(key))
-        return *stored;
-    return store(key, decoder(song, size));
-}
-
 void VRLArtworkImageCache::request(const VRLSongIdentifier& song, ArtworkSize size)
 {
     const std::string key = keyFor(song, size);

@@ -1,14 +1,14 @@
 #pragma once
 // Decoded artwork of the songs a screen shows, kept so that a layout pass (a resizing window lays out many times a
-// second) shows them again without reading or decoding anything. An image is decoded once per song and size:
-// either at once on the main thread, for an image that must be shown now, or on a serial queue, for an image that
-// may follow; a result from the queue is stored on the main thread and handed to the owner, which shows it only
-// where the same song at the same size is still wanted. Only the entries named by the last `retainOnly` stay.
+// second) shows them again without reading or decoding anything. An image is decoded once per song and size, on
+// a serial queue, never on the main thread; the result is stored on the main thread and handed to the owner,
+// which shows it only where the same song at the same size is still wanted. Only the entries named by the last
+// `retainOnly` stay.
 //
 // The size is part of an entry's key only for songs of the media library: their item's artwork is drawn at the
 // size asked for, while the artwork of a hi-res song is the file's own picture at any size.
 //
-// Main thread only, except the decoder, which also runs on the queue.
+// Main thread only, except the decoder, which runs on the queue.
 #include "app/library/ArtworkSize.h"
 #include "app/library/VRLSongIdentifier.h"
 
@@ -48,8 +48,6 @@ public:
 
     /// The stored artwork: nullopt when not decoded yet, a null image when the song has none.
     std::optional<std::shared_ptr<UIImage>> lookup(const std::string& key) const;
-    /// The stored artwork, decoded now on this thread when not stored yet.
-    std::shared_ptr<UIImage> imageNow(const VRLSongIdentifier& song, ArtworkSize size);
     /// Decodes the artwork on the queue unless it is stored or already on its way; `arrival` hears of it.
     void request(const VRLSongIdentifier& song, ArtworkSize size);
     void setArrival(Arrival arrival) { arrived = std::move(arrival); }

@@ -227,17 +227,10 @@ UIImageView& VRLFullscreenArtworkViewController::slotView(Slot slot) const
 void VRLFullscreenArtworkViewController::showArtwork(Slot slot, const VRLSongIdentifier* song)
 {
     UIImageView& target = slotView(slot);
-    const auto fallback = [] {
-        static const std::shared_ptr<UIImage> image = [] {
-            const juce::Image pixels = VRLArtworkRetriever::defaultArtwork();
-            return pixels.isValid() ? UIImage::imageWithJuceImage(pixels, 1.0) : nullptr;
-        }();
-        return image;
-    };
     if (song == nullptr || song->isEmpty) {
         shownKeys[slot].clear();
         shownSongKeys[slot].clear();
-        target.setImage(fallback());
+        target.setImage(defaultImage());
         return;
     }
     const ArtworkSize size = preferredSize();
@@ -248,17 +241,23 @@ void VRLFullscreenArtworkViewController::showArtwork(Slot slot, const VRLSongIde
     shownKeys[slot] = key;
     shownSongKeys[slot] = songKey;
     if (auto kept = cache->lookup(key)) {
-        target.setImage(*kept != nullptr ? *kept : fallback());
+        target.setImage(*kept != nullptr ? *kept : defaultImage());
         return;
     }
-    if (slot == SlotCurrent && !stillSameSong) {
-        auto image = cache->imageNow(*song, size);
-        target.setImage(image != nullptr ? image : fallback());
-        return;
-    }
+    // Decoded on the artwork queue, never here. The current place keeps the picture it shows (the previous
+    // song's) until the new one arrives; a neighbour, out of sight, shows the default picture meanwhile.
     cache->request(*song, size);
-    if (!stillSameSong)
-        target.setImage(fallback());
+    if (slot != SlotCurrent && !stillSameSong)
+        target.setImage(defaultImage());
+}
+
+std::shared_ptr<UIImage> VRLFullscreenArtworkViewController::defaultImage()
+{
+    static const std::shared_ptr<UIImage> image = [] {
+        const juce::Image pixels = VRLArtworkRetriever::defaultArtwork();
+        return pixels.isValid() ? UIImage::imageWithJuceImage(pixels, 1.0) : nullptr;
+    }();
+    return image;
 }
 
 void VRLFullscreenArtworkViewController::artworkArrived(const std::string& key)
@@ -267,9 +266,9 @@ void VRLFullscreenArtworkViewController::artworkArrived(const std::string& key)
         return;
     for (Slot slot : {SlotCurrent, SlotNext, SlotPrevious}) {
         if (shownKeys[slot] != key)
-            continue; // this place shows another song or size now
-        if (auto kept = cache->lookup(key); kept && *kept != nullptr)
-            slotView(slot).setImage(*kept);
+            continue; // this place shows another song or size now: a decode for an older song is dropped
+        if (auto kept = cache->lookup(key))
+            slotView(slot).setImage(*kept != nullptr ? *kept : defaultImage());
     }
 }
 

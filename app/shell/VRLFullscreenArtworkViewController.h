@@ -5,9 +5,9 @@
 // through the host, otherwise the artwork springs back. A song change from anywhere else swings the new artwork
 // in over the old one. A dark veil covers the artwork while playback is not running; a tap goes to the delegate.
 //
-// Decoded images are kept per shown song and size (VRLArtworkImageCache), so layout passes decode nothing: the
-// current song's artwork is decoded at once when it is not kept yet (it is shown now), the neighbours' on a
-// serial queue, applied only while the same song is still wanted in that place.
+// Decoded images are kept per shown song and size (VRLArtworkImageCache), so layout passes decode nothing. Artwork
+// not kept yet is decoded on the page's serial queue, never on the main thread, and applied only while the same
+// song is still wanted in that place; until it arrives the current place keeps the picture it shows.
 //
 // Main thread only. Made with create() (the page hands itself to its animations and queued calls).
 #include "app/library/ArtworkSize.h"
@@ -47,7 +47,7 @@ public:
     static constexpr double kSlideDuration = 0.2;
     static constexpr double kVeilDuration = 0.2;
     static constexpr double kSwingDuration = 0.6;
-    /// Label of the serial queue that decodes the neighbours' artwork.
+    /// Label of the serial queue that decodes the artwork.
     static std::string artworkQueueLabel();
 
     /// `init`: not tracking, mode 0, cover shown.
@@ -122,8 +122,9 @@ private:
 
     std::shared_ptr<VRLFullscreenArtworkViewController> self();
     ArtworkSize preferredSize();
-    /// Shows the song's artwork in a slot: kept, else decoded now (current) or on the queue (neighbours).
+    /// Shows the song's artwork in a slot: kept, else decoded on the queue.
     void showArtwork(Slot slot, const VRLSongIdentifier* song);
+    static std::shared_ptr<UIImage> defaultImage();
     void artworkArrived(const std::string& key);
     void keepShownArtwork();
     void slide(bool toPrevious);

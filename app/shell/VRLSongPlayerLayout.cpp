@@ -1,5 +1,7 @@
 #include "app/shell/VRLSongPlayerLayout.h"
 
+#include "platform/ui/UIApplication.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,12 @@ constexpr double kTitleLine = f(40.0f / 34.0f);
 constexpr double kAlbumLine = f(6.0f / 5.0f);
 constexpr double kFormatLine = f(7.0f / 6.0f);
 constexpr double kTimeLine = f(5.0f / 6.0f);
+
+// The top of the screen's own rows: the bottom of the status bar (none in this window).
+double topBelowStatusBar(const CGRect& B)
+{
+    return CGRectGetMinY(B) + UIApplication::sharedApplication().statusBarFrame().size.height;
+}
 
 } // namespace
 
@@ -230,7 +238,8 @@ CGRect VRLSongPlayerLayout::calcArtworkFrame() const
 {
     const double m = marginScale();
     const double top = std::trunc(CGRectGetMinY(calcTitleLabelFrame()) - 8 * m);
-    const double y0 = std::trunc(CGRectGetMinY(B) + 18 * m) + 22;
+    // The artwork band starts 18 margins and 2 points below the status bar.
+    const double y0 = std::trunc(topBelowStatusBar(B) + 18 * m) + 2;
     const double a = top - y0;
     const double r = static_cast<double>(static_cast<float>(std::trunc(B.size.width)) * 0.1f);
     // A band squeezed to nothing gives an empty square rather than a negative one.
@@ -241,10 +250,10 @@ CGRect VRLSongPlayerLayout::calcArtworkFrame() const
 
 CGRect VRLSongPlayerLayout::calcBackButtonFrame() const
 {
-    return CGRectMake(CGRectGetMinX(B) + 12, CGRectGetMinY(B) + 40, 28, 28);
+    return CGRectMake(CGRectGetMinX(B) + 12, topBelowStatusBar(B) + 20, 28, 28);
 }
 
 CGRect VRLSongPlayerLayout::calcShareButtonFrame() const
 {
-    return CGRectMake(CGRectGetMaxX(B) - 39, CGRectGetMinY(B) + 40, 19, 27);
+    return CGRectMake(CGRectGetMaxX(B) - 39, topBelowStatusBar(B) + 20, 19, 27);
 }

@@ -1,6 +1,7 @@
 // virelo: the player's window. `virelo [FILE|FOLDER...]` starts the player and copies the given files and folders
-// into its Documents library; when a player already runs for this user, the paths are handed to it instead and
-// this program exits at once (also when there are no paths: one player per user).
+// into its Documents library; when a player already runs (or is starting) for this user, the paths are handed to it
+// instead and this program exits at once (also when there are no paths: one player per user). Paths that cannot
+// be read are named on the standard error; a hand-over in which none could be read exits with status 1.
 #include "app/browser/VRLSongListViewController.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/settings/VRLEQSettingsViewController.h"
@@ -62,20 +63,40 @@ void installPlayerScreens()
 
 int main(int argc, char** argv)
 {
+    // One player per user, decided before anything slow: a running (or starting) player takes the paths (none at
+    // all when started plainly) and keeps its window; else this process takes the instance lock and is the player.
+    const std::vector<std::string> paths(argv + 1, argv + argc);
+    platform::ui::ApplicationHandOff::Claim claim =
+        platform::ui::ApplicationHandOff::claimOrHandOver(platform::ui::ApplicationHandOff::defaultSocketPath(), paths);
+    switch (claim.role) {
+    case platform::ui::ApplicationHandOff::Claim::Role::player:
+        if (!claim.error.empty())
+            std::fprintf(stderr, "virelo: %s\n", claim.error.c_str());
+        break;
+    case platform::ui::ApplicationHandOff::Claim::Role::handedOver: {
+        const std::vector<std::string>& unreadable = claim.delivery.unreadable;
+        for (const std::string& path : unreadable)
+            std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
+        if (paths.empty())
+            std::fprintf(stderr, "virelo: the player already runs; nothing to hand over\n");
+        else if (unreadable.size() == paths.size())
+            std::fprintf(stderr, "virelo: the player already runs; nothing was handed to it\n");
+        else
+            std::fprintf(stderr, "virelo: the player already runs; %s handed to it\n",
+                         unreadable.empty() ? "the files were" : "the other files were");
+        return !paths.empty() && unreadable.size() == paths.size() ? 1 : 0;
+    }
+    case platform::ui::ApplicationHandOff::Claim::Role::failed:
+        std::fprintf(stderr, "virelo: a player runs but did not answer: %s\n", claim.error.c_str());
+        return 1;
+    }
     // Marks this process as a JUCE application program: JUCE then sets up X for threads and guards against the X
     // errors of window-manager properties that a bare display lacks. The delegate creates the object itself.
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    // One player per user: a running one takes the paths (none at all when started plainly) and keeps its window.
-    const std::vector<std::string> paths(argv + 1, argv + argc);
-    const auto socket = platform::ui::ApplicationHandOff::defaultSocketPath();
-    if (!socket.empty() && platform::ui::ApplicationHandOff::handToRunningInstance(socket, paths)) {
-        std::fprintf(stderr, "virelo: the player already runs; %s\n",
-                     paths.empty() ? "nothing to hand over" : "the files were handed to it");
-        return 0;
-    }
     installPlayerScreens();
     // The song list in a navigation controller is the window's root screen.
     VRLAppDelegate::Options options;
     options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(); };
+    // The instance lock stays held until the process ends.
     return UIApplicationMain(argc, argv, std::make_shared<VRLAppDelegate>(options));
 }

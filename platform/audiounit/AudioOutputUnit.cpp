@@ -173,16 +173,14 @@ OSStatus AudioOutputUnit::initialize()
 
     snd_pcm_t* handle = opened.pcm;
     snd_pcm_hw_params_t* hw = nullptr;
-    snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_hw_params_malloc(&hw);
-    snd_pcm_sw_params_malloc(&sw);
     auto fail = [&](OSStatus status) {
-        snd_pcm_hw_params_free(hw);
-        snd_pcm_sw_params_free(sw);
+        if (hw != nullptr)
+            snd_pcm_hw_params_free(hw);
         snd_pcm_close(handle);
         return status;
     };
-    if (hw == nullptr || sw == nullptr)
+    if (hw == nullptr)
         return fail(kAudioUnitErr_NoConnection);
 
     const unsigned wholeRate = static_cast<unsigned>(std::lround(wantedRate));
@@ -205,21 +203,14 @@ OSStatus AudioOutputUnit::initialize()
     snd_pcm_hw_params_set_period_size_near(handle, hw, &period, &dir);
     snd_pcm_uframes_t buffer = period * 4;
     snd_pcm_hw_params_set_buffer_size_near(handle, hw, &buffer);
-    if (snd_pcm_hw_params(handle, hw) < 0)
+    // Both sizes are settled now (each narrowed to one value); the hardware takes them at the first start.
+    if (snd_pcm_hw_params_get_period_size(hw, &period, &dir) < 0 ||
+        snd_pcm_hw_params_get_buffer_size(hw, &buffer) < 0 || period == 0 || buffer == 0)
         return fail(kAudioUnitErr_FormatNotSupported);
-    snd_pcm_hw_params_get_period_size(hw, &period, &dir);
-    snd_pcm_hw_params_get_buffer_size(hw, &buffer);
-    if (period == 0 || buffer == 0)
-        return fail(kAudioUnitErr_FormatNotSupported);
-
-    // The stream starts once the buffer is full and wakes us when a period is free.
-    if (snd_pcm_sw_params_current(handle, sw) < 0 || snd_pcm_sw_params_set_start_threshold(handle, sw, buffer) < 0 ||
-        snd_pcm_sw_params_set_avail_min(handle, sw, period) < 0 || snd_pcm_sw_params(handle, sw) < 0)
-        return fail(kAudioUnitErr_NoConnection);
-    snd_pcm_hw_params_free(hw);
-    snd_pcm_sw_params_free(sw);
 
     pcm = handle;
+    hwParams = hw;
+    configured = false;
     format = chosen;
     rate = static_cast<double>(wholeRate);
     periodFrames = period;
@@ -242,8 +233,35 @@ OSStatus AudioOutputUnit::uninitialize()
         return noErr;
     snd_pcm_close(pcm);
     pcm = nullptr;
+    snd_pcm_hw_params_free(hwParams);
+    hwParams = nullptr;
+    configured = false;
     session::AudioSession::sharedInstance().outputReleased();
     return noErr;
+}
+
+bool AudioOutputUnit::configurePcm()
+{
+    if (configured)
+        return true;
+    if (snd_pcm_hw_params(pcm, hwParams) < 0)
+        return false;
+    // The buffers were sized for the settled period: the PCM must have taken exactly that.
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_uframes_t buffer = 0;
+    int dir = 0;
+    if (snd_pcm_hw_params_get_period_size(hwParams, &period, &dir) < 0 ||
+        snd_pcm_hw_params_get_buffer_size(hwParams, &buffer) < 0 || period != periodFrames || buffer != bufferFrames)
+        return false;
+    // The stream starts once the buffer is full and wakes us when a period is free.
+    snd_pcm_sw_params_t* sw = nullptr;
+    if (snd_pcm_sw_params_malloc(&sw) < 0)
+        return false;
+    configured = snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+                 snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer) >= 0 &&
+                 snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
+    snd_pcm_sw_params_free(sw);
+    return configured;
 }
 
 OSStatus AudioOutputUnit::start()
@@ -255,7 +273,7 @@ OSStatus AudioOutputUnit::start()
     if (running.load(std::memory_order_acquire))
         return noErr;
     joinRenderThread(); // a run that ended by itself
-    if (lost.load(std::memory_order_acquire))
+    if (lost.load(std::memory_order_acquire) || !configurePcm())
         return kAudioUnitErr_NoConnection;
     snd_pcm_drop(pcm);
     if (snd_pcm_prepare(pcm) < 0)

@@ -1,9 +1,13 @@
 #pragma once
 // The output audio unit on ALSA. It opens the audio session's route (session/AudioSession.h) when it is
-// initialised, and while it runs, a render thread of its own asks the render callback for one period of
-// interleaved stereo floats at a time and writes it to the PCM: S32_LE where the PCM takes it (else S24_3LE,
-// else S16_LE), so 24-bit PCM and DSD-over-PCM words reach the card bit for bit. A PCM without a clock (the null
-// sink, a `file` PCM over `null`) is paced at real time times the session's pacing speed.
+// initialised and settles the configuration there (format, rate, period and buffer, so what the PCM refuses is
+// known at once), but hands that configuration to the hardware only when it first starts: a unit that is made
+// and dropped again without playing (a device reopened at another rate before anything plays) never switches
+// the card's clock, so a DAC is not made to change rate, or to leave DSD, for nothing. While it runs, a render
+// thread of its own asks the render callback for one period of interleaved stereo floats at a time and writes
+// it to the PCM: S32_LE where the PCM takes it (else S24_3LE, else S16_LE), so 24-bit PCM and DSD-over-PCM words
+// reach the card bit for bit. A PCM without a clock (the null sink, a `file` PCM over `null`) is paced at real
+// time times the session's pacing speed.
 //
 // Underruns are recovered (snd_pcm_recover) and counted. A PCM that fails for good (a card unplugged, a PCM
 // that keeps failing after recovery) stops the unit, which tells the session (the route changes).
@@ -91,10 +95,14 @@ public:
     /// Packed interleaved 2-channel 32-bit float only; the rate must be 0 or the session's.
     OSStatus setStreamFormat(const AudioStreamBasicDescription& format);
 
-    /// Opens and configures the route's PCM at the session's rate and buffer duration; sizes every buffer.
+    /// Opens the route's PCM and settles its configuration at the session's rate and buffer duration (the
+    /// hardware takes it at the first start); sizes every buffer.
     OSStatus initialize();
+    /// Stops the unit and closes the PCM: the route is free for other programs.
     OSStatus uninitialize();
     bool isInitialized() const { return pcm != nullptr; }
+    /// True once the PCM took the configuration (the first start after initialize()).
+    bool isConfigured() const { return configured; }
 
     OSStatus start();
     OSStatus stop();
@@ -117,6 +125,8 @@ public:
 private:
     AudioOutputUnit() = default;
 
+    /// Hands the settled configuration to the PCM; false when it refuses it.
+    bool configurePcm();
     void renderLoop();
     /// Writes one converted period; false when the PCM failed for good.
     bool writePeriod();
@@ -125,6 +135,9 @@ private:
 
     AURenderCallbackStruct callback;
     snd_pcm_t* pcm = nullptr;
+    /// The configuration settled by initialize(), handed to the PCM by the first start().
+    snd_pcm_hw_params_t* hwParams = nullptr;
+    bool configured = false;
     std::string pcmName;
     bool clockless = false;
     double speed = 1.0;

@@ -31,7 +31,7 @@ const std::unordered_map<std::string, Getter>& getters()
          [](const MPMediaItem&, const MediaItemRecord& r) { return text(r.albumTitle); }},
         {MPMediaItemPropertyArtist, [](const MPMediaItem&, const MediaItemRecord& r) { return text(r.artist); }},
         {MPMediaItemPropertyAlbumArtist,
-         [](const MPMediaItem&, const MediaItemRecord& r) { return text(r.albumArtist); }},
+         [](const MPMediaItem&, const MediaItemRecord& r) { return text(mediaplayer::albumArtistOf(r)); }},
         {MPMediaItemPropertyGenre, [](const MPMediaItem&, const MediaItemRecord& r) { return text(r.genre); }},
         {MPMediaItemPropertyComposer, [](const MPMediaItem&, const MediaItemRecord& r) { return text(r.composer); }},
         {MPMediaItemPropertyPlaybackDuration,
@@ -110,7 +110,7 @@ std::optional<std::string> MPMediaItem::artist() const
 
 std::optional<std::string> MPMediaItem::albumArtist() const
 {
-    return record->albumArtist;
+    return mediaplayer::albumArtistOf(*record);
 }
 
 std::optional<std::string> MPMediaItem::genre() const

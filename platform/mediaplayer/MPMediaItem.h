@@ -29,6 +29,8 @@ public:
     std::optional<std::string> title() const;
     std::optional<std::string> albumTitle() const;
     std::optional<std::string> artist() const;
+    /// The tagged album artist, or the artist of a song without one that is not part of a compilation (as
+    /// MPMediaItemPropertyAlbumArtist gives it, and as albums and album artists are grouped).
     std::optional<std::string> albumArtist() const;
     std::optional<std::string> genre() const;
     std::optional<std::string> composer() const;

@@ -59,7 +59,7 @@ std::pair<std::string, std::string> groupOf(const MediaItemRecord& r, MPMediaGro
     case MPMediaGroupingArtist:
         return {r.artist.value_or(""), r.artistKey};
     case MPMediaGroupingAlbumArtist:
-        return {r.albumArtist.value_or(""), r.albumArtistKey};
+        return {mediaplayer::albumArtistOf(r).value_or(""), r.albumArtistKey};
     case MPMediaGroupingComposer:
         return {r.composer.value_or(""), r.composerKey};
     case MPMediaGroupingGenre:

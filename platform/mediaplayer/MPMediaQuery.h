@@ -6,7 +6,8 @@
 // artists, composers and genres by name, playlists by name; an album's items by disc and track number, the
 // items of other groups by album, then disc and track; a playlist's items in the file's order. Names compare
 // as people expect: case and accents second, numbers by value. Items without the grouping property form one
-// group of their own.
+// group of their own. A song without an album artist that is not part of a compilation is grouped under its
+// artist (MPMediaItem::albumArtist).
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 #include "platform/mediaplayer/MediaPlayerTypes.h"
 

@@ -36,15 +36,26 @@ uint64_t playlistPersistentIDForPath(const std::string& relativePath)
     return stableIdentifier("playlist:" + relativePath);
 }
 
+std::optional<std::string> albumArtistOf(const MediaItemRecord& record)
+{
+    if (record.albumArtist && !record.albumArtist->empty())
+        return record.albumArtist;
+    if (!record.compilation && record.artist && !record.artist->empty())
+        return record.artist;
+    return record.albumArtist;
+}
+
 uint64_t albumPersistentIDFor(const MediaItemRecord& record)
 {
+    // The key's form never changes: album IDs are kept by users of the library.
     std::string key = "album:" + record.albumTitle.value_or("") + '\x1f';
-    if (record.albumArtist && !record.albumArtist->empty())
-        key += "artist:" + *record.albumArtist;
+    const std::optional<std::string> albumArtist = albumArtistOf(record);
+    if (albumArtist && !albumArtist->empty())
+        key += "artist:" + *albumArtist;
     else if (record.compilation)
         key += "compilation";
     else
-        key += "artist:" + record.artist.value_or("");
+        key += "artist:";
     return stableIdentifier(key);
 }
 
@@ -136,7 +147,7 @@ void MediaLibraryContents::finish()
         MediaItemRecord& r = items[i];
         r.titleKey = collation.key(mediaplayer::sortText(r.sortTitle, r.title));
         r.artistKey = collation.key(mediaplayer::sortText(r.sortArtist, r.artist));
-        r.albumArtistKey = collation.key(mediaplayer::sortText(r.sortAlbumArtist, r.albumArtist));
+        r.albumArtistKey = collation.key(mediaplayer::sortText(r.sortAlbumArtist, mediaplayer::albumArtistOf(r)));
         r.albumKey = collation.key(mediaplayer::sortText(r.sortAlbumTitle, r.albumTitle));
         r.composerKey = collation.key(mediaplayer::sortText(r.sortComposer, r.composer));
         r.genreKey = collation.key(r.genre.value_or(""));

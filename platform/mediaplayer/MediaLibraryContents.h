@@ -17,6 +17,7 @@ struct MediaItemRecord {
     uint64_t albumPersistentID = 0; ///< from the album title and the album artist (or the compilation flag)
     std::string relativePath;       ///< inside the Music folder, '/'-separated UTF-8
     std::string extension;          ///< lower case, without the dot
+    /// The tags as the file gives them (albumArtist included: see mediaplayer::albumArtistOf).
     std::optional<std::string> title, artist, albumArtist, albumTitle, composer, genre;
     std::optional<std::string> sortTitle, sortArtist, sortAlbumTitle, sortAlbumArtist, sortComposer;
     MPMediaPropertyValue year; ///< int64_t, a text, or absent
@@ -34,7 +35,8 @@ struct MediaItemRecord {
     uint64_t playCount = 0; ///< plays to the end, kept in the index
     // The stream as the index found it.
     uint32_t formatId = 0, sampleRate = 0, bitsPerSample = 0, channels = 0;
-    // Collation keys for ordering (built when the snapshot is made).
+    // Collation keys for ordering (built when the snapshot is made); the album artist's is that of
+    // albumArtistOf.
     std::string titleKey, artistKey, albumArtistKey, albumKey, composerKey, genreKey;
 };
 
@@ -71,8 +73,12 @@ uint64_t stableIdentifier(const std::string& text);
 uint64_t persistentIDForPath(const std::string& relativePath);
 /// The persistent ID of a playlist file at a path relative to the Music folder.
 uint64_t playlistPersistentIDForPath(const std::string& relativePath);
-/// The album persistent ID of a record: its album title with its album artist, or with the compilation flag
-/// for a compilation without one, or with its artist.
+/// The album artist a record is grouped and shown under: the tagged one; for a song without one (absent or
+/// empty) that is not part of a compilation, its artist, so that songs tagged the usual way (title, artist,
+/// album) are filed by their artist; otherwise the tag as it is (a compilation without one has none).
+std::optional<std::string> albumArtistOf(const MediaItemRecord& record);
+/// The album persistent ID of a record: its album title with its album artist (albumArtistOf), or with the
+/// compilation flag for a compilation without one.
 uint64_t albumPersistentIDFor(const MediaItemRecord& record);
 /// True when `path` names a regular file whose real location lies inside `folder`'s real location.
 bool isFileInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);

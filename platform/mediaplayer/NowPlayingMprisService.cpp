@@ -5,10 +5,12 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -37,10 +39,60 @@ bool sameTrack(const std::optional<NowPlayingInfo>& a, const std::optional<NowPl
            a->playbackDuration == b->playbackDuration;
 }
 
+constexpr const char* artworkPrefix = "nowplaying-";
+constexpr const char* artworkSuffix = ".png";
+
+/// The process number of an artwork file's name ("nowplaying-PID-N.png"); 0 for any other name.
+pid_t artworkOwner(const std::string& name)
+{
+    const std::string prefix = artworkPrefix;
+    const std::string suffix = artworkSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size())
+        return 0;
+    const auto digitsOnly = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string pid = middle.substr(0, dash);
+    if (!digitsOnly(pid) || !digitsOnly(middle.substr(dash + 1)) || pid.size() > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(pid));
+}
+
+bool processRuns(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 } // namespace
+
+size_t NowPlayingMprisService::removeArtworkOfEndedProcesses(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return 0;
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = artworkOwner(it->path().filename().string());
+        std::error_code statusError;
+        if (owner <= 0 || it->symlink_status(statusError).type() == std::filesystem::file_type::directory ||
+            processRuns(owner))
+            continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
 
 std::unique_ptr<NowPlayingMprisService> NowPlayingMprisService::start(const std::string& busName)
 {
+    // A player that was killed left its artwork behind; nobody else would ever remove it.
+    removeArtworkOfEndedProcesses(AppFolders::runtime(false));
     std::unique_ptr<sdbus::IConnection> connection;
     std::string owned = busName;
     try {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,8 +33,12 @@ public:
     static constexpr const char* playerInterface = "org.mpris.MediaPlayer2.Player";
     static constexpr const char* noTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-    /// Connects and starts the bus thread; null without a session bus.
+    /// Removes, first, the artwork files left in the runtime folder by players that ended without removing theirs
+    /// (killed); then connects and starts the bus thread. Null without a session bus.
     static std::unique_ptr<NowPlayingMprisService> start(const std::string& busName);
+    /// Removes the artwork files ("nowplaying-PID-N.png") in the folder whose process no longer runs; returns how
+    /// many went. Files of running processes and every other item stay.
+    static size_t removeArtworkOfEndedProcesses(const std::filesystem::path& folder);
     ~NowPlayingMprisService();
     NowPlayingMprisService(const NowPlayingMprisService&) = delete;
     NowPlayingMprisService& operator=(const NowPlayingMprisService&) = delete;

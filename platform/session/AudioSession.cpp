@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -56,14 +57,23 @@ bool isClockless(snd_pcm_t* pcm)
 {
     if (snd_pcm_type(pcm) == SND_PCM_TYPE_NULL)
         return true;
-    snd_output_t* out = nullptr;
-    if (snd_output_buffer_open(&out) < 0)
-        return false;
-    snd_pcm_dump(pcm, out);
+    // The dump goes through a stdio memory stream, not ALSA's buffer output: that one reuses its va_list
+    // for any line longer than 256 bytes (a file plugin's long path) and aborts on its own assertion.
     char* text = nullptr;
-    const size_t size = snd_output_buffer_string(out, &text);
-    const bool found = text != nullptr && std::string(text, size).find("Null PCM") != std::string::npos;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr)
+        return false;
+    snd_output_t* out = nullptr;
+    if (snd_output_stdio_attach(&out, stream, 1) < 0) {
+        std::fclose(stream);
+        std::free(text);
+        return false;
+    }
+    snd_pcm_dump(pcm, out);
     snd_output_close(out);
+    const bool found = text != nullptr && std::string(text, size).find("Null PCM") != std::string::npos;
+    std::free(text);
     return found;
 }
 

@@ -2,8 +2,16 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/watchkit/WatchKitClient.h"
+#include "platform/watchkit/WatchKitSocket.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace platform::ui
 {
@@ -14,8 +22,78 @@ namespace
 constexpr const char* kCommand = "openFiles";
 // Paths per request, so that a long list stays well inside the socket's message limit.
 constexpr size_t kPathsPerRequest = 64;
+// How long a start waits for a reply of the running instance (it answers once its launch is done).
+constexpr double kReplySeconds = 10.0;
+// Pause between two tries while another process holds the lock without serving yet.
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 } // namespace
+
+// ---- Instance lock ----
+
+ApplicationHandOff::InstanceLock::~InstanceLock()
+{
+    release();
+}
+
+ApplicationHandOff::InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd(other.fd)
+{
+    other.fd = -1;
+}
+
+ApplicationHandOff::InstanceLock& ApplicationHandOff::InstanceLock::operator=(InstanceLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd = other.fd;
+        other.fd = -1;
+    }
+    return *this;
+}
+
+ApplicationHandOff::InstanceLock::Result
+ApplicationHandOff::InstanceLock::tryLock(const std::filesystem::path& socketPath, std::string* error)
+{
+    if (isHeld())
+        return Result::taken;
+    const std::filesystem::path path = lockPathFor(socketPath);
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "no socket path";
+        return Result::unavailable;
+    }
+    if (!watchkit::securePrivateFolder(path.parent_path(), error))
+        return Result::unavailable;
+    // Close-on-exec: a program the player starts (a browser) must not keep the lock after the player ends.
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) {
+        if (error != nullptr)
+            *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return Result::unavailable;
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        ::close(file);
+        if (cause == EWOULDBLOCK)
+            return Result::heldElsewhere;
+        if (error != nullptr)
+            *error = "cannot lock " + path.string() + ": " + std::strerror(cause);
+        return Result::unavailable;
+    }
+    fd = file;
+    return Result::taken;
+}
+
+void ApplicationHandOff::InstanceLock::release()
+{
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    fd = -1;
+}
+
+// ---- Serving ----
 
 ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
     : server([handler = std::move(handler)](const watchkit::Dictionary& request)
@@ -37,9 +115,14 @@ ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
                   path->find('\0') == std::string::npos)
                   paths.push_back(*path);
           }
+          std::vector<std::string> unreadable;
           if (!paths.empty() && handler)
-              handler(paths);
+              unreadable = handler(paths);
+          platform::PropertyValue::Array refused;
+          for (std::string& path : unreadable)
+              refused.emplace_back(std::move(path));
           reply["accepted"] = platform::PropertyValue(true);
+          reply["unreadable"] = platform::PropertyValue(std::move(refused));
           return reply;
       })
 {
@@ -56,6 +139,15 @@ std::filesystem::path ApplicationHandOff::defaultSocketPath()
     return folder.empty() ? std::filesystem::path() : folder / "app.sock";
 }
 
+std::filesystem::path ApplicationHandOff::lockPathFor(const std::filesystem::path& socketPath)
+{
+    if (socketPath.empty())
+        return {};
+    std::filesystem::path lock = socketPath;
+    lock.replace_extension(".lock");
+    return lock;
+}
+
 bool ApplicationHandOff::serve(const std::filesystem::path& socketPath, std::string* error)
 {
     return server.start(socketPath, error);
@@ -66,35 +158,114 @@ void ApplicationHandOff::stop()
     server.stop();
 }
 
-bool ApplicationHandOff::handToRunningInstance(const std::filesystem::path& socketPath,
-                                               const std::vector<std::string>& paths, std::string* error)
+// ---- Handing over ----
+
+ApplicationHandOff::Delivery ApplicationHandOff::deliver(const std::filesystem::path& socketPath,
+                                                         const std::vector<std::string>& paths)
 {
+    Delivery delivery;
     watchkit::WatchKitClient client;
-    if (socketPath.empty() || !client.connect(socketPath, error))
-        return false;
+    if (socketPath.empty() || !client.connect(socketPath, &delivery.error)) {
+        delivery.outcome = Delivery::Outcome::noInstance;
+        return delivery;
+    }
     for (size_t first = 0; first < paths.size() || first == 0; first += kPathsPerRequest) {
         platform::PropertyValue::Array batch;
+        std::vector<std::pair<std::string, std::string>> sent; // absolute path, path as given
         for (size_t i = first; i < paths.size() && i < first + kPathsPerRequest; ++i) {
             std::error_code ec;
             const std::filesystem::path absolute = std::filesystem::absolute(paths[i], ec);
-            batch.emplace_back((ec ? std::filesystem::path(paths[i]) : absolute).lexically_normal().string());
+            std::string text = (ec ? std::filesystem::path(paths[i]) : absolute).lexically_normal().string();
+            sent.emplace_back(text, paths[i]);
+            batch.emplace_back(std::move(text));
         }
         watchkit::Dictionary request;
         request["command"] = platform::PropertyValue(std::string(kCommand));
         request["paths"] = platform::PropertyValue(std::move(batch));
-        const watchkit::WatchKitClient::Reply reply = client.sendRequest(request, 10.0);
+        const watchkit::WatchKitClient::Reply reply = client.sendRequest(request, kReplySeconds);
         const platform::PropertyValue::Dictionary* body = reply.body.dictionaryIf();
         const auto accepted = body != nullptr ? body->find("accepted") : watchkit::Dictionary::const_iterator();
         if (!reply.ok || body == nullptr || accepted == body->end() || accepted->second.boolIf() == nullptr ||
             !*accepted->second.boolIf()) {
-            if (error != nullptr)
-                *error = reply.ok ? "the running player refused the files" : reply.error;
-            return false;
+            delivery.outcome = Delivery::Outcome::failed;
+            delivery.error = reply.ok ? "the running player refused the files" : reply.error;
+            return delivery;
+        }
+        // The refused paths come back as they were sent; they are reported as the caller gave them.
+        if (const auto refused = body->find("unreadable");
+            refused != body->end() && refused->second.arrayIf() != nullptr) {
+            for (const platform::PropertyValue& item : *refused->second.arrayIf()) {
+                const std::string* text = item.stringIf();
+                if (text == nullptr)
+                    continue;
+                for (const auto& [absolute, given] : sent)
+                    if (absolute == *text) {
+                        delivery.unreadable.push_back(given);
+                        break;
+                    }
+            }
         }
         if (paths.empty())
             break;
     }
-    return true;
+    delivery.outcome = Delivery::Outcome::delivered;
+    delivery.error.clear();
+    return delivery;
+}
+
+bool ApplicationHandOff::handToRunningInstance(const std::filesystem::path& socketPath,
+                                               const std::vector<std::string>& paths, std::string* error)
+{
+    const Delivery delivery = deliver(socketPath, paths);
+    if (error != nullptr)
+        *error = delivery.error;
+    return delivery.outcome == Delivery::Outcome::delivered;
+}
+
+ApplicationHandOff::Claim ApplicationHandOff::claimOrHandOver(const std::filesystem::path& socketPath,
+                                                              const std::vector<std::string>& paths, double patience)
+{
+    Claim claim;
+    if (socketPath.empty()) {
+        claim.role = Claim::Role::player;
+        claim.error = "no private runtime folder: other instances cannot be found";
+        return claim;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    for (;;) {
+        // A player that serves takes the paths. (Asked first, so that a server without the lock, a test's,
+        // is found too.)
+        claim.delivery = deliver(socketPath, paths);
+        if (claim.delivery.outcome == Delivery::Outcome::delivered) {
+            claim.role = Claim::Role::handedOver;
+            return claim;
+        }
+        if (claim.delivery.outcome == Delivery::Outcome::failed) {
+            claim.role = Claim::Role::failed;
+            claim.error = claim.delivery.error;
+            return claim;
+        }
+        // Nobody serves: whoever takes the lock is the player. The lock is taken atomically, so of two starts
+        // at the same moment exactly one gets it; the other finds it held and waits for the player to serve.
+        std::string error;
+        const InstanceLock::Result locked = claim.lock.tryLock(socketPath, &error);
+        if (locked == InstanceLock::Result::taken) {
+            claim.role = Claim::Role::player;
+            return claim;
+        }
+        if (locked == InstanceLock::Result::unavailable) {
+            // No lock can be had (an unsafe folder): other instances cannot be told apart, so this one plays.
+            claim.role = Claim::Role::player;
+            claim.error = error;
+            return claim;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            claim.role = Claim::Role::failed;
+            claim.error = "a player holds " + lockPathFor(socketPath).string() + " but does not take the files";
+            return claim;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
 }
 
 } // namespace platform::ui

@@ -1,8 +1,10 @@
 #pragma once
-// One player per user: the first `virelo` serves a socket in the user's private runtime folder
-// ($XDG_RUNTIME_DIR/virelo/app.sock); a later `virelo FILE...` hands its files to it there and exits, as the
-// phone hands a file to the application that is already running. Built on the watch bridge's socket server and
-// client, so the same guards hold: a private folder, the peer's user id checked, bounded messages.
+// One player per user: the first `virelo` takes the instance lock ($XDG_RUNTIME_DIR/virelo/app.lock) before
+// anything slow and, once launched, serves a socket beside it ($XDG_RUNTIME_DIR/virelo/app.sock); a later
+// `virelo FILE...` hands its files to it there and exits, as the phone hands a file to the application that is
+// already running. The running player answers with the paths it could not read. Built on the watch bridge's
+// socket server and client, so the same guards hold: a private folder, the peer's user id checked, bounded
+// messages.
 #include "platform/watchkit/WatchKitServer.h"
 
 #include <filesystem>
@@ -17,8 +19,59 @@ namespace platform::ui
 class ApplicationHandOff
 {
 public:
-    /// Receives absolute paths handed over by another instance, on the main queue.
-    using OpenHandler = std::function<void(const std::vector<std::string>& paths)>;
+    /// Opens absolute paths handed over by another instance, on the main queue; returns those it could not read.
+    using OpenHandler = std::function<std::vector<std::string>(const std::vector<std::string>& paths)>;
+
+    /// What handing paths to a running instance came to.
+    struct Delivery {
+        enum class Outcome {
+            delivered,  ///< a running instance took the paths (`unreadable` names those it could not read)
+            noInstance, ///< nothing serves the socket
+            failed,     ///< an instance serves the socket but did not take the paths (`error` says why)
+        };
+        Outcome outcome = Outcome::noInstance;
+        std::vector<std::string> unreadable; ///< absolute paths, as they were sent
+        std::string error;
+    };
+
+    /// The instance lock: whoever holds it is the player of this user. Held until destroyed (or the process
+    /// ends, which releases it whatever the way); never inherited by programs the player starts.
+    class InstanceLock
+    {
+    public:
+        InstanceLock() = default;
+        ~InstanceLock();
+        InstanceLock(InstanceLock&& other) noexcept;
+        InstanceLock& operator=(InstanceLock&& other) noexcept;
+        InstanceLock(const InstanceLock&) = delete;
+        InstanceLock& operator=(const InstanceLock&) = delete;
+
+        enum class Result {
+            taken,         ///< this object holds the lock now
+            heldElsewhere, ///< another process holds it
+            unavailable,   ///< the lock file cannot be made or locked (the error says why)
+        };
+        /// Takes the lock file beside the socket without waiting.
+        Result tryLock(const std::filesystem::path& socketPath, std::string* error = nullptr);
+        bool isHeld() const { return fd >= 0; }
+        void release();
+
+    private:
+        int fd = -1;
+    };
+
+    /// How a start ends: as the player, or handing its paths to the player that runs.
+    struct Claim {
+        enum class Role {
+            player,     ///< this process holds the instance lock (or no runtime folder allows one player per user)
+            handedOver, ///< a running player took the paths (`delivery` tells which it could not read)
+            failed,     ///< a player runs (or starts) but took nothing within the patience (`error` says why)
+        };
+        Role role = Role::player;
+        Delivery delivery;
+        InstanceLock lock;
+        std::string error;
+    };
 
     explicit ApplicationHandOff(OpenHandler handler);
     ~ApplicationHandOff();
@@ -27,16 +80,26 @@ public:
 
     /// $XDG_RUNTIME_DIR/virelo/app.sock; empty when there is no safe runtime folder.
     static std::filesystem::path defaultSocketPath();
+    /// The instance lock file that goes with a socket (app.lock beside app.sock).
+    static std::filesystem::path lockPathFor(const std::filesystem::path& socketPath);
 
     /// Becomes the serving instance. False (with a reason) when another instance already serves the socket or
     /// it cannot be made.
     bool serve(const std::filesystem::path& socketPath, std::string* error = nullptr);
     void stop();
 
-    /// Hands the paths (made absolute) to the instance serving the socket. True when that instance took them
-    /// all; false when none runs (the caller then starts as the serving instance itself).
+    /// Hands the paths (made absolute) to the instance serving the socket.
+    static Delivery deliver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths);
+    /// deliver() as a yes or no: true when a running instance took the paths.
     static bool handToRunningInstance(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
                                       std::string* error = nullptr);
+
+    /// Decides at the very start of a program whether it is the player: hands the paths to a player that serves
+    /// the socket; else takes the instance lock and is the player. While another process holds the lock without
+    /// serving (it is still starting, or ending), both are tried again every few milliseconds until `patience`
+    /// seconds have passed. An empty socket path (no safe runtime folder) makes every start a player.
+    static Claim claimOrHandOver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
+                                 double patience = 30.0);
 
 private:
     watchkit::WatchKitServer server;

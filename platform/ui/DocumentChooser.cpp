@@ -1,7 +1,7 @@
 #include "platform/ui/DocumentChooser.h"
 
 #include "platform/foundation/AppFolders.h"
-#include "platform/ui/DocumentTypes.h"
+#include "platform/ui/FileChooserPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,34 +30,49 @@ void DocumentChooser::setFactory(Factory f)
 }
 
 struct JuceDocumentChooser::Impl {
-    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Component::SafePointer<juce::DialogWindow> window;
+
+    void close()
+    {
+        // Deleting the window deletes its panel, which answers nothing if it has not answered.
+        if (auto* open = window.getComponent())
+            delete open;
+        window = nullptr;
+    }
 };
 
 JuceDocumentChooser::JuceDocumentChooser() : impl(std::make_unique<Impl>()) {}
 
-JuceDocumentChooser::~JuceDocumentChooser() = default;
+JuceDocumentChooser::~JuceDocumentChooser()
+{
+    impl->close();
+}
 
 void JuceDocumentChooser::chooseFiles(const Request& request, Completion done)
 {
+    impl->close();
     if (request.extensions && request.extensions->empty()) {
         // Nothing can be offered: answer as a cancelled chooser would, on the main thread.
         juce::MessageManager::callAsync([done = std::move(done)] { done({}); });
         return;
     }
     const auto home = juce::File(platform::AppFolders::home().string());
-    impl->chooser = std::make_unique<juce::FileChooser>(
-        juce::String::fromUTF8(request.title.c_str()), home,
-        juce::String::fromUTF8(DocumentTypes::wildcardPattern(request.extensions).c_str()), true);
-    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    if (request.allowsMultipleSelection)
-        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
-    impl->chooser->launchAsync(flags, [done = std::move(done)](const juce::FileChooser& chooser) {
-        std::vector<std::filesystem::path> chosen;
-        for (const auto& file : chooser.getResults())
-            if (file.getFullPathName().isNotEmpty())
-                chosen.emplace_back(file.getFullPathName().toStdString());
-        done(std::move(chosen));
-    });
+    auto panel = std::make_unique<FileChooserPanel>(request, home, std::move(done));
+    FileChooserPanel* shown = panel.get();
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = juce::String::fromUTF8(request.title.c_str());
+    options.dialogBackgroundColour =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.content.setOwned(panel.release());
+    impl->window = options.launchAsync();
+    // Keyboard focus given to the window passes on to the file-name field (first in the panel's focus order), so
+    // that a path can be typed at once.
+    if (auto* window = impl->window.getComponent())
+        window->setWantsKeyboardFocus(false);
+    shown->focusFileName();
 }
 
 } // namespace platform::ui

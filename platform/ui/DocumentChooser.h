@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's file chooser behind a small interface, so that the document picker can be driven by tests: a
 // request (title, the extensions to offer or any file, multiple selection) is answered once, on the main
-// thread, with the chosen files, none when cancelled. The default chooser is JUCE's: the desktop's own dialog
-// when there is one, JUCE's file browser otherwise.
+// thread, with the chosen files, none when cancelled. The default chooser is a window of our own on JUCE's file
+// browser (FileChooserPanel): JUCE's own chooser dialog offers one filter only, and with several files selectable
+// its file-name field takes no typing.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@ public:
         std::string title;
         /// The extensions offered (without dots, any case matches); none: any file. An empty list offers nothing.
         std::optional<std::vector<std::string>> extensions;
+        /// With extensions: any file may be chosen too, through a second filter.
+        bool offersAllFiles = false;
         bool allowsMultipleSelection = false;
     };
     using Completion = std::function<void(std::vector<std::filesystem::path> chosen)>;
@@ -35,7 +38,8 @@ public:
     static void setFactory(Factory factory);
 };
 
-/// The chooser on JUCE's FileChooser, starting in the user's home folder.
+/// The chooser in a dialog window of its own (FileChooserPanel), starting in the user's home folder with the
+/// keyboard focus in the file-name field.
 class JuceDocumentChooser : public DocumentChooser
 {
 public:

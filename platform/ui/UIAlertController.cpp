@@ -26,6 +26,10 @@ constexpr double fieldsTop = 16;
 constexpr double fieldGap = 4;
 constexpr double hairline = 0.5;
 constexpr double fieldTextInset = 4;
+// A button's title keeps this far from the button's sides, and a title of several lines this far from its top and
+// bottom.
+constexpr double buttonTitleInset = 12;
+constexpr double buttonTitleVerticalInset = 10;
 
 // A plain pixel of a colour, stretched as the pressed button's background.
 std::shared_ptr<UIImage> pressedBackground()
@@ -107,6 +111,16 @@ UIButton* UIAlertController::buttonForAction(size_t index) const
     return index < buttons.size() ? buttons[index].get() : nullptr;
 }
 
+bool UIAlertController::buttonsSideBySide() const
+{
+    if (alertActions.size() != 2 || buttons.size() != 2)
+        return false;
+    return std::all_of(buttons.begin(), buttons.end(), [](const std::shared_ptr<UIButton>& button) {
+        return std::ceil(sizeWithAttributes(button->currentTitle(), button->titleLabel()->font()).width) <=
+               width / 2 - 2 * buttonTitleInset;
+    });
+}
+
 std::vector<size_t> UIAlertController::displayOrder() const
 {
     std::vector<size_t> order;
@@ -119,7 +133,7 @@ std::vector<size_t> UIAlertController::displayOrder() const
     }
     if (cancel) {
         // Side by side the cancel button comes first (left); stacked it comes last (bottom).
-        if (alertActions.size() <= 2)
+        if (alertActions.size() == 1 || buttonsSideBySide())
             order.insert(order.begin(), *cancel);
         else
             order.push_back(*cancel);
@@ -190,6 +204,11 @@ void UIAlertController::rebuild()
         button->setTitleColor(disabledColour, UIControlStateDisabled);
         button->titleLabel()->setFont(action.style() == UIAlertActionStyleCancel ? UIFont::boldSystemFontOfSize(17)
                                                                                  : UIFont::systemFontOfSize(17));
+        // A title too long for the button's width wraps, and the button grows to hold its lines.
+        button->titleLabel()->setNumberOfLines(0);
+        button->titleLabel()->setLineBreakMode(NSLineBreakByWordWrapping);
+        button->titleLabel()->setTextAlignment(NSTextAlignmentCenter);
+        button->setTitleEdgeInsets(UIEdgeInsets{0, buttonTitleInset, 0, buttonTitleInset});
         button->setBackgroundImage(pressedBackground(), UIControlStateHighlighted);
         button->setEnabled(action.isEnabled());
         button->addTarget([this, i](UIControl*, UIEvent*) { performAction(i); }, UIControlEventTouchUpInside);
@@ -241,8 +260,10 @@ void UIAlertController::layoutAlert()
     if (content)
         y += bottomMargin;
 
+    // Two buttons sit side by side when both titles fit half the width on one line; otherwise the buttons are
+    // stacked, each as tall as its title's lines need.
     const auto order = displayOrder();
-    if (order.size() == 2) {
+    if (buttonsSideBySide()) {
         separators[0]->setFrame(CGRectMake(0, y, width, hairline));
         separators[1]->setFrame(CGRectMake(width / 2, y, hairline, buttonHeight));
         buttons[order[0]]->setFrame(CGRectMake(0, y, width / 2, buttonHeight));
@@ -250,9 +271,12 @@ void UIAlertController::layoutAlert()
         y += buttonHeight;
     } else {
         for (size_t i = 0; i < order.size(); ++i) {
+            UIButton& button = *buttons[order[i]];
+            const CGSize title = button.titleLabel()->sizeThatFits({width - 2 * buttonTitleInset, 0});
+            const double height = std::max(buttonHeight, std::ceil(title.height) + 2 * buttonTitleVerticalInset);
             separators[i]->setFrame(CGRectMake(0, y, width, hairline));
-            buttons[order[i]]->setFrame(CGRectMake(0, y, width, buttonHeight));
-            y += buttonHeight;
+            button.setFrame(CGRectMake(0, y, width, height));
+            y += height;
         }
     }
     const CGRect b = backdrop->bounds();

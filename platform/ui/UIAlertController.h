@@ -1,7 +1,9 @@
 #pragma once
 // Alerts: a titled message with buttons in a rounded box at the centre of the window, over a dimmed backdrop,
-// presented over full screen (what is beneath stays visible and does not disappear). One or two actions sit side
-// by side (a cancel action on the left), more are stacked (the cancel action last). Text fields added to the
+// presented over full screen (what is beneath stays visible and does not disappear). Two actions sit side by side
+// (a cancel action on the left) when both titles fit half the box on one line; otherwise, and with more actions,
+// the buttons are stacked (the cancel action last), a title too long for the box's width wrapping onto more
+// lines in a taller button, so that no title is cut. Text fields added to the
 // alert sit between the message and the buttons; the first one takes the keyboard when the alert has appeared.
 // A tap on an action dismisses the alert and, once it is gone, calls the action's handler; the alert answers
 // only the first tap.
@@ -104,6 +106,8 @@ private:
     void layoutAlert();
     /// The buttons in the order they are shown (cancel placed as described above).
     std::vector<size_t> displayOrder() const;
+    /// Two buttons whose titles both fit half the box's width on one line.
+    bool buttonsSideBySide() const;
 
     std::string alertMessage;
     UIAlertControllerStyle style;

@@ -161,12 +161,15 @@ void UIApplication::windowMinimisedChanged(bool minimised)
     }
 }
 
-void UIApplication::openPaths(const std::vector<std::string>& paths)
+std::vector<std::string> UIApplication::openPaths(const std::vector<std::string>& paths)
 {
     if (terminated || !appDelegate)
-        return;
+        return paths;
+    std::vector<std::string> refused;
     for (const std::string& path : paths)
-        appDelegate->openURL(*this, path);
+        if (!appDelegate->openURL(*this, path))
+            refused.push_back(path);
+    return refused;
 }
 
 void UIApplication::terminate()

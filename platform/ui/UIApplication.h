@@ -9,6 +9,8 @@
 //   window closed, SIGINT, SIGTERM -> the run loop ends, then willTerminate ("UIApplicationWillTerminateNotification")
 // SIGINT and SIGTERM are never handled inside a signal handler: they are blocked in every thread and a watcher
 // thread takes them with sigwait and queues the termination on the main queue.
+#include "platform/ui/CGGeometry.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,14 +66,19 @@ public:
     /// No screen reader drives this application.
     static bool isVoiceOverRunning() { return false; }
 
+    /// The window has no status bar: its frame is empty, so screens that keep their top rows below the status bar
+    /// start them at their view's top edge, where the navigation bar of a screen that shows one starts too.
+    CGRect statusBarFrame() const { return CGRectZero; }
+
     State applicationState() const { return state; }
 
     /// Life-cycle events (from the key window, and from tests). Repeated events are ignored: a minimised window
     /// enters the background once, a restored one comes to the foreground once.
     void windowActiveChanged(bool active);
     void windowMinimisedChanged(bool minimised);
-    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one.
-    void openPaths(const std::vector<std::string>& paths);
+    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one; returns those the
+    /// delegate refused (openURL NO: nothing can be read there). All are refused once the application ended.
+    std::vector<std::string> openPaths(const std::vector<std::string>& paths);
     /// Ends the run loop; `main` then tells the delegate that the application terminates.
     void terminate();
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).

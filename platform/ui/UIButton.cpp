@@ -171,7 +171,12 @@ void UIButton::layoutSubviews()
     const CGSize imageSize = img ? img->size() : CGSize{0, 0};
     const std::string title = currentTitle();
     CGSize titleSize{0, 0};
-    if (!title.empty()) {
+    if (!title.empty() && label->numberOfLines() != 1) {
+        // A title label of several lines wraps within the width its edge insets leave.
+        const double room = std::max(0.0, b.size.width - imageSize.width - titleInsets.left - titleInsets.right);
+        titleSize = label->sizeThatFits({room, 0});
+        titleSize.width = std::min(titleSize.width, room);
+    } else if (!title.empty()) {
         titleSize = sizeWithAttributes(title, label->font());
         titleSize.width = std::min(std::ceil(titleSize.width), std::max(0.0, b.size.width - imageSize.width));
         titleSize.height = std::ceil(titleSize.height);

@@ -3,7 +3,7 @@
 // own value takes the normal state's). Custom buttons show exactly what they are given (titles white by default,
 // images darkened while highlighted when adjustsImageWhenHighlighted); system buttons draw their title in the tint
 // colour and fade it while highlighted. Image and title sit side by side, placed by the content alignment and
-// shifted by their edge insets.
+// shifted by their edge insets; a title label allowed several lines wraps within the width its insets leave.
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"

@@ -6,8 +6,10 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -75,7 +77,16 @@ platform::ui::DocumentChooser::Request UIDocumentPickerViewController::chooserRe
 {
     platform::ui::DocumentChooser::Request request;
     request.title = mode == UIDocumentPickerModeImport ? "Import" : "Open";
-    request.extensions = platform::ui::DocumentTypes::extensionsForTypes(types);
+    // The named types are the filter shown first; a type covering any file adds a choice of any file (alone, it is
+    // the only filter).
+    std::vector<std::string> named;
+    std::copy_if(types.begin(), types.end(), std::back_inserter(named),
+                 [](const std::string& type) { return !platform::ui::DocumentTypes::coversAnyFile(type); });
+    const bool anyFile = named.size() != types.size();
+    request.extensions = platform::ui::DocumentTypes::extensionsForTypes(named);
+    if (anyFile && request.extensions->empty())
+        request.extensions = std::nullopt;
+    request.offersAllFiles = anyFile && request.extensions.has_value();
     request.allowsMultipleSelection = multiple;
     return request;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The document picker: a screen that, once shown, opens the desktop's file chooser for the document types it was made
-// with (mapped to file name extensions; a type covering any data file lets any file be chosen), closes itself when the
+// with (mapped to file name extensions, the chooser's first filter; a type covering any data file adds a filter that
+// lets any file be chosen), closes itself when the
 // chooser is answered and then tells its delegate the picked documents, or that it was cancelled. In import mode the
 // delegate receives copies in the application's inbox folder, not the chosen originals, so whatever it does with them
 // (moving them into its library) leaves the user's files in place and unchanged.
@@ -56,7 +57,8 @@ public:
     bool allowsMultipleSelection() const { return multiple; }
     void setAllowsMultipleSelection(bool value) { multiple = value; }
 
-    /// What the chooser is asked for: the title and the extensions of the document types (none: any file).
+    /// What the chooser is asked for: the title, the extensions of the document types (none: any file) and whether
+    /// any file may be chosen besides.
     platform::ui::DocumentChooser::Request chooserRequest() const;
 
     /// The folder import copies are made in.

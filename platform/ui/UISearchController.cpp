@@ -27,9 +27,25 @@ public:
     }
 };
 
+// Lays the presentation out again when the bar is shown or hidden, whoever does it.
+class UISearchController::BarWatcher : public juce::ComponentListener
+{
+public:
+    explicit BarWatcher(UISearchController& c) : controller(c)
+    {
+        controller.bar->component().addComponentListener(this);
+    }
+    ~BarWatcher() override { controller.bar->component().removeComponentListener(this); }
+    void componentVisibilityChanged(juce::Component&) override { controller.layoutPresentation(); }
+
+private:
+    UISearchController& controller;
+};
+
 UISearchController::UISearchController(std::shared_ptr<UIViewController> searchResultsController)
     : bar(UISearchBar::create()), results(std::move(searchResultsController))
 {
+    barWatcher = std::make_unique<BarWatcher>(*this);
     // What lies beneath stays on screen; the presentation covers it only where it shows something.
     setModalPresentationStyle(UIModalPresentationOverCurrentContext);
     setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
@@ -41,6 +57,7 @@ UISearchController::UISearchController(std::shared_ptr<UIViewController> searchR
 
 UISearchController::~UISearchController()
 {
+    barWatcher.reset();
     bar->controllerTextChanged = nullptr;
     bar->controllerScopeChanged = nullptr;
     bar->controllerCancelled = nullptr;
@@ -103,6 +120,10 @@ void UISearchController::viewDidAppear(bool animated)
     UIViewController::viewDidAppear(animated);
     if (!isBeingPresented())
         return;
+    // The results have appeared before the bar takes the keyboard: a results screen that becomes first responder
+    // as it appears (to receive remote-control events) would otherwise take the keyboard from the bar at once.
+    if (results && results->parentViewController() == this)
+        results->endAppearanceTransition();
     // The bar takes the keyboard once it is on screen (the field's desktop editor needs a shown window).
     bar->becomeFirstResponder();
     if (delegatePtr != nullptr)
@@ -165,6 +186,10 @@ void UISearchController::layoutPresentation()
         // A bar placed elsewhere: the results begin under it, where it is on screen.
         top = std::max(0.0, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), root.get())));
     }
+    // A hidden bar leaves its place to the results (to a screen pushed over them, which fills the presentation);
+    // a bar hidden as the search ends leaves the results where they are while they fade out.
+    if (bar->isHidden() && !dismissing)
+        top = 0;
     const CGRect below = CGRectMake(0, top, b.size.width, std::max(0.0, b.size.height - top));
     if (dimming)
         dimming->setFrame(below);

@@ -1,6 +1,7 @@
 #include "platform/ui/UITextField.h"
 
 #include "platform/ui/CGContext.h"
+#include "platform/ui/FallbackTypeface.h"
 #include "platform/ui/SystemGlyphs.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void UITextField::setFont(std::shared_ptr<UIFont> font)
     if (font)
         textFont = std::move(font);
     if (editor)
-        editor->applyFontToAllText(textFont->juceFont());
+        editor->applyFontToAllText(platform::ui::FallbackTypeface::fontFor(*textFont));
     setNeedsDisplay();
 }
 
@@ -241,7 +242,8 @@ void UITextField::startKeyboardEditor()
     editor = std::make_unique<juce::TextEditor>("UITextField");
     editor->setMultiLine(false);
     editor->setReturnKeyStartsNewLine(false);
-    editor->setFont(textFont->juceFont());
+    // Characters the main face lacks (Japanese) come from the fallback face, as in the drawn text and labels.
+    editor->setFont(platform::ui::FallbackTypeface::fontFor(*textFont));
     editor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     editor->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     editor->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);

@@ -35,6 +35,72 @@ inline std::string captureConfiguration(const std::filesystem::path& path)
     return text;
 }
 
+/// One configuration a program gave the recording PCM of recordingConfiguration().
+struct PcmConfiguration {
+    unsigned rate = 0;
+    unsigned bits = 0;
+    unsigned channels = 0;
+    uint64_t offset = 0; ///< bytes in the capture before this configuration's first frame
+};
+
+/// An ALSA configuration with one PCM, the `file` plugin over `null`, that keeps a record of every
+/// configuration it is given: each time a program hands it its parameters (the moment a sound card would switch
+/// its clock), one line "RATE BITS CHANNELS OFFSET" is appended to `record`, and the raw frames that follow are
+/// appended to `capture`, which so holds everything played under every configuration, one after the other.
+/// Opening the PCM without configuring it leaves both alone. The paths must hold no quote or percent sign.
+inline std::string recordingConfiguration(const std::filesystem::path& capture, const std::filesystem::path& record)
+{
+    // The plugin runs the command after `|` through the shell at each configuration, with %r, %b and %c replaced
+    // by the rate, the sample width and the channel count (%% is a percent sign).
+    std::string command = "|echo %r %b %c $(stat -c %%s '";
+    command += capture.string();
+    command += "' 2>/dev/null || echo 0) >> '";
+    command += record.string();
+    command += "'; exec cat >> '";
+    command += capture.string();
+    command += "'";
+    std::string text = "pcm.";
+    text += kCapturePcm;
+    text += " {\n  type file\n  slave.pcm { type null }\n  file \"";
+    text += command;
+    text += "\"\n  format raw\n}\n";
+    return text;
+}
+
+/// The configurations recorded by a PCM of recordingConfiguration(), in order.
+inline std::vector<PcmConfiguration> readConfigurations(const std::filesystem::path& record)
+{
+    std::vector<PcmConfiguration> result;
+    std::ifstream in(record);
+    PcmConfiguration c;
+    while (in >> c.rate >> c.bits >> c.channels >> c.offset)
+        result.push_back(c);
+    return result;
+}
+
+/// True when a process of this user holds the file open: a PCM writing into it, or the command a recording PCM
+/// pipes into it (looked up in /proc). A PCM that let its output go holds nothing.
+inline bool isFileOpenAnywhere(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path wanted = fs::weakly_canonical(file, error);
+    // Processes come and go while they are listed: every step takes an error code instead of throwing.
+    for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
+        const std::string name = process->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code listing;
+        for (fs::directory_iterator fd(process->path() / "fd", listing); !listing && fd != end; fd.increment(listing)) {
+            std::error_code link;
+            const fs::path target = fs::read_symlink(fd->path(), link);
+            if (!link && target == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
 /// The whole file, read in one go (captures run to megabytes and are read again while a test polls them).
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)
 {

@@ -40,6 +40,16 @@ public:
         ASSERT_TRUE(s.setAlsaConfiguration(captureConfiguration(captureFile())));
         s.setOutputDeviceName(kCapturePcm);
     }
+    /// ALSA's file plugin over null keeping a record of every configuration it is given (recordingConfiguration):
+    /// what is played under each lands in captureFile(), one after the other; configurations() lists them.
+    void recordingCapture()
+    {
+        session::AudioSession& s = session::AudioSession::sharedInstance();
+        ASSERT_TRUE(s.setAlsaConfiguration(recordingConfiguration(captureFile(), recordFile())));
+        s.setOutputDeviceName(kCapturePcm);
+    }
+    std::filesystem::path recordFile() const { return temp.file("configurations.txt"); }
+    std::vector<PcmConfiguration> configurations() const { return readConfigurations(recordFile()); }
     /// An in-process clockless PCM governed by the returned state, under the given port name. Opening it fails
     /// with -ENODEV while failOpens is above 0 (each failure counts it down).
     std::shared_ptr<TestPcmState> testPcm(const std::string& portName = "Test PCM")

@@ -65,6 +65,57 @@ std::vector<std::string> mixPlaylistItems()
     return {"Artist A/Album One/02 Second.mp3", "Various/Comp/01 Alpha.m4a", "Artist A/Album One/02 Second.mp3"};
 }
 
+bool writeTaggedSongs(const std::filesystem::path& musicRoot, const std::filesystem::path& scratch,
+                      const std::vector<TaggedSong>& songs)
+{
+    namespace fs = std::filesystem;
+    static const std::vector<std::pair<std::string, std::string>> vorbisNames = {
+        {"title", "TITLE"},       {"artist", "ARTIST"},           {"album", "ALBUM"}, {"album_artist", "ALBUMARTIST"},
+        {"track", "TRACKNUMBER"}, {"compilation", "COMPILATION"}, {"genre", "GENRE"}};
+    fs::create_directories(scratch);
+    const fs::path tone = scratch / "tagged-tone.wav";
+    if (!makeToneWav(tone, 44100, 16, 2, 0.3))
+        return false;
+    for (const TaggedSong& song : songs) {
+        const fs::path file = musicRoot / song.path;
+        fs::create_directories(file.parent_path());
+        const std::string extension = file.extension().string();
+        std::string command;
+        if (extension == ".flac") {
+            command = "flac -s -f " + shellQuoted(tone) + " -o " + shellQuoted(file) + " && metaflac --remove-all-tags";
+            for (const auto& [key, value] : song.tags) {
+                std::string name = key;
+                for (const auto& [ffmpegName, vorbisName] : vorbisNames)
+                    if (key == ffmpegName)
+                        name = vorbisName;
+                command += " " + shellQuoted("--set-tag=" + name + "=" + value);
+            }
+            command += " " + shellQuoted(file);
+        } else {
+            command = "ffmpeg -v error -y -i " + shellQuoted(tone) + " -map_metadata -1 -c:a " +
+                      std::string(extension == ".mp3" ? "libmp3lame -b:a 128k" : "aac -b:a 96k");
+            for (const auto& [key, value] : song.tags)
+                command += " -metadata " + shellQuoted(key + "=" + value);
+            command += " " + shellQuoted(file);
+        }
+        if (runCommand(command + " >/dev/null 2>&1") != 0)
+            return false;
+    }
+    return true;
+}
+
+std::vector<TaggedSong> usuallyTaggedSongs()
+{
+    return {
+        {"Nadia Brook/Low Tide/01 Harbour Bell.flac",
+         {{"title", "Harbour Bell"}, {"artist", "Nadia Brook"}, {"album", "Low Tide"}, {"track", "1"}}},
+        {"Nadia Brook/Low Tide/02 Undertow.mp3",
+         {{"title", "Undertow"}, {"artist", "Nadia Brook"}, {"album", "Low Tide"}, {"track", "2"}}},
+        {"Oskar Lind/Paper Roads/01 Dust Lanes.m4a",
+         {{"title", "Dust Lanes"}, {"artist", "Oskar Lind"}, {"album", "Paper Roads"}, {"track", "1"}}},
+    };
+}
+
 bool MusicFolder::build(const std::filesystem::path& musicRoot, const std::filesystem::path& scratch)
 {
     namespace fs = std::filesystem;

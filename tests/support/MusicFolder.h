@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -33,5 +34,27 @@ struct MusicFolder {
 
 /// The entries of Playlists/Mix.m3u8 that name items, in order (relative to the Music folder).
 std::vector<std::string> mixPlaylistItems();
+
+/// A song file tagged as a user's tools tag it. Its extension picks the tools: "flac" is encoded by flac and
+/// tagged by metaflac, "mp3" (LAME) and "m4a" (AAC) are encoded and tagged by ffmpeg with -metadata. Tags use
+/// ffmpeg's names (title, artist, album, album_artist, track, compilation, genre); metaflac writes them as the
+/// Vorbis comments TITLE, ARTIST, ALBUM, ALBUMARTIST, TRACKNUMBER, COMPILATION, GENRE. An empty value is
+/// written as an empty comment in a FLAC file (ffmpeg leaves such a tag out).
+struct TaggedSong {
+    std::string path; ///< relative to the Music folder
+    std::vector<std::pair<std::string, std::string>> tags;
+};
+
+/// Writes the songs (0.3 s of a stereo 44.1 kHz tone each) into `musicRoot`; `scratch` holds the tone. False
+/// when a tool failed.
+bool writeTaggedSongs(const std::filesystem::path& musicRoot, const std::filesystem::path& scratch,
+                      const std::vector<TaggedSong>& songs);
+
+/// Songs tagged the usual way (title, artist, album, track; no album artist): two songs by one artist on one
+/// album and one song by a second artist on another album.
+///   Nadia Brook/Low Tide/01 Harbour Bell.flac   "Harbour Bell" by "Nadia Brook", "Low Tide", track 1
+///   Nadia Brook/Low Tide/02 Undertow.mp3        "Undertow" by "Nadia Brook", "Low Tide", track 2
+///   Oskar Lind/Paper Roads/01 Dust Lanes.m4a    "Dust Lanes" by "Oskar Lind", "Paper Roads", track 1
+std::vector<TaggedSong> usuallyTaggedSongs();
 
 } // namespace testsupport

@@ -25,7 +25,8 @@ const char* cliUsage()
            "       virelo-cli outbox\n"
            "       virelo-cli play [--device NAME] [--rate HZ] [--dsd] [--light] [--volume DB] [--repeat]\n"
            "                       [--shuffle] [--speed N] [PATH...]\n"
-           "PATHs are relative to the Documents folder ($XDG_DATA_HOME/virelo/Documents).\n";
+           "PATHs name songs inside the Documents folder ($XDG_DATA_HOME/virelo/Documents): relative to it, or\n"
+           "as paths from the current folder or absolute.\n";
 }
 
 bool parseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)

@@ -1,10 +1,12 @@
 #include "tools/virelo-cli/CliSession.h"
 
 #include "tools/virelo-cli/CliJson.h"
+#include "tools/virelo-cli/CliSignals.h"
 
 #include "app/host/VRLAppleWatchController.h"
 #include "app/host/VRLHost.h"
 #include "app/host/VRLHostEQControl.h"
+#include "app/library/DocumentsRelativePath.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
 #include "app/library/VRLApplicationPaths.h"
@@ -30,14 +32,16 @@
 #include <alsa/asoundlib.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
-#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
-#include <cstdio>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -46,23 +50,8 @@ namespace
 constexpr const char* kSavedDeviceKey = "virelo-cli Output Device";
 constexpr int kSecondLookDelayMs = 300;
 
-std::atomic<int> receivedSignal{0};
 /// Set on the bus thread by the desktop's Quit.
 std::atomic<bool> quitRequested{false};
-
-extern "C" void onSignal(int signal)
-{
-    receivedSignal.store(signal);
-}
-
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 /// Runs JUCE's message loop, which sleeps until a message or a timer is due, until done() holds (looked at every
 /// 20 ms and after each song change).
@@ -101,6 +90,39 @@ std::unique_ptr<CAudioFileReadBase> openReader(const std::string& path)
 {
     return std::unique_ptr<CAudioFileReadBase>(
         createAudioFileRead(juce::String::fromUTF8(path.c_str()).toWideCharPointer()));
+}
+
+/// The Documents-relative paths a song named on the command line may have, in the order they are tried: a path
+/// as written relative to Documents, then the item it names when read as a path (absolute, or relative to the
+/// current folder; "./" and "../" only ever mean the current folder), resolved and kept only when it lies inside
+/// Documents.
+std::vector<std::string> documentsRelativeCandidates(const std::string& documents, const std::string& argument)
+{
+    std::vector<std::string> result;
+    auto add = [&result](std::optional<std::string> relative) {
+        if (relative && std::find(result.begin(), result.end(), *relative) == result.end())
+            result.push_back(std::move(*relative));
+    };
+    if (argument.empty())
+        return result;
+    const bool absolute = argument.front() == '/';
+    const bool fromHere =
+        argument == "." || argument == ".." || argument.rfind("./", 0) == 0 || argument.rfind("../", 0) == 0;
+    if (!absolute && !fromHere) {
+        if (DocumentsRelativePath::isAcceptable(argument))
+            add(argument);
+        add(DocumentsRelativePath::relativeFromPath(documents, documents + "/" + argument));
+    }
+    std::string named = argument;
+    if (!absolute) {
+        std::error_code ec;
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (ec)
+            return result;
+        named = (here / argument).string();
+    }
+    add(DocumentsRelativePath::relativeFromPath(documents, named));
+    return result;
 }
 
 std::string formatRate(double rate)
@@ -208,11 +230,19 @@ bool CliSession::buildSongList(std::vector<VRLSongIdentifier>& list)
         }
         return true;
     }
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
     for (const std::string& path : options.paths) {
-        SongPropertyPtr song = library.queryOneSong(SongQuery::initWithFilePath(path));
-        if (song == nullptr || !library.existSong(song->identifier())) {
+        SongPropertyPtr song;
+        for (const std::string& relative : documentsRelativeCandidates(documents, path)) {
+            SongPropertyPtr found = library.queryOneSong(SongQuery::initWithFilePath(relative));
+            if (found != nullptr && library.existSong(found->identifier())) {
+                song = std::move(found);
+                break;
+            }
+        }
+        if (song == nullptr) {
             std::fprintf(stderr, "virelo-cli: '%s' is not a song of the library in %s\n", path.c_str(),
-                         VRLApplicationPaths::documentsDirectory().c_str());
+                         documents.c_str());
             return false;
         }
         list.push_back(entryFor(*song, VRLSongListTypeSongs));
@@ -299,7 +329,9 @@ bool CliSession::loadFirstSong(VRLHost& host)
 void CliSession::followDsdRate(VRLHost& host)
 {
     // With --dsd the device stays in DSD mode: a DSD song at its own rate, a PCM song through the modulator at
-    // the DSD rate in use (DSD64 to begin with).
+    // the DSD rate in use (DSD64 to begin with). This takes the device into DSD mode before the first song
+    // plays; on later loads the host has already moved a DSD device to a DSD song's own rate, and nothing is
+    // left to do here.
     if (!options.dsd || !host.hasCurrentSong())
         return;
     juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
@@ -310,13 +342,23 @@ void CliSession::followDsdRate(VRLHost& host)
         host.applyOutputSampleRate(target);
 }
 
-void CliSession::printStartedSong(VRLHost& host)
+void CliSession::printStartedSongs(VRLHost& host)
 {
+    std::vector<std::string> songs;
+    songs.swap(announcedSongs);
     if (host.getPlayerStatus() != VRLPlayerStatus::Play || !host.hasCurrentSong())
         return;
-    const VRLSongIdentifier song = host.getCurrentSongIdentifier();
-    const double rate = host.currentSongSampleRate();
-    std::printf("playing %s (%s)\n", song.filePath.c_str(), formatRate(rate).c_str());
+    // The files of one gapless song share their format, and a song change between songs waits for the host's
+    // timer: the current song's rate is each announced song's.
+    const std::string rate = formatRate(host.currentSongSampleRate());
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const std::string& song = songs[i];
+        // A reload of the song already printed, followed by the next song, is not a start of its own.
+        if (song == lastPrintedSong && i + 1 < songs.size())
+            continue;
+        std::printf("playing %s (%s)\n", song.c_str(), rate.c_str());
+        lastPrintedSong = song;
+    }
     std::fflush(stdout);
 }
 
@@ -330,7 +372,7 @@ void CliSession::stopAndSave(VRLHost& host)
 
 int CliSession::runPlay()
 {
-    installSignalHandlers();
+    installCliSignalHandlers();
     configureOutput();
     VRLSettingController* settings = VRLSettingController::createInstance();
     setUpLibrary();
@@ -365,18 +407,21 @@ int CliSession::runPlay()
     platform::ScopedObserver trackObserver(
         center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
                                    [this, host](const std::string&, const void*,
-                                                const platform::NotificationCenter::UserInfo&) {
+                                                const platform::NotificationCenter::UserInfo& info) {
                                        followDsdRate(*host);
-                                       // One load can announce several times (the current song is reloaded
-                                       // before the next one): print once, after the announcements queued with
-                                       // this one.
-                                       if (printQueued)
+                                       // Each song is printed once, in the order the songs became current: one
+                                       // load can announce several times (the current song is reloaded before
+                                       // the next one), and at a high --speed a short file of a gapless album
+                                       // can be over before the main queue prints it. The printing waits for
+                                       // the announcements queued with this one (and for play to start).
+                                       const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                                       if (path == info.end() ||
+                                           (!announcedSongs.empty() && announcedSongs.back() == path->second))
                                            return;
-                                       printQueued = true;
-                                       dispatch::mainQueue().async([this, host] {
-                                           printQueued = false;
-                                           printStartedSong(*host);
-                                       });
+                                       announcedSongs.push_back(path->second);
+                                       if (announcedSongs.size() > 1)
+                                           return;
+                                       dispatch::mainQueue().async([this, host] { printStartedSongs(*host); });
                                    }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
@@ -406,11 +451,17 @@ int CliSession::runPlay()
             // played out, when playback stops, on a signal or on the desktop's Quit.
             const uint64_t listEnds = host->getListEndCount();
             runMainLoopUntil([host, listEnds] {
-                return receivedSignal.load() != 0 || quitRequested.load() ||
+                return cliReceivedSignal() != 0 || quitRequested.load() ||
                        host->getPlayerStatus() == VRLPlayerStatus::Stop || host->getListEndCount() != listEnds;
             });
-            if (const int signal = receivedSignal.load(); signal != 0)
-                result = 128 + signal;
+            // Stopped with nothing loaded: the songs to go on with could not be loaded (their files left since),
+            // which is no list played to its end. (A signal is told in the exit status once everything is torn
+            // down.)
+            if (cliReceivedSignal() == 0 && host->getPlayerStatus() == VRLPlayerStatus::Stop &&
+                !host->hasCurrentSong()) {
+                std::fprintf(stderr, "virelo-cli: playback stopped: no song to go on with could be loaded\n");
+                result = kExitNoSong;
+            }
         }
     }
     platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);

@@ -34,12 +34,15 @@ private:
     bool resumeSavedSong(VRLHost& host);
     /// Loads the first entry (of the shuffled list when shuffling) that loads; false when none does.
     bool loadFirstSong(VRLHost& host);
-    void printStartedSong(VRLHost& host);
+    /// Prints the songs announced since the last call, each once, while playing.
+    void printStartedSongs(VRLHost& host);
     /// --dsd: keeps the device at the current song's DSD rate, or at a DSD rate for a PCM song.
     void followDsdRate(VRLHost& host);
     void stopAndSave(VRLHost& host);
 
     CliOptions options;
     bool engineUp = false;
-    bool printQueued = false;
+    /// Songs announced and not yet printed, in order; the last one printed.
+    std::vector<std::string> announcedSongs;
+    std::string lastPrintedSong;
 };

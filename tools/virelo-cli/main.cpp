@@ -7,16 +7,20 @@
 //   virelo-cli outbox
 //       Prints the local outbox of reports, one JSON object per record.
 //   virelo-cli play [options] [PATH...]
-//       Plays the given Documents-relative paths as one song list (default: the saved song and lists when
-//       "Resume Playback" is on, else the whole library in its order) and exits when the list ends, when playback
-//       stops or on the desktop's Quit; a pause keeps it. While it plays it serves the watch bridge's socket.
+//       Plays the given songs of the Documents folder (paths relative to it, absolute, or relative to the current
+//       folder) as one song list (default: the saved song and lists when "Resume Playback" is on, else the whole
+//       library in its order) and exits when the list ends, when playback stops or on the desktop's Quit; a pause
+//       keeps it. While it plays it serves the watch bridge's socket.
 //   virelo-cli watch REQUEST-JSON
 //       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
 //
-// Exit status: 0 played to the end (or quit), 1 bad arguments, 2 no device opens, 3 no song loads; after SIGINT or SIGTERM,
-// 128 plus the signal number once playback has stopped and the state is saved.
+// Exit status: 0 played to the end (or quit), 1 bad arguments, 2 no device opens, 3 no song loads (also when
+// playback stopped because the songs to go on with could no longer be loaded); after SIGINT or SIGTERM, 128 plus
+// the signal number once playback has stopped and the state is saved, also when the signal came while the run was
+// ending by itself.
 #include "tools/virelo-cli/CliOptions.h"
 #include "tools/virelo-cli/CliSession.h"
+#include "tools/virelo-cli/CliSignals.h"
 #include "tools/virelo-cli/CliWatch.h"
 
 #include <juce_events/juce_events.h>
@@ -36,11 +40,17 @@ int main(int argc, char** argv)
         std::fputs(cliUsage(), error.empty() ? stdout : stderr);
         return error.empty() ? 0 : kExitBadArguments;
     }
-    juce::ScopedJuceInitialiser_GUI juce;
-    CliSession session(options);
-    if (options.command == CliCommand::Library)
-        return session.runLibrary();
-    if (options.command == CliCommand::Outbox)
-        return session.runOutbox();
-    return session.runPlay();
+    int status = kExitPlayedToEnd;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        CliSession session(options);
+        if (options.command == CliCommand::Library)
+            status = session.runLibrary();
+        else if (options.command == CliCommand::Outbox)
+            status = session.runOutbox();
+        else
+            status = session.runPlay();
+    }
+    // A signal that came while the run ended (its list played out just then, or it was tearing down) is told too.
+    return cliExitStatusAfterSignals(status);
 }

@@ -36,13 +36,13 @@ public:
             std::vector<const char*> songs;
         };
         const std::vector<Album> albums = {
-            {"Blue Train", "John Coltrane", 1957, "DSF", {"Blue Train", "Moment's Notice", "Locomotion"}},
-            {"Kind of Blue", "Miles Davis", 1959, "FLAC", {"So What", "Freddie Freeloader", "Blue in Green"}},
-            {"The Köln Concert", "Keith Jarrett", 1975, "WAV", {"Part I", "Part IIa", "Part IIb"}},
+            {"Brass Lanterns", "Jonah Calloway", 1957, "DSF", {"Brass Lanterns", "Morning Notice", "Slow Engine"}},
+            {"Kestrel Hours", "Milo Dravan", 1959, "FLAC", {"Say When", "Drifting Freddie", "Green Hours"}},
+            {"The Kölvik Recital", "Kasper Jarl", 1975, "WAV", {"Part I", "Part IIa", "Part IIb"}},
             {"あおぞら", "さくら楽団", 2016, "DSF", {"あさひ", "かぜのうた", "さくら", "たいよう", "ながれぼし"}},
-            {"Goldberg Variations", "Glenn Gould", 1981, "AIFF", {"Aria", "Variatio 1", "Variatio 2"}},
-            {"(Live) At Blues Alley", "Wynton Marsalis", 1988, "FLAC", {"Knozz-Moe-King", "Just Friends"}},
-            {"1999", "Prince", 1982, "WAV", {"1999", "Little Red Corvette"}},
+            {"Garden Variations", "Greta Gulden", 1981, "AIFF", {"Aria", "Variatio 1", "Variatio 2"}},
+            {"(Live) At Larkspur Lane", "Wendell Marsh", 1988, "FLAC", {"Knots and Kings", "Old Friends"}},
+            {"2041", "Regent", 1982, "WAV", {"2041", "Little Red Kayak"}},
             {"ハーモニー", "Various", 2020, "DSF", {"ハロー", "マーチ", "やまびこ", "ラスト", "わかれ"}},
         };
         for (const Album& a : albums) {

@@ -65,19 +65,19 @@ struct Song {
     bool protectedAsset;
 };
 
+// Invented names; songs tagged the usual way, with an artist and no album artist (see shotLibrary).
 const Song kSongs[] = {
-    {"Sticky/01.wav", "Angie", "The Rolling Band", "Sticky", "Rock", "Jagger", 1, 271, 9, false, false},
-    {"Sticky/02.wav", "(Live) Bitch", "The Rolling Band", "Sticky", "Rock", "Jagger", 2, 216.4, 2, false, true},
-    {"Sticky/03.wav", "Sway", "The Rolling Band", "Sticky", "Rock", "Jagger", 3, 228, 0, false, false},
-    {"Blue/01.wav", "So What", "Miles Ahead", "Blue Notes", "Jazz", "Miles Ahead", 1, 562, 4, false, false},
-    {"Blue/02.wav", "Freddie Freeloader", "Miles Ahead", "Blue Notes", "Jazz", "Miles Ahead", 2, 589, 1, false, false},
+    {"Tin Roof/01.wav", "Annie", "The Rattling Band", "Tin Roof", "Rock", "Rask", 1, 271, 9, false, false},
+    {"Tin Roof/02.wav", "(Live) Bramble", "The Rattling Band", "Tin Roof", "Rock", "Rask", 2, 216.4, 2, false, true},
+    {"Tin Roof/03.wav", "Swing Low Road", "The Rattling Band", "Tin Roof", "Rock", "Rask", 3, 228, 0, false, false},
+    {"Blue/01.wav", "Say When", "Mira Ahlberg", "Blue Hours", "Jazz", "Mira Ahlberg", 1, 562, 4, false, false},
+    {"Blue/02.wav", "Drifting Freddie", "Mira Ahlberg", "Blue Hours", "Jazz", "Mira Ahlberg", 2, 589, 1, false, false},
     {"Hits/01.wav", "Alpha", "Alpha Singer", "Hits Vol", "Pop", "", 1, 184, 0, true, false},
     {"Hits/02.wav", "Beta", "Beta Band", "Hits Vol", "Pop", "", 2, 201, 0, true, false},
-    {"Suites/01.wav", "Air", "The Orchestra", "The Suites", "Classical", "Johann Sebastian Bach", 1, 3725, 0, false,
-     false},
-    {"Suites/02.wav", "カノン", "The Orchestra", "The Suites", "Classical", "Pachelbel", 2, 301, 3, false, false},
+    {"Suites/01.wav", "Air", "The Orchestra", "The Suites", "Classical", "Edvin Marlow Hask", 1, 3725, 0, false, false},
+    {"Suites/02.wav", "カノン", "The Orchestra", "The Suites", "Classical", "Tobias Kell", 2, 301, 3, false, false},
     {"Japan/01.wav", "さくら", "やまと", "はる", "J-Pop", "", 1, 245, 0, false, false},
-    {"Loose/9to5.wav", "9 to 5", "Dolly", "", "80s", "", 0, 165, 0, false, false},
+    {"Loose/10to6.wav", "10 to 6", "Della", "", "80s", "", 0, 165, 0, false, false},
 };
 
 /// The folder of the shots' Music folder and index, removed when the program ends.
@@ -104,7 +104,7 @@ std::shared_ptr<MPMediaLibrary> shotLibrary()
             writeSilence(music / song.file, song.track % 2 == 0 ? 96000 : 44100, song.track % 2 == 0 ? 24 : 16);
         std::filesystem::create_directories(music / "Playlists");
         std::ofstream(music / "Playlists/Road.m3u8")
-            << "#EXTM3U\n#PLAYLIST:Road Trip\n../Sticky/01.wav\n../Hits/01.wav\n../Blue/01.wav\n";
+            << "#EXTM3U\n#PLAYLIST:Road Trip\n../Tin Roof/01.wav\n../Hits/01.wav\n../Blue/01.wav\n";
         std::ofstream(music / "Playlists/Quiet.m3u8") << "#EXTM3U\n#PLAYLIST:Quiet\n../Suites/01.wav\n";
         std::ofstream(music / "Playlists/Empty.m3u") << "#EXTM3U\n";
 
@@ -124,19 +124,21 @@ std::shared_ptr<MPMediaLibrary> shotLibrary()
             };
             record.title = text(song.title);
             record.artist = text(song.artist);
-            record.albumArtist = song.compilation ? std::nullopt : text(song.artist);
+            // Tagged as most files are, without an album artist: the library files a song under its artist
+            // (a compilation's under none).
+            record.albumArtist = std::nullopt;
             record.albumTitle = text(song.album);
             record.genre = text(song.genre);
             record.composer = text(song.composer);
-            if (std::string(song.composer) == "Johann Sebastian Bach")
-                record.sortComposer = "Bach, Johann Sebastian";
+            if (std::string(song.composer) == "Edvin Marlow Hask")
+                record.sortComposer = "Hask, Edvin Marlow";
             record.albumTrackNumber = song.track;
             record.playbackDuration = song.seconds;
             record.playCount = song.plays;
             record.compilation = song.compilation;
             record.protectedAsset = song.protectedAsset;
             record.year =
-                std::string(song.album) == "Sticky" ? MPMediaPropertyValue(int64_t{1971}) : MPMediaPropertyValue();
+                std::string(song.album) == "Tin Roof" ? MPMediaPropertyValue(int64_t{1971}) : MPMediaPropertyValue();
             record.albumPersistentID = mediaplayer::albumPersistentIDFor(record);
         }
         contents->finish();
@@ -178,11 +180,11 @@ std::shared_ptr<UIView> makeMediaAlbumTracksView(CGSize size)
 {
     shotLibrary();
     std::vector<VRLMediaList::Collection> albums;
-    for (const char* artist : {"The Rolling Band", "The Orchestra"})
+    for (const char* artist : {"The Rattling Band", "The Orchestra"})
         for (const auto& album : VRLiPodLibraryArtistsData::collectAlbumsByAlbumArtist(std::string(artist)))
             albums.push_back(album);
     auto tracks = VRLiPodLibraryArtistsAlbumsViewController::initWithAlbums(albums);
-    tracks->setTitle("The Rolling Band");
+    tracks->setTitle("The Rattling Band");
     return browserOnPage(size, 1, tracks);
 }
 
@@ -201,6 +203,11 @@ std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size)
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size)
 {
     return browserOnPage(size, 3);
+}
+
+std::shared_ptr<UIView> makeMediaArtistsView(CGSize size)
+{
+    return browserOnPage(size, 1);
 }
 
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size)

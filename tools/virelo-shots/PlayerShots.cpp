@@ -1,8 +1,9 @@
 // The player screen for virelo-shots: a private data folder with one generated, tagged song, the library
 // scanned, the real host on ALSA's null sink, and the screen shown in a window of the shot's size, paused,
-// playing, with the share picker open and with the compose sheet.
+// playing, with the share picker open, with the compose sheet, and pushed inside the root screen's search.
 #include "tools/virelo-shots/ShotRegistry.h"
 
+#include "app/browser/VRLSongListViewController.h"
 #include "app/host/VRLHost.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
@@ -16,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISearchController.h"
 #include "platform/ui/UIWindow.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -121,7 +124,7 @@ public:
             std::filesystem::remove_all(root, ec);
     }
 
-    enum class State { Paused, Playing, Sharing, Composing };
+    enum class State { Paused, Playing, Sharing, Composing, FromSearch };
 
     std::shared_ptr<UIView> show(CGSize size, State state)
     {
@@ -133,11 +136,16 @@ public:
         host->setPlayerStatus(VRLPlayerStatus::Pause);
         if (host->hasCurrentSong())
             host->setPlayPosition(0.0);
+        if (state == State::FromSearch)
+            return showFromSearch();
         auto player = VRLSongPlayerViewController::initWithSongListInfo(entry);
         player->setAutoStartPlaying(state == State::Playing);
         window->setRootViewController(player);
         window->layoutIfNeeded();
-        dispatch::runMainQueueUntil([] { return false; }, 0.2); // the neighbours' artwork arrives
+        dispatch::runMainQueueUntil([] { return false; }, 0.2);
+        // The artwork is decoded on the page's queue: the shot waits until it has arrived.
+        if (VRLFullscreenArtworkViewController* page = player->fullscreenArtworkVc())
+            dispatch::runMainQueueUntil([page] { return page->artworkCache().queuedDecodes() == 0; }, 5.0);
         if (state == State::Playing)
             dispatch::runMainQueueUntil([&] { return player->isPlayingShown(); }, 5.0);
         if (state == State::Sharing || state == State::Composing)
@@ -152,6 +160,27 @@ public:
     }
 
 private:
+    /// The root screen searching the library for the song; the song chosen pushes its player inside the search.
+    std::shared_ptr<UIView> showFromSearch()
+    {
+        platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);
+        auto list = std::make_shared<VRLSongListViewController>(*library);
+        window->setRootViewController(std::make_shared<UINavigationController>(list));
+        window->layoutIfNeeded();
+        list->changeSegmentedControlValue(1, false);
+        UIView::setAnimationsEnabled(false);
+        list->searchButtonPushed();
+        if (const auto& search = list->searchController())
+            search->searchBar()->searchTextField()->insertText("Night"); // as typed
+        if (host->playSong(entry, false))
+            list->nowPlayingButtonPushed(false);
+        UIView::setAnimationsEnabled(true);
+        dispatch::runMainQueueUntil([] { return false; }, 0.2); // the artwork arrives
+        platform::ui::AnimationClock::shared().advance(1.0);
+        window->layoutIfNeeded();
+        return window;
+    }
+
     std::filesystem::path root;
     std::unique_ptr<VRLDocumentsFileMonitor> monitor;
     std::unique_ptr<HighResolutionSongLibrary> library;
@@ -194,6 +223,11 @@ std::shared_ptr<UIView> makePlayerShareView(CGSize size)
 std::shared_ptr<UIView> makePlayerComposeView(CGSize size)
 {
     return showPlayer(size, PlayerRig::State::Composing);
+}
+
+std::shared_ptr<UIView> makePlayerFromSearchView(CGSize size)
+{
+    return showPlayer(size, PlayerRig::State::FromSearch);
 }
 
 void releasePlayerShots()

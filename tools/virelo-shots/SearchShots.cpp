@@ -27,10 +27,10 @@ public:
             std::vector<const char*> songs;
         };
         const std::vector<Album> albums = {
-            {"Blue Train", "John Coltrane", "John Coltrane", false, "DSF", {"Blue Train", "Moment's Notice"}},
-            {"Kind of Blue", "Miles Davis", "Miles Davis", false, "FLAC", {"So What", "Blue in Green"}},
-            {"Monk Time", "Blue Monks", "Blue Monks", false, "WAV", {"Round Midnight", "Straight, No Chaser"}},
-            {"Blue Note Hits", "Various", "Blue Note", true, "DSF", {"Cantaloupe Island", "Song for My Father"}},
+            {"Blue Lanterns", "Jonah Calloway", "Jonah Calloway", false, "DSF", {"Blue Lanterns", "Morning Notice"}},
+            {"Shades of Blue", "Milo Dravan", "Milo Dravan", false, "FLAC", {"Say When", "Blue into Green"}},
+            {"Heron Time", "Blue Herons", "Blue Herons", false, "WAV", {"Round Dusk", "Straight, No Detour"}},
+            {"Blue Pier Hits", "Various", "Blue Pier", true, "DSF", {"Melon Island", "Song for My Sister"}},
             {"あおぞら", "さくら楽団", "さくら楽団", false, "DSF", {"ブルー・スカイ"}},
         };
         for (const Album& a : albums) {

@@ -1,6 +1,6 @@
-// The audio settings screen, its value list, the re-scan overlay and a tutorial page, each in a window of its own
-// with the real host on ALSA's null PCM. The host's settings live in memory and its folders in a temporary tree,
-// so rendering never touches the user's own files.
+// The audio settings screen, its value list, the re-scan overlay, the DSD-over-PCM warning and a tutorial page,
+// each in a window of its own with the real host on ALSA's null PCM. The host's settings live in memory and its
+// folders in a temporary tree, so rendering never touches the user's own files.
 #include "app/host/VRLHost.h"
 #include "app/services/VRLSettingController.h"
 #include "app/settings/VRLAudioSettingsValueSelectViewController.h"
@@ -97,6 +97,18 @@ std::shared_ptr<UIView> makeAudioSettingsRescanView(CGSize size)
     SettingsWindow w = settingsWindow(size);
     w.screen->setReloadTimeout(3600); // the overlay stays for the picture
     w.screen->reloadButtonPushed();
+    w.window->layoutIfNeeded();
+    return w.window;
+}
+
+std::shared_ptr<UIView> makeAudioSettingsDopAlertView(CGSize size)
+{
+    SettingsWindow w = settingsWindow(size);
+    w.screen->setDsdAlertUserDefault(false);
+    UIView::performWithoutAnimation([&] {
+        w.screen->valueChanged(VRLAudioSettingsViewController::SampleRate,
+                               VRLAudioSettingsViewController::automaticString());
+    });
     w.window->layoutIfNeeded();
     return w.window;
 }

@@ -56,6 +56,8 @@ std::shared_ptr<UIView> makeTextFieldAlertView(CGSize size);
 std::shared_ptr<UIView> makeAudioSettingsView(CGSize size);
 /// The audio settings screen dimmed by the re-scan overlay with its spinner.
 std::shared_ptr<UIView> makeAudioSettingsRescanView(CGSize size);
+/// The audio settings screen warning before DSD over PCM ("Auto" chosen as the sample rate).
+std::shared_ptr<UIView> makeAudioSettingsDopAlertView(CGSize size);
 /// The sample-rate value list: the checkmark on the rate in force, a rate that may not be chosen dimmed.
 std::shared_ptr<UIView> makeSettingValuesView(CGSize size);
 /// The tutorial's first page with its five dots.
@@ -87,6 +89,8 @@ std::shared_ptr<UIView> makePlayerPausedView(CGSize size);
 std::shared_ptr<UIView> makePlayerPlayingView(CGSize size);
 std::shared_ptr<UIView> makePlayerShareView(CGSize size);
 std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
+/// The root screen's search over the player's library, the song found and its player pushed inside the search.
+std::shared_ptr<UIView> makePlayerFromSearchView(CGSize size);
 /// Stops the player shots' host and removes their data folder (before JUCE shuts down).
 void releasePlayerShots();
 /// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.
@@ -99,6 +103,8 @@ std::shared_ptr<UIView> makeMediaGenresView(CGSize size);
 std::shared_ptr<UIView> makeMediaPlaylistsView(CGSize size);
 /// The media-library albums page.
 std::shared_ptr<UIView> makeMediaAlbumsView(CGSize size);
+/// The media-library artists page: songs without an album artist filed under their artists.
+std::shared_ptr<UIView> makeMediaArtistsView(CGSize size);
 /// The search results over the media library, searched for "s": all four sections.
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size);
 /// The hi-res browser on its artists, songs, albums and More pages (tab bar below), over an invented library.

@@ -2,6 +2,7 @@
 #include "app/settings/VRLEQCurveView.h"
 #include "app/shell/VRLAutoScrollLabel.h"
 #include "app/shell/VRLFullscreenArtworkViewController.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -240,6 +241,10 @@ std::shared_ptr<UIView> makeFullscreenArtworkView(CGSize size)
         page->view()->setFrame(frame->bounds());
         frame->addSubview(page->view());
         page->view()->layoutIfNeeded();
+        // The artwork is decoded on the page's queue: shown once it arrives.
+        dispatch::runMainQueueUntil(
+            [&] { return page->artworkCache().queuedDecodes() == 0 && page->currentSongView().image() != nullptr; },
+            5.0);
         page->setPlaying(states[i].playing, false);
         if (states[i].slide > 0) {
             // The next song as the page shows it beside the current one while a finger drags the artwork.

@@ -6,6 +6,14 @@
 // (20, 400, 300, 40) instead, and prints "scrolled x y" as the content moves, "editing" when the field begins
 // editing, "change location length text" for each change the field's delegate is asked about, and
 // "return text" when the return key is pressed, then exits.
+// With --chooser it opens the document chooser (title "Import", WAV and FLAC files, or any file) once the window
+// shows, prints "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and exits.
+// With --japanese it shows a text field at (20, 400, 300, 40), white text on black, and under it a label at
+// (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
+// "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
+// exits.
+#include "platform/ui/DocumentChooser.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -13,6 +21,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -77,7 +89,7 @@ public:
 class ReadyReporter : public juce::Timer
 {
 public:
-    explicit ReadyReporter(UIWindow& w) : window(w) { startTimer(50); }
+    ReadyReporter(UIWindow& w, std::function<void()> then) : window(w), whenReady(std::move(then)) { startTimer(50); }
     void timerCallback() override
     {
         auto* host = window.hostComponent();
@@ -87,10 +99,13 @@ public:
         const auto p = host->getScreenPosition();
         std::printf("ready %d %d\n", p.x, p.y);
         std::fflush(stdout);
+        if (whenReady)
+            whenReady();
     }
 
 private:
     UIWindow& window;
+    std::function<void()> whenReady;
 };
 
 // Ends the program after a minute if the test driving it never finishes (a member, so nothing is left behind
@@ -126,11 +141,16 @@ public:
             field->setBackgroundColor(UIColor::whiteColor());
             field->setDelegate(&reporter);
             root->addSubview(field);
-        } else {
+        } else if (arguments.contains("--japanese")) {
+            addFieldOverLabel(*root);
+        } else if (!arguments.contains("--chooser")) {
             addTouchTarget(*root);
         }
         window->makeKeyAndVisible("Virelo probe");
-        ready = std::make_unique<ReadyReporter>(*window);
+        std::function<void()> then;
+        if (arguments.contains("--chooser"))
+            then = [this] { openChooser(); };
+        ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
 
@@ -142,8 +162,53 @@ public:
         root.addSubview(target);
     }
 
+    void openChooser()
+    {
+        chooser = platform::ui::DocumentChooser::make();
+        platform::ui::DocumentChooser::Request request;
+        request.title = "Import";
+        request.extensions = std::vector<std::string>{"wav", "flac"};
+        request.offersAllFiles = true;
+        request.allowsMultipleSelection = true;
+        chooser->chooseFiles(request, [](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty())
+                std::printf("cancelled\n");
+            for (const auto& file : chosen)
+                std::printf("chosen %s\n", file.c_str());
+            std::fflush(stdout);
+            juce::JUCEApplicationBase::quit();
+        });
+        std::printf("chooser\n");
+        std::fflush(stdout);
+    }
+
+    void addFieldOverLabel(UIView& root)
+    {
+        auto field = UITextField::create(CGRectMake(20, 400, 300, 40));
+        field->setBackgroundColor(UIColor::blackColor());
+        field->setTextColor(UIColor::whiteColor());
+        field->setDelegate(&reporter);
+        root.addSubview(field);
+        auto label = UILabel::create(CGRectMake(20, 460, 300, 40));
+        label->setBackgroundColor(UIColor::blackColor());
+        label->setTextColor(UIColor::whiteColor());
+        label->setFont(field->font());
+        root.addSubview(label);
+        UITextField* typed = field.get();
+        std::weak_ptr<UILabel> shown = label;
+        field->addTarget(
+            [typed, shown](UIControl*, UIEvent*) {
+                if (auto l = shown.lock())
+                    l->setText(typed->text());
+                std::printf("text %s\n", typed->text().c_str());
+                std::fflush(stdout);
+            },
+            UIControlEventEditingChanged);
+    }
+
     void shutdown() override
     {
+        chooser.reset();
         quitTimer.reset();
         ready.reset();
         window.reset();
@@ -153,6 +218,7 @@ private:
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<ReadyReporter> ready;
     std::unique_ptr<QuitTimer> quitTimer;
+    std::unique_ptr<platform::ui::DocumentChooser> chooser;
     ControlsReporter reporter;
 };
 

@@ -33,6 +33,10 @@ public:
     virtual int64_t process(float* const* input, float* const* output, int32_t frames) = 0;
     /// Control side: group delay of the stages built for the stored pair, in seconds.
     virtual double getLatencySeconds() const = 0;
+    /// Control side: input frames of silence that push out everything the stages still hold once the input has
+    /// ended, so that its last frame is heard in full (0 with equal rates). The stages' filters are symmetric:
+    /// each spans twice its delay, and the margin covers the delays' rounding to whole samples of each stage.
+    uint64_t getTailFrames() const;
     /// Control side: designs the stages for the stored pair and hands them to the processing side.
     virtual void reconfigure() = 0;
 

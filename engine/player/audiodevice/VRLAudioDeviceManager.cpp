@@ -341,6 +341,18 @@ bool VRLAudioDeviceManager::isOutputRunning()
     return current != nullptr && current->isOutputUnitRunning();
 }
 
+void VRLAudioDeviceManager::releaseOutput()
+{
+    if (juce::iOSAudioDSDIODevice* current = getCurrentDevice())
+        current->releaseOutputUnit();
+}
+
+bool VRLAudioDeviceManager::acquireOutput()
+{
+    juce::iOSAudioDSDIODevice* current = getCurrentDevice();
+    return current != nullptr && current->acquireOutputUnit();
+}
+
 std::optional<std::string> VRLAudioDeviceManager::getCurrentOutputPortName()
 {
     const session::AudioSessionRouteDescription route = session::AudioSession::sharedInstance().currentRoute();

@@ -96,6 +96,11 @@ public:
     void startOutput();
     void stopOutput();
     bool isOutputRunning();
+    /// Stops the output and lets the device's PCM go while nothing plays; the device stays open as it is.
+    void releaseOutput();
+    /// Takes the device's PCM again after releaseOutput() (nothing to do otherwise); false when there is no
+    /// device or its PCM cannot be had.
+    bool acquireOutput();
 
     /// The port name of the first output of the audio session's current route, or nothing.
     std::optional<std::string> getCurrentOutputPortName();

@@ -217,6 +217,22 @@ void iOSAudioDSDIODevice::restartOutputUnit()
     audioSession().setActive(true);
 }
 
+void iOSAudioDSDIODevice::releaseOutputUnit()
+{
+    if (!opened || audioUnit == nullptr)
+        return;
+    stopOutputUnit();
+    disposeAudioUnit();
+    audioSession().setActive(false);
+}
+
+bool iOSAudioDSDIODevice::acquireOutputUnit()
+{
+    if (opened && audioUnit == nullptr)
+        restartOutputUnit();
+    return audioUnit != nullptr;
+}
+
 void iOSAudioDSDIODevice::disposeAudioUnit()
 {
     if (audioUnit == nullptr)

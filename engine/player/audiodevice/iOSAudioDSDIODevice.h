@@ -52,6 +52,12 @@ public:
     void stopOutputUnit() override;
     bool isOutputUnitRunning() override;
     void restartOutputUnit() override;
+    /// Stops the unit and lets its PCM go (other programs may use the card), the device staying open with its
+    /// configuration; acquireOutputUnit() takes the PCM again. Control threads only.
+    void releaseOutputUnit();
+    /// A unit for the open device, made again after releaseOutputUnit(); false when there is none (the device is
+    /// closed, or the route's PCM cannot be had).
+    bool acquireOutputUnit();
 
     /// The output unit (null when none): its statistics for tools and tests.
     const audiounit::AudioOutputUnit* getOutputUnit() const { return audioUnit.get(); }

@@ -129,7 +129,10 @@ void CAudioFilePlayerDsdOutputX::run()
     const double lookAhead = 262144.0f / outputRate.load(std::memory_order_relaxed);
     while (!threadShouldExit()) {
         serviceRenderRequests();
-        hasInputData.store(hasWholeInputUnit() && !isInputEndOfData(), std::memory_order_release);
+        // The end of the song still in the strategy's stages counts as input data: the render side waits for it
+        // rather than play on into the zeros that end the song.
+        const bool tail = tailOwed.load(std::memory_order_acquire);
+        hasInputData.store((hasWholeInputUnit() || tail) && !isInputEndOfData(), std::memory_order_release);
         if (isInputExhausted()) {
             // The chain fades the song out and then reports silence, which mutes every channel.
             if (getState() == kFastForward || allChannelsMutedDirect())
@@ -148,7 +151,11 @@ void CAudioFilePlayerDsdOutputX::run()
             // render side plays on through the zeros that push the output stage's delay line out), mute, and
             // only then report the end.
             prefilling.store(false, std::memory_order_release);
-            if (ring->getReadableBytes() > 0) {
+            if (tail && ring->getFreeBytes() > kMinFreeBytes) {
+                produceTailBlock();
+                continue;
+            }
+            if (ring->getReadableBytes() > 0 || tail) {
                 sleep(kIdleWaitMs);
                 continue;
             }
@@ -161,8 +168,10 @@ void CAudioFilePlayerDsdOutputX::run()
             break;
         }
         if (ring->getFreeBytes() > kMinFreeBytes) {
-            if (hasInputData.load(std::memory_order_acquire)) {
+            if (hasWholeInputUnit()) {
                 produceBlock();
+            } else if (tail) {
+                produceTailBlock();
             } else {
                 prefilling.store(false, std::memory_order_release);
                 sleep(kIdleWaitMs);
@@ -193,6 +202,7 @@ void CAudioFilePlayerDsdOutputX::produceBlock()
         const bool scanning = s == kRewind || s == kFastForward;
         const int64_t n = strategy->produce();
         refreshInputSnapshot(current);
+        publishTailOwed();
         if (n < 1) {
             idle = true;
         } else {
@@ -204,6 +214,27 @@ void CAudioFilePlayerDsdOutputX::produceBlock()
     }
     if (idle)
         sleep(kIdleWaitMs); // without the input lock
+}
+
+void CAudioFilePlayerDsdOutputX::produceTailBlock()
+{
+    bool idle = false;
+    {
+        CScopedCriticalSection in(inputLock);
+        if (!strategy)
+            return;
+        idle = strategy->produceTail() < 1;
+        publishTailOwed();
+        // Nothing more will come from the input: the render side plays out what there is.
+        prefilling.store(false, std::memory_order_release);
+    }
+    if (idle)
+        sleep(kIdleWaitMs);
+}
+
+void CAudioFilePlayerDsdOutputX::publishTailOwed()
+{
+    tailOwed.store(strategy && strategy->hasTail(), std::memory_order_release);
 }
 
 void CAudioFilePlayerDsdOutputX::endOfInput()
@@ -258,6 +289,7 @@ void CAudioFilePlayerDsdOutputX::locateNow(double seconds)
     switchedOutput->resetAll();
     if (strategy)
         strategy->reset();
+    publishTailOwed();
     renderedFrames.store(0, std::memory_order_relaxed);
     scanRenderCounter.store(0, std::memory_order_relaxed);
     dsdControl->setFadePosition(base);
@@ -412,6 +444,7 @@ void CAudioFilePlayerDsdOutputX::applyOutputRate(float rate)
     settleLength.store(static_cast<uint64_t>(rate) * 70 / 1000, std::memory_order_relaxed);
     if (strategy)
         strategy->reset();
+    publishTailOwed();
     ring->clear();
 }
 
@@ -453,6 +486,7 @@ void CAudioFilePlayerDsdOutputX::configureConversion(bool hq)
     dsdControl->setFadeStartOffset(strategy->getDelaySeconds());
     dsdControl->setSampleRate(static_cast<uint64_t>(outputRate.load(std::memory_order_relaxed)));
     switchedOutput->resetAll();
+    publishTailOwed();
 }
 
 // ---- Queries ----
@@ -490,8 +524,8 @@ double CAudioFilePlayerDsdOutputX::getBufferFillPercent()
 
 bool CAudioFilePlayerDsdOutputX::isInputExhausted()
 {
-    // Exhausted only once the ring is empty, so the last byte is played too.
-    if (!hasInput() || ring->getAvailableSamples() > 0)
+    // Exhausted only once the ring is empty and the strategy owes it nothing more, so the last byte is played too.
+    if (!hasInput() || ring->getAvailableSamples() > 0 || tailOwed.load(std::memory_order_acquire))
         return false;
     const int32_t s = getState();
     return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();

@@ -77,6 +77,9 @@ public:
     bool isOutputMuted() override;
     /// One strategy fill on the player thread.
     virtual void produceBlock();
+    /// Player thread, once the input has nothing more: one push of the song's end out of the strategy's stages
+    /// before the ring.
+    void produceTailBlock();
 
     /// Seeks the input now and drops what the ring held (any thread but the render thread).
     void locateNow(double seconds);
@@ -107,6 +110,8 @@ protected:
     bool makeRoom(uint64_t needed);
     /// Thread side: the end of the input.
     void endOfInput();
+    /// Under inputLock: publishes whether the strategy still owes the ring the end of the song.
+    void publishTailOwed();
     bool allChannelsMutedDirect();
     void holdMeters(bool held);
 
@@ -119,6 +124,8 @@ protected:
     std::unique_ptr<CSimpleBufferPcm> workBuffer;
     CPlayerStatusPoolMV statusPool;
     std::atomic<bool> hasInputData{false};
+    // The strategy's stages before the ring still hold the end of the song (produceTailBlock pushes it out).
+    std::atomic<bool> tailOwed{false};
     std::atomic<bool> settling{false};
     uint64_t settleCounter = 0; // render thread
     std::atomic<uint64_t> settleLength{197568};

@@ -56,11 +56,8 @@ void CAudioFilePlayerPcmOutputX::startThread(int priority)
         CScopedCriticalSection in(inputLock);
         {
             std::lock_guard<std::recursive_mutex> render(renderLock);
-            flushRingKeepingFadeOut();
+            restartInput();
         }
-        converter->reset();
-        pendingFrames = 0;
-        fadePosition = 0;
         CAudioPlayerInput* current = input.load(std::memory_order_acquire);
         prefillFrames.store(current != nullptr && current->isOnOpticalDisc() ? kOpticalPrefillFrames : kPrefillFrames,
                             std::memory_order_relaxed);
@@ -79,18 +76,15 @@ double CAudioFilePlayerPcmOutputX::locate(double seconds)
                 current->seekTrackSeconds(cur, seekSeconds(seconds, sourceRate.load(std::memory_order_relaxed)));
             const double base = pos + trackStart(cur);
             positionBase.store(base, std::memory_order_relaxed);
-            converter->reset();
-            pendingFrames = 0;
             scanFillCounter.store(0, std::memory_order_relaxed);
             {
                 std::lock_guard<std::recursive_mutex> render(renderLock);
                 prefilling.store(true, std::memory_order_release);
-                flushRingKeepingFadeOut();
+                restartInput();
                 renderedFrames.store(0, std::memory_order_relaxed);
                 scanRenderCounter.store(0, std::memory_order_relaxed);
                 dynamicControl->setFadePosition(base);
             }
-            fadePosition = 0;
             refreshInputSnapshot(current);
         }
     }
@@ -108,10 +102,13 @@ void CAudioFilePlayerPcmOutputX::configureConversion(bool hq)
         else
             converter = std::make_unique<CRealTimeFsConverterPcmOutput>(channelCount);
         pendingFrames = 0;
+        tailOwed = 0;
+        publishOutputOwed();
     }
     const uint64_t source = sourceRate.load(std::memory_order_relaxed);
     const auto output = static_cast<uint64_t>(outputRate.load(std::memory_order_relaxed));
     converter->setRates(source, output);
+    tailFrames = converter->getTailFrames();
     // The ratio always follows the pair (a new converter of the other class reports no change for a pair equal
     // to its initial one).
     conversionRatio.store(output > 0 ? static_cast<double>(source) / static_cast<double>(output) : 1.0,
@@ -161,6 +158,39 @@ void CAudioFilePlayerPcmOutputX::flushRingKeepingFadeOut()
     ring->flush();
 }
 
+void CAudioFilePlayerPcmOutputX::restartInput()
+{
+    flushRingKeepingFadeOut();
+    converter->reset();
+    pendingFrames = 0;
+    tailOwed = 0;
+    publishOutputOwed();
+    fadePosition = 0;
+    inputRampDone = 0;
+    inputRampTotal = 0;
+    // rampInArmed stays set until music has played: should this content be dropped unheard as well, the next
+    // restart fades in again.
+    ringStartsRamped = rampInArmed;
+    if (rampInArmed) {
+        const double frames = static_cast<double>(sourceRate.load(std::memory_order_relaxed)) * kJumpRampSeconds;
+        inputRampTotal = std::max<uint64_t>(static_cast<uint64_t>(frames), 1);
+    }
+}
+
+void CAudioFilePlayerPcmOutputX::applyInputRamp(float* const* planes, int64_t frames)
+{
+    if (inputRampTotal == 0 || frames <= 0)
+        return;
+    // The same line from silence as the render side's fade-in, at the input's rate.
+    const uint64_t n = std::min<uint64_t>(inputRampTotal - inputRampDone, static_cast<uint64_t>(frames));
+    for (unsigned ch = 0; ch < channelCount; ++ch)
+        for (uint64_t i = 0; i < n; ++i)
+            planes[ch][i] *= static_cast<float>(inputRampDone + i + 1) / static_cast<float>(inputRampTotal + 1);
+    inputRampDone += n;
+    if (inputRampDone >= inputRampTotal)
+        inputRampTotal = 0;
+}
+
 int64_t CAudioFilePlayerPcmOutputX::renderOutput(const float** inputs, float** outputs, int64_t numSamples)
 {
     const int64_t result = CAudioFilePlayerBase::renderOutput(inputs, outputs, numSamples);
@@ -180,6 +210,16 @@ int64_t CAudioFilePlayerPcmOutputX::renderFadeOut(float** outputs, int64_t count
     if (count <= 0)
         return 0;
     keepFadeOut(); // the music stopped at this block (a stop, an underrun, the end of an audition)
+    if (rampAfterBusy) {
+        // A block that found the chain held has taken the output towards silence since music last played: the
+        // glide goes on from where the output stands, as the music's own fade-out would start again from its
+        // full level.
+        fadeOutPlayed = fadeOutFrames;
+        if (std::all_of(lastOutput.begin(), lastOutput.end(), [](float v) { return v == 0.0f; }))
+            return 0; // silent already: the chain runs on silence
+        renderWhileBusy(outputs, count);
+        return count;
+    }
     const uint64_t n = std::min<uint64_t>(fadeOutFrames - fadeOutPlayed, static_cast<uint64_t>(count));
     if (n == 0)
         return 0;
@@ -218,9 +258,14 @@ int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
     }
     if (got > 0 && rampInArmed) {
         rampInArmed = false;
-        rampInDone = 0;
-        rampInTotal = jumpRampFrames();
+        // Content read since a restart fades in by itself.
+        if (!ringStartsRamped) {
+            rampInDone = 0;
+            rampInTotal = jumpRampFrames();
+        }
     }
+    if (got > 0)
+        ringStartsRamped = false;
     if (rampInTotal > 0) {
         // The music comes back after a jump: rise from silence over the ramp.
         const uint64_t n = std::min<uint64_t>(rampInTotal - rampInDone, got);
@@ -253,8 +298,9 @@ int64_t CAudioFilePlayerPcmOutputX::renderSilence(float** outputs, int64_t count
 
 bool CAudioFilePlayerPcmOutputX::isInputExhausted()
 {
-    // Exhausted only once the ring is empty, so the last frame is played too.
-    if (!hasInput() || ring->getReadableSamples() > 0)
+    // Exhausted only once the ring is empty and nothing more is on its way to it (frames that did not fit, the
+    // converter's tail), so the last frame is played too.
+    if (!hasInput() || ring->getReadableSamples() > 0 || outputOwed.load(std::memory_order_acquire))
         return false;
     const int32_t s = getState();
     return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
@@ -291,7 +337,11 @@ void CAudioFilePlayerPcmOutputX::run()
         }
         if (isInputEndOfData()) {
             // The input ended early (a short read): play out what is buffered, then report the end.
-            if (ring->getReadableSamples() > 0) {
+            if (outputOwed.load(std::memory_order_acquire) && ring->getFreeSamples() > kMinFreeFrames) {
+                drainConverter();
+                continue;
+            }
+            if (ring->getReadableSamples() > 0 || outputOwed.load(std::memory_order_acquire)) {
                 prefilling.store(false, std::memory_order_release);
                 sleep(kIdleWaitMs);
                 continue;
@@ -303,6 +353,8 @@ void CAudioFilePlayerPcmOutputX::run()
             if (hasWholeInputUnit()) {
                 if (!fill())
                     sleep(kIdleWaitMs);
+            } else if (outputOwed.load(std::memory_order_acquire)) {
+                drainConverter(); // the song's end, still in the converter
             } else {
                 prefilling.store(false, std::memory_order_release); // nothing more will come: play out the rest
                 sleep(kIdleWaitMs);
@@ -323,13 +375,41 @@ void CAudioFilePlayerPcmOutputX::flushRing()
 
 bool CAudioFilePlayerPcmOutputX::writePending()
 {
-    if (pendingFrames == 0)
-        return true;
-    OffsetPlanes from(convertBuffer->getChannelBuffers(), channelCount, pendingOffset);
-    const uint64_t written = ring->write(from.planes, pendingFrames);
-    pendingFrames -= written;
-    pendingOffset += written;
+    if (pendingFrames > 0) {
+        OffsetPlanes from(convertBuffer->getChannelBuffers(), channelCount, pendingOffset);
+        const uint64_t written = ring->write(from.planes, pendingFrames);
+        pendingFrames -= written;
+        pendingOffset += written;
+    }
+    publishOutputOwed();
     return pendingFrames == 0;
+}
+
+void CAudioFilePlayerPcmOutputX::publishOutputOwed()
+{
+    outputOwed.store(pendingFrames > 0 || tailOwed > 0, std::memory_order_release);
+}
+
+void CAudioFilePlayerPcmOutputX::drainConverter()
+{
+    CScopedCriticalSection in(inputLock);
+    // Nothing more comes from the input: let the render side play out what there is.
+    prefilling.store(false, std::memory_order_release);
+    if (!writePending() || tailOwed == 0)
+        return;
+    const uint64_t freeFrames = std::min<uint64_t>(ring->getFreeSamples(), kMaxFillFrames);
+    const auto room =
+        static_cast<uint64_t>(static_cast<double>(freeFrames) * conversionRatio.load(std::memory_order_relaxed));
+    const uint64_t n = std::min({tailOwed, room, kReadFrames});
+    if (n == 0)
+        return;
+    float* const* planes = readBuffer->getChannelBuffers();
+    clearFloatSamples(planes, n, channelCount, 0);
+    tailOwed -= n;
+    pendingFrames =
+        static_cast<uint64_t>(converter->process(planes, convertBuffer->getChannelBuffers(), static_cast<int32_t>(n)));
+    pendingOffset = 0;
+    writePending();
 }
 
 bool CAudioFilePlayerPcmOutputX::fill()
@@ -369,6 +449,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
                          (kDsdFadeFrames - remaining) - got, 0);
     }
     fadePosition += got;
+    applyInputRamp(readPlanes, got);
 
     uint64_t produced = static_cast<uint64_t>(got);
     if (converter->isConverting()) {
@@ -376,6 +457,7 @@ bool CAudioFilePlayerPcmOutputX::fill()
             converter->process(readPlanes, convertBuffer->getChannelBuffers(), static_cast<int32_t>(got)));
         pendingFrames = produced;
         pendingOffset = 0;
+        tailOwed = tailFrames; // what this read leaves in the converter, should it be the input's last
         writePending();
     } else {
         // At equal rates the read was sized by the free space, so it fits.

@@ -57,8 +57,21 @@ public:
 protected:
     /// Player thread: one read, conversion and ring write. Returns false when the input delivered nothing.
     bool fill();
+    /// Player thread, once the input has nothing more: pushes what the converter still holds out into the ring
+    /// (silence in, the end of the song out), so that the song is heard to its last frame.
+    void drainConverter();
     /// Under inputLock: writes converted frames still waiting from the last fill; true when none is left.
     bool writePending();
+    /// Under inputLock: publishes whether converted frames or a converter tail are still to reach the ring.
+    void publishOutputOwed();
+    /// Under inputLock and renderLock, when the input is read again from a new place (a relocation, a thread
+    /// start): the ring is emptied after keeping its fade-out, the converter and what waited for the ring are
+    /// dropped. When the music that follows is to fade in, the fade is applied to the input, before the
+    /// converter: the converter's first output frames are its start-up, and a fade spent on them would leave
+    /// the music to come in with a step.
+    void restartInput();
+    /// Under inputLock: the fade-in of the input after a restart, on the frames just read.
+    void applyInputRamp(float* const* planes, int64_t frames);
     /// Frames of one ramp around a jump at the current output rate.
     uint64_t jumpRampFrames() const;
     /// Under renderLock, before the ring is emptied: when the last block played music, the next frames of the
@@ -78,6 +91,15 @@ protected:
     // Converted frames that did not fit the ring in the last fill: written first by the next one (inputLock).
     uint64_t pendingFrames = 0;
     uint64_t pendingOffset = 0;
+    // Input frames of silence that push the converter's delay line out (inputLock): tailFrames for the pair in
+    // use, tailOwed still to feed since the last frame read.
+    uint64_t tailFrames = 0;
+    uint64_t tailOwed = 0;
+    // Pending frames or a tail are still to reach the ring: the input is not exhausted before they have played.
+    std::atomic<bool> outputOwed{false};
+    // The fade-in of the input after a restart (inputLock): frames done of inputRampTotal (0: none running).
+    uint64_t inputRampDone = 0;
+    uint64_t inputRampTotal = 0;
 
     // Ramps around jumps (renderLock): the fade-out waiting to be played and how much of it was played, whether
     // the last block played music, and how far the fade-in of the music that follows has come (rampInTotal 0:
@@ -89,6 +111,9 @@ protected:
     bool rampInArmed = false;
     uint64_t rampInDone = 0;
     uint64_t rampInTotal = 0;
+    // The ring's content since the last restart carries its own fade-in (applied to the input): the render side
+    // does not fade it again.
+    bool ringStartsRamped = false;
     // Render thread only: the last frame written, so that a block that finds the chain held glides to silence
     // from where the output stood instead of jumping, and the music after it fades in.
     std::vector<float> lastOutput;

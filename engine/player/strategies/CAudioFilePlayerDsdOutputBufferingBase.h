@@ -40,6 +40,12 @@ public:
     virtual bool isFiltering() = 0;
     /// Player thread: reads the input into the ring; returns the output-rate samples the data stands for.
     virtual int64_t produce() = 0;
+    /// Player thread, once the input has nothing more: feeds silence through the stages on the player's side of
+    /// the ring, which still hold the end of the song, so that it reaches the ring. Returns the output-rate
+    /// samples written (0 when nothing is owed or there is no room).
+    virtual int64_t produceTail() { return 0; }
+    /// Player thread: produceTail still has the end of the song to push out.
+    bool hasTail() const { return tailOwed > 0; }
     /// Render thread: delivers count float samples per channel at the output rate; returns the samples
     /// delivered (fewer when the ring ran short; the rest of each plane is zeroed).
     virtual int64_t render(float** planes, int64_t count) = 0;
@@ -67,6 +73,13 @@ protected:
     /// a rate stage may round its output up), `ratio` input frames per unit, at most maxFrames; returns the
     /// frames read (0 when there is no room or nothing came).
     int64_t readForRing(float** planes, uint64_t maxUnits, int64_t maxFrames, double ratio);
+    /// Player thread: as readForRing, but silence, at most the frames still owed (which it counts off).
+    int64_t silenceForRing(float** planes, uint64_t maxUnits, int64_t maxFrames, double ratio);
+    /// Silent input frames that push out everything stages of the given delay (seconds) hold: symmetric
+    /// filters span twice their delay; the margin covers the delays' rounding to whole samples, and gives the
+    /// render side's interpolation the unit after the last one that it interpolates towards.
+    uint64_t tailFramesFor(double delaySeconds) const;
+    static constexpr uint64_t kTailMargin = 16;
     /// Forgets what a block left over.
     void clearCarry() { carryCount = 0; }
     /// Zeroes each plane from `from` to count.
@@ -77,6 +90,8 @@ protected:
     uint16_t channelCount;
     uint64_t sourceRate = 2822400;
     float outputRate = 2822400.0f;
+    /// Silent input frames the stages before the ring are owed since the last read (cleared by reset).
+    uint64_t tailOwed = 0;
 
 private:
     float** quantumBufferPlanes() const;

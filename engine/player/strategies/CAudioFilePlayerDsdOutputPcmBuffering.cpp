@@ -49,6 +49,7 @@ void CAudioFilePlayerDsdOutputPcmBuffering::reset()
     interpolator->reset();
     cwInterpolator->reset();
     clearCarry();
+    tailOwed = 0;
 }
 
 double CAudioFilePlayerDsdOutputPcmBuffering::getDelaySeconds()
@@ -58,11 +59,25 @@ double CAudioFilePlayerDsdOutputPcmBuffering::getDelaySeconds()
 
 int64_t CAudioFilePlayerDsdOutputPcmBuffering::produce()
 {
-    float** read = readBuffer->getChannelBuffers();
-    float** up = upBuffer->getChannelBuffers();
-    const int64_t got = readForRing(read, kUpSamples, static_cast<int64_t>(kReadSamples), inputRatio);
+    const int64_t got =
+        readForRing(readBuffer->getChannelBuffers(), kUpSamples, static_cast<int64_t>(kReadSamples), inputRatio);
     if (got <= 0)
         return 0;
+    tailOwed = tailFramesFor(getDelaySeconds()); // what this read leaves in the stages, should it be the last
+    return toRing(got);
+}
+
+int64_t CAudioFilePlayerDsdOutputPcmBuffering::produceTail()
+{
+    const int64_t got =
+        silenceForRing(readBuffer->getChannelBuffers(), kUpSamples, static_cast<int64_t>(kReadSamples), inputRatio);
+    return got > 0 ? toRing(got) : 0;
+}
+
+int64_t CAudioFilePlayerDsdOutputPcmBuffering::toRing(int64_t got)
+{
+    float** read = readBuffer->getChannelBuffers();
+    float** up = upBuffer->getChannelBuffers();
     int64_t m = got;
     if (sourceRate == kRingRate)
         halveSamples(read, up, static_cast<uint64_t>(got), channelCount);
@@ -96,4 +111,5 @@ void CAudioFilePlayerDsdOutputPcmBuffering::rebuild()
     interpolator->setFactor(
         std::min<int64_t>(static_cast<int64_t>(outputRate * (1.0f / 176400.0f)), CLinearInterpolation::kMaxFactor));
     clearCarry();
+    tailOwed = 0;
 }

@@ -33,6 +33,7 @@ public:
     double getDelaySeconds() override;
     bool isFiltering() override { return true; }
     int64_t produce() override;
+    int64_t produceTail() override;
     int64_t render(float** planes, int64_t count) override;
     void rebuild() override;
 
@@ -44,6 +45,9 @@ public:
     double getInputRatio() const { return inputRatio; }
 
 private:
+    /// Converts `got` frames of the read buffer to the ring rate and writes them to the ring.
+    int64_t toRing(int64_t got);
+
     std::unique_ptr<CSimpleBufferPcm> renderBuffer;
     std::unique_ptr<CSimpleBufferPcm> readBuffer;
     std::unique_ptr<CSimpleBufferPcm> upBuffer;

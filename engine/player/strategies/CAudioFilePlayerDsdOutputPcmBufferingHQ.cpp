@@ -113,6 +113,7 @@ void CAudioFilePlayerDsdOutputPcmBufferingHQ::reset()
     if (stage2)
         stage2->reset();
     clearCarry();
+    tailOwed = 0;
 }
 
 double CAudioFilePlayerDsdOutputPcmBufferingHQ::getDelaySeconds()
@@ -131,11 +132,27 @@ int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produce()
 {
     if (!stage1)
         return 0;
-    float** read = readBuffer->getChannelBuffers();
-    float** stage = stageBuffer->getChannelBuffers();
-    const int64_t got = readForRing(read, kReadSamples, static_cast<int64_t>(kReadSamples), inputRatio);
+    const int64_t got =
+        readForRing(readBuffer->getChannelBuffers(), kReadSamples, static_cast<int64_t>(kReadSamples), inputRatio);
     if (got <= 0)
         return 0;
+    tailOwed = tailFramesFor(getDelaySeconds()); // what this read leaves in the stages, should it be the last
+    return toRing(got);
+}
+
+int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produceTail()
+{
+    if (!stage1)
+        return 0;
+    const int64_t got =
+        silenceForRing(readBuffer->getChannelBuffers(), kReadSamples, static_cast<int64_t>(kReadSamples), inputRatio);
+    return got > 0 ? toRing(got) : 0;
+}
+
+int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::toRing(int64_t got)
+{
+    float** read = readBuffer->getChannelBuffers();
+    float** stage = stageBuffer->getChannelBuffers();
     int32_t m = stage1->process(read, stage, static_cast<int32_t>(got));
     float** result = stage;
     if (stage2) {
@@ -197,4 +214,5 @@ void CAudioFilePlayerDsdOutputPcmBufferingHQ::rebuild()
     inputRatio = static_cast<double>(sourceRate) / ringRate;
     dsdRateRing->clear();
     clearCarry();
+    tailOwed = 0;
 }

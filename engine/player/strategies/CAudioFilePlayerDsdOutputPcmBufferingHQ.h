@@ -46,6 +46,7 @@ public:
     double getDelaySeconds() override;
     bool isFiltering() override { return true; }
     int64_t produce() override;
+    int64_t produceTail() override;
     int64_t render(float** planes, int64_t count) override;
     void rebuild() override;
 
@@ -58,6 +59,9 @@ public:
     bool isUsingFallback() const { return fallback; }
 
 private:
+    /// Runs `got` frames of the read buffer through the stages and writes them to the ring.
+    int64_t toRing(int64_t got);
+
     std::unique_ptr<CSimpleBufferPcm> renderBuffer;
     std::unique_ptr<CSimpleBufferPcm> interpolatedBuffer;
     std::unique_ptr<CSimpleBufferPcm> readBuffer;

@@ -165,7 +165,8 @@ inline std::filesystem::path sharedMusicFolder()
     return root;
 }
 
-/// A host suite (fresh user defaults and a host rig per test) over the indexed Music folder.
+/// A host suite (fresh user defaults and a host rig per test) over the indexed Music folder: the one above, or
+/// the one a suite's own static musicFolder() gives.
 template <class Derived> class MediaSuite : public hosttest::HostSuite<Derived>
 {
 public:
@@ -173,13 +174,15 @@ public:
     {
         std::filesystem::create_directories(documents);
     }
+    /// The Music folder of the suite; empty when it could not be made.
+    static std::filesystem::path musicFolder() { return sharedMusicFolder(); }
 
 protected:
     static void SetUpTestSuite()
     {
         hosttest::HostSuite<Derived>::SetUpTestSuite();
         folder = new testsupport::TempDir();
-        const std::filesystem::path music = sharedMusicFolder();
+        const std::filesystem::path music = Derived::musicFolder();
         built = !music.empty();
         library = std::make_shared<MPMediaLibrary>(built ? music : folder->file("none"), folder->file("index.sqlite"));
         library->synchronize();

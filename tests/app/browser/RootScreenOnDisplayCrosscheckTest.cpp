@@ -1,23 +1,37 @@
 // The real program on a virtual display, clicked as a person would at places computed from the layout: the
 // hi-res songs list, a song tapped in it, the song's 24-bit samples reaching ALSA's `file` plugin bit for bit
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
-// the next launch resumes from. The default ALSA device of the private HOME is the `file` plugin over `null`.
+// the next launch resumes from; the search typed into as soon as it shows, a found song's player over the whole
+// window; the hi-res library relaunched on Artists after the media library stored its Playlists page; a Music
+// folder tagged the usual way listed by artist and album in the media library. The default ALSA device of the
+// private HOME is the `file` plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
+#include "app/browser/VRLAlbumTracksHeaderView.h"
+#include "app/browser/VRLAlbumTracksViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
 #include "app/browser/VRLLibraryListViewController.h"
+#include "app/browser/VRLSearchResultViewController.h"
 #include "app/browser/VRLSongListViewController.h"
+#include "app/browser/VRLiPodLibraryAlbumsViewController.h"
+#include "app/browser/VRLiPodLibraryArtistsViewController.h"
+#include "app/shell/VRLBrowserTheme.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "platform/foundation/PropertyValue.h"
+#include "platform/ui/UIBarItem.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITabBar.h"
 
+#include "tests/support/MusicFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -133,12 +147,127 @@ std::string launch(const fs::path& err)
            "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
 }
 
+/// Shell lines that wait until the root screen is drawn (the selected library's button under the navigation bar
+/// in light blue): clicks sent to a window that has not drawn yet are lost.
+std::string waitForLibraryHeader()
+{
+    const std::string header = std::to_string(static_cast<int>(kWidth)) + "x" +
+                               std::to_string(static_cast<int>(VRLSongListViewController::headerHeight)) +
+                               "+$CX+$((CY+" + std::to_string(static_cast<int>(UINavigationBar::height)) + "))";
+    return "i=0\nuntil [ $(import -window root -crop " + header +
+           " -depth 8 txt:- | awk -F'[(),]' 'NR>1 && $5+0>150 && $4+0>110 && $5+0>$3+60 {n++} END {print n+0}') "
+           "-gt 10 ]; do\n  i=$((i+1)); [ $i -gt 150 ] && break; sleep 0.2\ndone\n";
+}
+
+/// A shell function: `chan X Y N` prints channel N (1 red, 2 green, 3 blue) of the screen pixel at X, Y (0 to 255).
+const std::string kChannelFunction =
+    "chan() { v=$(import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | "
+    "sed -E 's/.*#([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2}).*/\\1 \\2 \\3/' | cut -d' ' -f$3); "
+    "printf '%d' 0x${v:-0}; }\n";
+
+/// `chan` of a point of the window's content.
+std::string channelAt(double x, double y, int channel)
+{
+    return "$(chan " + at(x, y) + " " + std::to_string(channel) + ")";
+}
+
+/// A shell condition: channel N of the point lies within [low, high] (one look at the screen).
+std::string channelWithin(double x, double y, int channel, int low, int high)
+{
+    return "{ v=" + channelAt(x, y, channel) + "; [ $v -ge " + std::to_string(low) + " ] && [ $v -le " +
+           std::to_string(high) + " ]; }";
+}
+
+/// Shell lines that wait (polling every 0.2 s, at most `tries` times) until the condition holds; else they report
+/// `tag`, end the program and exit with `code`.
+std::string waitUntil(const std::string& condition, const std::string& tag, int code, int tries = 100)
+{
+    return "i=0\nuntil " + condition + "; do\n  i=$((i+1)); [ $i -gt " + std::to_string(tries) + " ] && { echo '" +
+           tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }; sleep 0.2\ndone\n";
+}
+
+/// The content of the window as a PNG file.
+std::string photograph(const fs::path& file)
+{
+    return "import -window root -crop 375x667+$CX+$CY +repage '" + file.string() + "'\n";
+}
+
+/// Pixels of a region whose blue stands well above their red: the selected tab's icon, drawn in light blue.
+int bluePixels(const juce::Image& image, juce::Rectangle<int> region)
+{
+    int count = 0;
+    const juce::Rectangle<int> r = region.getIntersection(image.getBounds());
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            count += c.getBlue() - c.getRed() > 80;
+        }
+    return count;
+}
+
 /// Shell lines that close the window with its close button and report the exit status.
 std::string closeWindow()
 {
     return "xdotool mousemove $((X+WIDTH-16)) $((Y+14)) click 1\n"
            "wait $P\n"
            "echo \"EXIT $?\" >> $R\n";
+}
+
+/// Where the root screen's search button is in the window: the right bar items of a launch without a song (an
+/// empty disabled slot outermost, then search), laid out by the navigation bar.
+CGPoint searchButtonCentre()
+{
+    UINavigationBar bar(CGRectMake(0, 0, kWidth, UINavigationBar::height));
+    UINavigationItem item;
+    auto empty = UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {});
+    empty->setEnabled(false);
+    auto search = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemSearch, {});
+    item.setRightBarButtonItems({empty, search});
+    bar.setItems({&item}, false);
+    bar.layoutIfNeeded();
+    const UIView* view = bar.viewForItem(search.get());
+    const CGRect frame = view != nullptr ? view->frame() : CGRectZero;
+    bar.setItems({}, false);
+    return {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+}
+
+/// The open search's bar: Cancel shown and the two scope buttons, at the top of the window.
+struct SearchBarPlaces {
+    CGRect field;  ///< the rounded field
+    double bottom; ///< where the results begin
+};
+
+SearchBarPlaces searchBarPlaces()
+{
+    UISearchBar bar(CGRectMake(0, 0, kWidth, UISearchBar::barHeight));
+    bar.setScopeButtonTitles({"iPod", "Hi-Res"});
+    bar.setShowsCancelButton(true);
+    bar.setShowsScopeBar(true);
+    bar.sizeToFit();
+    bar.layoutIfNeeded();
+    return {bar.searchFieldFrame(), bar.frame().size.height};
+}
+
+/// A FLAC song in Documents, made by sox and flac, with its tags.
+void writeSong(const fs::path& file, const std::string& title, const std::string& artist, const std::string& album,
+               double seconds)
+{
+    const fs::path wav = file.parent_path() / (file.stem().string() + ".tmp.wav");
+    ASSERT_EQ(testsupport::runCommand("sox -n -r 44100 -b 16 -c 2 '" + wav.string() + "' synth " +
+                                      std::to_string(seconds) + " sine 300-3000 vol 0.5"),
+              0);
+    ASSERT_EQ(testsupport::runCommand("flac -s -f -o '" + file.string() + "' --tag='TITLE=" + title +
+                                      "' --tag='ARTIST=" + artist + "' --tag='ALBUM=" + album + "' '" + wav.string() +
+                                      "'"),
+              0);
+    fs::remove(wav);
+}
+
+/// The ALSA default device of the private HOME: the file plugin over null, writing raw samples to `capture`.
+void writeAsoundrc(const fs::path& home, const fs::path& capture)
+{
+    std::ofstream(home / ".asoundrc") << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
+                                      << capture.string() << "\"\n  format raw\n}\n";
 }
 
 class RootScreenOnDisplay : public ::testing::Test
@@ -157,11 +286,13 @@ protected:
 #endif
     }
 
-    int runOnDisplay(const fs::path& script, const std::string& text)
+    /// Runs the script on a virtual display; it is ended after `seconds` (a guard against a program that hangs).
+    int runOnDisplay(const fs::path& script, const std::string& text, int seconds = 150)
     {
         if (!testsupport::writeFile(script, text.data(), text.size()))
             return -1;
-        return testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script.string() +
+        return testsupport::runCommand("timeout " + std::to_string(seconds) +
+                                       " xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script.string() +
                                        "' > /dev/null 2>&1");
     }
 };
@@ -192,11 +323,6 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
                                    R"({"Synchronize SampleRate": true, "Resume Playback": true}})";
     }
     const fs::path capture1 = sandbox.root() / "first.raw", capture2 = sandbox.root() / "second.raw";
-    const fs::path asoundrc = home / ".asoundrc";
-    auto writeAsoundrc = [&](const fs::path& capture) {
-        std::ofstream(asoundrc) << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-                                << capture.string() << "\"\n  format raw\n}\n";
-    };
 
     // Places on the screen, from the layout.
     const double hiResButtonY = UINavigationBar::height + VRLSongListViewController::headerHeight / 2;
@@ -213,12 +339,15 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     const long bytesPerSecond = kRate * 2 * 4;
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
-    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
+    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
 
     // First launch: the hi-res library, its songs page, the song; pause once two seconds have been written;
     // then close the window.
-    writeAsoundrc(capture1);
+    writeAsoundrc(home, capture1);
     std::string first = env + launch(err);
+    // The screen takes touches once it is drawn: the header strip's own grey (the window is black before).
+    const double headerX = 2, headerY = UINavigationBar::height + 6;
+    first += waitUntil(channelWithin(headerX, headerY, 1, 29, 35), "NOSCREEN", 3, 150);
     first += "xdotool mousemove " + at(kWidth * 3 / 4, hiResButtonY) + " click 1\n";
     first += "xdotool mousemove " + at(kWidth / 2, songsTabY) + " click 1\n";
     // The row is there once its artwork square is drawn (lighter than the list's background).
@@ -269,7 +398,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     EXPECT_LT(fraction, 0.95) << position->toJson();
 
     // Second launch: the stored song comes back paused under its player screen; play continues where it was.
-    writeAsoundrc(capture2);
+    writeAsoundrc(home, capture2);
     fs::remove(report);
     std::string second = env + launch(err);
     second += "i=0\nuntil '" VIRELO_CLI_PATH "' watch '{\"command\":\"retrieveCurrentTrack\"}' 2>/dev/null | "
@@ -292,6 +421,267 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     // The song went on from the saved position (give or take the fade-in), not from its start.
     const double resumedAt = static_cast<double>(resumed.refStart) / (kRate * 2 * kSeconds);
     EXPECT_NEAR(resumedAt, fraction, 0.05) << "saved " << fraction << ", resumed at " << resumedAt;
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlayerOverTheWholeWindow)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    writeSong(sandbox.documents() / "night.flac", "ビートルズの歌", "Blue", "Sky", 20);
+    writeSong(sandbox.documents() / "other.flac", "Other", "Red", "Land", 20);
+    // The tutorial was seen; the hi-res library shows its songs page.
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
+    }
+    const fs::path capture = sandbox.root() / "capture.raw";
+    writeAsoundrc(home, capture);
+
+    // Places on the screen, from the layout.
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const CGPoint magnifier = searchButtonCentre();
+    const SearchBarPlaces bar = searchBarPlaces();
+    // The field's own grey, at its right end (clear of the text and of the clear button's place).
+    const double fieldX = CGRectGetMaxX(bar.field) - 3, fieldY = CGRectGetMinY(bar.field) + 3;
+    // Only the song matches the katakana typed: its section is the first, under its header.
+    const double resultTop = bar.bottom + VRLSearchResultViewController::kHeaderHeight;
+    const double resultY = resultTop + VRLSearchResultViewController::kSongRowHeight / 2;
+    // The player laid out over the whole window.
+    const VRLSongPlayerLayout player(CGRectMake(0, 0, kWidth, kHeight));
+    const CGRect band = player.calcTransportViewFrame();
+    const CGRect play = player.calcPlayButtonFrame();
+    const CGRect back = player.calcBackButtonFrame();
+    const long bytesPerSecond = 44100 * 2 * 4;
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    const fs::path typedShot = sandbox.root() / "typed.png", playerShot = sandbox.root() / "player.png";
+    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    script += launch(err);
+    // The library has loaded once the songs page shows its first row's artwork.
+    script += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    script += "xdotool mousemove " + at(magnifier.x, magnifier.y) + " click 1\n";
+    script += waitUntil(channelWithin(fieldX, fieldY, 1, 54, 74), "NOSEARCH", 5);
+    // Typed at once, without a click into the field (katakana that X has key symbols for).
+    script += "xdotool type --delay 100 'ートル'\n";
+    script += waitUntil("[ " + channelAt(14, resultTop + 12, 3) + " -gt 70 ]", "NOTFOUND", 6, 50);
+    script += "echo 'FOUND 1' >> $R\n" + photograph(typedShot);
+    // The first tap ends the typing, the second chooses the song.
+    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\nsleep 0.5\n";
+    script += "xdotool click 1\n";
+    script += waitUntil("[ $(size '" + capture.string() + "') -gt " + std::to_string(bytesPerSecond) + " ]", "NOSOUND",
+                        7, 150);
+    script += "sleep 0.5\n" + photograph(playerShot);
+    // The pause button, where the layout of the whole window puts it.
+    script += "xdotool mousemove " +
+              at(CGRectGetMinX(band) + CGRectGetMidX(play), CGRectGetMinY(band) + CGRectGetMidY(play)) + " click 1\n";
+    script += "i=0; a=$(size '" + capture.string() + "'); sleep 0.5; b=$(size '" + capture.string() +
+              "')\n"
+              "until [ $a -eq $b ]; do\n  i=$((i+1)); [ $i -gt 20 ] && break\n  a=$b; sleep 0.5; b=$(size '" +
+              capture.string() +
+              "')\ndone\n"
+              "echo \"PAUSED $b\" >> $R\nsleep 1\necho \"STILL $(size '" +
+              capture.string() + "')\" >> $R\n";
+    // The back button, likewise: the results come back under the search bar.
+    script += "xdotool mousemove " + at(CGRectGetMidX(back), CGRectGetMidY(back)) + " click 1\n";
+    script += waitUntil(channelWithin(fieldX, fieldY, 1, 54, 74), "NOBACK", 8, 50);
+    script += "echo 'BACK 1' >> $R\n";
+    script += closeWindow();
+    // The longest script here: more time before it counts as hung.
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "search.sh", script, 300), 0) << slurp(report) << "\nerrors:\n"
+                                                                          << slurp(err);
+    auto lines = readReport(report);
+    EXPECT_EQ(lines["FOUND"], "1");
+    EXPECT_EQ(lines["PAUSED"], lines["STILL"]) << "the pause button was not where the whole window's layout has it";
+    EXPECT_EQ(lines["BACK"], "1");
+    EXPECT_EQ(lines["EXIT"], "0");
+
+    // The player covers the window: no trace of the root screen's bar (its colour all along the top rows) nor of
+    // the search bar.
+    const juce::Image shot = juce::ImageFileFormat::loadFrom(juce::File(playerShot.string()));
+    ASSERT_TRUE(shot.isValid());
+    const juce::Colour barColour = VRLBrowserTheme::navigationBarColor().toJuce();
+    int barColoured = 0;
+    for (int x = 0; x < (int)kWidth; ++x) {
+        const juce::Colour c = shot.getPixelAt(x, (int)UINavigationBar::height - 4);
+        barColoured += std::abs(c.getRed() - barColour.getRed()) <= 2 &&
+                       std::abs(c.getGreen() - barColour.getGreen()) <= 2 &&
+                       std::abs(c.getBlue() - barColour.getBlue()) <= 2;
+    }
+    EXPECT_LT(barColoured, (int)kWidth / 2) << "the root screen's navigation bar shows above the player";
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, HiResLibraryRelaunchesOnArtistsAfterTheMediaLibraryStoredItsPlaylistsPage)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    writeSong(sandbox.documents() / "song.flac", "Song", "Blue", "Sky", 5);
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+    // The hi-res library on its Artists page; the tutorial was seen.
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"SongList Type,": 1, "SongList SortType,": 1}})";
+    }
+    const double buttonsY = UINavigationBar::height + VRLSongListViewController::headerHeight / 2;
+    const double tabsY = kHeight - UITabBar::height / 2;
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    const fs::path shot = sandbox.root() / "relaunch.png";
+    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+
+    // First run: the media library, its Playlists tab (first shown now: the shared page setting becomes 0), back
+    // to the hi-res library (whose Artists page was shown already, so it stores nothing), then quit.
+    std::string first = env + launch(err);
+    first += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    first += "xdotool mousemove " + at(kWidth / 4, buttonsY) + " click 1\nsleep 0.5\n";
+    first += "xdotool mousemove " + at(kWidth / 10, tabsY) + " click 1\nsleep 0.5\n";
+    first += "xdotool mousemove " + at(kWidth * 3 / 4, buttonsY) + " click 1\nsleep 0.5\n";
+    first += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    EXPECT_EQ(readReport(report)["EXIT"], "0");
+    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    ASSERT_TRUE(saved.has_value());
+    const platform::PropertyValue* settings = saved->find("Virelo Settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->find("SongList SortType,"), nullptr);
+    ASSERT_EQ(settings->find("SongList SortType,")->toJson(), "0") << "the media library stored its Playlists page";
+    ASSERT_NE(settings->find("SongList Type,"), nullptr);
+    ASSERT_EQ(settings->find("SongList Type,")->toJson(), "1");
+
+    // Second run: the hi-res library opens on Artists with its artist listed, not on the empty Playlists page.
+    fs::remove(report);
+    std::string second = env + launch(err);
+    second += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "EMPTYPAGE", 4, 150);
+    second += "sleep 0.5\n" + photograph(shot);
+    second += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    EXPECT_EQ(readReport(report)["EXIT"], "0");
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+    ASSERT_TRUE(image.isValid());
+    // The selected tab is the one whose icon is drawn in light blue.
+    const int cell = (int)(kWidth / 5), barTop = (int)(kHeight - UITabBar::height);
+    std::vector<int> blue;
+    for (int tab = 0; tab < 5; ++tab)
+        blue.push_back(bluePixels(image, {tab * cell, barTop, cell, (int)UITabBar::height}));
+    EXPECT_GT(blue[1], 20) << "Artists is not the selected tab";
+    for (int tab : {0, 2, 3, 4})
+        EXPECT_LT(blue[(size_t)tab], 5) << "tab " << tab << " looks selected";
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnAlbum)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    // A first launch over a Music folder tagged the usual way (no album artists): two songs by one artist on one
+    // album, one by another artist on another album. The index is made while the program starts.
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    ASSERT_TRUE(testsupport::writeTaggedSongs(sandbox.musicDir(), sandbox.root() / "scratch",
+                                              testsupport::usuallyTaggedSongs()));
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << R"({"Tutorial Already displayed": true})";
+
+    // Places on the screen, from the layout. Under the header, each list shows a 22-point section head, then
+    // its rows; two sections of one row each put the second row one head lower than a second row of the first.
+    const double listTop = UINavigationBar::height + VRLSongListViewController::headerHeight;
+    const double head = VRLLibraryListViewController::kSectionHeaderHeight;
+    const double row = VRLiPodLibraryAlbumsViewController::kRowHeight;
+    static_assert(VRLiPodLibraryArtistsViewController::kRowHeight == VRLiPodLibraryAlbumsViewController::kRowHeight);
+    const double firstRowTop = listTop + head, secondRowTop = listTop + head + row + head;
+    const double tabY = kHeight - UITabBar::height / 2;
+    const auto tabX = [](int page) { return kWidth * (2 * page + 1) / 10; };
+    // A pushed album tracks screen: the page's navigation bar, then the album's header and its track rows.
+    const double albumHeaderTop = listTop + UINavigationBar::height;
+    const double firstTrackTop = albumHeaderTop + VRLAlbumTracksHeaderView::kHeight;
+    const double track = VRLAlbumTracksViewController::kRowHeight;
+    const auto region = [](double x, double y, double w, double h) {
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " " +
+               std::to_string(static_cast<int>(w)) + " " + std::to_string(static_cast<int>(h));
+    };
+    // Titles of list rows and album headers are drawn in the list's light blue, track titles in white.
+    const std::string rowTitle1 = region(80, firstRowTop + 6, 280, 30);
+    const std::string rowTitle2 = region(80, secondRowTop + 6, 280, 30);
+    const std::string albumTitle = region(100, albumHeaderTop + 6, 260, 28);
+    const std::string track1 = region(40, firstTrackTop + 4, 200, track - 8);
+    const std::string track2 = region(40, firstTrackTop + track + 4, 200, track - 8);
+    const std::string track3 = region(40, firstTrackTop + 2 * track + 4, 200, track - 8);
+    const std::string secondAlbumTitle = region(100, firstTrackTop + 2 * track + 6, 260, 28);
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + launch(err) + waitForLibraryHeader();
+    // Pixels of the window's content in a region (x y w h) that are light blue (titles) or white (tracks).
+    script += "ink() { import -window root -crop $3x$4+$((CX+$1))+$((CY+$2)) -depth 8 txt:- | "
+              "awk -F'[(),]' -v k=$5 'NR>1 { r=$3+0; g=$4+0; b=$5+0;"
+              " if (k==\"blue\" && b>150 && g>110 && b>r+60) n++;"
+              " if (k==\"white\" && r>150 && g>150 && b>150) n++ } END { print n+0 }'; }\n"
+              "until_ink() { i=0; until [ $(ink $1 $2 $3 $4 $5) -gt 10 ]; do i=$((i+1)); [ $i -gt 50 ] && return 1;"
+              " sleep 0.2; done; }\n"
+              "note() { echo \"$1 $(ink $2 $3 $4 $5 $6)\" >> $R; }\n"
+              // Waits until two pictures of the content taken a fifth of a second apart are the same.
+              "still() { a=; i=0; while :; do b=$(import -window root -crop 375x667+$CX+$CY -depth 8 rgb:- | md5sum);"
+              " [ \"$a\" = \"$b\" ] && return 0; a=$b; i=$((i+1)); [ $i -gt 50 ] && return 1; sleep 0.2; done; }\n"
+              // Waits for ink in a region, then for the content to settle; reports what never showed and stops.
+              "need() { until_ink $1 $2 $3 $4 $5 || { echo \"MISSING $6\" >> $R; kill $P; exit 0; }; still; }\n";
+    // The media library's button turns light blue when it is chosen.
+    const std::string iPodButton = region(20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
+    script += "still\n";
+    script += "xdotool mousemove " +
+              at(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) + " click 1\n";
+    script += "need " + iPodButton + " blue media-library\n";
+    // Albums: both albums, one under each of two heads.
+    script += "xdotool mousemove " + at(tabX(3), tabY) + " click 1\n";
+    script += "need " + rowTitle2 + " blue second-album\n";
+    script += "note ALBUM1 " + rowTitle1 + " blue\nnote ALBUM2 " + rowTitle2 + " blue\n";
+    // Artists: both artists, one under each of two heads.
+    script += "xdotool mousemove " + at(tabX(1), tabY) + " click 1\n";
+    script += "need " + rowTitle2 + " blue second-artist\n";
+    script += "note ARTIST1 " + rowTitle1 + " blue\nnote ARTIST2 " + rowTitle2 + " blue\n";
+    // Each artist's page: one album header and that album's tracks, nothing more.
+    const std::pair<const char*, double> artists[] = {{"FIRST", firstRowTop}, {"SECOND", secondRowTop}};
+    for (const auto& [name, top] : artists) {
+        script += "xdotool mousemove " + at(kWidth / 2, top + row / 2) + " click 1\n";
+        script += "need " + albumTitle + " blue " + std::string(name) + "-artist-page\n";
+        script += "note " + std::string(name) + "_ALBUM " + albumTitle + " blue\n";
+        script += "note " + std::string(name) + "_TRACK1 " + track1 + " white\n";
+        script += "note " + std::string(name) + "_TRACK2 " + track2 + " white\n";
+        script += "note " + std::string(name) + "_TRACK3 " + track3 + " white\n";
+        script += "note " + std::string(name) + "_NEXTALBUM " + secondAlbumTitle + " blue\n";
+        // Back to the list with the navigation bar's back button.
+        script += "xdotool mousemove " + at(14, listTop + UINavigationBar::height / 2) + " click 1\n";
+        script += "need " + rowTitle2 + " blue artists-again\n";
+    }
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    ASSERT_FALSE(lines.contains("MISSING")) << "never shown: " << lines["MISSING"] << "\n" << slurp(report);
+    EXPECT_EQ(lines["EXIT"], "0");
+    const auto count = [&](const char* key) {
+        const auto found = lines.find(key);
+        return found == lines.end() || found->second.empty() ? -1L : std::strtol(found->second.c_str(), nullptr, 10);
+    };
+    const auto inked = [&](const char* key) { return count(key) > 10; };
+    const auto blank = [&](const char* key) { return count(key) == 0; };
+    EXPECT_TRUE(inked("ALBUM1") && inked("ALBUM2")) << slurp(report);
+    EXPECT_TRUE(inked("ARTIST1") && inked("ARTIST2")) << slurp(report);
+    // The first artist: their album of two tracks; the second: theirs of one.
+    EXPECT_TRUE(inked("FIRST_ALBUM") && inked("FIRST_TRACK1") && inked("FIRST_TRACK2")) << slurp(report);
+    EXPECT_TRUE(blank("FIRST_TRACK3") && blank("FIRST_NEXTALBUM")) << slurp(report);
+    EXPECT_TRUE(inked("SECOND_ALBUM") && inked("SECOND_TRACK1")) << slurp(report);
+    EXPECT_TRUE(blank("SECOND_TRACK2") && blank("SECOND_TRACK3") && blank("SECOND_NEXTALBUM")) << slurp(report);
 #endif
 }
 

@@ -50,17 +50,17 @@ class VRLHiResStoredPageTest : public VRLHiResBrowserDataTest, public ::testing:
 {
 };
 
-TEST_P(VRLHiResStoredPageTest, TheStoredPageIsKeptInsideTheFivePages)
+TEST_P(VRLHiResStoredPageTest, TheStoredPageIsKeptInsideTheEnabledPages)
 {
     settings->setSongListSortType(GetParam().stored);
     EXPECT_EQ(VRLHiResBrowserData::storedPage(), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, VRLHiResStoredPageTest,
-                         ::testing::Values(StoredCase{"Negative", -3, 0}, StoredCase{"PlaylistsKept", 0, 0},
-                                           StoredCase{"Artists", 1, 1}, StoredCase{"Songs", 2, 2},
-                                           StoredCase{"More", 4, 4}, StoredCase{"PastTheEnd", 5, 4},
-                                           StoredCase{"Huge", int64_t{1} << 40, 4}),
+                         ::testing::Values(StoredCase{"NegativeOpensArtists", -3, 1},
+                                           StoredCase{"PlaylistsOpensArtists", 0, 1}, StoredCase{"Artists", 1, 1},
+                                           StoredCase{"Songs", 2, 2}, StoredCase{"More", 4, 4},
+                                           StoredCase{"PastTheEnd", 5, 4}, StoredCase{"Huge", int64_t{1} << 40, 4}),
                          storedCaseName);
 
 TEST_F(VRLHiResBrowserDataTest, PagesHaveTheirTitlesImagesAndOnlyPlaylistsIsDisabled)

@@ -14,6 +14,8 @@
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 
@@ -482,18 +484,79 @@ TEST_F(SongListScreen, ScopeSwitchesTheLibraryBehindTheSearchAndIsSelectedAgainW
     EXPECT_EQ(screen.searchController(), nullptr);
 }
 
-TEST_F(SongListScreen, SongChosenDuringSearchPushesThePlayerInsideTheSearch)
+TEST_F(SongListScreen, SearchBarTakesTheKeyboardAsTheSearchShowsAndTypingReachesTheResults)
+{
+    rig.settings->setSongListType(1);
+    VRLSongListViewController& screen = show();
+    screen.searchButton()->performAction();
+    settle();
+    ASSERT_NE(screen.searchController(), nullptr);
+    UISearchBar* bar = screen.searchController()->searchBar();
+    // The search screen, which receives remote-control events as first responder, appeared before the bar took
+    // the keyboard: the bar keeps it.
+    EXPECT_TRUE(bar->isEditing());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), bar->searchTextField());
+    EXPECT_FALSE(screen.searchResultsController()->dummyView()->isHidden()) << "the results wait for the typing";
+    // Typed text reaches the search screen without a tap on the field first.
+    ASSERT_TRUE(bar->searchTextField()->insertText("a"));
+    ASSERT_TRUE(screen.searchResultsController()->query().has_value());
+    EXPECT_EQ(*screen.searchResultsController()->query(), "a");
+    EXPECT_TRUE(bar->isEditing());
+    screen.searchBarCancelButtonClicked(bar);
+    settle();
+}
+
+TEST_F(SongListScreen, SongChosenDuringSearchPushesThePlayerInsideTheSearchOverTheWholeWindow)
 {
     VRLSongListViewController& screen = show();
     screen.searchButtonPushed();
     settle();
     ASSERT_NE(screen.searchNav(), nullptr);
+    UISearchBar* bar = screen.searchController()->searchBar();
+    ASSERT_TRUE(bar->searchTextField()->insertText("a"));
+    const std::shared_ptr<UIView> results = screen.searchResultsController()->view();
+    const CGRect resultsFrame = results->convertRectToView(results->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(resultsFrame.origin.y, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr)))
+        << "the results lie under the bar";
     ASSERT_TRUE(host->playSong(songEntry(kPaths[0]), true));
     post("VRLHiResSongSelected");
     settle();
     EXPECT_EQ(screen.searchNav()->viewControllers().size(), 2u);
-    EXPECT_NE(dynamic_cast<VRLSongPlayerViewController*>(screen.searchNav()->topViewController()), nullptr);
+    auto* player = dynamic_cast<VRLSongPlayerViewController*>(screen.searchNav()->topViewController());
+    ASSERT_NE(player, nullptr);
     EXPECT_EQ(playersInStack(), 0);
+    // The player fills the window, as when it is pushed from a list: the root screen's navigation bar and the
+    // search bar are under it or hidden, and its controls lie where the layout of the whole window puts them.
+    window->layoutIfNeeded();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(player->view()->convertRectToView(player->view()->bounds(), nullptr), window->bounds());
+    const CGPoint rootSearchButton{CGRectGetMaxX(window->bounds()) - 60, UINavigationBar::height / 2};
+    UIView* hit = window->hitTest(rootSearchButton, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->isDescendantOfView(player->view().get())) << "the root screen's bar buttons are covered";
+    // Back to the results: the bar shows again and the results lie under it.
+    screen.searchNav()->popViewControllerAnimated(false);
+    settle();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(results->convertRectToView(results->bounds(), nullptr), resultsFrame);
+    screen.searchBarCancelButtonClicked(bar);
+    settle();
+}
+
+TEST_F(SongListScreen, HiResLibraryOpensOnArtistsWhenTheMediaLibraryStoredItsPlaylistsPage)
+{
+    // The page setting is shared: the media library's browser stores 0 when its Playlists page is first shown.
+    rig.settings->setSongListType(1);
+    rig.settings->setSongListSortType(0);
+    VRLSongListViewController& screen = show();
+    EXPECT_EQ(screen.hiResBrowser()->page(), 1);
+    EXPECT_EQ(screen.navigationItem().title(), "Artists");
+    // The media library keeps its own Playlists page.
+    EXPECT_EQ(screen.iPodBrowser()->page(), 0);
+    ASSERT_NE(screen.hiResBrowser()->pageNavigationController(1), nullptr);
+    EXPECT_EQ(screen.hiResBrowser()->pageNavigationController(1)->topViewController(),
+              screen.hiResBrowser()->subVcs()[1].get());
 }
 
 // Document import.

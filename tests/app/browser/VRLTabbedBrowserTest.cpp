@@ -1,7 +1,8 @@
 // The two tabbed browsers in a 375 x 667 window: the stored page they open on (out-of-range values kept inside
-// the tabs), a page filled, reported and stored on its first showing only, the disabled hi-res playlists tab,
-// the title written into the root screen's item only while the browser shows, taps on the tab bar, and the
-// media-library browser passing library changes on to its pages; rendered and probed at a few pixels.
+// the tabs, the hi-res browser opening Artists for the media library's Playlists), a page filled, reported and stored
+// on its first showing only, the disabled hi-res playlists tab, the title written into the root screen's item only
+// while the browser shows, taps on the tab bar, and the media-library browser passing library changes on to its pages;
+// rendered and probed at a few pixels.
 #include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsViewController.h"
 #include "app/browser/VRLHiResBrowserViewController.h"
@@ -119,7 +120,7 @@ class HiResStoredPage : public TabbedBrowser, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P(HiResStoredPage, OpensOnTheStoredPageKeptInsideTheTabs)
+TEST_P(HiResStoredPage, OpensOnTheStoredPageKeptInsideTheEnabledTabs)
 {
     const StoredPageCase& c = GetParam();
     settings->setSongListSortType(c.stored);
@@ -131,13 +132,9 @@ TEST_P(HiResStoredPage, OpensOnTheStoredPageKeptInsideTheTabs)
     EXPECT_EQ(lastEvent(), c.event.empty() ? "SongList iPod" : c.event);
     EXPECT_EQ(settings->getSongListSortType(), c.storedAfter);
     UIViewController* root = pageRoot(*browser, c.page);
-    if (c.page == 0) {
-        EXPECT_EQ(root, nullptr) << "the playlists page is never filled";
-    } else {
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root, browser->subVcs()[static_cast<size_t>(c.page)].get());
-        EXPECT_EQ(root->title(), c.title);
-    }
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, browser->subVcs()[static_cast<size_t>(c.page)].get());
+    EXPECT_EQ(root->title(), c.title);
     for (int64_t other = 0; other < 5; ++other) {
         if (other != c.page) {
             EXPECT_EQ(pageRoot(*browser, other), nullptr) << "page " << other << " waits for its first showing";
@@ -145,16 +142,18 @@ TEST_P(HiResStoredPage, OpensOnTheStoredPageKeptInsideTheTabs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, HiResStoredPage,
-                         ::testing::Values(StoredPageCase{"Negative", -3, 0, "Playlists", "", -3},
-                                           StoredPageCase{"PlaylistsKept", 0, 0, "Playlists", "", 0},
-                                           StoredPageCase{"Artists", 1, 1, "Artists", "SongList Artists", 1},
-                                           StoredPageCase{"Songs", 2, 2, "Songs", "SongList Songs", 2},
-                                           StoredPageCase{"Albums", 3, 3, "Albums", "SongList Albums", 3},
-                                           StoredPageCase{"MoreStoresWithoutEvent", 4, 4, "More", "", 4},
-                                           StoredPageCase{"PastTheEnd", 5, 4, "More", "", 4},
-                                           StoredPageCase{"Huge", int64_t{1} << 40, 4, "More", "", 4}),
-                         [](const ::testing::TestParamInfo<StoredPageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HiResStoredPage,
+    ::testing::Values(StoredPageCase{"NegativeOpensArtists", -3, 1, "Artists", "SongList Artists", 1},
+                      // The media library's Playlists page, stored in the shared setting.
+                      StoredPageCase{"PlaylistsOpensArtists", 0, 1, "Artists", "SongList Artists", 1},
+                      StoredPageCase{"Artists", 1, 1, "Artists", "SongList Artists", 1},
+                      StoredPageCase{"Songs", 2, 2, "Songs", "SongList Songs", 2},
+                      StoredPageCase{"Albums", 3, 3, "Albums", "SongList Albums", 3},
+                      StoredPageCase{"MoreStoresWithoutEvent", 4, 4, "More", "", 4},
+                      StoredPageCase{"PastTheEnd", 5, 4, "More", "", 4},
+                      StoredPageCase{"Huge", int64_t{1} << 40, 4, "More", "", 4}),
+    [](const ::testing::TestParamInfo<StoredPageCase>& info) { return info.param.name; });
 
 TEST_F(TabbedBrowser, HiResPagesAreTheirListScreensTitledWithTheirTabs)
 {
@@ -377,7 +376,8 @@ TEST_F(TabbedBrowser, MediaMorePageListsThreeRowsAndSwitchesLibrariesByALeftSwip
 
 struct TabShotCase {
     std::string name;
-    int64_t page;
+    int64_t stored;
+    int64_t page; ///< the page shown
 };
 
 class BrowserShot : public TabbedBrowser, public ::testing::WithParamInterface<TabShotCase>
@@ -387,10 +387,11 @@ class BrowserShot : public TabbedBrowser, public ::testing::WithParamInterface<T
 TEST_P(BrowserShot, EachTabRendersItsPageOverTheTabBar)
 {
     memory.songs = {};
-    settings->setSongListSortType(GetParam().page);
+    settings->setSongListSortType(GetParam().stored);
     auto browser = std::make_shared<VRLHiResBrowserViewController>(memory);
     show(browser);
     window->layoutIfNeeded();
+    ASSERT_EQ(browser->page(), GetParam().page);
     const juce::Image image = ViewSnapshot::render(*window, 2);
     UITabBar& bar = *browser->tabBarController()->tabBar();
     const CGRect barFrame = bar.convertRectToView(bar.bounds(), nullptr);
@@ -401,13 +402,11 @@ TEST_P(BrowserShot, EachTabRendersItsPageOverTheTabBar)
                      colourOf(VRLBrowserTheme::tabBarColor())))
         << ViewSnapshot::pixelAt(image, 2, {1, CGRectGetMaxY(barFrame) - 2}).toString();
     // A filled page's background above the bar (an empty library leaves it bare; the navigation bar of a page's
-    // first screen is hidden). The playlists page stays empty.
-    if (GetParam().page != 0) {
-        const juce::Colour page = ViewSnapshot::pixelAt(image, 2, {187, CGRectGetMinY(barFrame) - 20});
-        EXPECT_TRUE(near(page, colourOf(VRLBrowserTheme::backgroundColor()))) << page.toString();
-        const juce::Colour top = ViewSnapshot::pixelAt(image, 2, {187, 10});
-        EXPECT_TRUE(near(top, colourOf(VRLBrowserTheme::backgroundColor()))) << top.toString();
-    }
+    // first screen is hidden).
+    const juce::Colour page = ViewSnapshot::pixelAt(image, 2, {187, CGRectGetMinY(barFrame) - 20});
+    EXPECT_TRUE(near(page, colourOf(VRLBrowserTheme::backgroundColor()))) << page.toString();
+    const juce::Colour top = ViewSnapshot::pixelAt(image, 2, {187, 10});
+    EXPECT_TRUE(near(top, colourOf(VRLBrowserTheme::backgroundColor()))) << top.toString();
     // The selected tab's icon is drawn in its own "On" colours: some pixel in its cell differs from the bar.
     const double cell = barFrame.size.width / 5;
     int inked = 0;
@@ -418,8 +417,9 @@ TEST_P(BrowserShot, EachTabRendersItsPageOverTheTabBar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, BrowserShot,
-                         ::testing::Values(TabShotCase{"Playlists", 0}, TabShotCase{"Artists", 1},
-                                           TabShotCase{"Songs", 2}, TabShotCase{"Albums", 3}, TabShotCase{"More", 4}),
+                         ::testing::Values(TabShotCase{"PlaylistsStoredShowsArtists", 0, 1},
+                                           TabShotCase{"Artists", 1, 1}, TabShotCase{"Songs", 2, 2},
+                                           TabShotCase{"Albums", 3, 3}, TabShotCase{"More", 4, 4}),
                          [](const ::testing::TestParamInfo<TabShotCase>& info) { return info.param.name; });
 
 } // namespace

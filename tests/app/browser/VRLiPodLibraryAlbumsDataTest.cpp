@@ -174,14 +174,25 @@ TEST_F(VRLiPodLibraryAlbumsDataTest, AlbumRowIsMarkedWhileTheHostPlaysATrackStar
     host.setPlayerStatus(VRLPlayerStatus::Stop);
 }
 
-TEST_F(VRLiPodLibraryAlbumsDataTest, LibraryChangeReloadsOnlyWhenTheTableExists)
+TEST_F(VRLiPodLibraryAlbumsDataTest, LibraryChangeReloadsTheAlbumsShownOrNot)
 {
     VRLiPodLibraryAlbumsData data(VRLiPodLibraryAlbumsData::Kind::Albums, englishHeads());
     describe([](MediaItemRecord& r) { r.cloudItem = r.albumTitle == "Blue Notes"; });
+    EXPECT_EQ(data.sectionIndexTitles().front(), "B") << "until the change is told";
     data.libraryDidChange(false);
-    EXPECT_EQ(data.sectionIndexTitles().front(), "B");
+    EXPECT_EQ(data.sectionIndexTitles(), (std::vector<std::string>{"H", "S", "#"})) << "no table yet";
+    describe([](MediaItemRecord&) {});
     data.libraryDidChange(true);
-    EXPECT_EQ(data.sectionIndexTitles(), (std::vector<std::string>{"H", "S", "#"}));
+    EXPECT_EQ(data.sectionIndexTitles(), (std::vector<std::string>{"B", "H", "S", "#"}));
+}
+
+TEST_F(VRLiPodLibraryAlbumsDataTest, LibraryChangeReloadsTheCompilationsOnlyWhileShown)
+{
+    VRLiPodLibraryAlbumsData data(VRLiPodLibraryAlbumsData::Kind::Compilations, englishHeads());
+    data.libraryDidChange(false);
+    EXPECT_EQ(data.numberOfSections(), 0) << "a compilations list holds nothing while it is not shown";
+    data.libraryDidChange(true);
+    EXPECT_EQ(data.sectionIndexTitles(), std::vector<std::string>{"H"});
 }
 
 TEST_F(VRLiPodLibraryAlbumsDataTest, SortAlbumTitleIsUsedAsItStands)

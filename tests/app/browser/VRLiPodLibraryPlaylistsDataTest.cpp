@@ -78,13 +78,13 @@ TEST_F(VRLiPodLibraryPlaylistsDataTest, ShortAndEmptyListsReadWithoutMinutes)
     EXPECT_EQ(data.selectTableByIndex(0, 9), nullptr);
 }
 
-TEST_F(VRLiPodLibraryPlaylistsDataTest, LibraryChangeReloadsOnlyOnceThePageWasShown)
+TEST_F(VRLiPodLibraryPlaylistsDataTest, LibraryChangeReloadsAtOnce)
 {
     VRLiPodLibraryPlaylistsData data;
-    describe([](MediaItemRecord& r) { r.cloudItem = r.title == "Angie"; });
-    data.libraryDidChange(false);
     EXPECT_EQ(data.rowAt(0, rowNamed(data, "Road Trip")).description, "4 songs, 1 min");
-    data.libraryDidChange(true);
+    describe([](MediaItemRecord& r) { r.cloudItem = r.title == "Angie"; });
+    EXPECT_EQ(data.rowAt(0, rowNamed(data, "Road Trip")).description, "4 songs, 1 min") << "until the change is told";
+    data.libraryDidChange();
     EXPECT_EQ(data.rowAt(0, rowNamed(data, "Road Trip")).description, "2 songs");
 }
 

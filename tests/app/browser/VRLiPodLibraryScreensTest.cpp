@@ -889,17 +889,20 @@ TEST_F(VRLiPodLibraryScreensTest, CompilationRowIsMarkedWhileASongOfItPlaysFromI
     EXPECT_FALSE(shown->nowPlaying());
 }
 
-TEST_F(VRLiPodLibraryScreensTest, PlaylistsPageNotYetShownKeepsItsPlaylistsOnALibraryChange)
+TEST_F(VRLiPodLibraryScreensTest, PlaylistsPageNotYetShownFollowsALibraryChange)
 {
-    auto screen = VRLiPodLibraryPlaylistsViewController::create();
-    ASSERT_EQ(screen->data().playlists().size(), 2u);
-    // The playlists go when their songs do not: a library without them.
+    // Made over a library without playlists, as a page made before the Music folder was first indexed is.
     auto emptied = std::make_shared<MediaLibraryContents>(*indexed);
     emptied->playlists.clear();
     library->setContents(emptied);
+    auto screen = VRLiPodLibraryPlaylistsViewController::create();
+    ASSERT_EQ(screen->data().playlists().size(), 0u);
+    library->setContents(indexed);
     screen->libraryDidChange();
-    EXPECT_EQ(screen->data().playlists().size(), 2u) << "loaded at creation, kept until first shown";
+    EXPECT_EQ(screen->data().playlists().size(), 2u) << "read again before the page is first shown";
     show(screen);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    library->setContents(emptied);
     screen->libraryDidChange();
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
 }

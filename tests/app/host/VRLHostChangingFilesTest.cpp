@@ -1,6 +1,7 @@
 // Files that change under the playing host: a song cut short in place (WAV, AIFF, DSF) ends like any song and the
 // list goes on, also after a seek past the cut; files of a gapless album deleted after its load are passed over
-// by next and previous, and the song announced is the one that plays.
+// by next and previous, and the song announced is the one that plays; songs of a running list deleted (the first
+// one included) are passed over by previous and next alike.
 #include "tests/app/host/HostTestSupport.h"
 
 #include "engine/player/players/CAudioFilePlayerBase.h"
@@ -10,6 +11,7 @@
 
 #include "tests/support/AiffWriter.h"
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <chrono>
@@ -88,6 +90,55 @@ std::string albumFile(const VanishCase& c, int i)
 
 const std::string kAfterAlbum = "After/one.wav";
 
+// ---- Songs of a running list deleted: previous and next go to the nearest song that still plays ----
+
+/// The three lists the deletions were seen with: a list of paths (two WAV files and an AIFF one), the same with the
+/// AIFF file first, and an album of WAV files (which loads as one gapless song).
+enum class GoneList { Paths, AiffFirst, Album };
+
+struct GoneCase {
+    const char* name;
+    GoneList kind;
+    std::vector<int> gone; // entries whose files are deleted while `start` plays
+    int start;
+    bool previous; // previous (true) or next
+    bool repeat;
+    int expected; // the entry that plays afterwards
+};
+
+const std::vector<GoneCase> kGoneCases = {
+    {"PathsFirstGonePrevious", GoneList::Paths, {0}, 0, true, false, 1},
+    {"AiffFirstGonePrevious", GoneList::AiffFirst, {0}, 0, true, false, 1},
+    {"AlbumFirstGonePrevious", GoneList::Album, {0}, 0, true, false, 1},
+    {"PathsFirstGoneNext", GoneList::Paths, {0}, 0, false, false, 1},
+    {"AlbumFirstGoneNext", GoneList::Album, {0}, 0, false, false, 1},
+    {"PathsFirstTwoGonePrevious", GoneList::Paths, {0, 1}, 0, true, false, 2},
+    {"PathsCurrentAndEarlierGonePrevious", GoneList::Paths, {0, 1}, 1, true, false, 2},
+    {"PathsCurrentGonePreviousGoesToTheEarlier", GoneList::Paths, {1}, 1, true, false, 0},
+    {"PathsEarlierGonePreviousPassesOverIt", GoneList::Paths, {1}, 2, true, false, 0},
+    {"AlbumEarlierGonePreviousPassesOverIt", GoneList::Album, {1}, 2, true, false, 0},
+    {"PathsFirstGonePreviousWithRepeatWrapsToTheLast", GoneList::Paths, {0}, 0, true, true, 2},
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<std::string> goneFiles(const GoneCase& c)
+{
+    const std::string folder = std::string("Gone") + c.name + "/";
+    switch (c.kind) {
+    case GoneList::Paths:
+        return {folder + "01.wav", folder + "02.wav", folder + "b.aif"};
+    case GoneList::AiffFirst:
+        return {folder + "b.aif", folder + "01.wav", folder + "02.wav"};
+    case GoneList::Album:
+        break;
+    }
+    return {folder + "01.wav", folder + "02.wav", folder + "03.wav"};
+}
+
 class VRLHostChangingFiles : public HostSuite<VRLHostChangingFiles>
 {
 public:
@@ -103,6 +154,18 @@ public:
         for (const VanishCase& c : kVanishCases)
             for (int i = 0; i < 4; ++i)
                 writeToneWav(documents / albumFile(c, i), 16, 44100.0, 8.0, 300.0 + 100.0 * i);
+        for (const GoneCase& c : kGoneCases) {
+            double frequency = 300.0;
+            for (const std::string& file : goneFiles(c)) {
+                if (file.ends_with(".aif"))
+                    writeToneAiff(documents / file, 44100.0, 12.0, frequency);
+                else
+                    writeToneWav(documents / file, 16, 44100.0, 12.0, frequency);
+                frequency += 100.0;
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+            writeToneWav(documents / ("AllGone/0" + std::to_string(i + 1) + ".wav"), 16, 44100.0, 12.0, 400.0);
     }
 
 protected:
@@ -230,6 +293,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, VRLHostVanishingAlbumFile, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<VanishCase>& info) {
                              return std::string(info.param.name);
                          });
+
+class VRLHostGoneListSong : public VRLHostChangingFiles, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+// A file of a running list vanishes, and previous or next is asked for: the nearest entry that still plays is
+// loaded and plays on; the list never stops because one file went.
+TEST_P(VRLHostGoneListSong, PlaysTheNearestSongThatStillPlays)
+{
+    const GoneCase& c = GetParam();
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = goneFiles(c);
+    const auto list = songEntries(files, c.kind == GoneList::Album ? VRLSongListTypeAlbum : VRLSongListTypeSongs);
+    for (const VRLSongIdentifier& entry : list)
+        ASSERT_NE(entry.songID, 0u) << entry.filePath;
+    h.setRepeat(c.repeat);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[static_cast<size_t>(c.start)], false));
+    if (c.kind == GoneList::Album) {
+        ASSERT_EQ(h.getSongFiles().size(), 3u) << "the album loads as one gapless song";
+    }
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, list[static_cast<size_t>(c.start)]));
+    for (int i : c.gone)
+        ASSERT_TRUE(std::filesystem::remove(documents() / files[static_cast<size_t>(i)]));
+
+    const bool moved = c.previous ? h.selectPreviousSong(true) : h.selectNextSong(true);
+
+    const VRLSongIdentifier& expected = list[static_cast<size_t>(c.expected)];
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, expected.songID) << h.getCurrentSongIdentifier().filePath;
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "the list plays on";
+    ASSERT_TRUE(waitUntilPlaying(h, expected));
+    pump();
+    EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(expected).title());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostGoneListSong, ::testing::ValuesIn(kGoneCases),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });
+
+// With every song of the list gone nothing can play: the host stops with nothing loaded (which a front end can
+// tell from a list that played out).
+TEST_F(VRLHostChangingFiles, PreviousWithEverySongGoneStopsWithNothingLoaded)
+{
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = {"AllGone/01.wav", "AllGone/02.wav"};
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, list[0]));
+    for (const std::string& file : files)
+        ASSERT_TRUE(std::filesystem::remove(documents() / file));
+    EXPECT_FALSE(h.selectPreviousSong(true));
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
+    EXPECT_FALSE(h.hasCurrentSong());
+}
 
 // Playing on into a deleted file: the gapless move passes over it to the next file that still plays.
 TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)

@@ -152,6 +152,42 @@ TEST_F(DocumentsFileCopierTest, AFolderIsCopiedWholeUnderAFreeNameWithoutItsLink
     EXPECT_TRUE(fs::exists(album / "01.flac")) << "the user's folder stays";
 }
 
+// With a filter (the player passes its playable extensions) only the files it takes are copied, and folders it
+// leaves empty are not made; a folder with nothing it takes makes nothing at all.
+TEST_F(DocumentsFileCopierTest, AFilteredFolderCopyTakesOnlyTheFilesTheFilterTakes)
+{
+    const fs::path album = outside() / "Album";
+    writeText(album / "01.flac", "one");
+    writeText(album / "notes.txt", "notes");
+    writeText(album / "Scans" / "cover.jpg", "jpeg");
+    writeText(album / "CD2" / "02.flac", "two");
+    writeText(album / "CD2" / "log.txt", "log");
+    const fs::path notes = outside() / "Notes";
+    writeText(notes / "notes.txt", "notes");
+    writeText(notes / "Sub" / "more.txt", "more");
+    const DocumentsFileCopier::FileFilter flacOnly = [](const std::string& name) {
+        return name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
+    };
+
+    for (const bool staged : {true, false}) {
+        SCOPED_TRACE(staged ? "staged" : "in place");
+        const std::string stage = staged ? staging().string() : std::string();
+        const auto outcome = DocumentsFileCopier::copyFolder(album.string(), documents().string(), stage, flacOnly);
+        ASSERT_EQ(outcome.result, Result::copied);
+        const fs::path copy = outcome.destination;
+        EXPECT_EQ(namesIn(copy), (std::vector<std::string>{"01.flac", "CD2"}));
+        EXPECT_EQ(namesIn(copy / "CD2"), std::vector<std::string>{"02.flac"});
+        EXPECT_EQ(readAll(copy / "CD2" / "02.flac"), "two");
+
+        const auto nothing = DocumentsFileCopier::copyFolder(notes.string(), documents().string(), stage, flacOnly);
+        EXPECT_EQ(nothing.result, Result::nothingToCopy);
+        EXPECT_TRUE(nothing.destination.empty());
+    }
+    EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"Album", "Album - 1"})) << "no Notes folder";
+    EXPECT_TRUE(namesIn(staging()).empty()) << "nothing is left in the staging folder";
+    EXPECT_EQ(readAll(album / "notes.txt"), "notes") << "the user's files stay";
+}
+
 struct NameCase {
     const char* label;
     std::string given;

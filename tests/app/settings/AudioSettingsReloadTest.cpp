@@ -1,6 +1,7 @@
 // The re-scan button of the audio settings screen: an overlay with a spinner blocks the screen until the hi-res
-// library reports the end of its full re-scan, or, should that report never be heard, until a timeout; and the
-// "Other" rows open the help and review addresses of the deployment through the browser.
+// library reports the end of its full re-scan, or, should that report never be heard, until the backstop finds the
+// re-scan ended; never while it runs, however long; and the "Other" rows open the help and review addresses of the
+// deployment through the browser.
 #include "tests/app/settings/SettingsTestSupport.h"
 
 #include "app/services/VRLUsageLogger.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -99,6 +102,94 @@ TEST_F(AudioSettingsReload, WithoutTheLibrarysReportTheTimeoutLiftsTheOverlay)
     ASSERT_TRUE(pumpUntil([&] { return screen->reloadView() == nullptr; }));
 }
 
+// Where a test holds the re-scan: on its way to the library (the Documents folder's refresh being announced), or
+// in the library while it re-reads the folder (its songs being announced).
+struct HoldCase {
+    const char* name;
+    const char* heldAt; // the notification whose observer holds the posting thread
+};
+
+class AudioSettingsLongRescan : public AudioSettingsReload, public ::testing::WithParamInterface<HoldCase>
+{
+};
+
+// A held notification: its observer (on the thread that posts it) waits while the test holds the gate, the
+// first time only.
+class HeldNotification
+{
+public:
+    explicit HeldNotification(const char* name) : held(gate)
+    {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        observer = platform::ScopedObserver(
+            center, center.addObserver(name, [this](const std::string&, const void*, const auto&) {
+                if (++posts == 1)
+                    std::lock_guard<std::mutex> pass(gate);
+            }));
+    }
+    ~HeldNotification()
+    {
+        release();
+        observer.reset();
+    }
+    void release()
+    {
+        if (held.owns_lock())
+            held.unlock();
+    }
+    std::atomic<int> posts{0};
+
+private:
+    std::mutex gate;
+    std::unique_lock<std::mutex> held;
+    platform::ScopedObserver observer;
+};
+
+TEST_P(AudioSettingsLongRescan, TheOverlayStaysWhileTheRescanRunsPastTheBackstop)
+{
+    start();
+    // The backstop looks every 20 ms here, where it looks every 120 s in use: the hold below lasts for dozens of
+    // its looks, as a re-scan of a large library lasts past 120 s.
+    screen->setReloadTimeout(0.02);
+    hosttest::NotificationLog log({VRLDocumentsFileMonitor::documentsRefreshedNotification,
+                                   HighResolutionSongLibrary::allSongsRefreshedNotification});
+    HeldNotification hold(GetParam().heldAt);
+    screen->reloadButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    UIView* overlay = screen->reloadView();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return hold.posts.load() >= 1; }, 20.0)) << "the re-scan reached the hold";
+
+    bool lifted = false;
+    pumpUntil(
+        [&] {
+            lifted = lifted || screen->reloadView() != overlay || !screen->isReloading();
+            return lifted;
+        },
+        1.0);
+    EXPECT_FALSE(lifted) << "the overlay went while the re-scan ran";
+    // No second re-scan can start meanwhile: not by the button under the overlay, nor by its action.
+    tap(doneCentre());
+    screen->reloadButtonPushed();
+    pump(0.1);
+    EXPECT_EQ(screen->reloadView(), overlay);
+    EXPECT_EQ(log.count(VRLDocumentsFileMonitor::documentsRefreshedNotification), 1);
+    EXPECT_EQ(doneTaps, 0);
+
+    hold.release();
+    ASSERT_TRUE(pumpUntil([&] { return screen->reloadView() == nullptr; }, 20.0)) << "it goes when the re-scan ends";
+    EXPECT_FALSE(screen->isReloading());
+    EXPECT_EQ(log.count(VRLDocumentsFileMonitor::documentsRefreshedNotification), 1) << "one re-scan";
+    EXPECT_EQ(log.count(HighResolutionSongLibrary::allSongsRefreshedNotification), 1);
+    tap(doneCentre());
+    EXPECT_EQ(doneTaps, 1) << "usable again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VRLAudioSettingsViewController, AudioSettingsLongRescan,
+    ::testing::Values(HoldCase{"OnItsWayToTheLibrary", VRLDocumentsFileMonitor::documentsRefreshedNotification},
+                      HoldCase{"InTheLibrary", HighResolutionSongLibrary::songsUpdatedNotification}),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
 TEST(HiResLibraryRescan, TheReportFollowsEvenWhenTheLibraryWentAway)
 {
     testsupport::XdgSandbox sandbox;
@@ -153,7 +244,6 @@ private:
 
 TEST_F(AudioSettingsReload, HelpAndReviewRowsOpenTheDeploymentsAddresses)
 {
-    start();
     {
         std::filesystem::create_directories(sandbox->configHome() / "virelo");
         std::ofstream file(sandbox->configHome() / "virelo" / "deployment.json");
@@ -161,6 +251,9 @@ TEST_F(AudioSettingsReload, HelpAndReviewRowsOpenTheDeploymentsAddresses)
                     "reviewPageAddress": "https://store.example.org/review?id=APP_ID&again=APP_ID",
                     "storeItemIdentifier": "123456789"})";
     }
+    start();
+    // The screen reads the addresses as it appears; the rows can be touched once it has them.
+    ASSERT_TRUE(pumpUntil([&] { return screen->isParamEnabled(6) && screen->isParamEnabled(7); }));
     FakeBrowser browser;
     screen->selectTableByIndex(NSIndexPath::indexPathForRow(0, 1));
     EXPECT_EQ(browser.opened(1), "[https://help.example.org/player]\n");

@@ -3,9 +3,15 @@
 // time.
 #include "tests/app/settings/SettingsTestSupport.h"
 
+#include "app/services/VRLUsageLogger.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 using namespace settingstest;
 
@@ -80,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Light Load", "High Quality"},
                 "Light Load",
                 true},
-        RowCase{"NullSinkVolume", DeviceKind::NullSink, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true},
+        RowCase{"NullSinkVolume", DeviceKind::NullSink, 4, "Volume Control", {"System", "Internal"}, "System", true},
         RowCase{"NullSinkResume",
                 DeviceKind::NullSink,
                 5,
@@ -88,8 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Resume Playback Off", "Resume Playback On"},
                 "Resume Playback On",
                 true},
-        RowCase{"NullSinkHelp", DeviceKind::NullSink, 6, "FAQ", {}, "NELTO app Help Center", true},
-        RowCase{"NullSinkReview", DeviceKind::NullSink, 7, "Write Review", {}, "App Store", true},
         RowCase{"DsdDacRatesWithDop",
                 DeviceKind::DsdDac,
                 1,
@@ -107,8 +111,89 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{
             "SingleRateNoAutoAndNoChoice", DeviceKind::SingleRate, 1, "Sample Rate", {"48.0 kHz"}, "48.0 kHz", false},
         RowCase{
-            "SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"iPhone", "Internal"}, "iPhone", true}),
+            "SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"System", "Internal"}, "System", true}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+// The "Other" rows by what the deployment settings give: each row can be touched (with a disclosure) only while
+// there is an address it opens; the texts name what this system has, never the phone's.
+struct OtherRowsCase {
+    const char* name;
+    std::optional<std::string> deployment; // the file's text; none: no file
+    bool help;
+    bool review;
+};
+
+class AudioSettingsOtherRows : public SettingsSuite, public ::testing::WithParamInterface<OtherRowsCase>
+{
+protected:
+    void TearDown() override
+    {
+        std::filesystem::remove(deploymentFile());
+        SettingsSuite::TearDown();
+    }
+    static std::filesystem::path deploymentFile() { return sandbox->configHome() / "virelo" / "deployment.json"; }
+};
+
+TEST_P(AudioSettingsOtherRows, EnabledOnlyWithAnAddress)
+{
+    const OtherRowsCase& c = GetParam();
+    std::filesystem::remove(deploymentFile());
+    if (c.deployment) {
+        std::filesystem::create_directories(deploymentFile().parent_path());
+        std::ofstream(deploymentFile()) << *c.deployment;
+    }
+    startHost(DeviceKind::NullSink);
+    showScreen();
+    // The addresses are read off the main thread once the screen appears.
+    ASSERT_TRUE(pumpUntil([&] { return screen->hasReadDeploymentAddresses(); }));
+
+    struct Row {
+        NSInteger param;
+        const char* label;
+        const char* value;
+        bool enabled;
+    };
+    for (const Row& row : {Row{6, "FAQ", "Virelo Help Center", c.help}, Row{7, "Write Review", "Website", c.review}}) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(screen->retrieveParameterName(row.param), row.label);
+        EXPECT_EQ(screen->retrieveValueName(row.param), row.value);
+        EXPECT_EQ(screen->isParamEnabled(row.param), row.enabled);
+        auto cell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row.param - 6, 1));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->textLabel()->text(), row.label);
+        EXPECT_EQ(cell->detailTextLabel()->text(), row.value);
+        EXPECT_EQ(cell->accessoryType(),
+                  row.enabled ? UITableViewCellAccessoryDisclosureIndicator : UITableViewCellAccessoryNone);
+        EXPECT_EQ(cell->isUserInteractionEnabled(), row.enabled);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deployments, AudioSettingsOtherRows,
+    ::testing::Values(OtherRowsCase{"NoDeploymentFile", std::nullopt, false, false},
+                      OtherRowsCase{"NoAddresses", R"({"analyticsApiKey": "ABCDEFGHIJ0123456789"})", false, false},
+                      OtherRowsCase{"HelpOnly", R"({"helpAddress": "https://help.example.org/player"})", true, false},
+                      OtherRowsCase{"ReviewPageWithItsItem",
+                                    R"({"reviewPageAddress": "https://store.example.org/review?id=APP_ID",
+                          "storeItemIdentifier": "123456789"})",
+                                    false, true},
+                      OtherRowsCase{"ReviewPageWithoutItem",
+                                    R"({"reviewPageAddress": "https://store.example.org/review"})", false, true},
+                      OtherRowsCase{"ReviewPageMissingItsItem",
+                                    R"({"reviewPageAddress": "https://store.example.org/review?id=APP_ID"})", false,
+                                    false},
+                      OtherRowsCase{"RatingPromptAddressIsNoReviewPage",
+                                    R"({"reviewAddress": "https://example.org/rate"})", false, false},
+                      OtherRowsCase{"NotWebAddresses",
+                                    R"({"helpAddress": "file:///etc/passwd", "reviewPageAddress": "javascript:x"})",
+                                    false, false},
+                      OtherRowsCase{"Both",
+                                    R"({"helpAddress": "https://help.example.org/player",
+                          "reviewPageAddress": "https://store.example.org/review"})",
+                                    true, true}),
+    [](const ::testing::TestParamInfo<OtherRowsCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });
 
 class AudioSettingsRowStates : public SettingsSuite
 {
@@ -157,31 +242,49 @@ TEST_F(AudioSettingsRowStates, WithoutAnOpenDeviceTheRowsShowZeroAndThePcmChoice
     EXPECT_EQ(screen->collectValueStrings(3), (Texts{"Light Load", "High Quality"}));
 }
 
-TEST_F(AudioSettingsRowStates, ARateTheDeviceNoLongerOffersShowsAndMarksNothing)
+// A device running at a rate outside the offered list: the row shows the rate the device really runs at, and the
+// value list marks none of its choices.
+struct OutsideRateCase {
+    const char* name;
+    std::vector<unsigned> probed; ///< the device's rates when the host probed them
+    std::vector<unsigned> now;    ///< its rates when it opens
+    double rate;                  ///< the rate it opens at
+    std::string shown;
+};
+
+void PrintTo(const OutsideRateCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class AudioSettingsOutsideRate : public SettingsSuite, public ::testing::WithParamInterface<OutsideRateCase>
+{
+};
+
+TEST_P(AudioSettingsOutsideRate, TheRowShowsTheRateTheDeviceRunsAt)
+{
+    const OutsideRateCase& c = GetParam();
     startHost(DeviceKind::DsdDac);
     host->setSynchronizeSampleRate(false);
-    host->applyOutputSampleRate(88200.0);
-    // The device loses 88.2 kHz (probed again, the rate is gone from the selectable ones), while the device
-    // is still open at it.
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
     manager->closeDevice();
-    pcm->rates = {44100, 176400};
+    pcm->rates = c.probed;
     session::AudioSession::sharedInstance().refreshRoute();
     host->probeHardwareSampleRates();
-    pcm->rates = {44100, 88200, 176400};
+    pcm->rates = c.now;
     session::AudioSession::sharedInstance().refreshRoute();
-    ASSERT_EQ(manager->openDevice(0, 512, false, 88200.0), "");
+    ASSERT_EQ(manager->openDevice(0, 512, false, c.rate), "");
     juce::iOSAudioDSDIODevice* device = manager->getCurrentDevice();
     ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getCurrentSampleRate(), c.rate);
     showScreen();
     const Texts values = screen->collectValueStrings(1);
-    EXPECT_EQ(std::count(values.begin(), values.end(), "88.2 kHz"), 0);
-    ASSERT_EQ(device->getCurrentSampleRate(), 88200.0);
-    EXPECT_EQ(screen->retrieveValueName(1), "") << "a rate that is no listed choice shows as nothing";
-    EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->detailTextLabel()->text(),
-              "");
+    ASSERT_EQ(std::count(values.begin(), values.end(), c.shown), 0) << "the rate is none of the offered ones";
+    ASSERT_GE(values.size(), 2u);
 
+    EXPECT_EQ(screen->retrieveValueName(1), c.shown);
+    EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->detailTextLabel()->text(),
+              c.shown);
     auto list = openList(1);
     ASSERT_NE(list, nullptr);
     for (const NSIndexPath& path : list->tableView()->indexPathsForVisibleRows()) {
@@ -189,6 +292,15 @@ TEST_F(AudioSettingsRowStates, ARateTheDeviceNoLongerOffersShowsAndMarksNothing)
         EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryNone) << cell->textLabel()->text();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    VRLAudioSettingsViewController, AudioSettingsOutsideRate,
+    ::testing::Values(
+        OutsideRateCase{"NoLongerOffered", {44100, 176400}, {44100, 88200, 176400}, 88200.0, "88.2 kHz"},
+        OutsideRateCase{"OtherFamily", {44100, 88200}, {44100, 48000, 88200}, 48000.0, "48.0 kHz"},
+        OutsideRateCase{"AboveEveryOfferedRate", {44100, 88200}, {44100, 88200, 176400}, 176400.0, "176.4 kHz"},
+        OutsideRateCase{"DsdOverPcmNoLongerOffered", {44100, 88200}, {44100, 88200, 176400}, 2822400.0, "2.8 MHz"}),
+    [](const ::testing::TestParamInfo<OutsideRateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
 {
@@ -208,9 +320,25 @@ TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
     EXPECT_FALSE(screen->isParamEnabled(8));
     EXPECT_TRUE(screen->collectValueStrings(8).empty());
     EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the screen draws its own title";
-    EXPECT_EQ(static_cast<UIView*>(screen->tableView())->frame(), CGRectMake(0, 66, 375, 667 - 132));
-    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(375 - 72, 38, 72, 28));
+    // The title row starts at the top edge (no status bar above it); the table ends 66 points above the bottom.
+    EXPECT_EQ(screen->titleLabel()->frame(), CGRectMake(0, 18, 375, 28));
+    EXPECT_EQ(static_cast<UIView*>(screen->tableView())->frame(), CGRectMake(0, 46, 375, 667 - 46 - 66));
+    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(375 - 72, 18, 72, 28));
     EXPECT_EQ(screen->reloadButton()->frame(), CGRectMake(11, 667 - 47, 160, 36));
+}
+
+TEST_F(AudioSettingsRowStates, DisabledOtherRowsOpenNothingWhenSelected)
+{
+    std::filesystem::remove(sandbox->configHome() / "virelo" / "deployment.json");
+    startHost(DeviceKind::NullSink);
+    showScreen();
+    ASSERT_TRUE(pumpUntil([&] { return screen->hasReadDeploymentAddresses(); }));
+    ASSERT_FALSE(screen->isParamEnabled(6));
+    VRLUsageLogger::sharedInstance()->reportEvent("Before");
+    screen->selectTableByIndex(NSIndexPath::indexPathForRow(0, 1));
+    screen->selectTableByIndex(NSIndexPath::indexPathForRow(1, 1));
+    VRLUsageLogger::sharedInstance()->waitUntilSaved();
+    EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), "Before") << "no usage event, nothing opened";
 }
 
 } // namespace

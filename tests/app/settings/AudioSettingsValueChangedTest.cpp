@@ -5,11 +5,13 @@
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIButton.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace settingstest;
 
@@ -87,6 +89,15 @@ TEST_F(AudioSettingsValueChanged, ADopRateAsksFirstAndAcceptingAppliesItAtOnce)
     EXPECT_EQ(alert->actions()[0]->title(), "Use DSD over PCM");
     EXPECT_EQ(alert->actions()[1]->title(), "Cancel");
     EXPECT_EQ(deviceRate(), 44100.0) << "nothing is applied while the warning shows";
+    // "Use DSD over PCM" is too wide for half the alert: the buttons are stacked, each title shown whole.
+    for (size_t i = 0; i < 2; ++i) {
+        UIButton& button = *alert->buttonForAction(i);
+        button.layoutIfNeeded();
+        EXPECT_EQ(button.frame().size.width, UIAlertController::width);
+        EXPECT_EQ(button.titleLabel()->fittedLines(),
+                  std::vector<juce::String>{juce::String::fromUTF8(alert->actions()[i]->title().c_str())});
+    }
+    EXPECT_LT(alert->buttonForAction(0)->frame().origin.y, alert->buttonForAction(1)->frame().origin.y);
 
     answer(alert, 0);
     EXPECT_TRUE(screen->isAlreadyDsdAlertDisplayed());
@@ -188,8 +199,9 @@ TEST_F(AudioSettingsValueChanged, VolumeControlSwitchesTheInternalVolume)
     screen->valueChanged(4, "Internal");
     EXPECT_TRUE(host->isMasterVolumeEnabled());
     EXPECT_EQ(screen->retrieveValueName(4), "Internal");
-    screen->valueChanged(4, "iPhone");
+    screen->valueChanged(4, "System");
     EXPECT_FALSE(host->isMasterVolumeEnabled());
+    EXPECT_EQ(screen->retrieveValueName(4), "System");
 }
 
 TEST_F(AudioSettingsValueChanged, ResumeOffStoresOneRecordOrdersAndTheDefaultSongResumeOnOnlyTheFlag)

@@ -153,7 +153,8 @@ TEST_P(EQScreenFrames, FollowTheLayoutFormulas)
 {
     const auto& c = GetParam();
     open(c.width, c.height);
-    EXPECT_TRUE(sameRect(screen->mainViewBounds(), CGRectMake(0, 66, c.width, c.height - 66)));
+    // The title row, 46 points, starts at the top edge (no status bar above it).
+    EXPECT_TRUE(sameRect(screen->mainViewBounds(), CGRectMake(0, 46, c.width, c.height - 46)));
     EXPECT_TRUE(sameRect(screen->headerView().frame(), c.header));
     EXPECT_TRUE(sameRect(screen->footerView().frame(), c.footer));
     EXPECT_TRUE(sameRect(screen->bandView().frame(), c.band));
@@ -179,8 +180,8 @@ TEST_P(EQScreenFrames, FollowTheLayoutFormulas)
     EXPECT_TRUE(sameRect(screen->onOffSwitch().frame(), c.onOffSwitch));
     const CGFloat s = c.onOffSwitch.size.width / 584;
     EXPECT_TRUE(sameRect(screen->onOffThumb().frame(), CGRectMake(c.thumbOnX, 50 * s, 129 * s, 71 * s)));
-    EXPECT_TRUE(sameRect(screen->titleLabel().frame(), CGRectMake(0, 38, c.width, 28)));
-    EXPECT_TRUE(sameRect(screen->closeButton().frame(), CGRectMake(c.width - 72, 38, 72, 28)));
+    EXPECT_TRUE(sameRect(screen->titleLabel().frame(), CGRectMake(0, 18, c.width, 28)));
+    EXPECT_TRUE(sameRect(screen->closeButton().frame(), CGRectMake(c.width - 72, 18, 72, 28)));
 
     model->setEqSwitch(false); // the screen hears it and moves the thumb left
     settle();
@@ -188,13 +189,13 @@ TEST_P(EQScreenFrames, FollowTheLayoutFormulas)
 }
 
 const FrameCase kFrameCases[] = {
-    {"Phone375x667", 375, 667, CGRectMake(0, 66, 375, 100), CGRectMake(0, 467, 375, 200), CGRectMake(0, 166, 375, 301),
-     375.0 / 11, 285, CGRectMake(224, 19, 114, 114), CGRectMake(31, 57, 140, 38), CGRectMake(31, 124, 140, 28),
-     CGRectMake(224, 152, 114, 28), CGRectMake(254, 68, 54, 16), CGRectMake(0, 21, 375 * 0.55, 164 * 375 * 0.55 / 584),
+    {"Phone375x667", 375, 667, CGRectMake(0, 46, 375, 103), CGRectMake(0, 460, 375, 207), CGRectMake(0, 149, 375, 311),
+     375.0 / 11, 295, CGRectMake(221, 18, 119, 119), CGRectMake(31, 58, 140, 38), CGRectMake(31, 128, 140, 28),
+     CGRectMake(221, 158, 119, 28), CGRectMake(253, 69, 54, 16), CGRectMake(0, 22, 375 * 0.55, 164 * 375 * 0.55 / 584),
      408 * 375 * 0.55 / 584, 47 * 375 * 0.55 / 584},
-    {"Phone320x480", 320, 480, CGRectMake(0, 66, 320, 69), CGRectMake(0, 342, 320, 138), CGRectMake(0, 135, 320, 207),
-     320.0 / 11, 191, CGRectMake(202, 16, 76, 76), CGRectMake(27, 35, 119, 38), CGRectMake(27, 82, 119, 28),
-     CGRectMake(202, 101, 76, 28), CGRectMake(213, 46, 54, 16), CGRectMake(0, 9, 320 * 0.55, 164 * 320 * 0.55 / 584),
+    {"Phone320x480", 320, 480, CGRectMake(0, 46, 320, 72), CGRectMake(0, 336, 320, 144), CGRectMake(0, 118, 320, 218),
+     320.0 / 11, 202, CGRectMake(200, 16, 80, 80), CGRectMake(27, 37, 119, 38), CGRectMake(27, 86, 119, 28),
+     CGRectMake(200, 106, 80, 28), CGRectMake(213, 48, 54, 16), CGRectMake(0, 11, 320 * 0.55, 164 * 320 * 0.55 / 584),
      408 * 320 * 0.55 / 584, 47 * 320 * 0.55 / 584},
 };
 
@@ -538,7 +539,7 @@ TEST_F(EQScreen, PresetButtonOpensTheListInAPopoverAboveIt)
     EXPECT_EQ(list->modalPresentationStyle(), UIModalPresentationPopover);
     EXPECT_EQ(screen->presentedViewController(), list.get());
     EXPECT_TRUE(sameRect(CGRectMake(0, 0, list->preferredContentSize().width, list->preferredContentSize().height),
-                         CGRectMake(0, 0, 375, 467 + 57 - 110)))
+                         CGRectMake(0, 0, 375, 460 + 58 - 110)))
         << "the screen's width and the room above the button less 110";
     UIPopoverPresentationController* popover = list->popoverPresentationController();
     EXPECT_EQ(popover->sourceView(), &button);

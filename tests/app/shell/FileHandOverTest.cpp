@@ -1,7 +1,9 @@
 // Files and folders handed to the application: copied into Documents (the user's own stay where they are) under
-// a free name, unsupported files and FIFOs left alone, folders copied off the main thread and then fetched; and a
-// second `virelo FILE` handing its file to the running instance.
+// a free name, unsupported files and FIFOs left alone, folders copied (their playable files) off the main thread
+// and then fetched, files already in Documents left where they are; and a second `virelo FILE...` handing its
+// paths to the running instance, naming those that could not be read.
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/ParamName.h"
 
 #include "app/library/VRLDocumentsFileMonitor.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,6 +12,7 @@
 
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace
@@ -153,6 +156,50 @@ std::vector<HandOverCase> handOverCases()
          true,
          {{"Album/01.flac", "ONE"}, {"Album/Disc 2/02.wav", "TWO"}},
          true},
+        {"FolderLeavesItsUnplayableFilesWhereTheyAre",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "Album" / "01.flac", "ONE");
+             put(outside / "Album" / "notes.txt", "NOTES");
+             put(outside / "Album" / "Scans" / "front.jpg", "JPEG");
+             return std::vector<std::string>{(outside / "Album").string()};
+         },
+         true,
+         {{"Album/01.flac", "ONE"}},
+         true},
+        {"FolderWithNothingPlayableCopiesNothing",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "Texts" / "notes.txt", "NOTES");
+             return std::vector<std::string>{(outside / "Texts").string()};
+         },
+         true,
+         {},
+         false},
+        {"FileAlreadyInDocumentsIsNotCopied",
+         [](const fs::path&, const fs::path& documents) {
+             put(documents / "Album" / "song.flac", "MINE");
+             return std::vector<std::string>{(documents / "Album" / "song.flac").string(),
+                                             (documents / "Album" / ".." / "Album" / "song.flac").string()};
+         },
+         true,
+         {{"Album/song.flac", "MINE"}},
+         true},
+        {"FolderAlreadyInDocumentsIsNotCopied",
+         [](const fs::path&, const fs::path& documents) {
+             put(documents / "Album" / "song.flac", "MINE");
+             return std::vector<std::string>{(documents / "Album").string(), documents.string()};
+         },
+         true,
+         {{"Album/song.flac", "MINE"}},
+         true},
+        {"LinkIntoDocumentsIsNotCopied",
+         [](const fs::path& outside, const fs::path& documents) {
+             put(documents / "song.flac", "MINE");
+             fs::create_symlink(documents / "song.flac", outside / "link.flac");
+             return std::vector<std::string>{(outside / "link.flac").string()};
+         },
+         true,
+         {{"song.flac", "MINE"}},
+         true},
     };
 }
 
@@ -171,6 +218,27 @@ TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
     ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() == 2; }, 20.0)) << library.songNumber();
     EXPECT_TRUE(fs::exists(sandbox.documents() / "Live Album" / "02 Song.wav"));
     EXPECT_TRUE(fs::exists(album / "02 Song.wav"));
+}
+
+// A song already in Documents, handed over, stays where it is and the library lists it once, there.
+TEST(LaunchPaths, ASongAlreadyInDocumentsIsListedOnceWhereItIs)
+{
+    testsupport::XdgSandbox sandbox;
+    const fs::path song = sandbox.documents() / "Album" / "01 Intro.wav";
+    hosttest::writeToneWav(song, 16, 44100, 0.5, 440);
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch({song.string()}));
+    HighResolutionSongLibrary& library = app.library->get();
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() >= 1; }, 20.0));
+    EXPECT_TRUE(app.delegate->openURL(app.application(), song.string()));
+    ASSERT_TRUE(app.waitForBackgroundWork());
+    hosttest::pump(0.3);
+    EXPECT_EQ(documentsContents(sandbox.documents()).size(), 1u) << "no copy beside it";
+    EXPECT_EQ(library.songNumber(), 1u);
+    const SongArray songs = library.allSongs();
+    ASSERT_EQ(songs.size(), 1u);
+    ASSERT_TRUE(songs[0]->filePath().has_value());
+    EXPECT_EQ(*songs[0]->filePath(), "Album/01 Intro.wav");
 }
 
 TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
@@ -200,3 +268,137 @@ TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
 }
 
 } // namespace
+
+namespace
+{
+
+/// One start of the real program as a second instance against the running one (this process), with its paths.
+struct SecondStartCase {
+    std::string name;
+    /// Makes what the paths name (under `outside`, or in Documents) and returns the program's arguments.
+    std::function<std::vector<std::string>(const fs::path& outside, const fs::path& documents)> prepare;
+    int expectedExit;
+    std::map<std::string, std::string> expectedDocuments;
+    std::vector<std::string> namedOnError;    ///< path endings the error stream names as unreadable
+    std::vector<std::string> notNamedOnError; ///< path endings it must not name so
+};
+
+void PrintTo(const SecondStartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecondStart : public ::testing::TestWithParam<SecondStartCase>
+{
+};
+
+/// Whether the error stream has a line "virelo: cannot read <path>" for a path ending so (an ending that begins
+/// with '/'), or for exactly that path (a relative one, named as it was given).
+bool namesUnreadable(const std::string& errors, const std::string& ending)
+{
+    std::istringstream in(errors);
+    const std::string prefix = "virelo: cannot read ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::string path = line.substr(prefix.size());
+        if (ending.front() != '/'
+                ? path == ending
+                : path.size() > ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+TEST_P(SecondStart, HandsOverAndSaysWhatItCouldNotRead)
+{
+    if (!testsupport::haveProgram("timeout"))
+        GTEST_SKIP() << "timeout is missing";
+    const SecondStartCase& c = GetParam();
+    testsupport::XdgSandbox sandbox;
+    const fs::path outside = sandbox.root() / "outside";
+    fs::create_directories(outside);
+    const std::vector<std::string> args = c.prepare(outside, sandbox.documents());
+    shelltest::LaunchedApp app(sandbox, /*serve=*/true);
+    ASSERT_TRUE(app.launch());
+
+    const fs::path err = sandbox.root() / "second-err.txt";
+    std::string command = "timeout 30 '" VIRELO_APP_PATH "'";
+    for (const std::string& arg : args)
+        command += " " + shellQuoted(arg);
+    command += " > /dev/null 2> " + shellQuoted(err.string());
+    auto second = std::async(std::launch::async, [command] { return testsupport::runCommand(command); });
+    ASSERT_TRUE(hosttest::pumpUntil(
+        [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40.0));
+    const int status = second.get();
+    ASSERT_TRUE(app.waitForBackgroundWork());
+    const std::string errors = slurp(err);
+
+    EXPECT_EQ(status, c.expectedExit) << errors;
+    EXPECT_NE(errors.find("already runs"), std::string::npos) << errors;
+    for (const std::string& ending : c.namedOnError)
+        EXPECT_TRUE(namesUnreadable(errors, ending)) << ending << " is not named in:\n" << errors;
+    for (const std::string& ending : c.notNamedOnError)
+        EXPECT_FALSE(namesUnreadable(errors, ending)) << ending << " is named in:\n" << errors;
+    EXPECT_EQ(documentsContents(sandbox.documents()), c.expectedDocuments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecondStart,
+    ::testing::Values(
+        SecondStartCase{"FileAlreadyInDocumentsIsNotCopied",
+                        [](const fs::path&, const fs::path& documents) {
+                            put(documents / "song.flac", "MINE");
+                            return std::vector<std::string>{(documents / "song.flac").string()};
+                        },
+                        0,
+                        {{"song.flac", "MINE"}},
+                        {},
+                        {"/song.flac"}},
+        SecondStartCase{"FolderLeavesItsNotesOut",
+                        [](const fs::path& outside, const fs::path&) {
+                            put(outside / "Album" / "01.flac", "ONE");
+                            put(outside / "Album" / "notes.txt", "NOTES");
+                            return std::vector<std::string>{(outside / "Album").string()};
+                        },
+                        0,
+                        {{"Album/01.flac", "ONE"}},
+                        {},
+                        {"/Album"}},
+        SecondStartCase{"MissingPathFailsNamingIt",
+                        [](const fs::path& outside, const fs::path&) {
+                            return std::vector<std::string>{(outside / "gone.flac").string()};
+                        },
+                        1,
+                        {},
+                        {"/outside/gone.flac"},
+                        {}},
+        SecondStartCase{"RelativeMissingPathIsNamedAsGiven",
+                        [](const fs::path&, const fs::path&) { return std::vector<std::string>{"no-such-song.flac"}; },
+                        1,
+                        {},
+                        {"no-such-song.flac"},
+                        {}},
+        SecondStartCase{
+            "MixedGoodAndMissingSucceedsNamingTheMissing",
+            [](const fs::path& outside, const fs::path&) {
+                put(outside / "good.flac", "GOOD");
+                return std::vector<std::string>{(outside / "good.flac").string(), (outside / "gone.flac").string()};
+            },
+            0,
+            {{"good.flac", "GOOD"}},
+            {"/outside/gone.flac"},
+            {"/good.flac"}}),
+    [](const ::testing::TestParamInfo<SecondStartCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });

@@ -30,8 +30,10 @@ protected:
         if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
             GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
         ASSERT_TRUE(bus.isRunning());
+        // Songs long enough that none ends while a test runs, however slowly the desktop's commands arrive: the
+        // last song playing out would pause the host before the test's own Pause reached it.
         for (size_t i = 0; i < kSongs.size(); ++i)
-            hosttest::writeToneWav(sandbox.documents() / kSongs[i], 16, 44100.0, 3.0, 440.0 * (1.0 + i));
+            hosttest::writeToneWav(sandbox.documents() / kSongs[i], 16, 44100.0, 60.0, 440.0 * (1.0 + i));
         // The application's now-playing centre connects to this test's bus.
         VRLNowPlayingInfoManager::reopenForTesting();
         app = std::make_unique<shelltest::LaunchedApp>(sandbox, true);
@@ -100,6 +102,10 @@ TEST_F(RemoteControlMprisCrosscheck, PlayAndPauseStayIdempotentThroughTheScreen)
 
     playerctl("pause");
     playerctl("pause");
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return screen->received == 3; }));
+    // Previous goes back a song only near a song's start (later it restarts the song): rewind first, directly on
+    // the host, however long the commands above took to arrive.
+    host->restartCurrentSong();
     playerctl("previous");
     ASSERT_TRUE(hosttest::pumpUntil([&] { return currentFile() == kSongs[0]; }));
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause) << "the second Pause did not play";
@@ -109,7 +115,7 @@ TEST_F(RemoteControlMprisCrosscheck, PlayAndPauseStayIdempotentThroughTheScreen)
 
     // PlayPause toggles, each time.
     playerctl("play-pause");
-    ASSERT_TRUE(hosttest::pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Play; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Play && settled(); }));
     playerctl("play-pause");
     ASSERT_TRUE(hosttest::pumpUntil([&] { return host->getPlayerStatus() == VRLPlayerStatus::Pause; }));
     EXPECT_EQ(screen->received, 6);

@@ -165,6 +165,136 @@ TEST_F(AppDelegateTest, BackgroundWhilePausedStopsTheOutputAndSavesTheSettings)
     EXPECT_EQ(repeat->toJson(), "1");
 }
 
+// A long song (10 s at 48 kHz) for the tests that pause and play it again in the background, the device following
+// its rate (so the PCM path is bit-exact), played at 8 times real time into ALSA's file plugin, which records
+// every configuration the card is given and keeps what was played under each.
+class BackgroundPlaybackTest : public AppDelegateTest
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr double kSeconds = 10.0;
+
+    VRLHost& loadLongSong(shelltest::LaunchedApp& app)
+    {
+        hosttest::writeToneWav(sandbox.documents() / "Long" / "long48.wav", 24, kRate, kSeconds, 1000);
+        app.library->scan();
+        VRLHost* host = VRLHost::getInstance();
+        const auto list = hosttest::songEntries({"Long/long48.wav"});
+        host->setSongList(list);
+        EXPECT_TRUE(host->playSong(list.front(), false));
+        host->setSynchronizeSampleRate(true);
+        return *host;
+    }
+    bool launch(shelltest::LaunchedApp& app)
+    {
+        app.route.recordingCapture();
+        session::AudioSession::sharedInstance().setPacingSpeed(8.0);
+        return app.launch();
+    }
+    /// Waits until the capture holds this many seconds of audio.
+    static bool waitForCaptured(shelltest::LaunchedApp& app, double seconds)
+    {
+        const uintmax_t bytes = static_cast<uintmax_t>(seconds * kRate) * 8;
+        return hosttest::pumpUntil([&] {
+            std::error_code error;
+            const uintmax_t size = fs::file_size(app.route.captureFile(), error);
+            return !error && size >= bytes;
+        });
+    }
+    /// The song as the WAV holds it, as left-justified 32-bit samples (the writer's own formula).
+    static std::vector<int32_t> songSamples()
+    {
+        const size_t frames = static_cast<size_t>(kRate * kSeconds);
+        std::vector<int32_t> samples(frames * 2);
+        const double full = std::ldexp(1.0, 23) - 1.0;
+        for (size_t i = 0; i < frames; ++i) {
+            const double v = 0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate);
+            samples[2 * i] = static_cast<int32_t>(std::lround(v * full)) * 256;
+            samples[2 * i + 1] = static_cast<int32_t>(std::lround(0.5 * v * full)) * 256;
+        }
+        return samples;
+    }
+};
+
+// Paused, the player sent to the background lets the card go: no process holds the capture any more. Play (a
+// media key) takes the card again with the same configuration, and the song goes on from where it was paused to
+// its end, bit for bit after the fade-in.
+TEST_F(BackgroundPlaybackTest, BackgroundWhilePausedLetsTheCardGoAndPlayTakesItAgainBitExact)
+{
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(launch(app));
+    VRLHost& host = loadLongSong(app);
+    const uint64_t listEnds = host.getListEndCount();
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitForCaptured(app, 1.0));
+    host.setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return !host.getCurrentPlayer()->isActive(); }));
+    const double pausedAt = host.getPlayPosition();
+    ASSERT_TRUE(testsupport::isFileOpenAnywhere(app.route.captureFile()));
+
+    app.application().windowMinimisedChanged(true);
+    EXPECT_FALSE(testsupport::isFileOpenAnywhere(app.route.captureFile())) << "the card is let go";
+    juce::iOSAudioDSDIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getCurrentSampleRate(), kRate) << "the device keeps its configuration";
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause);
+
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play);
+    // (The capture PCM opens its file in a command of its own, started as the card is configured.)
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return testsupport::isFileOpenAnywhere(app.route.captureFile()); }))
+        << "play takes the card again";
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host.getListEndCount() != listEnds; }, 30.0))
+        << "the song plays to its end";
+    app.terminate(); // the card's PCM closes: everything played is in the capture
+
+    const std::vector<testsupport::PcmConfiguration> configurations = app.route.configurations();
+    ASSERT_EQ(configurations.size(), 2u) << "configured to play, and again to play on";
+    EXPECT_EQ(configurations[0].rate, 48000u);
+    EXPECT_EQ(configurations[1].rate, 48000u);
+    const std::vector<uint8_t> bytes = app.route.captured();
+    ASSERT_GT(bytes.size(), configurations[1].offset);
+    std::vector<int32_t> resumed((bytes.size() - configurations[1].offset) / 4);
+    for (size_t i = 0; i < resumed.size(); ++i)
+        resumed[i] = testsupport::wordAt(bytes, configurations[1].offset + 4 * i);
+    // Aligned on the song's last sample, the resumed stretch is the song from the paused position on.
+    const std::vector<int32_t> song = songSamples();
+    size_t resumedEnd = resumed.size();
+    while (resumedEnd > 0 && resumed[resumedEnd - 1] == 0)
+        --resumedEnd;
+    size_t songEnd = song.size();
+    while (songEnd > 0 && song[songEnd - 1] == 0)
+        --songEnd;
+    ASSERT_GT(resumedEnd, 0u);
+    ASSERT_LE(resumedEnd, songEnd) << "no more than the song comes after the pause";
+    const size_t offset = songEnd - resumedEnd; // where the resumed stretch starts in the song
+    size_t resumedStart = 0;
+    while (resumedStart < resumedEnd && resumed[resumedStart] == 0)
+        ++resumedStart;
+    const double startSeconds = static_cast<double>((offset + resumedStart) / 2) / kRate;
+    EXPECT_NEAR(startSeconds, pausedAt, 0.1) << "the song goes on where it was paused";
+    const size_t fade = static_cast<size_t>(0.06 * kRate) * 2; // the fade-in after a pause
+    ASSERT_LT(resumedStart + fade, resumedEnd);
+    for (size_t i = resumedStart + fade; i < resumedEnd; ++i)
+        ASSERT_EQ(resumed[i], song[offset + i]) << "sample " << i << " after the card was taken again";
+}
+
+// Playing, the player sent to the background keeps the card and plays on.
+TEST_F(BackgroundPlaybackTest, BackgroundWhilePlayingKeepsTheCardAndPlaysOn)
+{
+    shelltest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(launch(app));
+    VRLHost& host = loadLongSong(app);
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitForCaptured(app, 0.5));
+    app.application().windowMinimisedChanged(true);
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_TRUE(testsupport::isFileOpenAnywhere(app.route.captureFile()));
+    EXPECT_TRUE(waitForCaptured(app, 2.0)) << "the song plays on in the background";
+    EXPECT_EQ(app.route.configurations().size(), 1u) << "on the same configuration";
+    host.setPlayerStatus(VRLPlayerStatus::Pause);
+}
+
 TEST_F(AppDelegateTest, ForegroundReopensAClosedDeviceAt44100WithoutASong)
 {
     shelltest::LaunchedApp app(sandbox);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ struct CountingDecoder {
         };
     }
 };
+
+/// Asks for the artwork and runs the main queue until it is stored; what is stored then (nullopt: it never came).
+std::optional<std::shared_ptr<UIImage>> decoded(VRLArtworkImageCache& cache, const VRLSongIdentifier& s,
+                                                ArtworkSize size)
+{
+    const std::string key = VRLArtworkImageCache::keyFor(s, size);
+    cache.request(s, size);
+    dispatch::runMainQueueUntil([&] { return cache.lookup(key).has_value() && cache.queuedDecodes() == 0; }, 10.0);
+    return cache.lookup(key);
+}
 
 VRLSongIdentifier song(uint64_t id, bool mediaLibrary = false)
 {
@@ -58,11 +69,12 @@ TEST_P(ArtworkCacheSizes, DecodesOncePerSongAndSizeThatMatters)
     VRLArtworkImageCache cache("test.artwork", decoder.get());
     const auto s = song(7, GetParam().mediaLibrary);
     for (int pass = 0; pass < 5; ++pass) {
-        EXPECT_NE(cache.imageNow(s, {300, 300}), nullptr);
-        EXPECT_NE(cache.imageNow(s, {320, 340}), nullptr);
+        EXPECT_NE(decoded(cache, s, {300, 300}).value_or(nullptr), nullptr);
+        EXPECT_NE(decoded(cache, s, {320, 340}).value_or(nullptr), nullptr);
     }
     EXPECT_EQ(decoder.calls->load(), GetParam().expectedDecodes);
-    EXPECT_EQ(cache.imageNow(s, {300, 300})->size().width, 8);
+    EXPECT_EQ(decoder.offMain->load(), GetParam().expectedDecodes) << "every decode ran on the queue";
+    EXPECT_EQ(decoded(cache, s, {300, 300}).value_or(nullptr)->size().width, 8);
 }
 
 const SizeCase kSizeCases[] = {
@@ -77,8 +89,8 @@ TEST(VRLArtworkImageCache, SongWithoutArtworkIsKeptAsNone)
 {
     CountingDecoder decoder;
     VRLArtworkImageCache cache("test.artwork", decoder.get());
-    EXPECT_EQ(cache.imageNow(song(0), {100, 100}), nullptr);
-    EXPECT_EQ(cache.imageNow(song(0), {100, 100}), nullptr);
+    EXPECT_EQ(decoded(cache, song(0), {100, 100}), std::optional<std::shared_ptr<UIImage>>(nullptr));
+    EXPECT_EQ(decoded(cache, song(0), {100, 100}), std::optional<std::shared_ptr<UIImage>>(nullptr));
     EXPECT_EQ(decoder.calls->load(), 1) << "a song without artwork is not read again";
     const auto kept = cache.lookup(VRLArtworkImageCache::keyFor(song(0), {100, 100}));
     ASSERT_TRUE(kept.has_value());

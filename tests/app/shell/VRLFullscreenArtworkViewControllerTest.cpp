@@ -53,12 +53,15 @@ public:
     }
 };
 
-// Counts the decodes per song file, and on which threads they ran.
+// Counts the decodes per song file, and on which threads they ran. A test holding `gate` holds every queued decode
+// that begins meanwhile (`entered` counts those that began).
 struct DecodeLog {
     std::mutex mutex;
     std::map<std::string, int> perSong;
     std::atomic<int> total{0};
     std::atomic<int> onMainThread{0};
+    std::mutex gate;
+    std::atomic<int> entered{0};
 
     VRLArtworkImageCache::Decoder decoder()
     {
@@ -68,8 +71,12 @@ struct DecodeLog {
                 ++perSong[song.filePath];
             }
             ++total;
-            if (dispatch::isMainThread())
-                ++onMainThread;
+            ++entered;
+            if (dispatch::isMainThread()) {
+                ++onMainThread; // (never held there: the test holding the gate runs on the main thread)
+            } else {
+                std::lock_guard<std::mutex> pass(gate);
+            }
             return VRLArtworkRetriever::retrieveWithSongInfo(song, size);
         };
     }
@@ -404,7 +411,7 @@ TEST_F(FullscreenArtwork, ChangeWithOffsetZeroUpdatesWithoutSwing)
     ASSERT_TRUE(host->playSong(hosttest::songEntry(kOutside), false)); // not in the list: offset 0
     pump();
     EXPECT_EQ(page->songInfo().filePath, kOutside);
-    EXPECT_EQ(shownPath(page->currentSongView()), kOutside);
+    EXPECT_TRUE(pumpUntil([&] { return shownPath(page->currentSongView()) == kOutside; }, 10.0));
     EXPECT_FALSE(page->nextSongTitle().isHidden());
     EXPECT_EQ(page->currentSongView().frame(), CGRectMake(0, 0, kSide, kSide));
     EXPECT_TRUE(page->currentSongView().layer().animationKeys().empty()) << "nothing swings";
@@ -488,7 +495,7 @@ TEST_F(FullscreenArtwork, LayoutPassesDecodeNothingAgain)
 {
     showPage(1);
     EXPECT_EQ(decodes.total.load(), 3);
-    EXPECT_EQ(decodes.onMainThread.load(), 1) << "only the artwork shown at once is decoded on the main thread";
+    EXPECT_EQ(decodes.onMainThread.load(), 0) << "no artwork is decoded on the main thread";
     for (int step = 1; step <= 20; ++step) {
         window->setFrame(CGRectMake(0, 0, kSide + step, kSide + 2 * step)); // a window being resized
         window->layoutIfNeeded();
@@ -508,6 +515,56 @@ TEST_F(FullscreenArtwork, LayoutPassesDecodeNothingAgain)
     EXPECT_EQ(decodes.count(kList[3]), 1);
     EXPECT_EQ(decodes.total.load(), 4);
     EXPECT_EQ(page->artworkCache().count(), 3u) << "only the shown songs are kept";
+}
+
+// A song change whose artwork is not kept yet decodes nothing on the main thread: the new artwork is decoded on the
+// page's queue, and the current place shows the previous song's picture until it arrives (through the swing-in).
+TEST_F(FullscreenArtwork, SongChangeDecodesOnTheQueueAndKeepsThePreviousPictureUntilThen)
+{
+    showPage(3); // d, with c beside it: a and b were never decoded
+    std::unique_lock<std::mutex> held(decodes.gate);
+    const int before = decodes.entered.load();
+    ASSERT_TRUE(host->playSong(list[0], false)); // back to a: the swing-in from the left
+    pump();
+    ASSERT_EQ(page->songInfo().filePath, kList[0]);
+    ASSERT_TRUE(pumpUntil([&] { return decodes.entered.load() > before; }, 5.0)) << "the decode is on its way";
+    EXPECT_EQ(shownPath(page->currentSongView()), kList[3]) << "the previous picture stays meanwhile";
+    AnimationClock::shared().advance(VRLFullscreenArtworkViewController::kSwingDuration + 0.05);
+    pump(0.1);
+    EXPECT_EQ(shownPath(page->currentSongView()), kList[3]) << "still, after the swing";
+    held.unlock();
+    EXPECT_TRUE(pumpUntil([&] { return shownPath(page->currentSongView()) == kList[0]; }, 10.0));
+    settle();
+    EXPECT_EQ(decodes.onMainThread.load(), 0);
+    EXPECT_EQ(decodes.count(kList[0]), 1);
+}
+
+// A decode for a song the page has already left is dropped when it comes: the place shows the song it shows now.
+TEST_F(FullscreenArtwork, StaleDecodeOfAnOlderSongIsDropped)
+{
+    showPage(3);
+    std::unique_lock<std::mutex> held(decodes.gate);
+    const int before = decodes.entered.load();
+    ASSERT_TRUE(host->playSong(list[0], false));
+    pump();
+    // a's decode runs (held at the gate) when the song changes again, to one outside the list.
+    ASSERT_TRUE(pumpUntil([&] { return decodes.entered.load() > before; }, 5.0));
+    ASSERT_TRUE(host->playSong(hosttest::songEntry(kOutside), false));
+    pump();
+    ASSERT_EQ(page->songInfo().filePath, kOutside);
+    AnimationClock::shared().advance(VRLFullscreenArtworkViewController::kSwingDuration + 0.05);
+    held.unlock();
+    bool showedStale = false;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const std::string shown = shownPath(page->currentSongView());
+            showedStale = showedStale || shown == kList[0];
+            return shown == kOutside;
+        },
+        10.0));
+    EXPECT_FALSE(showedStale) << "a's late picture never showed for the song outside the list";
+    EXPECT_EQ(decodes.count(kList[0]), 1) << "a's decode did run (and came late)";
+    EXPECT_EQ(decodes.onMainThread.load(), 0);
 }
 
 // A neighbour's picture that arrives after the page moved on to other songs is not shown in their place.

@@ -68,7 +68,8 @@ TEST_P(PlayerLayoutTable, FramesFollowTheFormulas)
 }
 
 // 320 x 480 is small: the band is trunc(480 x 0.12375) = 59 and the play button fills it; margins halve. At 568
-// and above the row of footer cells (0.564 x H) is wider than the screen and is held to it: cell 0 at x 0.
+// and above the row of footer cells (0.564 x H) is wider than the screen and is held to it: cell 0 at x 0. The
+// artwork's band starts trunc(18 x margin) + 2 below the top edge (the window has no status bar above it).
 const LayoutCase kLayoutCases[] = {
     {320,
      480,
@@ -93,7 +94,7 @@ const LayoutCase kLayoutCases[] = {
       {44, 274, 244, 12},
       {32, 251, 256, 19},
       {32, 226, 256, 24},
-      {64, 31, 191, 191}}},
+      {54, 11, 211, 211}}},
     {320,
      568,
      34,
@@ -117,7 +118,7 @@ const LayoutCase kLayoutCases[] = {
       {46, 296, 242, 14},
       {32, 273, 256, 15},
       {32, 230, 256, 41},
-      {69, 40, 182, 182}}},
+      {59, 20, 202, 202}}},
     {375,
      667,
      34,
@@ -141,7 +142,7 @@ const LayoutCase kLayoutCases[] = {
       {51, 369, 286, 14},
       {37, 346, 300, 15},
       {37, 303, 300, 41},
-      {60, 40, 255, 255}}},
+      {50, 20, 275, 275}}},
     {414,
      736,
      34,
@@ -165,7 +166,7 @@ const LayoutCase kLayoutCases[] = {
       {55, 421, 317, 14},
       {41, 398, 331, 15},
       {41, 355, 331, 41},
-      {53, 40, 307, 307}}},
+      {43, 20, 327, 327}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, PlayerLayoutTable, ::testing::ValuesIn(kLayoutCases),
@@ -187,12 +188,21 @@ TEST(PlayerLayout, ArtworkSideIsTheBandOnWideViewsAndFourFifthsOfTheWidthOnTallO
 {
     // Wide: the band between the top margin and the title line is shorter than 0.8 W.
     const VRLSongPlayerLayout wide(CGRectMake(0, 0, 480, 520));
-    const double band = std::trunc(wide.calcTitleLabelFrame().origin.y - 8) - 40;
+    const double band = std::trunc(wide.calcTitleLabelFrame().origin.y - 8) - 20;
     EXPECT_EQ(wide.calcArtworkFrame().size.width, band);
     EXPECT_LT(band, 480 - 2 * 48);
     // Tall: W - 2 x trunc(W) x 0.1 (single precision) = 256 at 320.
     const VRLSongPlayerLayout tall(CGRectMake(0, 0, 320, 900));
     EXPECT_EQ(tall.calcArtworkFrame().size.width, 256);
+}
+
+TEST(PlayerLayout, BackAndShareButtonsSitTwentyPointsBelowTheTopEdge)
+{
+    const VRLSongPlayerLayout L(CGRectMake(0, 0, 375, 667));
+    expectRect(L.calcBackButtonFrame(), {12, 20, 28, 28}, "back");
+    expectRect(L.calcShareButtonFrame(), {375 - 39, 20, 19, 27}, "share");
+    // Level with the artwork's top on screens with full margins.
+    EXPECT_EQ(L.calcArtworkFrame().origin.y, 20);
 }
 
 TEST(PlayerLayout, LoudspeakersHugTheSystemVolumeFrame)

@@ -4,6 +4,7 @@
 
 #include "tests/support/AlsaTestPcm.h"
 #include "tests/support/AudioRoute.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,75 @@ TEST_F(AudioOutputUnitThreads, RefusesWhatItCannotDo)
     EXPECT_EQ(unit->initialize(), kAudioUnitErr_NoConnection);
     EXPECT_FALSE(unit->isInitialized());
 }
+
+// The card takes a configuration only when a unit starts: a unit initialised and dropped again without playing
+// (a device reopened at another rate before anything plays) leaves it alone, and a unit started again takes
+// nothing new. ALSA's file plugin records every configuration it is given, and keeps what each one played.
+struct UnitLife {
+    double rate;
+    bool plays; // started twice (stopped between), or only initialised
+};
+
+struct ConfigurationCase {
+    const char* name;
+    std::vector<UnitLife> units; // one after the other
+    std::vector<unsigned> configured;
+};
+
+class AudioOutputUnitConfigurationThreads : public AudioOutputUnitThreads,
+                                            public ::testing::WithParamInterface<ConfigurationCase>
+{
+};
+
+TEST_P(AudioOutputUnitConfigurationThreads, TheCardIsConfiguredOnlyByAUnitThatStarts)
+{
+    route.recordingCapture();
+    uint64_t frames = 0;
+    for (const UnitLife& life : GetParam().units) {
+        AudioSession& s = AudioSession::sharedInstance();
+        s.setPreferredSampleRate(life.rate);
+        s.setPreferredIOBufferDuration(1024.0 / life.rate);
+        PatternSource source;
+        auto unit = makeUnit(source);
+        ASSERT_EQ(unit->initialize(), noErr);
+        EXPECT_EQ(unit->sampleRate(), life.rate) << "the configuration is settled at once";
+        EXPECT_EQ(unit->maximumFramesPerSlice(), 1024u);
+        EXPECT_FALSE(unit->isConfigured());
+        for (int run = 0; life.plays && run < 2; ++run) {
+            const uint64_t before = unit->framesWritten();
+            ASSERT_EQ(unit->start(), noErr);
+            EXPECT_TRUE(unit->isConfigured());
+            ASSERT_TRUE(waitFor([&] { return unit->framesWritten() >= before + 4096; }));
+            ASSERT_EQ(unit->stop(), noErr);
+        }
+        frames += unit->framesWritten();
+        ASSERT_EQ(unit->uninitialize(), noErr);
+    }
+    std::vector<unsigned> rates;
+    uint64_t bytesBefore = 0;
+    for (const testsupport::PcmConfiguration& c : route.configurations()) {
+        rates.push_back(c.rate);
+        EXPECT_EQ(c.bits, 32u);
+        EXPECT_EQ(c.channels, 2u);
+        EXPECT_GE(c.offset, bytesBefore) << "each configuration comes after what the one before played";
+        bytesBefore = c.offset;
+    }
+    EXPECT_EQ(rates, GetParam().configured);
+    EXPECT_EQ(route.captured().size(), frames * 8) << "every frame played under the configurations";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lives, AudioOutputUnitConfigurationThreads,
+    ::testing::Values(
+        ConfigurationCase{"InitialisedOnlyConfiguresNothing", {{44100.0, false}}, {}},
+        ConfigurationCase{
+            "ReopenedBeforePlayingConfiguresOnlyThePlayingRate", {{44100.0, false}, {176400.0, true}}, {176400}},
+        ConfigurationCase{"EachPlayingUnitConfiguresOnce", {{176400.0, true}, {352800.0, true}}, {176400, 352800}},
+        ConfigurationCase{
+            "DroppedAfterPlayingWithoutStartingAddsNothing", {{176400.0, true}, {192000.0, false}}, {176400}}),
+    [](const ::testing::TestParamInfo<ConfigurationCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });
 
 struct ConversionCase {
     const char* name;

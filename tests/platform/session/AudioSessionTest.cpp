@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -55,6 +56,21 @@ TEST_F(AudioSessionTest, NamedPcmFromPrivateConfigurationIsTheRoute)
     session::OutputPcm opened;
     ASSERT_EQ(s.openRoutePcm(opened, true), 0);
     EXPECT_TRUE(opened.clockless) << "a file PCM over null is paced by us";
+    snd_pcm_close(opened.pcm);
+}
+
+TEST_F(AudioSessionTest, FilePcmWithALongPathIsStillRecognisedAsPacedByUs)
+{
+    // The PCM's description carries the whole path on one line: well over the 256 bytes of one printed line.
+    AudioSession& s = AudioSession::sharedInstance();
+    const std::filesystem::path file = route.captureFile().parent_path() / (std::string(200, 'd') + "/" +
+                                                                            std::string(200, 'e') + "/capture.raw");
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(file)));
+    s.setOutputDeviceName(testsupport::kCapturePcm);
+    session::OutputPcm opened;
+    ASSERT_EQ(s.openRoutePcm(opened, true), 0);
+    EXPECT_TRUE(opened.clockless);
     snd_pcm_close(opened.pcm);
 }
 

@@ -1,7 +1,8 @@
 // Alerts: presented over full screen (what is beneath stays and does not disappear), an action's handler called
 // once and only after the alert has gone, buttons side by side or stacked with the cancel button placed by the
-// count, the text-field alert of the preset editor end to end (Cancel and Ok, the typed name read in the handler,
-// the clear button), and a render probed at the backdrop, the box, the hairlines and a destructive title.
+// count and the titles' widths (no title cut), the text-field alert of the preset editor end to end (Cancel and
+// Ok, the typed name read in the handler, the clear button), and renders probed at the backdrop, the box, the
+// hairlines, a destructive title and a long title drawn whole.
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +185,123 @@ INSTANTIATE_TEST_SUITE_P(
                                    {CGRectMake(0, 2 * H, W, H), CGRectMake(0, 0, W, H), CGRectMake(0, H, W, H)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Titles of two buttons decide the layout: side by side when both fit half the box on one line, else stacked
+// (the cancel button last), a title too long for the box wrapping in a taller button; no title is ever cut.
+struct TitleFit {
+    const char* name;
+    std::vector<std::pair<std::string, UIAlertActionStyle>> actions;
+    bool sideBySide;
+    std::vector<size_t> topToBottom; // stacked: the actions from the top; side by side: from the left
+    size_t wrappedLines;             // the most lines any title takes
+};
+
+class AlertTitleFit : public Alerts, public ::testing::WithParamInterface<TitleFit>
+{
+};
+
+// The title's characters without blanks (a wrapped title loses the blanks where it breaks).
+std::string withoutBlanks(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+TEST_P(AlertTitleFit, ButtonsShowTheirWholeTitles)
+{
+    const TitleFit& c = GetParam();
+    auto alert = UIAlertController::alertControllerWithTitle("DSD over PCM", "A message", UIAlertControllerStyleAlert);
+    for (const auto& [title, style] : c.actions)
+        alert->addAction(UIAlertAction::actionWithTitle(title, style));
+    show(alert);
+    const CGRect box = alert->alertView()->bounds();
+    double below = -1;
+    size_t mostLines = 0;
+    for (size_t k = 0; k < c.topToBottom.size(); ++k) {
+        const size_t i = c.topToBottom[k];
+        UIButton& button = *alert->buttonForAction(i);
+        const CGRect frame = button.frame();
+        const std::string& title = c.actions[i].first;
+        SCOPED_TRACE(title);
+        if (c.sideBySide) {
+            EXPECT_EQ(frame.size.width, UIAlertController::width / 2);
+            EXPECT_EQ(frame.origin.x, k * UIAlertController::width / 2);
+            EXPECT_EQ(frame.size.height, UIAlertController::buttonHeight);
+        } else {
+            EXPECT_EQ(frame.size.width, UIAlertController::width);
+            EXPECT_GT(frame.origin.y, below) << "stacked from the top in this order";
+            EXPECT_GE(frame.size.height, UIAlertController::buttonHeight);
+            below = frame.origin.y;
+        }
+        EXPECT_TRUE(CGRectContainsRect(box, frame));
+        // The title label lies inside its button and its lines hold the whole title, none ending in an ellipsis.
+        button.layoutIfNeeded();
+        UILabel& label = *button.titleLabel();
+        EXPECT_TRUE(CGRectContainsRect(button.bounds(), label.frame()));
+        const auto lines = label.fittedLines();
+        ASSERT_FALSE(lines.empty());
+        std::string shown;
+        for (const auto& line : lines) {
+            EXPECT_FALSE(line.endsWith(juce::String::fromUTF8("…"))) << line;
+            shown += line.toStdString();
+        }
+        EXPECT_EQ(withoutBlanks(shown), withoutBlanks(title));
+        EXPECT_GE(label.frame().size.height, lines.size() * label.font()->lineHeight() - 0.5);
+        if (lines.size() == 1) {
+            // One line: the label is as wide as the text measures.
+            EXPECT_GE(label.frame().size.width, std::ceil(sizeWithAttributes(title, label.font()).width));
+        }
+        mostLines = std::max(mostLines, lines.size());
+    }
+    EXPECT_EQ(mostLines, c.wrappedLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, AlertTitleFit,
+    ::testing::Values(TitleFit{"ShortTitlesSideBySideCancelLeft",
+                               {{"OK", UIAlertActionStyleDefault}, {"Cancel", UIAlertActionStyleCancel}},
+                               true,
+                               {1, 0},
+                               1},
+                      TitleFit{"LongTitleStacksInOrder",
+                               {{"Use DSD over PCM", UIAlertActionStyleDefault}, {"Cancel", UIAlertActionStyleDefault}},
+                               false,
+                               {0, 1},
+                               1},
+                      TitleFit{"LongTitleStacksWithCancelLast",
+                               {{"Cancel", UIAlertActionStyleCancel}, {"Use DSD over PCM", UIAlertActionStyleDefault}},
+                               false,
+                               {1, 0},
+                               1},
+                      TitleFit{"JapaneseLongTitleStacks",
+                               {{"DSD over PCMを使う", UIAlertActionStyleDefault},
+                                {"キャンセル", UIAlertActionStyleDefault}},
+                               false,
+                               {0, 1},
+                               1},
+                      TitleFit{"TitleWiderThanTheBoxWraps",
+                               {{"Use DSD over PCM with this USB converter from now on", UIAlertActionStyleDefault},
+                                {"Cancel", UIAlertActionStyleCancel}},
+                               false,
+                               {0, 1},
+                               2}),
+    [](const ::testing::TestParamInfo<TitleFit>& info) { return std::string(info.param.name); });
+
+TEST_F(Alerts, TallerButtonGrowsTheBox)
+{
+    auto alert = UIAlertController::alertControllerWithTitle("T", "M", UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle("Use DSD over PCM with this USB converter from now on",
+                                                    UIAlertActionStyleDefault));
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel));
+    show(alert);
+    const CGRect wrapped = alert->buttonForAction(0)->frame(), cancel = alert->buttonForAction(1)->frame();
+    EXPECT_GT(wrapped.size.height, UIAlertController::buttonHeight);
+    EXPECT_EQ(cancel.origin.y, CGRectGetMaxY(wrapped));
+    EXPECT_EQ(CGRectGetMaxY(cancel), alert->alertView()->bounds().size.height);
+}
+
 // The preset editor's alert: a name field that starts with the current name and clears while editing, "Cancel"
 // doing nothing and "Ok" taking the typed name.
 struct PresetAlert {
@@ -294,6 +414,37 @@ TEST_F(Alerts, RenderShowsTheDimmedScreenTheBoxHairlinesAndADestructiveTitle)
         red = c.getRed() > 200 && c.getGreen() < 120 && c.getBlue() < 120;
     }
     EXPECT_TRUE(red);
+}
+
+TEST_F(Alerts, RenderedLongTitleIsDrawnWholeInsideItsButton)
+{
+    const std::string title = "Use DSD over PCM";
+    auto alert = UIAlertController::alertControllerWithTitle("DSD over PCM", "Message", UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle(title, UIAlertActionStyleDefault));
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleDefault));
+    show(alert);
+    const double scale = 2;
+    const auto image = ViewSnapshot::render(*window, scale);
+    UIButton& button = *alert->buttonForAction(0);
+    const CGRect frame = button.convertRectToView(button.bounds(), nullptr);
+    // The tinted title's leftmost and rightmost pixels along a few rows through the button's middle.
+    double left = 1e9, right = -1e9;
+    for (double y = CGRectGetMidY(frame) - 5; y <= CGRectGetMidY(frame) + 5; y += 0.5)
+        for (double x = frame.origin.x; x < CGRectGetMaxX(frame); x += 0.5) {
+            const auto c = ViewSnapshot::pixelAt(image, scale, {x, y});
+            if (c.getBlue() > 200 && c.getRed() < 150) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_LT(left, right) << "the title is drawn";
+    const double measured = sizeWithAttributes(title, button.titleLabel()->font()).width;
+    // The whole title: as wide as it measures, less the first and last glyphs' side bearings and their faint
+    // anti-aliased edges (a title cut to half the box would be under 111 points), clear of the button's sides.
+    EXPECT_GT(measured, 140);
+    EXPECT_GT(right - left, measured - 6);
+    EXPECT_GT(left, frame.origin.x + 4);
+    EXPECT_LT(right, CGRectGetMaxX(frame) - 4);
 }
 
 } // namespace

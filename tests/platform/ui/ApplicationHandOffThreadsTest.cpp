@@ -1,4 +1,5 @@
-// One player per user: a second instance hands its files to the first over the private runtime socket.
+// One player per user: a second instance hands its files to the first over the private runtime socket and hears
+// which of them the first could not read; the instance lock decides who is the player, also when two start at once.
 #include "platform/ui/ApplicationHandOff.h"
 
 #include "tests/platform/watchkit/WatchTestSupport.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +28,11 @@ protected:
     ApplicationHandOff primary{[this](const std::vector<std::string>& paths) {
         EXPECT_TRUE(dispatch::isMainThread());
         received.push_back(paths);
+        // The receiving side refuses what it cannot read: here, every path naming a missing file.
+        std::vector<std::string> refused;
+        std::copy_if(paths.begin(), paths.end(), std::back_inserter(refused),
+                     [](const std::string& path) { return path.find("missing") != std::string::npos; });
+        return refused;
     }};
 };
 
@@ -54,7 +62,7 @@ TEST_F(ApplicationHandOffThreads, ASecondInstanceHandsItsFilesToTheFirstAsAbsolu
         all.insert(all.end(), received[i].begin(), received[i].end());
     EXPECT_EQ(all, many) << "every path arrives, in order";
 
-    ApplicationHandOff second([](const std::vector<std::string>&) {});
+    ApplicationHandOff second([](const std::vector<std::string>&) { return std::vector<std::string>{}; });
     EXPECT_FALSE(second.serve(socket, &error)) << "the first instance keeps the socket";
 }
 
@@ -84,4 +92,96 @@ TEST_F(ApplicationHandOffThreads, RequestsOfAnotherShapeAreRefusedAndRelativePat
     dispatch::runMainQueueUntil([&] { return !received.empty(); }, 5.0);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], std::vector<std::string>{"/ok.flac"});
+}
+
+TEST_F(ApplicationHandOffThreads, TheRunningInstanceNamesThePathsItCouldNotRead)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    ASSERT_TRUE(primary.serve(socket));
+    const auto delivery = onRemoteThread([&] {
+        return ApplicationHandOff::deliver(socket, {"/music/a.flac", "missing.flac", "/music/missing/b.flac"});
+    });
+    EXPECT_EQ(delivery.outcome, ApplicationHandOff::Delivery::Outcome::delivered) << delivery.error;
+    EXPECT_EQ(delivery.unreadable, (std::vector<std::string>{"missing.flac", "/music/missing/b.flac"}))
+        << "named as the caller gave them";
+}
+
+TEST_F(ApplicationHandOffThreads, OneProcessHoldsTheInstanceLockAtATime)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    EXPECT_EQ(ApplicationHandOff::lockPathFor(socket), xdg.runtimeDir() / "virelo" / "app.lock");
+    ApplicationHandOff::InstanceLock first, second;
+    ASSERT_EQ(first.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+    // flock locks belong to the open file: a second opening, as another process makes, finds it held.
+    EXPECT_EQ(second.tryLock(socket), ApplicationHandOff::InstanceLock::Result::heldElsewhere);
+    EXPECT_FALSE(second.isHeld());
+    first.release();
+    EXPECT_EQ(second.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+    EXPECT_EQ(first.tryLock(socket), ApplicationHandOff::InstanceLock::Result::heldElsewhere);
+}
+
+TEST_F(ApplicationHandOffThreads, WithNobodyRunningTheStartIsThePlayerAndHoldsTheLock)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    ApplicationHandOff::Claim claim = ApplicationHandOff::claimOrHandOver(socket, {"/x.flac"});
+    EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::player);
+    EXPECT_TRUE(claim.lock.isHeld());
+    ApplicationHandOff::InstanceLock other;
+    EXPECT_EQ(other.tryLock(socket), ApplicationHandOff::InstanceLock::Result::heldElsewhere);
+}
+
+TEST_F(ApplicationHandOffThreads, ARunningPlayerTakesThePathsAndNoLockIsTaken)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    ApplicationHandOff::InstanceLock player;
+    ASSERT_EQ(player.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+    ASSERT_TRUE(primary.serve(socket));
+    auto claim = onRemoteThread([&] { return ApplicationHandOff::claimOrHandOver(socket, {"/a.flac", "/missing"}); });
+    EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::handedOver) << claim.error;
+    EXPECT_FALSE(claim.lock.isHeld());
+    EXPECT_EQ(claim.delivery.unreadable, std::vector<std::string>{"/missing"});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::vector<std::string>{"/a.flac", "/missing"}));
+}
+
+// A player that holds the lock but does not serve yet (it is still starting) is waited for: the start never
+// becomes a second player. Given up after the patience when the player never answers.
+TEST_F(ApplicationHandOffThreads, ALockedButSilentPlayerIsWaitedForNotDoubled)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    ApplicationHandOff::InstanceLock starting;
+    ASSERT_EQ(starting.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+    const auto claim = ApplicationHandOff::claimOrHandOver(socket, {"/a.flac"}, 0.3);
+    EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::failed);
+    EXPECT_FALSE(claim.lock.isHeld());
+    EXPECT_NE(claim.error.find("app.lock"), std::string::npos) << claim.error;
+}
+
+// While the start waits, the player either begins to serve (the paths go to it) or ends (the start becomes the
+// player): whichever comes, the start ends in one of the two, never as a second player beside a running one.
+TEST_F(ApplicationHandOffThreads, AWaitingStartFollowsThePlayerThatServesOrEnds)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    {
+        ApplicationHandOff::InstanceLock starting;
+        ASSERT_EQ(starting.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+        auto claim =
+            std::async(std::launch::async, [&] { return ApplicationHandOff::claimOrHandOver(socket, {"/late.flac"}); });
+        ASSERT_TRUE(primary.serve(socket)); // the player's launch is done
+        ASSERT_TRUE(dispatch::runMainQueueUntil(
+            [&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20.0));
+        const auto result = claim.get();
+        EXPECT_EQ(result.role, ApplicationHandOff::Claim::Role::handedOver) << result.error;
+        EXPECT_EQ(received, std::vector<std::vector<std::string>>{{"/late.flac"}});
+    }
+    primary.stop();
+    {
+        ApplicationHandOff::InstanceLock ending;
+        ASSERT_EQ(ending.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+        auto claim = std::async(std::launch::async, [&] { return ApplicationHandOff::claimOrHandOver(socket, {}); });
+        ending.release(); // the player ended
+        const auto result = claim.get();
+        EXPECT_EQ(result.role, ApplicationHandOff::Claim::Role::player) << result.error;
+        EXPECT_TRUE(result.lock.isHeld());
+    }
 }

@@ -1,18 +1,21 @@
 // The document picker driven through a replaced file chooser: what the chooser is asked for by the import list
-// of the library screens, the delegate's calls for picked and cancelled choices, import copies that leave the
-// chosen files in place (names kept, symbolic links followed), and choices that are not plain files handed on.
+// of the library screens and by other type lists (the named types' extensions first, any file as a second choice), the
+// delegate's calls for picked and cancelled choices, import copies that leave the chosen files in place (names kept,
+// symbolic links followed), and choices that are not plain files handed on.
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,20 +117,52 @@ TEST_F(DocumentPicker, ShownPickerAsksTheChooserOnceWithTheTypesAsAFilter)
     auto picker = present(importList());
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].title, "Import");
-    EXPECT_FALSE(chooser.requests[0].extensions.has_value()); // "public.data": any file may be chosen
+    ASSERT_TRUE(chooser.requests[0].extensions.has_value()) << "the named types are the first filter";
+    EXPECT_EQ(*chooser.requests[0].extensions,
+              (std::vector<std::string>{"wav", "wave", "aiff", "aif", "aifc", "mp3", "m4a", "mp4", "flac"}));
+    EXPECT_TRUE(chooser.requests[0].offersAllFiles) << "\"public.data\": any file may be chosen too";
     EXPECT_TRUE(chooser.requests[0].allowsMultipleSelection);
     EXPECT_EQ(host->presentedViewController(), picker.get());
+}
 
-    auto list = importList();
-    list.pop_back();
-    auto audioOnly = UIDocumentPickerViewController::create(list, UIDocumentPickerModeImport);
-    audioOnly->setAllowsMultipleSelection(false);
-    const auto request = audioOnly->chooserRequest();
-    ASSERT_TRUE(request.extensions.has_value());
-    EXPECT_EQ(*request.extensions,
-              (std::vector<std::string>{"wav", "wave", "aiff", "aif", "aifc", "mp3", "m4a", "mp4", "flac"}));
+struct RequestCase {
+    const char* name;
+    std::vector<std::string> types;
+    std::optional<std::vector<std::string>> extensions;
+    bool offersAllFiles;
+};
+
+class DocumentPickerRequest : public ::testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(DocumentPickerRequest, NamedTypesFilterFirstAndAnyFileTypesAddAChoice)
+{
+    const RequestCase& c = GetParam();
+    auto picker = UIDocumentPickerViewController::create(c.types, UIDocumentPickerModeImport);
+    picker->setAllowsMultipleSelection(false);
+    const auto request = picker->chooserRequest();
+    EXPECT_EQ(request.extensions, c.extensions);
+    EXPECT_EQ(request.offersAllFiles, c.offersAllFiles);
     EXPECT_FALSE(request.allowsMultipleSelection);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DocumentPickerRequest,
+    ::testing::Values(
+        RequestCase{"AudioTypesOnly",
+                    {DocumentTypes::waveAudio, "public.mp3"},
+                    std::vector<std::string>{"wav", "wave", "mp3"},
+                    false},
+        RequestCase{
+            "AudioTypesThenData", {"public.flac-audio", DocumentTypes::data}, std::vector<std::string>{"flac"}, true},
+        RequestCase{"DataFirst", {DocumentTypes::data, "public.mp3"}, std::vector<std::string>{"mp3"}, true},
+        RequestCase{"DataAlone", {DocumentTypes::data}, std::nullopt, false},
+        RequestCase{"UnknownTypeAndData", {"org.example.never-declared", "public.item"}, std::nullopt, false},
+        RequestCase{"UnknownTypeAlone", {"org.example.never-declared"}, std::vector<std::string>{}, false}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });
 
 TEST_F(DocumentPicker, PickedFilesArriveAsCopiesAfterThePickerHasClosed)
 {

@@ -1,7 +1,9 @@
 // The search controller presented by a screen in a window: the bar placed at the top with Cancel and the scope
 // bar, the results controller added as a child under the bar and shown while there is text, the updater told at
 // activation, changes and the end, the delegate's will/did calls around presentation and dismissal, Cancel,
-// the dimming when asked for, and touches let through to the screen beneath where nothing of the search shows.
+// the dimming when asked for, touches let through to the screen beneath where nothing of the search shows, the
+// keyboard kept by the bar when the results take first responder as they appear, and the whole presentation left
+// to the results while the bar is hidden.
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISearchController.h"
@@ -231,6 +233,103 @@ TEST_F(SearchController, TouchesWhereNothingShowsReachTheScreenBeneath)
     tap({180, 400});
     EXPECT_EQ(beneathTouches, 1);
     EXPECT_TRUE(search->isActive());
+}
+
+// A results screen that becomes first responder when it appears (as the screens that receive remote-control
+// events do).
+struct ResponderResults : UIViewController {
+    bool canBecomeFirstResponder() const override { return true; }
+    void viewDidAppear(bool animated) override
+    {
+        UIViewController::viewDidAppear(animated);
+        tookFirstResponder = becomeFirstResponder();
+    }
+    bool tookFirstResponder = false;
+};
+
+struct ResponderCase {
+    std::string name;
+    bool animated;
+};
+
+class SearchBarKeyboard : public SearchController, public ::testing::WithParamInterface<ResponderCase>
+{
+};
+
+TEST_P(SearchBarKeyboard, StaysWithTheBarWhenTheResultsTakeFirstResponderAsTheyAppear)
+{
+    auto responding = std::make_shared<ResponderResults>();
+    auto withResponder = UISearchController::create(responding);
+    withResponder->searchBar()->setDelegate(&listener);
+    bool completed = false;
+    host->presentViewController(withResponder, GetParam().animated, [&] { completed = true; });
+    AnimationClock::shared().advance(UIViewController::presentationDuration + 0.1);
+    ASSERT_TRUE(completed);
+    EXPECT_TRUE(responding->tookFirstResponder) << "the results appeared first";
+    UISearchBar* bar = withResponder->searchBar();
+    EXPECT_TRUE(bar->isEditing());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), bar->searchTextField());
+    // What is typed next reaches the bar.
+    EXPECT_TRUE(bar->searchTextField()->insertText("Blue"));
+    EXPECT_EQ(bar->text(), "Blue");
+    EXPECT_EQ(log.calls.back(), "bar.didBegin") << "editing did not end";
+    withResponder->searchBar()->setDelegate(nullptr);
+    bar->resignFirstResponder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, SearchBarKeyboard,
+                         ::testing::Values(ResponderCase{"Animated", true}, ResponderCase{"Immediate", false}),
+                         [](const ::testing::TestParamInfo<ResponderCase>& info) { return info.param.name; });
+
+TEST_F(SearchController, HiddenBarLeavesTheWholePresentationToTheResults)
+{
+    host->presentViewController(search, false);
+    search->searchBar()->searchTextField()->insertText("x");
+    window->layoutIfNeeded();
+    auto resultsView = results->view();
+    ASSERT_EQ(resultsView->frame(), CGRectMake(0, 88, 375, 667 - 88));
+    // A screen pushed over the results hides the bar: the results take the whole presentation at once.
+    search->searchBar()->setHidden(true);
+    EXPECT_EQ(resultsView->frame(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(resultsView->convertRectToView(resultsView->bounds(), nullptr), window->bounds());
+    // Shown again (the results come back): under the bar again.
+    search->searchBar()->setHidden(false);
+    EXPECT_EQ(resultsView->frame(), CGRectMake(0, 88, 375, 667 - 88));
+    // A new size of the window keeps the rule.
+    search->searchBar()->setHidden(true);
+    window->setFrame(CGRectMake(0, 0, 420, 800));
+    window->layoutIfNeeded();
+    EXPECT_EQ(resultsView->frame(), CGRectMake(0, 0, 420, 800));
+}
+
+// A results screen that hides the bar as it disappears (as the library's search screen does).
+struct HidingResults : UIViewController {
+    void viewWillDisappear(bool animated) override
+    {
+        UIViewController::viewWillDisappear(animated);
+        if (search != nullptr)
+            search->searchBar()->setHidden(true);
+    }
+    UISearchController* search = nullptr;
+};
+
+TEST_F(SearchController, ResultsStayUnderTheBarWhileTheEndingSearchFadesOut)
+{
+    auto hiding = std::make_shared<HidingResults>();
+    auto withHiding = UISearchController::create(hiding);
+    hiding->search = withHiding.get();
+    host->presentViewController(withHiding, false);
+    withHiding->searchBar()->searchTextField()->insertText("x");
+    window->layoutIfNeeded();
+    const CGRect under = hiding->view()->frame();
+    // A bar without scope buttons: one row high.
+    ASSERT_EQ(under, CGRectMake(0, UISearchBar::barHeight, 375, 667 - UISearchBar::barHeight));
+    withHiding->setActive(false);
+    AnimationClock::shared().advance(UIViewController::presentationDuration / 2);
+    EXPECT_TRUE(withHiding->searchBar()->isHidden());
+    EXPECT_EQ(hiding->view()->frame(), under) << "the results do not jump up as they fade out";
+    AnimationClock::shared().advance(UIViewController::presentationDuration);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
 }
 
 TEST_F(SearchController, DimmedBackgroundEndsTheSearchWhenTouched)

@@ -1,11 +1,17 @@
 // Text fields: the delegate's calls in order around editing, refused changes, ranges in characters (Japanese
-// included), the return key, and the clear button (shown by its mode, tapped through the window, drawn).
+// included), the return key, the clear button (shown by its mode, tapped through the window, drawn), and Japanese
+// drawn from the fallback face as labels draw it.
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 
+#include "tests/support/ImageInk.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -224,6 +230,66 @@ TEST(UITextField, DrawsTheClearButtonAndThePlaceholder)
     ASSERT_FALSE(red.empty());
     EXPECT_EQ(red.front(), juce::Colour(255, 0, 0));
 }
+
+struct JapaneseCase {
+    std::string name;
+    std::string text;
+    bool inSearchBar; ///< the field inside a black search bar, else a field of its own
+};
+
+class JapaneseLikeALabel : public testing::TestWithParam<JapaneseCase>
+{
+};
+
+// Japanese in the field comes from the fallback face as in a label: the same ink as a label of the same text, font
+// and colour at the same place (the main face alone has no such glyphs).
+TEST_P(JapaneseLikeALabel, FieldDrawsTheInkOfALabelOfTheSameText)
+{
+    using platform::ui::ViewSnapshot;
+    const JapaneseCase& c = GetParam();
+    auto root = UIView::create(CGRectMake(0, 0, 300, 100));
+    root->setBackgroundColor(UIColor::blackColor());
+    UITextField* field = nullptr;
+    std::shared_ptr<UISearchBar> bar;
+    std::shared_ptr<UITextField> own;
+    if (c.inSearchBar) {
+        bar = UISearchBar::create(CGRectMake(0, 0, 300, 44));
+        bar->setBarStyle(UIBarStyleBlack);
+        root->addSubview(bar);
+        field = bar->searchTextField();
+    } else {
+        own = UITextField::create(CGRectMake(20, 8, 260, 28));
+        own->setTextColor(UIColor::whiteColor());
+        root->addSubview(own);
+        field = own.get();
+    }
+    field->setText(c.text);
+    root->layoutIfNeeded();
+    const juce::Image withField = ViewSnapshot::render(*root, 2);
+    // The field's text where the field draws it, as a label draws it, over the same background.
+    const CGRect textRect = field->convertRectToView(field->textRectForBounds(field->bounds()), root.get());
+    field->setHidden(true);
+    auto label = UILabel::create(textRect);
+    label->setFont(field->font());
+    label->setTextColor(field->textColor());
+    label->setText(c.text);
+    root->addSubview(label);
+    const juce::Image withLabel = ViewSnapshot::render(*root, 2);
+
+    const juce::Rectangle<int> pixels((int)textRect.origin.x * 2, (int)textRect.origin.y * 2,
+                                      (int)std::ceil(textRect.size.width * 2),
+                                      (int)std::ceil(textRect.size.height * 2));
+    const auto fieldInk = testsupport::inkOf(withField, pixels);
+    const auto labelInk = testsupport::inkOf(withLabel, pixels);
+    ASSERT_GT(labelInk.count(), 150) << "the label drew the text";
+    EXPECT_LT(testsupport::inkMismatch(fieldInk, labelInk, 0), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(UITextField, JapaneseLikeALabel,
+                         testing::Values(JapaneseCase{"Katakana", "ビートルズ", false},
+                                         JapaneseCase{"MixedWithLatin", "Blue 夜の歌", false},
+                                         JapaneseCase{"InTheSearchBar", "ートル", true}),
+                         [](const testing::TestParamInfo<JapaneseCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -28,7 +28,7 @@ public:
     bool openURL(UIApplication&, const std::string& path) override
     {
         calls.push_back("open " + path);
-        return true;
+        return path.find("missing") == std::string::npos;
     }
     void didBecomeActive(UIApplication&) override { calls.push_back("active"); }
     void willResignActive(UIApplication&) override { calls.push_back("resign"); }
@@ -88,9 +88,11 @@ TEST_F(UIApplicationTest, FocusMinimiseAndRestoreBecomeTheLifeCycleOnceEach)
 
 TEST_F(UIApplicationTest, PathsFromAnotherInstanceReachOpenURLInOrder)
 {
-    UIApplication::sharedApplication().openPaths({"/a/one.flac", "/b/two"});
-    const std::vector<std::string> expected = {"open /a/one.flac", "open /b/two"};
+    const std::vector<std::string> refused =
+        UIApplication::sharedApplication().openPaths({"/a/one.flac", "/b/missing.flac", "/b/two"});
+    const std::vector<std::string> expected = {"open /a/one.flac", "open /b/missing.flac", "open /b/two"};
     EXPECT_EQ(delegate->calls, expected);
+    EXPECT_EQ(refused, std::vector<std::string>{"/b/missing.flac"}) << "the paths openURL said NO to";
 }
 
 TEST_F(UIApplicationTest, WebAddressesOnlyCanBeOpened)

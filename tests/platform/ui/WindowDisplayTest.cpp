@@ -1,10 +1,20 @@
 // The real window on a virtual display: a click and a drag made by xdotool reach the view as one touch, at the
-// points the view's transform gives. Skipped when xvfb-run or xdotool is missing.
+// points the view's transform gives; the wheel scrolls and the keyboard types into a text field, whose editor
+// draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen.
+// Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UIFont.h"
+
+#include "tests/support/ImageInk.h"
 #include "tests/support/TempDir.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +173,138 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
     EXPECT_GT(scrolled, 0) << output; // the wheel moved the content down the list
     EXPECT_EQ(changes, (std::vector<std::string>{"change 0 0 a", "change 1 0 b", "change 2 0 c"})) << output;
     EXPECT_NE(output.find("return abc"), std::string::npos) << output;
+#endif
+}
+
+TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
+    // A file in a folder the chooser does not start in (it starts in the home folder), with blanks and letters
+    // outside ASCII in its name (lower-case ones: xdotool types capitals outside ASCII in lower case).
+    const auto song = dir.file("Elsewhere/My Song ünï 曲.flac");
+    std::filesystem::create_directories(song.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(song, "fLaC", 4));
+    // Waits for the chooser's window, types the path as a person would and presses Return.
+    const std::string text =
+        "#!/bin/sh\n"
+        "HOME='" +
+        dir.path().string() + "' '" VIRELO_UI_PROBE_PATH "' --chooser > '" + out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^chooser' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Import$' > /dev/null || { kill $P; exit 5; }\n"
+        "sleep 0.5\n"
+        "xdotool type --delay 30 '" +
+        song.string() +
+        "' && sleep 0.3 && xdotool key Return\n"
+        "i=0\n"
+        "while kill -0 $P 2>/dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
+    EXPECT_NE(output.find("chosen " + song.string() + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("cancelled"), std::string::npos) << output;
+#endif
+}
+
+TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (!testsupport::haveProgram(tool))
+            GTEST_SKIP() << tool << " is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh"),
+               shot = dir.file("shot.png");
+    // Katakana that X has key symbols for, so xdotool types each as one key.
+    const std::string typed = "ートル";
+    // A click into the field; once it edits, the katakana typed; once the field has them (and the label under it
+    // shows them), the window's content is photographed; then Return.
+    const std::string text =
+        "#!/bin/sh\n"
+        "'" VIRELO_UI_PROBE_PATH "' --japanese > '" +
+        out.string() + "' 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "i=0\n"
+        "while ! grep -q '^ready' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+        "  kill -0 $P 2>/dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "set -- $(grep '^ready' '" +
+        out.string() +
+        "')\n"
+        "X=$2; Y=$3\n"
+        "timeout 30 xdotool search --sync --onlyvisible --name 'Virelo probe' > /dev/null || exit 5\n"
+        "xdotool mousemove $((X+100)) $((Y+420)) && sleep 0.2 && xdotool click 1\n"
+        "i=0\n"
+        "while ! grep -q '^editing' '" +
+        out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 50 ] && { kill $P; exit 6; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "xdotool type --delay 100 '" +
+        typed +
+        "'\n"
+        "i=0\n"
+        "while ! grep -q '^text " +
+        typed + "$' '" + out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 50 ] && { kill $P; exit 7; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "sleep 0.5\n"
+        "import -window root -crop 375x667+$X+$Y +repage '" +
+        shot.string() +
+        "'\n"
+        "xdotool key Return\n"
+        "i=0\n"
+        "while kill -0 $P 2>/dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 8; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
+    EXPECT_NE(output.find("return " + typed), std::string::npos) << output;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+    ASSERT_TRUE(image.isValid());
+    // The text's width as labels lay it out; the field's caret, just after it, is left out.
+    const auto font = UIFont::systemFontOfSize(17);
+    ASSERT_NE(font, nullptr);
+    const int width = (int)std::floor(platform::ui::TextLayout::width(juce::String::fromUTF8(typed.c_str()), *font));
+    const auto inField = testsupport::inkOf(image, {20, 400, width, 40});
+    const auto inLabel = testsupport::inkOf(image, {20, 460, width, 40});
+    ASSERT_GT(inLabel.count(), 30) << "the label shows the text";
+    EXPECT_LT(testsupport::inkMismatch(inField, inLabel, 1), 0.15);
 #endif
 }
 

@@ -7,9 +7,12 @@
 #include "tests/support/DopStream.h"
 #include "tests/support/DsdiffWriter.h"
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace clitest;
 using testsupport::DopStream;
@@ -147,6 +150,133 @@ TEST(E2eDsdListCrosscheck, MarkersAlternateAcrossTheChangeOfSong)
     ASSERT_GE(secondAt, 0);
     EXPECT_LT(firstAt, secondAt);
 }
+
+// A DSD64 song, then a DSD128 song, with --dsd: the device goes from one DoP rate straight to the other, with DSD
+// silence under the DoP markers between, whether the first song plays to its end or the watch remote skips it.
+// The capture PCM records every configuration the player gives it (and keeps what each one played): the first
+// is the first song's DoP rate (no PCM rate before the first DoP stream), the second the next song's (no PCM
+// rate between), and nothing follows (no configuration at the exit, where nothing plays).
+struct RateChangeCase {
+    const char* name;
+    bool skipFromWatch;
+};
+
+class E2eDsdRateChangeCrosscheck : public ::testing::TestWithParam<RateChangeCase>
+{
+};
+
+/// Where a song's bytes start in a channel, found by a stretch of 512 bytes at `probe`; -1 when not carried.
+int64_t songStart(const std::vector<uint8_t>& channel, const std::vector<uint8_t>& song, size_t probe, size_t from)
+{
+    const std::vector<uint8_t> stretch(song.begin() + static_cast<long>(probe),
+                                       song.begin() + static_cast<long>(probe + 512));
+    auto at = std::search(channel.begin() + static_cast<long>(std::min(from, channel.size())), channel.end(),
+                          stretch.begin(), stretch.end());
+    return at == channel.end() ? -1 : static_cast<int64_t>(at - channel.begin()) - static_cast<int64_t>(probe);
+}
+
+TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSilenceBetween)
+{
+    CliWorld world;
+    const bool skip = GetParam().skipFromWatch;
+    constexpr uint32_t k64 = 2822400;
+    constexpr uint32_t k128 = 5644800;
+    // Skipped, the first song is long enough (8 s, played at twice real time) to be still playing when the skip
+    // arrives; played through, both songs last half a second, played at 20 times real time.
+    const uint64_t firstBits = skip ? uint64_t{k64} * 8 : k64 / 2;
+    const std::vector<uint8_t> first = testsupport::TestDeltaSigma::sine(kTone, 0.4, k64, firstBits);
+    const std::vector<uint8_t> second = testsupport::TestDeltaSigma::sine(kTone * 2.0, 0.3, k128, k128 / 2, 0.5);
+    std::filesystem::create_directories(world.documents() / "A");
+    std::filesystem::create_directories(world.documents() / "B");
+    testsupport::DsfSpec dsf64;
+    dsf64.sampleCount = firstBits;
+    dsf64.dsd = {first, first};
+    ASSERT_TRUE(testsupport::writeDsf(world.documents() / "A" / "first.dsf", dsf64));
+    testsupport::DsfSpec dsf128;
+    dsf128.sampleRate = k128;
+    dsf128.sampleCount = k128 / 2;
+    dsf128.dsd = {second, second};
+    ASSERT_TRUE(testsupport::writeDsf(world.documents() / "B" / "second.dsf", dsf128));
+    const std::filesystem::path record = world.file("configurations.txt");
+    const std::string config = testsupport::recordingConfiguration(world.captureFile(), record);
+    ASSERT_TRUE(testsupport::writeFile(world.file("asound.conf"), config.data(), config.size()));
+
+    const pid_t pid = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", skip ? "2" : "20", "--dsd",
+                                   "A/first.dsf", "B/second.dsf"});
+    if (skip) {
+        // A second of the first song has gone out (read through the capture), then the remote skips it.
+        bool playing = false;
+        for (int i = 0; i < 400 && !playing; ++i) {
+            std::error_code error;
+            playing = std::filesystem::file_size(world.captureFile(), error) >= uint64_t{k64} / 16 * 8 && !error;
+            if (!playing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ASSERT_TRUE(playing) << readText(world.file("err.txt"));
+        const CliResult forward = watch(world, R"({"command":"forward"})");
+        EXPECT_EQ(forward.status, 0) << forward.err;
+    }
+    const CliResult result = world.wait(pid);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(lines(result.out).size(), 2u) << result.out;
+
+    const std::vector<testsupport::PcmConfiguration> configurations = testsupport::readConfigurations(record);
+    ASSERT_EQ(configurations.size(), 2u) << readText(record);
+    EXPECT_EQ(configurations[0].rate, k64 / 16);
+    EXPECT_EQ(configurations[0].offset, 0u);
+    EXPECT_EQ(configurations[1].rate, k128 / 16);
+    for (const testsupport::PcmConfiguration& c : configurations) {
+        EXPECT_EQ(c.bits, 32u);
+        EXPECT_EQ(c.channels, 2u);
+    }
+    const DopStream out = unpackDop(testsupport::readBytes(world.captureFile()));
+    EXPECT_TRUE(out.markersAlternate) << "DoP words throughout, never a PCM word";
+    const size_t change = static_cast<size_t>(configurations[1].offset / 8 * 2); // DSD bytes before the change
+
+    // The first song, found by a stretch that has surely gone out (a quarter of a second in, for a skipped song;
+    // its middle otherwise), carried unchanged.
+    const size_t firstProbe = skip ? k64 / 8 / 4 : first.size() / 2;
+    const int64_t firstAt = songStart(out.ch[0], first, firstProbe, 0);
+    ASSERT_GE(firstAt, 0) << "the first song's bytes are carried unchanged";
+    ASSERT_LT(static_cast<size_t>(firstAt) + firstProbe, change) << "the first song went out at its own rate";
+    const int64_t secondAt = songStart(out.ch[0], second, second.size() / 2, change);
+    ASSERT_GE(secondAt, static_cast<int64_t>(change)) << "the second song went out at its own rate";
+    // On both sides of the change (10 ms at each rate) the DoP words carry the DSD silence pattern; only idle
+    // patterns lead into either song.
+    const size_t before = k64 / 8 / 100;
+    const size_t after = k128 / 8 / 100;
+    const size_t rampBytes = static_cast<size_t>(k128 / 8 * 0.06); // 60 ms
+    ASSERT_GE(change, before);
+    ASSERT_GE(static_cast<size_t>(secondAt) - change, after);
+    auto isSilence = [](const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+        return to <= bytes.size() &&
+               std::all_of(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to),
+                           [](uint8_t b) { return b == 0x96; });
+    };
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_TRUE(isIdle(out.ch[ch], 0, static_cast<size_t>(firstAt))) << "channel " << ch;
+        // A stretch 100 ms before the first song's end, clear of the fade-out that DSD songs end with.
+        const auto tailEnd = first.end() - static_cast<long>(k64 / 8 / 10);
+        const std::vector<uint8_t> tail(tailEnd - 512, tailEnd);
+        const bool firstPlayedOut =
+            std::search(out.ch[ch].begin(), out.ch[ch].begin() + static_cast<long>(change), tail.begin(), tail.end()) !=
+            out.ch[ch].begin() + static_cast<long>(change);
+        EXPECT_EQ(firstPlayedOut, !skip) << "channel " << ch << ": the skip cuts the first song short";
+        EXPECT_TRUE(isSilence(out.ch[ch], change - before, change)) << "channel " << ch << ": before the change";
+        EXPECT_TRUE(isSilence(out.ch[ch], change, change + after)) << "channel " << ch << ": after the change";
+        EXPECT_TRUE(isIdle(out.ch[ch], change, static_cast<size_t>(secondAt))) << "channel " << ch;
+        const auto [from, to] = exactStretch(out.ch[ch], static_cast<size_t>(secondAt), second);
+        EXPECT_LE(from, rampBytes) << "channel " << ch << " exact from byte " << from;
+        EXPECT_GE(to, second.size() - rampBytes) << "channel " << ch << " exact up to byte " << to;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, E2eDsdRateChangeCrosscheck,
+                         ::testing::Values(RateChangeCase{"AtTheFirstSongsEnd", false},
+                                           RateChangeCase{"OnAWatchSkip", true}),
+                         [](const ::testing::TestParamInfo<RateChangeCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });
 
 /// Decodes a DSF file with FFmpeg to 44.1 kHz float samples of the left channel.
 std::vector<double> decodeDsfWithFfmpeg(const std::filesystem::path& dsf, const std::filesystem::path& raw)

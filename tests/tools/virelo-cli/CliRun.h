@@ -88,10 +88,13 @@ public:
         const std::string err = temp.file("err.txt").string();
         std::vector<std::string> argvText = {VIRELO_CLI_PATH};
         argvText.insert(argvText.end(), args.begin(), args.end());
+        const std::string folder = workingDirectory.string();
         const pid_t pid = fork();
         if (pid == 0) {
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
+            if (!folder.empty() && chdir(folder.c_str()) != 0)
+                _exit(126);
             const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(outFd, 1);
@@ -106,13 +109,18 @@ public:
         return pid;
     }
 
-    /// Waits for a started run to end.
+    /// Waits for a started run to end. A run ended by a signal gets the status a shell shows for it, 128 plus
+    /// its number.
     CliResult wait(pid_t pid) const
     {
         CliResult result;
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
+        if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+            if (WIFEXITED(status))
+                result.status = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status))
+                result.status = 128 + WTERMSIG(status);
+        }
         result.out = readText(temp.file("out.txt"));
         result.err = readText(temp.file("err.txt"));
         return result;
@@ -131,6 +139,8 @@ public:
 
     /// The session bus the player connects to (empty: none).
     std::string busAddress;
+    /// The folder the player runs in (empty: the test's own).
+    std::filesystem::path workingDirectory;
 
     /// The captured frames: interleaved signed 32-bit stereo.
     std::vector<int32_t> captured() const

@@ -256,6 +256,86 @@ TEST_P(RealTimeConverterPath, ToneSweepAndAliasFigures)
     EXPECT_LT(std::abs(delayError), 3.0 / bandLimit);
 }
 
+namespace
+{
+/// Runs the input through the converter in blocks (the second channel carries the input negated) and returns the
+/// first channel's output.
+std::vector<float> convert(CRealTimeFsConverterPcmOutputBase& conv, const std::vector<float>& input)
+{
+    const double ratio = static_cast<double>(conv.getOutputRate()) / static_cast<double>(conv.getInputRate());
+    const size_t block = conv.getInputRate() >= 2822400 ? 32768 : 4096;
+    const size_t outCapacity = static_cast<size_t>(static_cast<double>(block) * std::max(1.0, ratio)) + 1024;
+    std::vector<float> in0(block), in1(block), out0(outCapacity), out1(outCapacity);
+    float* in[2] = {in0.data(), in1.data()};
+    float* out[2] = {out0.data(), out1.data()};
+    std::vector<float> result;
+    for (size_t pos = 0; pos < input.size(); pos += block) {
+        const size_t n = std::min(block, input.size() - pos);
+        for (size_t i = 0; i < n; ++i) {
+            in0[i] = input[pos + i];
+            in1[i] = -input[pos + i];
+        }
+        const int64_t got = conv.process(in, out, static_cast<int32_t>(n));
+        result.insert(result.end(), out0.begin(), out0.begin() + got);
+    }
+    return result;
+}
+
+float largestMagnitude(const std::vector<float>& x)
+{
+    float m = 0.0f;
+    for (float v : x)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+} // namespace
+
+// A burst of tone that stops on its peak, followed by the tail's worth of silence: everything the burst left in
+// the stages has come out then (more silence brings nothing more), while the reported latency's worth of
+// silence alone still leaves the end of the burst inside.
+TEST_P(RealTimeConverterPath, TailFramesPushOutTheLastInputFrame)
+{
+    const PathCase c = GetParam();
+    const double fi = static_cast<double>(c.in);
+    auto burst = [&] {
+        // 20 ms of a 997 Hz cosine whose last sample is its peak.
+        const auto n = static_cast<size_t>(0.02 * fi);
+        std::vector<float> x(n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = static_cast<float>(kAmplitude * std::cos(2 * kPi * 997.0 * static_cast<double>(i + 1 - n) / fi));
+        return x;
+    };
+    auto silence = [](uint64_t frames) { return std::vector<float>(static_cast<size_t>(frames), 0.0f); };
+
+    auto conv = makeConverter(c.highQuality, 2);
+    ASSERT_TRUE(conv->setRates(c.in, c.out));
+    const uint64_t tail = conv->getTailFrames();
+    const auto latencyFrames = static_cast<uint64_t>(std::ceil(conv->getLatencySeconds() * fi));
+    EXPECT_GE(tail, 2 * latencyFrames);
+    EXPECT_LT(static_cast<double>(tail), 0.02 * fi) << "the tail is a few milliseconds at most";
+    convert(*conv, burst());
+    const std::vector<float> end = convert(*conv, silence(tail));
+    const std::vector<float> after = convert(*conv, silence(tail + 4096));
+    EXPECT_GT(largestMagnitude(end), 0.05f) << "the end of the burst comes out with the tail";
+    EXPECT_LT(largestMagnitude(after), 1e-9f) << "nothing is left after the tail";
+
+    auto again = makeConverter(c.highQuality, 2);
+    ASSERT_TRUE(again->setRates(c.in, c.out));
+    convert(*again, burst());
+    convert(*again, silence(latencyFrames));
+    EXPECT_GT(largestMagnitude(convert(*again, silence(tail + 4096))), 1e-4f)
+        << "the latency alone does not push the whole burst out";
+}
+
+TEST(RealTimeFsConverter, NoTailAtEqualRates)
+{
+    for (bool hq : {false, true}) {
+        auto conv = makeConverter(hq, 2);
+        ASSERT_TRUE(conv->setRates(96000, 96000));
+        EXPECT_EQ(conv->getTailFrames(), 0u) << (hq ? "HQ" : "Light");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPairs, RealTimeConverterPath, testing::ValuesIn(allPaths()), caseName);
 
 TEST(RealTimeFsConverter, SetRatesReportsOnlyAChange)

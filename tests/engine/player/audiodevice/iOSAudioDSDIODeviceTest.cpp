@@ -314,6 +314,78 @@ TEST(iOSAudioDSDIODeviceThreads, ReopenLeavesTheNewUnitStopped)
     EXPECT_EQ(device.getOutputUnit(), nullptr);
 }
 
+// Released while nothing plays, the unit lets the PCM go (the capture is closed everywhere), the device staying
+// open with its client; starting alone does not take the PCM back, acquiring does, for the same configuration,
+// and the stream goes on where it stopped: the client's DSD bytes follow one another and the markers keep
+// alternating across the release.
+TEST(iOSAudioDSDIODeviceThreads, AReleasedUnitLetsThePcmGoAndTheSameStreamGoesOnWhenAcquired)
+{
+    SessionRoute route;
+    route.recordingCapture();
+    PatternClient client;
+    auto device = std::make_unique<juce::iOSAudioDSDIODevice>();
+    ASSERT_EQ(device->open({}, channels({0, 1}), 2822400.0, 512), "");
+    device->start(&client);
+    device->startOutputUnit();
+    ASSERT_TRUE(waitFor([&] { return framesWritten(*device) >= 4096 * 2; }));
+    device->stopOutputUnit();
+    // (The recording PCM writes its file from a command of its own, started as the PCM is configured.)
+    ASSERT_TRUE(waitFor([&] { return testsupport::isFileOpenAnywhere(route.captureFile()); }));
+
+    device->releaseOutputUnit();
+    EXPECT_EQ(device->getOutputUnit(), nullptr);
+    EXPECT_FALSE(device->isOutputUnitRunning());
+    EXPECT_TRUE(device->isOpen());
+    EXPECT_TRUE(device->isPlaying()) << "the client stays installed";
+    EXPECT_FALSE(testsupport::isFileOpenAnywhere(route.captureFile())) << "the PCM is closed";
+    device->startOutputUnit();
+    EXPECT_FALSE(device->isOutputUnitRunning()) << "only acquiring takes the PCM again";
+
+    ASSERT_TRUE(device->acquireOutputUnit());
+    ASSERT_NE(device->getOutputUnit(), nullptr);
+    EXPECT_EQ(device->getCurrentSampleRate(), 2822400.0);
+    EXPECT_TRUE(device->acquireOutputUnit()) << "acquiring a unit that is there changes nothing";
+    device->startOutputUnit();
+    ASSERT_TRUE(waitFor([&] { return framesWritten(*device) >= 4096 * 2; }));
+    device->stopOutputUnit();
+    device.reset();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = route.configurations();
+    ASSERT_EQ(configurations.size(), 2u) << "the PCM was configured again, as before";
+    for (const testsupport::PcmConfiguration& c : configurations)
+        EXPECT_EQ(c.rate, 176400u);
+    const std::vector<uint8_t> bytes = route.captured();
+    ASSERT_EQ(bytes.size(), client.frame * 8);
+    EXPECT_GT(configurations[1].offset, 0u);
+    for (uint64_t k = 0; k < client.frame; ++k) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const uint8_t* word = bytes.data() + 8 * k + 4 * static_cast<uint64_t>(ch);
+            ASSERT_EQ(word[1], devicetest::dsdByte(k, ch, 1)) << "frame " << k;
+            ASSERT_EQ(word[2], devicetest::dsdByte(k, ch, 0)) << "frame " << k;
+        }
+        if (k > 0) {
+            ASSERT_NE(bytes[8 * k + 3], bytes[8 * (k - 1) + 3]) << "markers alternate, frame " << k;
+        }
+    }
+}
+
+TEST(iOSAudioDSDIODeviceThreads, AReleasedPcmThatAnotherProgramTookCannotBeAcquiredUntilItIsFree)
+{
+    SessionRoute route;
+    route.testPcm();
+    juce::iOSAudioDSDIODevice device;
+    ASSERT_EQ(device.open({}, channels({0, 1}), 44100.0, 512), "");
+    device.releaseOutputUnit();
+    route.failOpens->store(1);
+    EXPECT_FALSE(device.acquireOutputUnit());
+    EXPECT_EQ(device.getOutputUnit(), nullptr);
+    EXPECT_TRUE(device.acquireOutputUnit()) << "free again";
+    device.startOutputUnit();
+    EXPECT_TRUE(device.isOutputUnitRunning());
+    device.close();
+    EXPECT_FALSE(device.acquireOutputUnit()) << "a closed device has no unit to acquire";
+}
+
 TEST(iOSAudioDSDIODeviceThreads, StopOutputUnitFromTheRenderCallback)
 {
     SessionRoute route;

@@ -46,7 +46,9 @@ TEST_P(PcmPlayerQuality, A44kToneAt48kKeepsItsFrequencyAndLevel)
     player.play();
     PcmRenderer r(player, 2, 480);
     ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
-    ASSERT_NEAR(static_cast<double>(r.keptFrames()), 96000.0, 64.0);
+    // Two seconds, and the end of the tone that the converter still held when the input ended.
+    const double tail = static_cast<double>(player.getConverter()->getTailFrames()) * 48000.0 / 44100.0;
+    ASSERT_NEAR(static_cast<double>(r.keptFrames()), 96000.0 + tail, 64.0);
     for (unsigned ch = 0; ch < 2; ++ch) {
         // The frequency from the phase advance between the two halves of the stretch, then level and residual
         // of a sine of that frequency.

@@ -2,14 +2,22 @@
 // seeks, scans, auditions, markers, the end of the input (normal, continuous, early) and the prefill rules.
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
+
+#include "engine/foundation/util/SampleHelpers.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
-#include "engine/foundation/util/SampleHelpers.h"
+#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace playertest;
@@ -19,12 +27,20 @@ namespace
 
 constexpr int64_t kRampPeriod = 1 << 20;
 
+/// The player with its render-side lock within the tests' reach, to hold the chain as a relocation does.
+class PcmPlayerUnderTest : public CAudioFilePlayerPcmOutputX
+{
+public:
+    using CAudioFilePlayerPcmOutputX::CAudioFilePlayerPcmOutputX;
+    std::recursive_mutex& chainLock() { return renderLock; }
+};
+
 class PcmPlayer : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        player = std::make_unique<CAudioFilePlayerPcmOutputX>(2, &listener);
+        player = std::make_unique<PcmPlayerUnderTest>(2, &listener);
         player->addListener(&listener);
     }
     void TearDown() override { player.reset(); }
@@ -99,7 +115,7 @@ protected:
     }
 
     RecordingListener listener;
-    std::unique_ptr<CAudioFilePlayerPcmOutputX> player;
+    std::unique_ptr<PcmPlayerUnderTest> player;
     std::unique_ptr<PlayerTestInput> input;
 };
 
@@ -526,18 +542,158 @@ TEST_F(PcmPlayer, NewOutputRateStopsAndGoesBackToTheStart)
     EXPECT_TRUE(player->isThreadRunning());
 }
 
-// A loud 1 kHz sine through a relocation, a stop and play again, and a change of input while playing: the output
-// never moves from one sample to the next by more than the tone's own steepest step (plus a rounding margin):
-// the music fades out before each jump and in after it instead of stepping to silence and back.
-TEST_F(PcmPlayer, JumpsFadeOutAndInWithoutAStep)
+// ---- Through the rate converter ----
+
+struct ConversionCase {
+    const char* name;
+    uint32_t sourceRate;
+    float outputRate;
+    bool highQuality;
+};
+
+const ConversionCase kConversionCases[] = {
+    {"Native44k", 44100, 44100.0f, false},          {"HighQuality44kTo88k", 44100, 88200.0f, true},
+    {"HighQuality96kTo48k", 96000, 48000.0f, true}, {"HighQuality96kTo44k", 96000, 44100.0f, true},
+    {"Light44kTo48k", 44100, 48000.0f, false},      {"Light96kTo48k", 96000, 48000.0f, false},
+};
+
+class PcmPlayerConversion : public PcmPlayer, public ::testing::WithParamInterface<ConversionCase>
 {
-    constexpr double kAmplitude = 0.9;
-    constexpr double kFrequency = 1000.0;
-    auto sine = [](int64_t frame, unsigned) {
-        return static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * kFrequency * static_cast<double>(frame) / 44100.0));
+protected:
+    void SetUp() override
+    {
+        PcmPlayer::SetUp();
+        player->setOutputSampleRate(GetParam().outputRate);
+        player->setHighQuality(GetParam().highQuality);
+    }
+};
+
+std::string conversionName(const ::testing::TestParamInfo<ConversionCase>& info)
+{
+    return info.param.name;
+}
+
+/// The input run through a converter of the case's class and rates, followed by `silence` seconds of silence,
+/// in blocks of 4096 frames.
+std::vector<float> convertOffline(const ConversionCase& c, std::vector<float> input, double silence)
+{
+    std::unique_ptr<CRealTimeFsConverterPcmOutputBase> conv;
+    if (c.highQuality)
+        conv = std::make_unique<CRealTimeFsConverterPcmOutputHQ>(1);
+    else
+        conv = std::make_unique<CRealTimeFsConverterPcmOutput>(1);
+    conv->setRates(c.sourceRate, static_cast<uint64_t>(c.outputRate));
+    input.resize(input.size() + static_cast<size_t>(silence * c.sourceRate), 0.0f);
+    std::vector<float> out(8192 + 64), result;
+    float* outPlanes[1] = {out.data()};
+    for (size_t pos = 0; pos < input.size(); pos += 4096) {
+        const size_t n = std::min<size_t>(4096, input.size() - pos);
+        float* inPlanes[1] = {input.data() + pos};
+        const int64_t got = conv->process(inPlanes, outPlanes, static_cast<int32_t>(n));
+        result.insert(result.end(), out.begin(), out.begin() + got);
+    }
+    return result;
+}
+
+/// Checks that the two channels played (the second the first negated) are `expected` up to the last frame played,
+/// and that nothing but silence of `expected` was left unplayed.
+void expectPlayedToTheEnd(PcmRenderer& r, const std::vector<float>& expected)
+{
+    const auto played = static_cast<size_t>(r.keptFrames());
+    ASSERT_LE(played, expected.size());
+    double worst = 0.0;
+    size_t at = 0;
+    for (size_t i = 0; i < played; ++i) {
+        const double error = std::max(std::fabs(static_cast<double>(r.channel(0)[i]) - expected[i]),
+                                      std::fabs(static_cast<double>(r.channel(1)[i]) + expected[i]));
+        if (error > worst) {
+            worst = error;
+            at = i;
+        }
+    }
+    EXPECT_LT(worst, 1e-5) << "the output is the input as the converter makes it (frame " << at << " of " << played
+                           << ")";
+    double left = 0.0;
+    for (size_t i = played; i < expected.size(); ++i)
+        left = std::max(left, std::fabs(static_cast<double>(expected[i])));
+    EXPECT_LT(left, 1e-6) << "the end of the input stayed in the converter (" << played << " of " << expected.size()
+                          << " frames played)";
+}
+
+// A loud tone that stops on its peak (with room below full scale for the converter's overshoot), played to its
+// end: the output is what the same converter makes of the tone offline, up to the last of it (what the converter
+// held when the input ended is played too: nothing of the offline result is left beyond what was played but
+// silence).
+TEST_P(PcmPlayerConversion, TheInputPlaysToItsLastFrameThroughTheConverter)
+{
+    const ConversionCase& c = GetParam();
+    const int64_t frames = c.sourceRate / 2;
+    const double rate = c.sourceRate;
+    auto tone = [rate, frames](int64_t n) {
+        return static_cast<float>(0.8 * std::cos(2.0 * M_PI * 1000.0 * static_cast<double>(n + 1 - frames) / rate));
     };
-    const double toneStep = kAmplitude * 2.0 * M_PI * kFrequency / 44100.0;
-    attach(PlayerTestInput::Spec().withTracks({44100 * 30}).withSample(sine));
+    attach(
+        PlayerTestInput::Spec().withRate(c.sourceRate).withTracks({frames}).withSample([tone](int64_t n, unsigned ch) {
+            return ch == 0 ? tone(n) : -tone(n);
+        }));
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+
+    std::vector<float> input(static_cast<size_t>(frames));
+    for (int64_t n = 0; n < frames; ++n)
+        input[static_cast<size_t>(n)] = tone(n);
+    expectPlayedToTheEnd(r, convertOffline(c, std::move(input), 0.05));
+}
+
+// A DSD input decimated to PCM, played to its end: what the converter makes of its one-bit samples (faded in and
+// out over the first and last 512 of them, as the player does) offline, up to the last of it.
+TEST_F(PcmPlayer, ADsdInputPlaysToItsLastFrameThroughTheDecimator)
+{
+    const ConversionCase c{"Dsd64To88k", 2822400, 88200.0f, true};
+    player->setOutputSampleRate(c.outputRate);
+    player->setHighQuality(c.highQuality);
+    const auto frames = static_cast<int64_t>(0.1 * c.sourceRate);
+    const std::vector<uint8_t> bits =
+        testsupport::TestDeltaSigma::sine(1000.0, 0.45, c.sourceRate, static_cast<uint64_t>(frames));
+    attach(PlayerTestInput::Spec()
+               .withRate(c.sourceRate)
+               .withBits(1)
+               .withTracks({frames})
+               .withDsdByte([&bits](int64_t byte, unsigned ch) {
+                   return ch == 0 ? bits[static_cast<size_t>(byte)]
+                                  : static_cast<uint8_t>(~bits[static_cast<size_t>(byte)]);
+               }));
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
+
+    std::vector<float> input(static_cast<size_t>(frames));
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = (bits[n / 8] >> (7 - n % 8)) & 1 ? 1.0f : -1.0f;
+    float* planes[1] = {input.data()};
+    applyFadeIn(planes, planes, 512, 1, 512, 0, 0);
+    applyFadeOut(planes, planes, input.size(), 1, 512, 512 - frames, 0);
+    expectPlayedToTheEnd(r, convertOffline(c, std::move(input), 0.01));
+}
+
+// A loud 200 Hz sine through a relocation, a stop and play again, and a change of input while playing: the output
+// never moves from one sample to the next by more than the tone's own steepest step (plus a rounding margin):
+// the music fades out before each jump and in after it instead of stepping to silence and back. Through a rate
+// converter the fade-in covers the first music out of it, not the converter's start-up before the music.
+TEST_P(PcmPlayerConversion, JumpsFadeOutAndInWithoutAStep)
+{
+    const ConversionCase& c = GetParam();
+    constexpr double kAmplitude = 0.9;
+    // Low enough that the tone's own steps are small beside a jump's: music coming back with a step stands out.
+    constexpr double kFrequency = 200.0;
+    const double rate = c.sourceRate;
+    auto sine = [rate](int64_t frame, unsigned) {
+        return static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * kFrequency * static_cast<double>(frame) / rate));
+    };
+    const double toneStep = kAmplitude * 2.0 * M_PI * kFrequency / static_cast<double>(c.outputRate);
+    const int64_t length = static_cast<int64_t>(c.sourceRate) * 30;
+    attach(PlayerTestInput::Spec().withRate(c.sourceRate).withTracks({length}).withSample(sine));
     player->locate(1.0);
     player->play();
     waitPrefilled();
@@ -562,7 +718,7 @@ TEST_F(PcmPlayer, JumpsFadeOutAndInWithoutAStep)
         return loudFrames(from) > 0;
     };
     renderSome(8);
-    player->locate(10.0001); // mid-cycle, far from where it played
+    player->locate(10.00125); // on a crest, far from where it played
     ASSERT_TRUE(renderUntilLoudFrom(r.keptFrames()));
     renderSome(8);
     player->stop();
@@ -571,18 +727,23 @@ TEST_F(PcmPlayer, JumpsFadeOutAndInWithoutAStep)
     ASSERT_TRUE(renderUntilLoudFrom(r.keptFrames()));
     renderSome(8);
     const int64_t beforeSwap = r.keptFrames();
-    PlayerTestInput other(PlayerTestInput::Spec().withTracks({44100 * 30}).withSample(sine));
+    PlayerTestInput other(PlayerTestInput::Spec().withRate(c.sourceRate).withTracks({length}).withSample(sine));
     player->stopAndRewind();
     player->detachInput();
     player->attachInput(&other);
-    player->locate(2.00037);
+    player->locate(2.0011); // near a crest
     player->play();
     ASSERT_TRUE(renderUntilLoudFrom(beforeSwap));
     renderSome(8);
 
     double worst = 0.0;
     int64_t at = 0;
-    for (int64_t i = 1; i < r.keptFrames(); ++i) {
+    // From the first loud frame on: the tone's own start from silence is how the input begins, not a jump (a
+    // converter shows the kink of a sine that starts mid-slope as it is, with its ripple).
+    int64_t first = 0;
+    while (first < r.keptFrames() && std::fabs(r.channel(0)[static_cast<size_t>(first)]) <= 0.8f)
+        ++first;
+    for (int64_t i = first + 1; i < r.keptFrames(); ++i) {
         for (unsigned ch = 0; ch < 2; ++ch) {
             const double step = std::fabs(static_cast<double>(r.channel(ch)[static_cast<size_t>(i)]) -
                                           r.channel(ch)[static_cast<size_t>(i - 1)]);
@@ -596,6 +757,82 @@ TEST_F(PcmPlayer, JumpsFadeOutAndInWithoutAStep)
     EXPECT_GT(loudFrames(0), 1000) << "the tone did play";
     player->detachInput();
 }
+
+// A relocation that holds the chain just when the render side wants a block: that block glides from where the
+// output stood towards silence, the blocks after it go on from there (the music's own fade-out does not come back
+// at its full level after the glide), and the music fades in at its new place.
+TEST_P(PcmPlayerConversion, AJumpThatHoldsTheChainGlidesWithoutAStep)
+{
+    const ConversionCase& c = GetParam();
+    constexpr double kAmplitude = 0.9;
+    constexpr double kFrequency = 200.0;
+    const double rate = c.sourceRate;
+    attach(PlayerTestInput::Spec()
+               .withRate(c.sourceRate)
+               .withTracks({static_cast<int64_t>(c.sourceRate) * 30})
+               .withSample([rate](int64_t frame, unsigned) {
+                   return static_cast<float>(kAmplitude *
+                                             std::sin(2.0 * M_PI * kFrequency * static_cast<double>(frame) / rate));
+               }));
+    player->locate(1.0); // a zero crossing: the tone's own start, unfaded, is no jump
+    player->play();
+    waitPrefilled();
+    PcmRenderer r(*player, 2, 256);
+    auto firstLoudFrom = [&](int64_t from) {
+        for (int64_t i = from; i < r.keptFrames(); ++i)
+            if (std::fabs(r.channel(0)[static_cast<size_t>(i)]) > 0.8f)
+                return i;
+        return int64_t{-1};
+    };
+    // Every block is kept, silent or not, so that the frames follow one another as the device plays them.
+    auto renderUntilLoudFrom = [&](int64_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (firstLoudFrom(from) < 0 && std::chrono::steady_clock::now() < deadline) {
+            r.renderBlock(true);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return firstLoudFrom(from) >= 0;
+    };
+    ASSERT_TRUE(renderUntilLoudFrom(0));
+    for (int i = 0; i < 8; ++i)
+        r.renderBlock(true);
+
+    // Another thread holds the chain as a relocation does; the render side meets it; the relocation goes on.
+    std::atomic<int> stage{0};
+    std::thread relocation([&] {
+        std::lock_guard<std::recursive_mutex> hold(player->chainLock());
+        stage.store(1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        player->locate(10.00125);
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    const int64_t held = r.keptFrames();
+    r.renderBlock(true);
+    stage.store(2);
+    relocation.join();
+    ASSERT_TRUE(renderUntilLoudFrom(held + 1)) << "the music came back";
+    for (int i = 0; i < 8; ++i)
+        r.renderBlock(true);
+
+    const double toneStep = kAmplitude * 2.0 * M_PI * kFrequency / static_cast<double>(c.outputRate);
+    double worst = 0.0;
+    int64_t at = 0;
+    for (int64_t i = firstLoudFrom(0) + 1; i < r.keptFrames(); ++i)
+        for (unsigned ch = 0; ch < 2; ++ch) {
+            const double step = std::fabs(static_cast<double>(r.channel(ch)[static_cast<size_t>(i)]) -
+                                          r.channel(ch)[static_cast<size_t>(i - 1)]);
+            if (step > worst) {
+                worst = step;
+                at = i;
+            }
+        }
+    EXPECT_LE(worst, toneStep * 1.05) << "at frame " << at << "; the chain was held at frame " << held;
+    player->detachInput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PcmPlayerConversion, ::testing::ValuesIn(kConversionCases), conversionName);
 
 TEST(PcmPlayerDeathTest, AListenerCannotStopItsOwnPlayersThread)
 {

@@ -82,6 +82,75 @@ TEST_P(PcmBufferingPairs, ToneAtItsFrequencySixDecibelsDown)
     EXPECT_EQ(r.shortBlocks, 0);
 }
 
+/// Runs a strategy the way the player does to the end of its input: produce while the input has frames, then
+/// (withTail) produceTail while the stages owe the ring the end of the song, rendering in blocks between;
+/// returns what was delivered.
+Rendered runToTheEnd(CAudioFilePlayerDsdOutputBufferingBase& strategy, PlayerTestInput& input, bool withTail)
+{
+    Rendered r;
+    std::vector<float> a(4096), b(4096);
+    float* planes[2] = {a.data(), b.data()};
+    for (int idle = 0; idle < 4;) {
+        for (int i = 0; i < 4; ++i) {
+            if (input.getRemainingFrames() > 0)
+                strategy.produce();
+            else if (withTail)
+                strategy.produceTail();
+        }
+        const int64_t got = strategy.render(planes, 4096);
+        idle = got == 0 ? idle + 1 : 0;
+        for (int ch = 0; ch < 2; ++ch)
+            r.ch[ch].insert(r.ch[ch].end(), planes[ch], planes[ch] + got);
+    }
+    return r;
+}
+
+// A tone that stops on its peak: what the stages before the ring hold when the input ends reaches the ring and
+// is delivered, as the same strategy delivers the tone followed by silence. Beyond what was delivered that run
+// holds nothing but silence.
+TEST_P(PcmBufferingPairs, TheEndOfTheSongIsDelivered)
+{
+    const PcmPair pair = GetParam();
+    const double rate = static_cast<double>(pair.source);
+    const auto frames = static_cast<int64_t>(0.01 * rate);
+    auto tone = [rate, frames](int64_t n, unsigned ch) {
+        if (n >= frames)
+            return 0.0f;
+        const double v = 0.9 * std::cos(2.0 * signalfit::kPi * kToneHz * static_cast<double>(n + 1 - frames) / rate);
+        return static_cast<float>(ch == 0 ? v : -v);
+    };
+    CRingBufferUnit ring(1 << 20, 2);
+    auto strategy = makeStrategy(pair.highQuality, ring);
+    PlayerTestInput input(
+        PlayerTestInput::Spec().withRate(static_cast<uint32_t>(pair.source)).withTracks({frames}).withSample(tone));
+    strategy->setInput(&input);
+    strategy->setOutputRate(static_cast<float>(pair.output));
+    const Rendered played = runToTheEnd(*strategy, input, true);
+    EXPECT_FALSE(strategy->hasTail());
+
+    CRingBufferUnit referenceRing(1 << 20, 2);
+    auto reference = makeStrategy(pair.highQuality, referenceRing);
+    PlayerTestInput padded(PlayerTestInput::Spec()
+                               .withRate(static_cast<uint32_t>(pair.source))
+                               .withTracks({frames + static_cast<int64_t>(0.005 * rate)})
+                               .withSample(tone));
+    reference->setInput(&padded);
+    reference->setOutputRate(static_cast<float>(pair.output));
+    const Rendered expected = runToTheEnd(*reference, padded, false);
+
+    ASSERT_LE(played.ch[0].size(), expected.ch[0].size());
+    double worst = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < played.ch[ch].size(); ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(played.ch[ch][i]) - expected.ch[ch][i]));
+    EXPECT_LT(worst, 1e-6);
+    double left = 0.0;
+    for (size_t i = played.ch[0].size(); i < expected.ch[0].size(); ++i)
+        left = std::max(left, std::fabs(static_cast<double>(expected.ch[0][i])));
+    EXPECT_LT(left, 1e-6) << "the end of the tone stayed before the ring (" << played.ch[0].size() << " of "
+                          << expected.ch[0].size() << " samples delivered)";
+}
+
 std::vector<PcmPair> allPairs()
 {
     std::vector<PcmPair> pairs;

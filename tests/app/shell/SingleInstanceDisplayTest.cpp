@@ -1,0 +1,145 @@
+// Two real players started close together on a virtual display: exactly one keeps running with one window, and the
+// other hands over (its song, when it has one, reaches the running player's library folder) and exits 0. The
+// window's class is the one the desktop entry names. Skipped when xvfb-run, xdotool or xprop is missing.
+#include "tests/support/ParamName.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// "KEY value" lines of the script's report.
+std::map<std::string, std::string> readReport(const fs::path& file)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(file);
+    std::string key, value;
+    while (in >> key && std::getline(in >> std::ws, value))
+        out[key] = value;
+    return out;
+}
+
+/// The value of a key of the desktop entry.
+std::string desktopValue(const std::string& key)
+{
+    std::istringstream in(slurp(fs::path(VIRELO_SOURCE_DIR) / "resources" / "linux" / "org.virelo.player.desktop"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+struct TwoStartsCase {
+    std::string name;
+    const char* delay;  ///< seconds between the two starts (as the shell's sleep takes them)
+    bool secondHasSong; ///< the second start is `virelo song.flac`
+};
+
+void PrintTo(const TwoStartsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TwoStarts : public ::testing::TestWithParam<TwoStartsCase>
+{
+};
+
+} // namespace
+
+TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
+{
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool") ||
+        !testsupport::haveProgram("xprop") || !testsupport::haveProgram("bash"))
+        GTEST_SKIP() << "xvfb-run, xdotool, xprop or bash is missing";
+    const TwoStartsCase& c = GetParam();
+    testsupport::XdgSandbox sandbox;
+    const fs::path song = sandbox.root() / "outside" / "song.flac";
+    fs::create_directories(song.parent_path());
+    std::ofstream(song) << "SONG";
+    const fs::path copy = sandbox.documents() / "song.flac";
+    const fs::path report = sandbox.root() / "report.txt", errFirst = sandbox.root() / "err-first.txt",
+                   errSecond = sandbox.root() / "err-second.txt", script = sandbox.root() / "run.sh";
+    const std::string app = "'" VIRELO_APP_PATH "'";
+    // Starts the two, waits until one of them has ended (at most 60 s), then looks at the one left: its windows,
+    // their class, and (for a handed song) the copy in Documents; ends it with SIGTERM.
+    const std::string text =
+        "R='" + report.string() + "'\n" + app + " 2> '" + errFirst.string() + "' &\n" + "A=$!\n" + "sleep " + c.delay +
+        "\n" + app + (c.secondHasSong ? " '" + song.string() + "'" : std::string()) + " 2> '" + errSecond.string() +
+        "' &\n"
+        "B=$!\n"
+        "i=0\n"
+        "while kill -0 $A 2> /dev/null && kill -0 $B 2> /dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 600 ] && break; sleep 0.1\n"
+        "done\n"
+        "if kill -0 $A 2> /dev/null && kill -0 $B 2> /dev/null; then\n"
+        "  echo 'BOTH running' >> $R\n"
+        "  echo \"WINDOWS $(xdotool search --onlyvisible --name '^Virelo$' | grep -c .)\" >> $R\n"
+        "  kill -TERM $A $B; wait $A; wait $B; exit 0\n"
+        "fi\n"
+        "if kill -0 $A 2> /dev/null; then S=$A; G=$B; echo 'ENDED second' >> $R; else S=$B; G=$A; "
+        "echo 'ENDED first' >> $R; fi\n"
+        "wait $G\n"
+        "echo \"ENDED_EXIT $?\" >> $R\n"
+        "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$')\n"
+        "sleep 1\n"
+        "W=$(xdotool search --onlyvisible --name '^Virelo$')\n"
+        "echo \"WINDOWS $(echo \"$W\" | grep -c .)\" >> $R\n"
+        "echo \"CLASS $(xprop -id $(echo \"$W\" | head -1) WM_CLASS | sed 's/^[^=]*= //')\" >> $R\n"
+        "i=0\n"
+        "while [ '" +
+        std::string(c.secondHasSong ? "1" : "") + "' = 1 ] && [ ! -f '" + copy.string() +
+        "' ]; do\n"
+        "  i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.1\n"
+        "done\n"
+        "kill -0 $S 2> /dev/null && echo 'SURVIVOR running' >> $R\n"
+        "kill -TERM $S\n"
+        "wait $S\n"
+        "echo \"SURVIVOR_EXIT $?\" >> $R\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    const std::string context =
+        slurp(report) + "\nfirst's errors:\n" + slurp(errFirst) + "\nsecond's errors:\n" + slurp(errSecond);
+    ASSERT_EQ(status, 0) << context;
+    auto lines = readReport(report);
+    ASSERT_EQ(lines.count("BOTH"), 0u) << "two players ran at once\n" << context;
+    // Which of the two ends depends on which reaches the instance lock first; either way one player runs, and a
+    // song given to either reaches it.
+    EXPECT_EQ(lines["ENDED_EXIT"], "0") << context;
+    const std::string endedErrors = slurp(lines["ENDED"] == "second" ? errSecond : errFirst);
+    EXPECT_NE(endedErrors.find("the player already runs"), std::string::npos) << context;
+    EXPECT_EQ(lines["WINDOWS"], "1") << context;
+    EXPECT_EQ(lines["SURVIVOR"], "running") << context;
+    EXPECT_EQ(lines["SURVIVOR_EXIT"], std::to_string(128 + SIGTERM)) << context;
+    // WM_CLASS holds the instance name and the class; the desktop matches the class with StartupWMClass.
+    const std::string wmClass = desktopValue("StartupWMClass");
+    ASSERT_FALSE(wmClass.empty());
+    EXPECT_EQ(lines["CLASS"], "\"" + wmClass + "\", \"" + wmClass + "\"") << context;
+    if (c.secondHasSong) {
+        EXPECT_EQ(slurp(copy), "SONG") << "the handed song reached the running player's library folder\n" << context;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, TwoStarts,
+                         ::testing::Values(TwoStartsCase{"StartedTogether", "0", false},
+                                           TwoStartsCase{"SongThreeTenthsLater", "0.3", true},
+                                           TwoStartsCase{"SongEightTenthsLater", "0.8", true}),
+                         [](const ::testing::TestParamInfo<TwoStartsCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });

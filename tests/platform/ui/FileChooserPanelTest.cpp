@@ -1,0 +1,298 @@
+// The desktop file chooser's panel driven through its controls: a path typed into the file-name field and the
+// return key (absolute, relative, "~", names outside ASCII, a folder, nothing there), the filters it offers for a
+// request and what each lists, a double-clicked file, cancel, and a panel that goes away unanswered.
+#include "platform/ui/FileChooserPanel.h"
+#include "platform/dispatch/Dispatch.h"
+#include "tests/support/ParamName.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using platform::ui::DocumentChooser;
+using platform::ui::FileChooserPanel;
+
+juce::File fileOf(const fs::path& p)
+{
+    return juce::File(juce::String::fromUTF8(p.string().c_str()));
+}
+
+void touch(const fs::path& p)
+{
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(p, "x", 1));
+}
+
+DocumentChooser::Request importRequest(bool multiple = true)
+{
+    DocumentChooser::Request request;
+    request.title = "Import";
+    request.extensions = std::vector<std::string>{"wav", "flac"};
+    request.offersAllFiles = true;
+    request.allowsMultipleSelection = multiple;
+    return request;
+}
+
+// Sets HOME for one test.
+class ScopedHome
+{
+public:
+    explicit ScopedHome(const fs::path& home)
+    {
+        if (const char* old = std::getenv("HOME"))
+            saved = old;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (saved)
+            ::setenv("HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+class ChooserPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        touch(folder.file("Song One.flac"));
+        touch(folder.file("sub/Deep.wav"));
+        touch(folder.file("notes.txt"));
+        touch(folder.file("Ünïcödé 曲.flac"));
+        touch(folder.file("home/Home.flac"));
+    }
+
+    void TearDown() override { drainMessages(); }
+
+    std::unique_ptr<FileChooserPanel> makePanel(const DocumentChooser::Request& request = importRequest())
+    {
+        // The record outlives the test: a panel gone unanswered answers later, from the message loop.
+        return std::make_unique<FileChooserPanel>(
+            request, fileOf(folder.path()),
+            [record = answers](std::vector<fs::path> chosen) { record->push_back(std::move(chosen)); });
+    }
+    /// Runs the messages posted so far (the field hands the return key on through the message loop).
+    static void drainMessages()
+    {
+        auto done = std::make_shared<bool>(false);
+        juce::MessageManager::callAsync([done] { *done = true; });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([done] { return *done; }, 10));
+    }
+    /// Types the text into the file-name field as the keyboard would, then presses return there.
+    static void typeAndReturn(FileChooserPanel& panel, const std::string& text)
+    {
+        juce::TextEditor& field = panel.fileNameField();
+        field.insertTextAtCaret(juce::String::fromUTF8(text.c_str()));
+        field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        drainMessages();
+    }
+
+    testsupport::TempDir folder;
+    std::shared_ptr<std::vector<std::vector<fs::path>>> answers =
+        std::make_shared<std::vector<std::vector<fs::path>>>();
+};
+
+enum class Outcome { chosen, opensFolder, waits };
+
+struct TypedCase {
+    const char* name;
+    std::string typed;    // "{}" stands for the panel's starting folder
+    std::string expected; // the chosen file or the folder opened, under the starting folder; empty when waiting
+    Outcome outcome;
+};
+
+std::string expand(const std::string& text, const fs::path& folder)
+{
+    const size_t at = text.find("{}");
+    return at == std::string::npos ? text : text.substr(0, at) + folder.string() + text.substr(at + 2);
+}
+
+class ChooserPanelTyped : public ChooserPanel, public ::testing::WithParamInterface<TypedCase>
+{
+};
+
+TEST_P(ChooserPanelTyped, TypedPathIsTakenAsTheDesktopDialogsTakeIt)
+{
+    const TypedCase& c = GetParam();
+    ScopedHome home(folder.file("home"));
+    auto panel = makePanel();
+    typeAndReturn(*panel, expand(c.typed, folder.path()));
+    switch (c.outcome) {
+    case Outcome::chosen:
+        ASSERT_EQ(answers->size(), 1u);
+        ASSERT_EQ((*answers)[0].size(), 1u);
+        EXPECT_EQ(fs::weakly_canonical((*answers)[0][0]), fs::weakly_canonical(folder.file(c.expected)));
+        EXPECT_TRUE(panel->hasAnswered());
+        break;
+    case Outcome::opensFolder:
+        EXPECT_TRUE(answers->empty());
+        EXPECT_EQ(fs::weakly_canonical(panel->currentFolder().getFullPathName().toStdString()),
+                  fs::weakly_canonical(folder.file(c.expected)));
+        EXPECT_TRUE(panel->fileNameField().isEmpty());
+        break;
+    case Outcome::waits:
+        EXPECT_TRUE(answers->empty());
+        EXPECT_FALSE(panel->hasAnswered());
+        EXPECT_EQ(panel->fileNameField().getText().toStdString(), expand(c.typed, folder.path()))
+            << "the text stays to be corrected";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ChooserPanelTyped,
+    ::testing::Values(TypedCase{"AbsolutePathWithBlank", "{}/Song One.flac", "Song One.flac", Outcome::chosen},
+                      TypedCase{"AbsolutePathOutsideAscii", "{}/Ünïcödé 曲.flac", "Ünïcödé 曲.flac", Outcome::chosen},
+                      TypedCase{"NameInTheShownFolder", "Song One.flac", "Song One.flac", Outcome::chosen},
+                      TypedCase{"RelativePath", "sub/Deep.wav", "sub/Deep.wav", Outcome::chosen},
+                      TypedCase{"HomeFolderTilde", "~/Home.flac", "home/Home.flac", Outcome::chosen},
+                      TypedCase{"FileOutsideTheFilter", "{}/notes.txt", "notes.txt", Outcome::chosen},
+                      TypedCase{"BlanksAroundThePath", "  {}/sub/Deep.wav ", "sub/Deep.wav", Outcome::chosen},
+                      TypedCase{"FolderOpensInTheBrowser", "{}/sub", "sub", Outcome::opensFolder},
+                      TypedCase{"RelativeFolder", "sub", "sub", Outcome::opensFolder},
+                      TypedCase{"NothingThere", "{}/missing.flac", "", Outcome::waits}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) {
+        return testsupport::paramName(info.index, {info.param.name});
+    });
+
+TEST_F(ChooserPanel, TypingAfterAFolderWasOpenedResolvesInThatFolder)
+{
+    auto panel = makePanel();
+    typeAndReturn(*panel, "sub");
+    typeAndReturn(*panel, "Deep.wav");
+    ASSERT_EQ(answers->size(), 1u);
+    ASSERT_EQ((*answers)[0].size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical((*answers)[0][0]), fs::weakly_canonical(folder.file("sub/Deep.wav")));
+}
+
+TEST_F(ChooserPanel, ActionButtonTakesTheTypedPathAndAnswersOnce)
+{
+    auto panel = makePanel();
+    EXPECT_EQ(panel->actionButton().getButtonText(), "Import");
+    panel->fileNameField().insertTextAtCaret(juce::String::fromUTF8(folder.file("Song One.flac").c_str()));
+    panel->actionButton().triggerClick();
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !answers->empty(); }, 5));
+    panel->open();
+    panel->cancel();
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_EQ((*answers)[0], std::vector<fs::path>{folder.file("Song One.flac")});
+}
+
+TEST_F(ChooserPanel, EmptyFieldWithNothingSelectedChoosesNothingYet)
+{
+    auto panel = makePanel();
+    typeAndReturn(*panel, "");
+    EXPECT_TRUE(answers->empty());
+    EXPECT_FALSE(panel->hasAnswered());
+}
+
+TEST_F(ChooserPanel, DoubleClickedFileIsChosen)
+{
+    auto panel = makePanel();
+    panel->browser().fileDoubleClicked(fileOf(folder.file("sub/Deep.wav")));
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_EQ((*answers)[0], std::vector<fs::path>{folder.file("sub/Deep.wav")});
+}
+
+TEST_F(ChooserPanel, CancelAnswersNothing)
+{
+    auto panel = makePanel();
+    panel->cancel();
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_TRUE((*answers)[0].empty());
+}
+
+TEST_F(ChooserPanel, PanelGoneUnansweredAnswersNothingAfterwards)
+{
+    auto panel = makePanel();
+    panel.reset();
+    EXPECT_TRUE(answers->empty()) << "not from inside the window's destruction";
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !answers->empty(); }, 5));
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_TRUE((*answers)[0].empty());
+}
+
+struct FilterCase {
+    const char* name;
+    std::optional<std::vector<std::string>> extensions;
+    bool offersAllFiles;
+    std::vector<int> choices;                // filter ids offered, in order
+    std::vector<std::string> listedFirst;    // file names the first filter lists
+    std::vector<std::string> notListedFirst; // and those it does not
+};
+
+class ChooserPanelFilters : public ChooserPanel, public ::testing::WithParamInterface<FilterCase>
+{
+};
+
+TEST_P(ChooserPanelFilters, RequestedTypesComeFirstAndAnyFileWhenAllowed)
+{
+    const FilterCase& c = GetParam();
+    DocumentChooser::Request request = importRequest();
+    request.extensions = c.extensions;
+    request.offersAllFiles = c.offersAllFiles;
+    auto panel = makePanel(request);
+    juce::ComboBox& filters = panel->filterChoice();
+    std::vector<int> ids;
+    for (int i = 0; i < filters.getNumItems(); ++i)
+        ids.push_back(filters.getItemId(i));
+    EXPECT_EQ(ids, c.choices);
+    EXPECT_EQ(filters.getSelectedItemIndex(), 0);
+    for (const auto& name : c.listedFirst)
+        EXPECT_TRUE(panel->filterAccepts(fileOf(folder.file(name)))) << name;
+    for (const auto& name : c.notListedFirst)
+        EXPECT_FALSE(panel->filterAccepts(fileOf(folder.file(name)))) << name;
+    EXPECT_TRUE(panel->filterAccepts(fileOf(folder.file("sub")))) << "folders are always listed";
+
+    if (ids.size() == 2) {
+        filters.setSelectedId(FileChooserPanel::anyFile, juce::sendNotificationSync);
+        EXPECT_TRUE(panel->filterAccepts(fileOf(folder.file("notes.txt"))));
+        filters.setSelectedId(FileChooserPanel::listedTypes, juce::sendNotificationSync);
+        EXPECT_FALSE(panel->filterAccepts(fileOf(folder.file("notes.txt"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ChooserPanelFilters,
+                         ::testing::Values(FilterCase{"TypesAndAnyFile",
+                                                      std::vector<std::string>{"wav", "flac"},
+                                                      true,
+                                                      {FileChooserPanel::listedTypes, FileChooserPanel::anyFile},
+                                                      {"Song One.flac", "SONG.FLAC", "Mixed.Flac", "sub/Deep.wav"},
+                                                      {"notes.txt", "flac", "song.flac.txt"}},
+                                           FilterCase{"TypesOnly",
+                                                      std::vector<std::string>{"dsf"},
+                                                      false,
+                                                      {FileChooserPanel::listedTypes},
+                                                      {"TRACK.DSF"},
+                                                      {"Song One.flac", "notes.txt"}},
+                                           FilterCase{"AnyFileOnly",
+                                                      std::nullopt,
+                                                      false,
+                                                      {FileChooserPanel::anyFile},
+                                                      {"notes.txt", "Song One.flac"},
+                                                      {}}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });
+
+TEST_F(ChooserPanel, FirstFilterNamesItsExtensions)
+{
+    auto panel = makePanel();
+    EXPECT_EQ(panel->filterChoice().getItemText(0), "Supported files (*.wav, *.flac)");
+    EXPECT_EQ(panel->filterChoice().getItemText(1), "All files");
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// virelo-cli play while the files of its list go: the first song's file deleted as it plays, then previous or next
+// from the desktop (playerctl on a private session bus) or backward from the watch remote; the player goes on with
+// the nearest song that still plays, for a list of paths, one with an AIFF song first, and the library's album.
+// With every file gone it ends saying so, with the status of a list that could not be played. Songs are made by
+// sox.
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/tools/virelo-cli/CliRun.h"
+
+#include "tests/support/ParamName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+using clitest::CliResult;
+using clitest::CliWorld;
+
+/// Polls until done() holds; false when the time is up.
+bool waitFor(const std::function<bool()>& done, double seconds = 20.0)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool isRunning(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+/// A tone of sox's making; the format follows the file's extension.
+void makeSong(const std::filesystem::path& file, double frequency, double seconds = 30.0)
+{
+    std::filesystem::create_directories(file.parent_path());
+    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(file) + " synth " + std::to_string(seconds) +
+                  " sine " + std::to_string(frequency) + " vol 0.3");
+}
+
+enum class Control { DesktopPrevious, DesktopNext, WatchBackward };
+
+struct VanishCase {
+    const char* name;
+    std::vector<std::string> files; // in Documents, in list order
+    bool albumMode;                 // the whole library (one album) instead of the files as paths
+    Control control;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<VanishCase> kCases = {
+    {"PathsPrevious", {"01.wav", "02.wav", "b.aif"}, false, Control::DesktopPrevious},
+    {"AiffFirstPrevious", {"b.aif", "01.wav", "02.wav"}, false, Control::DesktopPrevious},
+    {"AlbumPrevious", {"Album/01.wav", "Album/02.wav", "Album/03.wav"}, true, Control::DesktopPrevious},
+    {"PathsNext", {"01.wav", "02.wav", "b.aif"}, false, Control::DesktopNext},
+    {"PathsWatchBackward", {"01.wav", "02.wav", "b.aif"}, false, Control::WatchBackward},
+    {"AlbumWatchBackward", {"Album/01.wav", "Album/02.wav", "Album/03.wav"}, true, Control::WatchBackward},
+};
+
+class CliVanishingSong : public ::testing::TestWithParam<VanishCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
+            GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
+        ASSERT_TRUE(bus.isRunning());
+        world.busAddress = bus.busAddress();
+    }
+
+    static std::string playerctl(const std::string& arguments)
+    {
+        std::string out = testsupport::commandOutput("playerctl --player=virelo " + arguments + " 2>/dev/null");
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        return out;
+    }
+    bool printed(const std::string& line) const
+    {
+        return clitest::readText(world.file("out.txt")).find("playing " + line + " ") != std::string::npos;
+    }
+
+    testsupport::PrivateSessionBus bus;
+    CliWorld world;
+};
+
+TEST_P(CliVanishingSong, FirstSongDeletedThenTheListPlaysOn)
+{
+    const VanishCase& c = GetParam();
+    double frequency = 330.0;
+    for (const std::string& file : c.files) {
+        makeSong(world.documents() / file, frequency);
+        frequency += 110.0;
+    }
+    std::vector<std::string> args = {"play", "--device", testsupport::kCapturePcm, "--speed", "1"};
+    if (!c.albumMode)
+        args.insert(args.end(), c.files.begin(), c.files.end());
+    const pid_t player = world.start(args);
+    const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
+    ASSERT_TRUE(waitFor([&] { return printed(c.files[0]) && playerctl("status") == "Playing"; }))
+        << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }));
+
+    ASSERT_TRUE(std::filesystem::remove(world.documents() / c.files[0]));
+    switch (c.control) {
+    case Control::DesktopPrevious:
+        playerctl("position 1");
+        playerctl("previous");
+        break;
+    case Control::DesktopNext:
+        playerctl("next");
+        break;
+    case Control::WatchBackward:
+        EXPECT_EQ(clitest::watch(world, R"({"command":"backward"})").status, 0);
+        break;
+    }
+
+    EXPECT_TRUE(waitFor([&] { return printed(c.files[1]) || !isRunning(player); }));
+    ASSERT_TRUE(isRunning(player)) << "the list plays on: " << clitest::readText(world.file("err.txt"));
+    EXPECT_TRUE(printed(c.files[1])) << clitest::readText(world.file("out.txt"));
+    EXPECT_TRUE(waitFor([&] { return playerctl("status") == "Playing"; }, 10.0));
+
+    kill(player, SIGTERM);
+    EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliVanishingSong, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<VanishCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.name});
+                         });
+
+// Every file of the list gone: previous finds nothing to play. The player ends, says why, and its status is not
+// that of a list played to its end.
+TEST(CliVanishingList, EveryFileGoneEndsWithNoSongStatus)
+{
+    CliWorld world;
+    makeSong(world.documents() / "01.wav", 330.0);
+    makeSong(world.documents() / "02.wav", 440.0);
+    const pid_t player =
+        world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "01.wav", "02.wav"});
+    const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
+    ASSERT_TRUE(waitFor([&] {
+        return std::filesystem::exists(socket) &&
+               clitest::readText(world.file("out.txt")).find("playing 01.wav") != std::string::npos;
+    })) << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(std::filesystem::remove(world.documents() / "01.wav"));
+    ASSERT_TRUE(std::filesystem::remove(world.documents() / "02.wav"));
+    clitest::watch(world, R"({"command":"backward"})");
+    const CliResult result = world.wait(player);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.err.find("playback stopped: no song to go on with could be loaded"), std::string::npos)
+        << result.err;
+}
+
+} // namespace
