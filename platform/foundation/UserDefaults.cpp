@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -268,6 +269,44 @@ void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& chang
 void UserDefaults::waitForBackgroundWritesForTesting()
 {
     backgroundWrites().sync([] {});
+}
+
+namespace
+{
+struct WritesHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool blocking = false; ///< the queue runs the holding task
+};
+
+WritesHold& writesHold()
+{
+    static WritesHold hold;
+    return hold;
+}
+} // namespace
+
+void UserDefaults::holdBackgroundWritesForTesting(bool hold)
+{
+    WritesHold& h = writesHold();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (hold == h.held)
+        return;
+    h.held = hold;
+    if (!hold) {
+        h.changed.notify_all();
+        return;
+    }
+    // A task that keeps the writes' queue busy until the hold is released; it has started when this returns.
+    backgroundWrites().async([&h] {
+        std::unique_lock<std::mutex> inner(h.mutex);
+        h.blocking = true;
+        h.changed.notify_all();
+        h.changed.wait(inner, [&h] { return !h.held; });
+        h.blocking = false;
+    });
+    h.changed.wait(lock, [&h] { return h.blocking; });
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key)

@@ -80,6 +80,8 @@ public:
     void reopenForTesting(const std::filesystem::path& file);
     /// Returns once every background write handed over so far has run (tests).
     static void waitForBackgroundWritesForTesting();
+    /// While held, no background write runs (they wait their turn); returns once the hold is in place (tests).
+    static void holdBackgroundWritesForTesting(bool hold);
 
 private:
     /// The file writes of one store, shared with the background writes still under way (they may outlive it).

@@ -9,6 +9,7 @@
 
 #include "platform/ui/FontFace.h"
 #include "platform/ui/UIFont.h"
+#include "tests/support/ImageInk.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,12 @@ TEST(WatchSnapshot, JapaneseTitlesAreDrawnInTheScreensFontsNotAsBoxes)
     const double expected = ink(reference);
     ASSERT_GT(expected, 100);
     EXPECT_NEAR(ink(japanese) / expected, 1.0, 0.15);
+    // And the same shapes: the title's ink lies on the face's own, but for where the two layouts put the baseline.
+    const juce::Rectangle<int> whole = japanese.getBounds();
+    EXPECT_LT(testsupport::inkMismatch(testsupport::inkOf(japanese, whole), testsupport::inkOf(reference, whole), 6),
+              0.15);
+    EXPECT_GT(testsupport::inkMismatch(testsupport::inkOf(boxes, whole), testsupport::inkOf(reference, whole), 6), 0.5)
+        << "boxes are told apart from the glyphs";
 }
 
 TEST(WatchSnapshot, PresetTableShowsHeadersAndCells)

@@ -6,6 +6,7 @@
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/platform/watchkit/WatchTestSupport.h"
 
+#include "app/services/VRLPlayedSongHistory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
 #include "tests/support/AiffWriter.h"
@@ -441,6 +442,51 @@ TEST_F(WatchBridgeThreads, EqualiserPresetsAndSwitch)
     eq->addUserPresetFromCurrentSetting();
     pump(0.1);
     expectEvents({event("EQ", "presetListChanged")});
+}
+
+/// Holds every background write of the settings file while it lives.
+struct HeldSettingsWrites {
+    HeldSettingsWrites() { platform::UserDefaults::holdBackgroundWritesForTesting(true); }
+    ~HeldSettingsWrites() { platform::UserDefaults::holdBackgroundWritesForTesting(false); }
+};
+
+// The settings file is written off the main thread: a preset chosen and a song moved to from a remote are answered
+// (and carried out) while every write of the file still waits, and the values reach the file once the writes run.
+TEST_F(WatchBridgeThreads, RepliesDoNotWaitForTheSettingsFile)
+{
+    load(0);
+    ask(first, "activate");
+    pump(0.1);
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    const auto onDisk = [&] { return std::make_unique<platform::UserDefaults>(defaults.filePath()); };
+    const auto played = [](const platform::UserDefaults& store, const std::string& title) {
+        const PropertyValue::Array list =
+            store.arrayForKey(VRLPlayedSongHistory::userDefaultsKey).value_or(PropertyValue::Array{});
+        return std::any_of(list.begin(), list.end(), [&](const PropertyValue& entry) {
+            return entry.stringIf() != nullptr && entry.stringIf()->rfind(title + "/", 0) == 0;
+        });
+    };
+    ASSERT_NE(onDisk()->stringForKey("EQ:Name"), "Treble Booster");
+    ASSERT_FALSE(played(*onDisk(), "Second"));
+    {
+        HeldSettingsWrites held;
+        const WatchKitClient::Reply chosen = ask(first, "selectPresetEQ", {{"index", PropertyValue(3)}});
+        ASSERT_NE(chosen.body.dictionaryIf(), nullptr);
+        EXPECT_TRUE(chosen.body.dictionaryIf()->empty());
+        // Carried out before the reply, and read back at once: only the file waits.
+        EXPECT_EQ(eq->currentSettingName(), "Treble Booster");
+        EXPECT_EQ(defaults.stringForKey("EQ:Name"), "Treble Booster");
+        EXPECT_NE(onDisk()->stringForKey("EQ:Name"), "Treble Booster") << "written on the request's way";
+
+        EXPECT_EQ(key(ask(first, "forward"), "songTitle"), PropertyValue("Second"));
+        // The song played is recorded after the reply, on the main queue; its write waits too.
+        ASSERT_TRUE(pumpUntil([&] { return played(defaults, "Second"); }, 10.0));
+        EXPECT_FALSE(played(*onDisk(), "Second")) << "written on the main thread";
+    }
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    EXPECT_EQ(onDisk()->stringForKey("EQ:Name"), "Treble Booster");
+    EXPECT_TRUE(played(*onDisk(), "Second"));
 }
 
 // ---- Two remotes, each with its own state ----
