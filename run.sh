@@ -3,13 +3,13 @@
 # files and folders are copied into the library). Without a display (neither DISPLAY nor WAYLAND_DISPLAY) it says
 # so and plays with the command-line player instead: `./run.sh [play options] [PATH...]` (see
 # `build/tools/virelo-cli --help`). With an empty library it says where music goes and puts two generated demo
-# songs into a "Demo" folder there.
+# songs into a "Demo" folder there. The watch remote, build/watch/virelo-watch, is built too.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
-cmake --build build --target virelo virelo-cli dsptool
+cmake --build build --target virelo virelo-cli virelo-watch dsptool
 
 cli=build/tools/virelo-cli
 app=build/app/shell/virelo

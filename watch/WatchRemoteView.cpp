@@ -1,6 +1,13 @@
 #include "watch/WatchRemoteView.h"
 
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UIFont.h"
+#include "platform/watchkit/WKInterfaceLabel.h"
+
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace watchkit;
 
@@ -117,14 +124,18 @@ void WatchRemoteView::paint(juce::Graphics& g)
     g.drawEllipse(juce::Rectangle<float>(22.0f, 14.0f).withCentre(centre.translated(11.0f, 0.0f)), 2.5f);
     g.setColour(WKTheme::background);
     g.fillRect(juce::Rectangle<float>(4.0f, 24.0f).withCentre(centre));
-    g.setColour(WKTheme::primaryText);
-    g.setFont(juce::Font(17.0f, juce::Font::bold));
-    g.drawText("Not connected", area.withY(100.0f).withHeight(22.0f), juce::Justification::centred, false);
-    g.setColour(WKTheme::secondaryText);
-    g.setFont(juce::Font(13.0f));
-    g.drawFittedText("Waiting for the player to start",
-                     area.withY(124.0f).withHeight(36.0f).reduced(12.0f, 0.0f).toNearestInt(),
-                     juce::Justification::centredTop, 2);
+    WKInterfaceLabel::drawText(g, "Not connected", WKTheme::primaryText, 17.0f, true,
+                               area.withY(100.0f).withHeight(22.0f), juce::Justification::centred);
+    // At most two lines of 18 points, broken at words.
+    const juce::Rectangle<float> below = area.withY(124.0f).withHeight(36.0f).reduced(12.0f, 0.0f);
+    const std::string waiting = "Waiting for the player to start";
+    std::vector<juce::String> lines{juce::String(waiting)};
+    if (const std::shared_ptr<UIFont> font = UIFont::systemFontOfSize(13.0f))
+        lines = platform::ui::TextLayout::wrap(lines.front(), *font, below.getWidth(), 2);
+    for (size_t i = 0; i < lines.size(); ++i)
+        WKInterfaceLabel::drawText(g, lines[i].toStdString(), WKTheme::secondaryText, 13.0f, false,
+                                   below.withY(below.getY() + 18.0f * static_cast<float>(i)).withHeight(18.0f),
+                                   juce::Justification::centred);
 }
 
 void WatchRemoteView::paintOverChildren(juce::Graphics& g)

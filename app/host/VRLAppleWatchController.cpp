@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
 
 using platform::PropertyValue;
 
@@ -106,7 +109,9 @@ VRLAppleWatchController::VRLAppleWatchController(VRLEQManager* eqModel) : eqMana
 
 VRLAppleWatchController::~VRLAppleWatchController()
 {
-    stopServing();
+    if (server != nullptr)
+        server->stop();
+    server.reset();
     timer.reset();
     if (observingHost)
         if (VRLHost* host = VRLHost::getInstance())
@@ -134,13 +139,18 @@ bool VRLAppleWatchController::startServing(std::string* error)
     if (server != nullptr && server->isRunning())
         return true;
     std::weak_ptr<VRLAppleWatchController> weak = weak_from_this();
-    server = std::make_unique<watchkit::WatchKitServer>([weak](const Dictionary& request) {
-        std::optional<Dictionary> answer;
-        if (auto self = weak.lock())
-            self->handleWatchKitExtensionRequest(request,
-                                                 [&answer](std::optional<Dictionary> r) { answer = std::move(r); });
-        return answer;
-    });
+    server = std::make_unique<watchkit::WatchKitServer>(
+        [weak](RemoteId remote, const Dictionary& request) {
+            std::optional<Dictionary> answer;
+            if (auto self = weak.lock())
+                self->handleWatchKitExtensionRequest(remote, request,
+                                                     [&answer](std::optional<Dictionary> r) { answer = std::move(r); });
+            return answer;
+        },
+        [weak](RemoteId remote) {
+            if (auto self = weak.lock())
+                self->remoteDidDisconnect(remote);
+        });
     if (server->start(error))
         return true;
     server.reset();
@@ -152,11 +162,44 @@ void VRLAppleWatchController::stopServing()
     if (server != nullptr)
         server->stop();
     server.reset();
+    // The socket's remotes are gone with it.
+    for (auto it = remotes.begin(); it != remotes.end();)
+        it = it->first == localRemote ? std::next(it) : remotes.erase(it);
+    updateTimer();
+}
+
+void VRLAppleWatchController::remoteDidDisconnect(RemoteId remote)
+{
+    if (remote == localRemote)
+        return;
+    remotes.erase(remote);
+    updateTimer();
+}
+
+std::vector<VRLAppleWatchController::RemoteId> VRLAppleWatchController::socketRemotes() const
+{
+    std::vector<RemoteId> ids;
+    for (const auto& [id, remote] : remotes)
+        if (id != localRemote)
+            ids.push_back(id);
+    return ids;
+}
+
+const VRLAppleWatchController::Remote& VRLAppleWatchController::state(RemoteId remote) const
+{
+    static const Remote unknown;
+    auto found = remotes.find(remote);
+    return found != remotes.end() ? found->second : unknown;
 }
 
 void VRLAppleWatchController::handleWatchKitExtensionRequest(const Dictionary& request, const ReplyBlock& reply)
 {
-    using Command = std::optional<Dictionary> (VRLAppleWatchController::*)(const Dictionary&);
+    handleWatchKitExtensionRequest(localRemote, request, reply);
+}
+
+void VRLAppleWatchController::handleWatchKitExtensionRequest(RemoteId remoteId, const Dictionary& request,
+                                                             const ReplyBlock& reply)
+{
     static const std::pair<const char*, Command> commands[] = {
         {"activate", &VRLAppleWatchController::activate},
         {"deactivate", &VRLAppleWatchController::deactivate},
@@ -178,7 +221,8 @@ void VRLAppleWatchController::handleWatchKitExtensionRequest(const Dictionary& r
     if (name != nullptr && name->stringIf() != nullptr) {
         for (const auto& [commandName, command] : commands) {
             if (*name->stringIf() == commandName) {
-                answer = (this->*command)(request);
+                // A remote's state starts with its first request and ends when it goes.
+                answer = (this->*command)(remotes[remoteId], request);
                 break;
             }
         }
@@ -219,37 +263,38 @@ void VRLAppleWatchController::addPlayableAndVolumeEditable(Dictionary& reply) co
     reply["volumeEnable"] = PropertyValue(isVolumeEditable());
 }
 
-void VRLAppleWatchController::addPlaying(Dictionary& reply)
+void VRLAppleWatchController::addPlaying(Remote& remote, Dictionary& reply)
 {
-    playing = isPlayingNow();
-    reply["playing"] = PropertyValue(playing);
+    remote.playing = isPlayingNow();
+    reply["playing"] = PropertyValue(remote.playing);
 }
 
-void VRLAppleWatchController::addCurrentSongTitle(Dictionary& reply)
+void VRLAppleWatchController::addCurrentSongTitle(Remote& remote, Dictionary& reply)
 {
     if (!isPlayable())
         return;
     VRLSongInfo info(VRLHost::getInstance()->getCurrentSongIdentifier());
-    songTitle = info.title();
-    artistName = info.validatedArtist();
-    reply["songTitle"] = PropertyValue(songTitle);
-    reply["artist"] = PropertyValue(artistName);
+    remote.songTitle = info.title();
+    remote.artistName = info.validatedArtist();
+    reply["songTitle"] = PropertyValue(remote.songTitle);
+    reply["artist"] = PropertyValue(remote.artistName);
 }
 
-void VRLAppleWatchController::addMasterVolume(Dictionary& reply)
+void VRLAppleWatchController::addMasterVolume(Remote& remote, Dictionary& reply)
 {
-    rawMasterVolume = readRawMasterVolume();
+    remote.rawMasterVolume = readRawMasterVolume();
     // Without a host the level is 0, not the level of its 0 dB stand-in.
-    const float level = VRLHost::getInstance() != nullptr ? convertHostLevelToWALevel(rawMasterVolume) : 0.0f;
+    const float level = VRLHost::getInstance() != nullptr ? convertHostLevelToWALevel(remote.rawMasterVolume) : 0.0f;
     reply["masterVolume"] = PropertyValue(level);
 }
 
-void VRLAppleWatchController::addCurrentSongArtwork(Dictionary& reply)
+void VRLAppleWatchController::addCurrentSongArtwork(Remote& remote, Dictionary& reply)
 {
     reply["artwork"] = PropertyValue();
     if (!isPlayable())
         return;
-    songInfo = VRLHost::getInstance()->getCurrentSongIdentifier();
+    remote.songInfo = VRLHost::getInstance()->getCurrentSongIdentifier();
+    const VRLSongIdentifier& songInfo = remote.songInfo;
 
     std::string path;
     if (songInfo.isiPodLibrary) {
@@ -267,6 +312,19 @@ void VRLAppleWatchController::addCurrentSongArtwork(Dictionary& reply)
         if (!relative.empty() && DocumentsRelativePath::existsAsFile(documents, relative))
             path = DocumentsRelativePath::join(documents, relative);
     }
+    // Every remote asks for the artwork after each change of song: it is drawn once for a song and its file.
+    std::error_code error;
+    const std::filesystem::file_time_type modified =
+        path.empty() ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, error);
+    const uintmax_t size = path.empty() || error ? 0 : std::filesystem::file_size(path, error);
+    if (artworkCache.valid && sameArtworkSong(songInfo, artworkCache.song) &&
+        songInfo.filePath == artworkCache.song.filePath && path == artworkCache.path &&
+        modified == artworkCache.modified && size == artworkCache.size) {
+        reply["artwork"] = artworkCache.value;
+        return;
+    }
+    artworkCache = ArtworkCache{true, songInfo, path, modified, size, PropertyValue()};
+
     juce::Image artwork = path.empty() ? juce::Image() : VRLArtworkRetriever::retrieveWithFilePath(path);
     if (!artwork.isValid())
         artwork = VRLArtworkRetriever::retrieveWithSongInfo(songInfo);
@@ -278,56 +336,57 @@ void VRLAppleWatchController::addCurrentSongArtwork(Dictionary& reply)
     if (!format.writeImageToStream(shrunk, png) || png.getDataSize() == 0)
         return;
     const auto* bytes = static_cast<const uint8_t*>(png.getData());
-    reply["artwork"] = PropertyValue(PropertyValue::Data(bytes, bytes + png.getDataSize()));
+    artworkCache.value = PropertyValue(PropertyValue::Data(bytes, bytes + png.getDataSize()));
+    reply["artwork"] = artworkCache.value;
 }
 
 // ---- Commands ----
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::activate(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::activate(Remote& remote, const Dictionary&)
 {
-    if (!controllerEnabled) {
-        timer = std::make_unique<VolumeTimer>(*this);
-        timer->startTimer(timerIntervalMs);
-        controllerEnabled = true;
+    if (!remote.controllerEnabled) {
+        remote.controllerEnabled = true;
+        updateTimer();
     }
     Dictionary reply;
     addPlayableAndVolumeEditable(reply);
-    addPlaying(reply);
-    addCurrentSongTitle(reply);
-    addMasterVolume(reply);
-    addCurrentSongArtwork(reply);
+    addPlaying(remote, reply);
+    addCurrentSongTitle(remote, reply);
+    addMasterVolume(remote, reply);
+    addCurrentSongArtwork(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::deactivate(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::deactivate(Remote& remote,
+                                                                                       const Dictionary&)
 {
-    if (controllerEnabled) {
-        timer.reset();
-        controllerEnabled = false;
+    if (remote.controllerEnabled) {
+        remote.controllerEnabled = false;
+        updateTimer();
     }
     return std::nullopt;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play(Remote& remote, const Dictionary&)
 {
     if (VRLHost* host = VRLHost::getInstance())
         host->setPlayerStatus(host->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
     Dictionary reply;
-    addPlaying(reply);
+    addPlaying(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::forward(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::forward(Remote& remote, const Dictionary&)
 {
     VRLHost* host = VRLHost::getInstance();
     if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None)
         host->selectNextSong(true);
     Dictionary reply;
-    addCurrentSongTitle(reply);
+    addCurrentSongTitle(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::backward(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::backward(Remote& remote, const Dictionary&)
 {
     VRLHost* host = VRLHost::getInstance();
     if (host != nullptr && host->getAuditionMode() == VRLAuditionMode::None) {
@@ -337,49 +396,69 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::back
             host->restartCurrentSong();
     }
     Dictionary reply;
-    addCurrentSongTitle(reply);
+    addCurrentSongTitle(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setMasterVolume(const Dictionary& request)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setMasterVolume(Remote& remote,
+                                                                                            const Dictionary& request)
 {
     const std::optional<float> level = readLevel(request, "masterVolume");
-    if (VRLHost* host = VRLHost::getInstance(); host != nullptr && level)
-        host->setMasterVolumeFromRemote(convertWALevelToHostLevel(*level));
+    VRLHost* host = VRLHost::getInstance();
+    if (host == nullptr || !level)
+        return Dictionary{};
+    const float before = host->getMasterVolume();
+    host->setMasterVolumeFromRemote(convertWALevelToHostLevel(*level));
+    const float after = host->getMasterVolume();
+    // The host does not call back for a change from a remote: the remote that made it knows it, the others are
+    // told at their next tick.
+    if (after != before) {
+        for (auto& [id, other] : remotes) {
+            if (&other == &remote)
+                continue;
+            other.rawMasterVolumeChangedFlag = true;
+            other.rawMasterVolume = after;
+        }
+    }
     return Dictionary{};
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePlayingState(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePlayingState(Remote& remote,
+                                                                                                 const Dictionary&)
 {
     Dictionary reply;
     addPlayableAndVolumeEditable(reply);
-    addPlaying(reply);
+    addPlaying(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveCurrentTrack(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveCurrentTrack(Remote& remote,
+                                                                                                 const Dictionary&)
 {
     Dictionary reply;
     addPlayableAndVolumeEditable(reply);
-    addCurrentSongTitle(reply);
+    addCurrentSongTitle(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveArtwork(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveArtwork(Remote& remote,
+                                                                                            const Dictionary&)
 {
     Dictionary reply;
-    addCurrentSongArtwork(reply);
+    addCurrentSongArtwork(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveVolume(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrieveVolume(Remote& remote,
+                                                                                           const Dictionary&)
 {
     Dictionary reply;
-    addMasterVolume(reply);
+    addMasterVolume(remote, reply);
     return reply;
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePresetEQNameList(const Dictionary&)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::retrievePresetEQNameList(Remote&,
+                                                                                                     const Dictionary&)
 {
     VRLEQManager* model = eq();
     PropertyValue::Array userNames;
@@ -409,17 +488,19 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::sele
 }
 
 std::optional<VRLAppleWatchController::Dictionary>
-VRLAppleWatchController::selectUserPresetEQ(const Dictionary& request)
+VRLAppleWatchController::selectUserPresetEQ(Remote&, const Dictionary& request)
 {
     return selectPreset(request, true);
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::selectPresetEQ(const Dictionary& request)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::selectPresetEQ(Remote&,
+                                                                                           const Dictionary& request)
 {
     return selectPreset(request, false);
 }
 
-std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setEQSwitch(const Dictionary& request)
+std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setEQSwitch(Remote&,
+                                                                                        const Dictionary& request)
 {
     if (const std::optional<bool> value = readBool(request, "value"))
         eq()->setEqSwitch(*value);
@@ -431,9 +512,11 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::setE
 void VRLAppleWatchController::hostPlayerStatusDidChange()
 {
     const bool now = isPlayingNow();
-    if (now != playing) {
-        playing = now;
-        postNotification(categoryPlayer, "playingStatusChanged");
+    for (auto& [id, remote] : remotes) {
+        if (now != remote.playing) {
+            remote.playing = now;
+            postNotification(id, remote, categoryPlayer, "playingStatusChanged");
+        }
     }
 }
 
@@ -446,21 +529,26 @@ void VRLAppleWatchController::hostCurrentTrackDidChange()
     VRLSongInfo info(current);
     const std::string title = info.title();
     const std::string artist = info.validatedArtist();
-    if (title != songTitle || artist != artistName) {
-        songTitle = title;
-        artistName = artist;
-        postNotification(categoryPlayer, "currentTrackChanged");
-    }
-    if (!sameArtworkSong(current, songInfo)) {
-        songInfo = current;
-        postNotification(categoryPlayer, "artworkChanged");
+    for (auto& [id, remote] : remotes) {
+        if (title != remote.songTitle || artist != remote.artistName) {
+            remote.songTitle = title;
+            remote.artistName = artist;
+            postNotification(id, remote, categoryPlayer, "currentTrackChanged");
+        }
+        if (!sameArtworkSong(current, remote.songInfo)) {
+            remote.songInfo = current;
+            postNotification(id, remote, categoryPlayer, "artworkChanged");
+        }
     }
 }
 
 void VRLAppleWatchController::hostMasterVolumeDidChange()
 {
-    rawMasterVolumeChangedFlag = true;
-    rawMasterVolume = readRawMasterVolume();
+    const float volume = readRawMasterVolume();
+    for (auto& [id, remote] : remotes) {
+        remote.rawMasterVolumeChangedFlag = true;
+        remote.rawMasterVolume = volume;
+    }
 }
 
 void VRLAppleWatchController::volumeBypassStatusDidChange()
@@ -486,17 +574,41 @@ void VRLAppleWatchController::eqSwitchDidChange()
 
 void VRLAppleWatchController::postNotification(const std::string& category, const std::string& identifier)
 {
-    if (!controllerEnabled)
+    for (const auto& [id, remote] : remotes)
+        postNotification(id, remote, category, identifier);
+}
+
+void VRLAppleWatchController::postNotification(RemoteId id, const Remote& remote, const std::string& category,
+                                               const std::string& identifier)
+{
+    if (!remote.controllerEnabled)
         return;
-    watchkit::DarwinNotifyCenter::getDarwinNotifyCenter().postNotification(applicationIdentifier() + "." + category +
-                                                                           "." + identifier);
+    const std::string name = applicationIdentifier() + "." + category + "." + identifier;
+    if (id == localRemote)
+        watchkit::DarwinNotifyCenter::getDarwinNotifyCenter().postNotification(name);
+    else if (server != nullptr)
+        server->sendEvent(id, name);
 }
 
 void VRLAppleWatchController::timerFired()
 {
-    if (rawMasterVolumeChangedFlag) {
-        postNotification(categoryPlayer, "volumeChanged");
-        rawMasterVolumeChangedFlag = false;
+    for (auto& [id, remote] : remotes) {
+        if (remote.controllerEnabled && remote.rawMasterVolumeChangedFlag) {
+            postNotification(id, remote, categoryPlayer, "volumeChanged");
+            remote.rawMasterVolumeChangedFlag = false;
+        }
+    }
+}
+
+void VRLAppleWatchController::updateTimer()
+{
+    const bool anyActive =
+        std::any_of(remotes.begin(), remotes.end(), [](const auto& entry) { return entry.second.controllerEnabled; });
+    if (anyActive && timer == nullptr) {
+        timer = std::make_unique<VolumeTimer>(*this);
+        timer->startTimer(timerIntervalMs);
+    } else if (!anyActive) {
+        timer.reset();
     }
 }
 

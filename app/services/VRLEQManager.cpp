@@ -306,12 +306,16 @@ bool VRLEQManager::removeUserPresetAtIndex(size_t index)
 
 void VRLEQManager::saveCurrentSettings()
 {
-    defaults.setFloat(masterGain(), keyMasterGain);
+    // The thirteen keys are stored at once (as setFloat and setBool store them) and written to the defaults file
+    // in one background write, which is their synchronisation: applying a preset never waits for the disk (a
+    // write is an fsync), and the values read back at once.
+    platform::PropertyValue::Dictionary setting;
+    setting[keyMasterGain] = platform::PropertyValue(static_cast<double>(masterGain()));
     for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
-        defaults.setFloat(retrieveEQGain(band), bandKey(band));
-    defaults.setObject(platform::PropertyValue(settingName), keyName);
-    defaults.setBool(eqSwitch(), keySwitch);
-    defaults.synchronize();
+        setting[bandKey(band)] = platform::PropertyValue(static_cast<double>(retrieveEQGain(band)));
+    setting[keyName] = platform::PropertyValue(settingName);
+    setting[keySwitch] = platform::PropertyValue(eqSwitch());
+    defaults.setObjectsInBackground(setting);
 }
 
 void VRLEQManager::loadCurrentSettings()

@@ -22,6 +22,8 @@ VRLPlayedSongHistory::Result VRLPlayedSongHistory::recordPlayedSong(platform::Us
     list.push_back(value);
     if (list.size() > maxEntries)
         list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(maxEntries));
-    defaults.setObject(platform::PropertyValue(std::move(list)), userDefaultsKey);
+    // Recorded on the main thread after each change of song: the file is written in the background, so the
+    // change does not wait for the disk.
+    defaults.setObjectsInBackground({{userDefaultsKey, platform::PropertyValue(std::move(list))}});
     return result;
 }

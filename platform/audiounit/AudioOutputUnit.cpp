@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -33,15 +34,6 @@ int64_t monotonicNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void sleepUntil(int64_t nanoseconds)
-{
-    timespec when{};
-    when.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
-    when.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-    }
 }
 
 double threadCpuSeconds()
@@ -286,7 +278,7 @@ OSStatus AudioOutputUnit::start()
 
 OSStatus AudioOutputUnit::stop()
 {
-    stopRequested.store(true, std::memory_order_release);
+    requestStop();
     if (onRenderThread()) {
         // Called from the render callback: the render thread finishes after it returns; someone else joins.
         running.store(false, std::memory_order_release);
@@ -295,6 +287,24 @@ OSStatus AudioOutputUnit::stop()
     joinRenderThread();
     running.store(false, std::memory_order_release);
     return noErr;
+}
+
+void AudioOutputUnit::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        stopRequested.store(true, std::memory_order_release);
+    }
+    stopSignal.notify_all();
+}
+
+void AudioOutputUnit::waitUntil(int64_t deadline)
+{
+    // A paced run sleeps about a buffer ahead at a time; a stop must not wait for that sleep to end (a song change
+    // stops and starts the unit on the main thread).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(deadline - monotonicNanoseconds());
+    std::unique_lock<std::mutex> lock(stopMutex);
+    stopSignal.wait_until(lock, until, [this] { return stopRequested.load(std::memory_order_acquire); });
 }
 
 bool AudioOutputUnit::onRenderThread() const
@@ -349,7 +359,7 @@ void AudioOutputUnit::renderLoop()
                 due = now;
             }
             if (due - now > slackNanoseconds)
-                sleepUntil(due);
+                waitUntil(due);
             ++periods;
         }
         if (!writePeriod()) {

@@ -18,8 +18,10 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,10 @@ private:
     bool writePeriod();
     void joinRenderThread();
     bool onRenderThread() const;
+    /// Asks the render thread to finish and wakes it from a paced wait.
+    void requestStop();
+    /// The render thread's paced wait: until `deadline` (CLOCK_MONOTONIC nanoseconds) or a stop request.
+    void waitUntil(int64_t deadline);
 
     AURenderCallbackStruct callback;
     snd_pcm_t* pcm = nullptr;
@@ -152,6 +158,9 @@ private:
     std::thread renderThread;
     std::atomic<std::thread::id> renderThreadId{};
     std::atomic<bool> stopRequested{false};
+    /// A stop request wakes a paced wait at once (set under the mutex, so the wait cannot miss it).
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
     std::atomic<bool> running{false};
     std::atomic<bool> lost{false};
     std::atomic<uint64_t> written{0};

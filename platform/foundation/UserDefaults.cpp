@@ -1,9 +1,11 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -73,12 +75,28 @@ std::mutex& standardMutex()
     return m;
 }
 
+/// The background writes of every store, one after another, at background priority.
+dispatch::Queue& backgroundWrites()
+{
+    static const std::shared_ptr<dispatch::Queue> queue = dispatch::createSerialQueue(
+        "virelo.defaults.writes", &dispatch::globalQueue(dispatch::QueuePriority::Background));
+    return *queue;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(fs::path file) : path(std::move(file))
 {
     std::lock_guard<std::mutex> lock(mutex);
     loadLocked();
+}
+
+UserDefaults::~UserDefaults()
+{
+    // A background write may not have run (the queues stop at exit) or may have failed: the values go now.
+    std::lock_guard<std::mutex> lock(mutex);
+    if (backgroundWriteDueLocked())
+        writeLocked();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -109,6 +127,8 @@ void moveStandardTo(const fs::path& file)
 void UserDefaults::reopenForTesting(const fs::path& file)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (backgroundWriteDueLocked())
+        writeLocked(); // into the file it was meant for
     path = file;
     registered.clear();
     dirty = false;
@@ -156,17 +176,34 @@ void UserDefaults::loadLocked()
                  kept ? ("kept as " + aside.filename().string()).c_str() : "could not keep it aside");
 }
 
+bool UserDefaults::Writes::write(const fs::path& file, const std::string& text, uint64_t stateGeneration)
+{
+    std::lock_guard<std::mutex> lock(fileMutex);
+    // A newer state is in the file already: this older one must not replace it.
+    if (stateGeneration <= writtenGeneration.load(std::memory_order_relaxed))
+        return true;
+    if (file.has_parent_path())
+        AppFolders::ensurePrivateDirectory(file.parent_path());
+    if (!writeFileAtomically(file, text))
+        return false;
+    writtenGeneration.store(stateGeneration, std::memory_order_release);
+    return true;
+}
+
 bool UserDefaults::writeLocked()
 {
     if (path.empty()) {
         dirty = false; // memory only
+        backgroundGeneration = 0;
         return true;
     }
-    if (path.has_parent_path())
-        AppFolders::ensurePrivateDirectory(path.parent_path());
-    const std::string text = PropertyValue(values).toJson(true) + "\n";
-    dirty = !writeFileAtomically(path, text);
+    dirty = !writes->write(path, PropertyValue(values).toJson(true) + "\n", ++generation);
     return !dirty;
+}
+
+bool UserDefaults::backgroundWriteDueLocked() const
+{
+    return backgroundGeneration > writes->writtenGeneration.load(std::memory_order_acquire);
 }
 
 std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) const
@@ -193,6 +230,83 @@ void UserDefaults::setObject(PropertyValue value, const std::string& key)
         values[key] = std::move(value);
     }
     writeLocked();
+}
+
+bool UserDefaults::applyLocked(const PropertyValue::Dictionary& changes)
+{
+    bool changed = false;
+    for (const auto& [key, value] : changes) {
+        if (value.isNull()) {
+            changed = values.erase(key) > 0 || changed;
+            continue;
+        }
+        auto it = values.find(key);
+        if (it != values.end() && it->second == value)
+            continue;
+        values[key] = value;
+        changed = true;
+    }
+    return changed;
+}
+
+void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!applyLocked(changes) && !dirty)
+        return;
+    if (path.empty()) {
+        dirty = false; // memory only
+        return;
+    }
+    // The state is taken now, so the write holds these values whatever changes later; a later state written
+    // first makes this write do nothing.
+    backgroundGeneration = ++generation;
+    dirty = false;
+    backgroundWrites().async([writes = writes, file = path, text = PropertyValue(values).toJson(true) + "\n",
+                              state = backgroundGeneration] { writes->write(file, text, state); });
+}
+
+void UserDefaults::waitForBackgroundWritesForTesting()
+{
+    backgroundWrites().sync([] {});
+}
+
+namespace
+{
+struct WritesHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool blocking = false; ///< the queue runs the holding task
+};
+
+WritesHold& writesHold()
+{
+    static WritesHold hold;
+    return hold;
+}
+} // namespace
+
+void UserDefaults::holdBackgroundWritesForTesting(bool hold)
+{
+    WritesHold& h = writesHold();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (hold == h.held)
+        return;
+    h.held = hold;
+    if (!hold) {
+        h.changed.notify_all();
+        return;
+    }
+    // A task that keeps the writes' queue busy until the hold is released; it has started when this returns.
+    backgroundWrites().async([&h] {
+        std::unique_lock<std::mutex> inner(h.mutex);
+        h.blocking = true;
+        h.changed.notify_all();
+        h.changed.wait(inner, [&h] { return !h.held; });
+        h.blocking = false;
+    });
+    h.changed.wait(lock, [&h] { return h.blocking; });
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key)
@@ -285,7 +399,7 @@ void UserDefaults::registerDefaults(const PropertyValue::Dictionary& defaults)
 bool UserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return dirty ? writeLocked() : true;
+    return dirty || backgroundWriteDueLocked() ? writeLocked() : true;
 }
 
 PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const

@@ -152,15 +152,26 @@ void TextLayout::drawLine(CGContext& context, const juce::String& text, const UI
         CGRectMake(origin.x - 2, origin.y - font.ascender() - 2, w + 4, font.ascender() - font.descender() + 4);
     context.draw(bounds, [&](juce::Graphics& g, const juce::AffineTransform& t, float alpha) {
         g.setColour(color.toJuce().withMultipliedAlpha(alpha));
-        juce::GlyphArrangement glyphs;
-        float x = (float)origin.x;
-        for (const auto& r : runsOf(text, font)) {
-            const auto f = font.juceFont(r.fallback);
-            glyphs.addLineOfText(f, r.text, x, (float)origin.y);
-            x += f.getStringWidthFloat(r.text);
-        }
-        glyphs.draw(g, t);
+        arrangeLine(text, font, {(float)origin.x, (float)origin.y}).draw(g, t);
     });
+}
+
+void TextLayout::drawLine(juce::Graphics& g, const juce::String& text, const UIFont& font, juce::Point<float> origin)
+{
+    if (text.isNotEmpty())
+        arrangeLine(text, font, origin).draw(g);
+}
+
+juce::GlyphArrangement TextLayout::arrangeLine(const juce::String& text, const UIFont& font, juce::Point<float> origin)
+{
+    juce::GlyphArrangement glyphs;
+    float x = origin.x;
+    for (const auto& r : runsOf(text, font)) {
+        const auto f = font.juceFont(r.fallback);
+        glyphs.addLineOfText(f, r.text, x, origin.y);
+        x += f.getStringWidthFloat(r.text);
+    }
+    return glyphs;
 }
 
 void TextLayout::drawLines(CGContext& context, const std::vector<juce::String>& lines, const UIFont& font,

@@ -46,6 +46,11 @@ public:
     /// Draws one line with its baseline starting at `origin` (user space).
     static void drawLine(CGContext& context, const juce::String& text, const UIFont& font, const UIColor& color,
                          CGPoint origin);
+    /// Draws one line straight onto JUCE graphics (a component's paint), in its current colour and transform, with
+    /// its baseline starting at `origin`.
+    static void drawLine(juce::Graphics& g, const juce::String& text, const UIFont& font, juce::Point<float> origin);
+    /// The glyphs of one line, each run in the face that has its characters, the baseline starting at `origin`.
+    static juce::GlyphArrangement arrangeLine(const juce::String& text, const UIFont& font, juce::Point<float> origin);
     /// Draws lines into a rectangle, aligned, the block centred vertically when `centreVertically`.
     static void drawLines(CGContext& context, const std::vector<juce::String>& lines, const UIFont& font,
                           const UIColor& color, const CGRect& rect, NSTextAlignment alignment, bool centreVertically);

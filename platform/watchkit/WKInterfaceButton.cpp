@@ -1,5 +1,7 @@
 #include "platform/watchkit/WKInterfaceButton.h"
 
+#include "platform/watchkit/WKInterfaceLabel.h"
+
 namespace watchkit
 {
 
@@ -34,11 +36,8 @@ void WKInterfaceButton::paint(juce::Graphics& g)
     const juce::Rectangle<float> area = getLocalBounds().toFloat();
     g.setColour(pressed ? colour.brighter(0.4f) : colour);
     g.fillRoundedRectangle(area, std::min(area.getWidth(), area.getHeight()) / 2.0f);
-    if (!label.empty()) {
-        g.setColour(WKTheme::primaryText);
-        g.setFont(juce::Font(15.0f));
-        g.drawText(juce::String::fromUTF8(label.c_str()), area, juce::Justification::centred, true);
-    }
+    if (!label.empty())
+        WKInterfaceLabel::drawText(g, label, WKTheme::primaryText, 15.0f, false, area, juce::Justification::centred);
 }
 
 void WKInterfaceButton::mouseDown(const juce::MouseEvent&)

@@ -52,7 +52,10 @@ struct WatchKitServer::Core {
         bool drop = false;  ///< not reading: close it
     };
 
-    explicit Core(Handler h) : handler(std::move(h)) {}
+    Core(RemoteHandler h, RemoteGone g, bool forward)
+        : handler(std::move(h)), gone(std::move(g)), forwardDarwin(forward)
+    {
+    }
 
     void wake()
     {
@@ -101,7 +104,7 @@ struct WatchKitServer::Core {
         std::string text;
         if (message.type == MessageType::Request) {
             try {
-                std::optional<Dictionary> reply = handler(*message.body.dictionaryIf());
+                std::optional<Dictionary> reply = handler(remoteId, *message.body.dictionaryIf());
                 text = encodeMessage(WatchMessage::reply(*message.id, std::move(reply)));
                 if (text.size() > kMaxMessageBytes)
                     text = encodeMessage(WatchMessage::failure(message.id, kErrorReplyTooLarge));
@@ -114,7 +117,16 @@ struct WatchKitServer::Core {
         deliver(remoteId, std::move(text), true);
     }
 
-    const Handler handler;
+    /// Runs on the main queue: tells the owner that a remote has gone.
+    void remoteGone(uint64_t remoteId)
+    {
+        if (running.load(std::memory_order_acquire) && gone)
+            gone(remoteId);
+    }
+
+    const RemoteHandler handler;
+    const RemoteGone gone;
+    const bool forwardDarwin; ///< events posted on the Darwin notify centre go to every remote
     std::atomic<bool> running{false};
     int wakeFd = -1;
     mutable std::mutex mutex;
@@ -122,7 +134,16 @@ struct WatchKitServer::Core {
     uint64_t nextRemoteId = 1;          // I/O thread
 };
 
-WatchKitServer::WatchKitServer(Handler handler) : core(std::make_shared<Core>(std::move(handler))) {}
+WatchKitServer::WatchKitServer(Handler handler)
+    : core(std::make_shared<Core>(
+          [plain = std::move(handler)](RemoteId, const Dictionary& request) { return plain(request); }, nullptr, true))
+{
+}
+
+WatchKitServer::WatchKitServer(RemoteHandler handler, RemoteGone gone)
+    : core(std::make_shared<Core>(std::move(handler), std::move(gone), false))
+{
+}
 
 WatchKitServer::~WatchKitServer()
 {
@@ -182,11 +203,13 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
     socketDevice = st.st_dev;
     socketInode = st.st_ino;
     core->running.store(true, std::memory_order_release);
-    std::weak_ptr<Core> weak = core;
-    darwinSink = DarwinNotifyCenter::getDarwinNotifyCenter().addSink([weak](const std::string& name) {
-        if (auto c = weak.lock(); c != nullptr && c->running.load(std::memory_order_acquire))
-            c->broadcast(encodeMessage(WatchMessage::event(name)));
-    });
+    if (core->forwardDarwin) {
+        std::weak_ptr<Core> weak = core;
+        darwinSink = DarwinNotifyCenter::getDarwinNotifyCenter().addSink([weak](const std::string& name) {
+            if (auto c = weak.lock(); c != nullptr && c->running.load(std::memory_order_acquire))
+                c->broadcast(encodeMessage(WatchMessage::event(name)));
+        });
+    }
     ioThread = std::thread(&WatchKitServer::run, this, core, listenFd);
     return true;
 }
@@ -195,7 +218,8 @@ void WatchKitServer::stop()
 {
     if (!isRunning())
         return;
-    DarwinNotifyCenter::getDarwinNotifyCenter().removeSink(darwinSink);
+    if (darwinSink != 0)
+        DarwinNotifyCenter::getDarwinNotifyCenter().removeSink(darwinSink);
     darwinSink = 0;
     core->running.store(false, std::memory_order_release);
     core->wake();
@@ -215,13 +239,19 @@ void WatchKitServer::stop()
     if (::lstat(path.c_str(), &st) == 0 && st.st_dev == socketDevice && st.st_ino == socketInode)
         ::unlink(path.c_str());
     // A later start gets a fresh core: answers still queued for this one find it stopped.
-    core = std::make_shared<Core>(core->handler);
+    core = std::make_shared<Core>(core->handler, core->gone, core->forwardDarwin);
 }
 
 void WatchKitServer::broadcastEvent(const std::string& name)
 {
     if (core->running.load(std::memory_order_acquire))
         core->broadcast(encodeMessage(WatchMessage::event(name)));
+}
+
+void WatchKitServer::sendEvent(RemoteId remote, const std::string& name)
+{
+    if (core->running.load(std::memory_order_acquire))
+        core->deliver(remote, encodeMessage(WatchMessage::event(name)), false);
 }
 
 size_t WatchKitServer::remoteCount() const
@@ -242,6 +272,15 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
                 core->answer(remoteId, message);
         });
     };
+    // Queued after the remote's requests, so the owner hears of its end after their answers.
+    auto postGone = [&](uint64_t remoteId) {
+        if (!c->gone)
+            return;
+        dispatch::mainQueue().async([weak, remoteId] {
+            if (auto core = weak.lock())
+                core->remoteGone(remoteId);
+        });
+    };
 
     while (c->running.load(std::memory_order_acquire)) {
         // What to wait for: the wake-up, new connections, and per remote input (unless it has too many
@@ -255,6 +294,7 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
             for (auto it = c->remotes.begin(); it != c->remotes.end();) {
                 if (it->second.drop) {
                     ::close(it->second.fd);
+                    postGone(it->first);
                     it = c->remotes.erase(it);
                     continue;
                 }
@@ -370,6 +410,7 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
                 std::lock_guard<std::mutex> lock(c->mutex);
                 ::close(p.fd);
                 c->remotes.erase(id);
+                postGone(id);
             }
         }
     }

@@ -4,7 +4,9 @@
 //
 // Each request is handed to the handler on the main queue, in the order the remote sent it, and gets exactly one
 // answer: the handler's reply, or an error message when the request could not be read or the reply is too large.
-// Name-only events posted on the Darwin notify centre while the server runs go to every connected remote.
+// A server made with a plain Handler sends the name-only events posted on the Darwin notify centre while it runs
+// to every connected remote. A server made with a RemoteHandler is told which remote asks and addresses events to
+// single remotes itself (sendEvent); it is told on the main queue of each remote that has gone.
 //
 // Guards: the folder must be a directory of this user with mode 0700 (a wider mode of our own folder is
 // narrowed); a peer whose user id (SO_PEERCRED) differs from ours is disconnected at once; at most kMaxRemotes
@@ -12,13 +14,15 @@
 // kMaxMessageBytes are refused; a remote may have kMaxPendingRequests requests awaiting replies (it is not read
 // meanwhile) and kMaxQueuedMessages messages waiting to be sent (beyond that it is not reading and is dropped).
 //
-// Threads: one I/O thread owns every socket; start, stop, the handler and broadcastEvent run on the main thread.
+// Threads: one I/O thread owns every socket; start, stop, the handlers, broadcastEvent and sendEvent run on the main
+// thread.
 #include "platform/watchkit/WatchKitProtocol.h"
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,11 +38,21 @@ class WatchKitServer
 public:
     /// Answers one request dictionary; nullopt is the null reply.
     using Handler = std::function<std::optional<Dictionary>(const Dictionary& request)>;
+    /// Names one connection for as long as the server runs (never 0; not reused).
+    using RemoteId = uint64_t;
+    /// Answers one request of the given remote; nullopt is the null reply.
+    using RemoteHandler = std::function<std::optional<Dictionary>(RemoteId remote, const Dictionary& request)>;
+    /// Told that a remote has gone, after every request it sent was handled.
+    using RemoteGone = std::function<void(RemoteId remote)>;
 
     static constexpr size_t kMaxPendingRequests = 16;
     static constexpr size_t kMaxQueuedMessages = 64;
 
+    /// Events posted on the Darwin notify centre go to every remote.
     explicit WatchKitServer(Handler handler);
+    /// Events go only where sendEvent sends them; `gone` (main queue) hears of every remote that disconnects or is
+    /// dropped while the server runs (not of those stop() disconnects).
+    WatchKitServer(RemoteHandler handler, RemoteGone gone);
     ~WatchKitServer();
     WatchKitServer(const WatchKitServer&) = delete;
     WatchKitServer& operator=(const WatchKitServer&) = delete;
@@ -57,6 +71,8 @@ public:
 
     /// Sends a name-only event to every connected remote.
     void broadcastEvent(const std::string& name);
+    /// Sends a name-only event to one remote; nothing when it is not connected.
+    void sendEvent(RemoteId remote, const std::string& name);
     /// Remotes connected now.
     size_t remoteCount() const;
 

@@ -1,10 +1,15 @@
 // The remote's pages rendered headless at 2 pixels per point and probed at points computed from their layout:
-// the controls shown and hidden, the play and pause art, the artwork background, the preset table and the
-// not-connected screen. The PNGs are written to the tests' temporary folder for a person to look at.
+// the controls shown and hidden, the play and pause art, the artwork background, the preset table, Japanese
+// titles drawn in the screens' fonts, and the not-connected screen. The PNGs are written to the tests' temporary
+// folder for a person to look at.
 #include "tests/watch/WatchRemoteTestSupport.h"
 #include "watch/EQInterfaceController.h"
 #include "watch/InterfaceController.h"
 #include "watch/WatchRemoteView.h"
+
+#include "platform/ui/FontFace.h"
+#include "platform/ui/UIFont.h"
+#include "tests/support/ImageInk.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,78 @@ TEST_F(WatchSnapshotTest, PlayerPageWhilePausedShowsPlayArtOnTheNoArtworkImage)
     EXPECT_GT(disc.getBrightness(), 0.05f);
     EXPECT_LT(disc.getBrightness(), 0.35f);
     EXPECT_EQ(at(image, 2, 2), juce::Colours::black);
+}
+
+/// The page's title area (points) rendered with a title, in pixels at scale 2.
+juce::Image titleArea(const std::string& title, const std::string& snapshotName)
+{
+    RecordingParent parent;
+    InterfaceController page;
+    page.awakeWithContext({});
+    page.willActivate();
+    parent.reply(activateReply(title, "ショパン", false));
+    const juce::Image image = render(page.interfaceGroup());
+    writeSnapshot(image, snapshotName);
+    return image.getClippedImage({12, 24, 288, 40}); // the title label: (6, 12) 144 x 20 points
+}
+
+/// Pixels drawn in the title's tint.
+int ink(const juce::Image& image)
+{
+    return countNear(image, {0, 0, image.getWidth() / 2, image.getHeight() / 2}, kTint, 40);
+}
+
+int differingPixels(const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += distance(a.getPixelAt(x, y), b.getPixelAt(x, y)) > 40 ? 1 : 0;
+    return count;
+}
+
+TEST(WatchSnapshot, JapaneseTitlesAreDrawnInTheScreensFontsNotAsBoxes)
+{
+    const std::string nocturne = "夜想曲第二番"; // six ideographs: Inter has none of them
+    const juce::Image japanese = titleArea(nocturne, "player-title-japanese");
+    const juce::Image reordered = titleArea("番二第曲想夜", "player-title-reordered");
+    // Unassigned code points, which no face has: each is drawn as the missing-glyph box.
+    const std::string unassigned = "\u0378\u0379\u0380\u0381\u0382\u0383";
+    const auto title = UIFont::boldSystemFontOfSize(16.0f);
+    ASSERT_NE(title, nullptr);
+    for (const juce::juce_wchar c : {0x378, 0x379, 0x380, 0x381, 0x382, 0x383})
+        ASSERT_FALSE(title->hasGlyph(c) || platform::ui::FontFace::fallbackFor(".SystemFont-Bold")->hasGlyph(c))
+            << static_cast<int>(c);
+    const juce::Image boxes = titleArea(unassigned, "player-title-boxes");
+    ASSERT_GT(ink(japanese), 100) << "the title is drawn";
+    // Boxes look alike whatever the character; glyphs do not.
+    EXPECT_GT(differingPixels(japanese, reordered), 300) << "the same characters in another order look different";
+    EXPECT_GT(differingPixels(japanese, boxes), 300) << "the characters are not drawn as missing-glyph boxes";
+
+    // The ink is what the CJK face itself draws for the text at 16 points (scale 2), centred in the same area.
+    const std::shared_ptr<platform::ui::FontFace> cjk = platform::ui::FontFace::fallbackFor(".SystemFont-Bold");
+    ASSERT_NE(cjk, nullptr) << "the fallback face of the font map";
+    EXPECT_NE(cjk->file().filename().string().find("CJK"), std::string::npos) << cjk->file();
+    juce::Image reference(juce::Image::RGB, japanese.getWidth(), japanese.getHeight(), true);
+    {
+        juce::Graphics g(reference);
+        g.fillAll(juce::Colours::black);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        g.setColour(kTint);
+        g.setFont(cjk->juceFont(16.0));
+        g.drawText(juce::String::fromUTF8(nocturne.c_str()), juce::Rectangle<float>(0, 0, 144, 20),
+                   juce::Justification::centred, false);
+    }
+    writeSnapshot(reference, "player-title-reference");
+    const double expected = ink(reference);
+    ASSERT_GT(expected, 100);
+    EXPECT_NEAR(ink(japanese) / expected, 1.0, 0.15);
+    // And the same shapes: the title's ink lies on the face's own, but for where the two layouts put the baseline.
+    const juce::Rectangle<int> whole = japanese.getBounds();
+    EXPECT_LT(testsupport::inkMismatch(testsupport::inkOf(japanese, whole), testsupport::inkOf(reference, whole), 6),
+              0.15);
+    EXPECT_GT(testsupport::inkMismatch(testsupport::inkOf(boxes, whole), testsupport::inkOf(reference, whole), 6), 0.5)
+        << "boxes are told apart from the glyphs";
 }
 
 TEST(WatchSnapshot, PresetTableShowsHeadersAndCells)

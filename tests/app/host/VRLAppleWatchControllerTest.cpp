@@ -276,7 +276,11 @@ TEST_F(WatchControllerWithoutHost, ActivateTwiceKeepsOneTimerAndDeactivateSilenc
     controller->hostMasterVolumeDidChange();
     controller->timerFired();
     EXPECT_TRUE(events.take().empty());
-    EXPECT_FALSE(controller->isRawMasterVolumeChanged()) << "the tick consumed the flag";
+    EXPECT_TRUE(controller->isRawMasterVolumeChanged()) << "kept for the first tick after the next activate";
+    handle(command("activate"));
+    controller->timerFired();
+    EXPECT_EQ(events.take(), std::vector<std::string>{event("Player", "volumeChanged")});
+    EXPECT_FALSE(controller->isRawMasterVolumeChanged());
 }
 
 TEST_F(WatchControllerWithoutHost, AVolumeChangeWhileInactiveIsAnnouncedByTheFirstTickAfterActivation)

@@ -1,15 +1,17 @@
 // The watch bridge end to end: a real host playing a small library through ALSA's file plugin (paced fast), the
 // bridge served on its socket, and two remotes on their own threads that send every command and receive every
-// event.
+// event; each remote is told what it has not yet seen, from its own activate to its own deactivate.
 #include "app/host/VRLAppleWatchController.h"
 
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/platform/watchkit/WatchTestSupport.h"
 
+#include "app/services/VRLPlayedSongHistory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
 #include "tests/support/AiffWriter.h"
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +101,7 @@ protected:
     void SetUp() override
     {
         HostSuite::SetUp();
-        // Slow enough that a song outlasts a few round trips while it plays.
-        session::AudioSession::sharedInstance().setPacingSpeed(8.0);
+        session::AudioSession::sharedInstance().setPacingSpeed(pacingSpeed);
         host = &rig.up();
         eq = std::make_unique<VRLEQManager>(std::make_shared<HostEQ>(), platform::UserDefaults::standard(),
                                             sandbox->root() / "user_preset_eq.dat");
@@ -147,6 +148,13 @@ protected:
         for (auto* remote : {&first, &second})
             EXPECT_EQ(watchtest::drainEvents(*remote, quiet), expected);
     }
+    /// Each remote receives exactly its own list of events.
+    void expectEventsEach(const std::vector<std::string>& forFirst, const std::vector<std::string>& forSecond,
+                          double quiet = 0.08)
+    {
+        EXPECT_EQ(watchtest::drainEvents(first, quiet), forFirst) << "first remote";
+        EXPECT_EQ(watchtest::drainEvents(second, quiet), forSecond) << "second remote";
+    }
     /// Raw text from the first remote; the raw answer ("" when none came).
     std::string onRemoteThreadSend(const std::string& text)
     {
@@ -161,6 +169,8 @@ protected:
         pump(0.1);
     }
 
+    /// Slow enough that a song outlasts a few round trips while it plays.
+    double pacingSpeed = 8.0;
     VRLHost* host = nullptr;
     std::unique_ptr<VRLEQManager> eq;
     std::shared_ptr<VRLAppleWatchController> controller;
@@ -189,7 +199,8 @@ TEST_F(WatchBridgeThreads, ActivateRepliesWithEverythingAndAnnouncesSongChanges)
     EXPECT_EQ(empty.body.find("songTitle"), nullptr);
 
     load(0);
-    expectEvents({event("Player", "currentTrackChanged"), event("Player", "artworkChanged")});
+    // Only the remote that activated hears of it.
+    expectEventsEach({event("Player", "currentTrackChanged"), event("Player", "artworkChanged")}, {});
 
     auto reply = ask(second, "activate");
     EXPECT_EQ(reply.body.dictionaryIf()->size(), 7u);
@@ -225,6 +236,7 @@ TEST_F(WatchBridgeThreads, PlayTogglesAndTheHostsOwnChangesAreAnnounced)
 {
     load(0);
     ask(first, "activate");
+    ask(second, "activate");
     watchtest::drainEvents(first);
     watchtest::drainEvents(second);
 
@@ -239,7 +251,8 @@ TEST_F(WatchBridgeThreads, PlayTogglesAndTheHostsOwnChangesAreAnnounced)
     EXPECT_EQ(key(paused, "playing"), PropertyValue(false));
     EXPECT_FALSE(host->isPlaying());
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
-    expectEvents({}); // the bridge knew each state as it replied
+    // The first remote was told each state by its replies; the second is told of each change the first made.
+    expectEventsEach({}, {event("Player", "playingStatusChanged"), event("Player", "playingStatusChanged")});
 
     // Changes made on the player itself reach both remotes.
     host->setPlayerStatus(VRLPlayerStatus::Play);
@@ -254,13 +267,17 @@ TEST_F(WatchBridgeThreads, ForwardAndBackwardMoveThroughTheList)
 {
     load(0);
     ask(first, "activate");
+    ask(second, "activate");
     auto next = ask(first, "forward");
     EXPECT_EQ(key(next, "songTitle"), PropertyValue("Second"));
     EXPECT_EQ(key(next, "artist"), PropertyValue("Artist Two"));
     EXPECT_EQ(host->getCurrentSongIdentifier().songID, list[1].songID);
     pump(0.1);
-    // The reply already carried the new title, so only the artwork is announced.
-    expectEvents({event("Player", "artworkChanged")});
+    // The reply already carried the new title to the first remote, so it is told only of the artwork; the second
+    // is told of both.
+    expectEventsEach({event("Player", "artworkChanged")},
+                     {event("Player", "currentTrackChanged"), event("Player", "artworkChanged")});
+    EXPECT_EQ(key(ask(second, "retrieveCurrentTrack"), "songTitle"), PropertyValue("Second"));
 
     // Early in the song: the previous song.
     auto back = ask(second, "backward");
@@ -291,15 +308,24 @@ TEST_F(WatchBridgeThreads, ForwardAndBackwardMoveThroughTheList)
 TEST_F(WatchBridgeThreads, VolumeFromTheWatchIsClampedAndNotEchoed)
 {
     load(0);
+    ask(first, "activate");
+    ask(second, "activate");
+    ask(first, "deactivate");
     host->setMasterVolumeEnabled(true);
     pump(0.1);
     auto active = ask(first, "activate");
     EXPECT_EQ(key(active, "volumeEnable"), PropertyValue(true));
-    // Switching the volume on before activation left the changed flag: the first tick announces it. (The
-    // ticks are called here; the 1 s timer itself is tested without a host.)
+    // Switching the volume on while the first remote was inactive left its changed flag: the first tick after its
+    // activate announces it, as it does to the second, which was active throughout and so was also told to re-read
+    // the play state. (The ticks are called here; the 1 s timer itself is tested without a host.)
     controller->timerFired();
-    expectEvents({event("Player", "volumeChanged")});
-    watchtest::drainEvents(second);
+    expectEventsEach({event("Player", "volumeChanged")},
+                     {event("Player", "playingStatusChanged"), event("Player", "volumeChanged")});
+
+    // With no remote active the timer stops, so the ticks called below are the only ones.
+    ask(first, "deactivate");
+    ask(second, "deactivate");
+    EXPECT_FALSE(controller->isTimerRunning());
 
     struct Case {
         PropertyValue level;
@@ -327,14 +353,20 @@ TEST_F(WatchBridgeThreads, VolumeFromTheWatchIsClampedAndNotEchoed)
     EXPECT_NE(raw.find("malformed-message"), std::string::npos) << raw;
     EXPECT_FLOAT_EQ(host->getMasterVolume(), -200.0f);
 
-    // Changes from the watch are not echoed back: nothing is left for the next tick to announce.
+    // Changes from a remote are not echoed back to it: the first tick after the two activate announces them to the
+    // other remote only, once.
     pump(0.05);
-    EXPECT_FALSE(controller->isRawMasterVolumeChanged());
+    ask(first, "activate");
+    ask(second, "activate");
+    controller->timerFired();
+    expectEventsEach({}, {event("Player", "volumeChanged")});
     controller->timerFired();
     expectEvents({});
 
     ask(first, "setMasterVolume", {{"masterVolume", PropertyValue(0.5)}});
     EXPECT_FLOAT_EQ(key(ask(second, "retrieveVolume"), "masterVolume").toDouble().value_or(-1), 0.5f);
+    controller->timerFired();
+    expectEventsEach({}, {event("Player", "volumeChanged")});
 
     // Ten changes on the player within a second: one "volumeChanged" at the next tick.
     for (int i = 0; i < 10; ++i)
@@ -364,6 +396,7 @@ TEST_F(WatchBridgeThreads, EqualiserPresetsAndSwitch)
 {
     load(0);
     ask(first, "activate");
+    ask(second, "activate");
     watchtest::drainEvents(first);
     watchtest::drainEvents(second);
 
@@ -398,16 +431,257 @@ TEST_F(WatchBridgeThreads, EqualiserPresetsAndSwitch)
     ask(first, "selectUserPresetEQ", {{"index", PropertyValue(0)}});
     EXPECT_EQ(eq->currentSettingName(), "Mine");
 
-    // After "deactivate" nothing is announced; "activate" starts the events again.
+    // After its "deactivate" nothing is announced to the first remote, while the second is told on; the first
+    // remote's "activate" starts its events again.
     EXPECT_TRUE(ask(first, "deactivate").body.isNull());
     eq->removeUserPresetAtIndex(0);
     ask(second, "setEQSwitch", {{"value", PropertyValue(false)}});
     pump(0.1);
-    expectEvents({});
-    ask(second, "activate");
+    expectEventsEach({}, {event("EQ", "presetListChanged"), event("EQ", "eqSwitchChanged")});
+    ask(first, "activate");
     eq->addUserPresetFromCurrentSetting();
     pump(0.1);
     expectEvents({event("EQ", "presetListChanged")});
+}
+
+/// Holds every background write of the settings file while it lives.
+struct HeldSettingsWrites {
+    HeldSettingsWrites() { platform::UserDefaults::holdBackgroundWritesForTesting(true); }
+    ~HeldSettingsWrites() { platform::UserDefaults::holdBackgroundWritesForTesting(false); }
+};
+
+// The settings file is written off the main thread: a preset chosen and a song moved to from a remote are answered
+// (and carried out) while every write of the file still waits, and the values reach the file once the writes run.
+TEST_F(WatchBridgeThreads, RepliesDoNotWaitForTheSettingsFile)
+{
+    load(0);
+    ask(first, "activate");
+    pump(0.1);
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    const auto onDisk = [&] { return std::make_unique<platform::UserDefaults>(defaults.filePath()); };
+    const auto played = [](const platform::UserDefaults& store, const std::string& title) {
+        const PropertyValue::Array list =
+            store.arrayForKey(VRLPlayedSongHistory::userDefaultsKey).value_or(PropertyValue::Array{});
+        return std::any_of(list.begin(), list.end(), [&](const PropertyValue& entry) {
+            return entry.stringIf() != nullptr && entry.stringIf()->rfind(title + "/", 0) == 0;
+        });
+    };
+    ASSERT_NE(onDisk()->stringForKey("EQ:Name"), "Treble Booster");
+    ASSERT_FALSE(played(*onDisk(), "Second"));
+    {
+        HeldSettingsWrites held;
+        const WatchKitClient::Reply chosen = ask(first, "selectPresetEQ", {{"index", PropertyValue(3)}});
+        ASSERT_NE(chosen.body.dictionaryIf(), nullptr);
+        EXPECT_TRUE(chosen.body.dictionaryIf()->empty());
+        // Carried out before the reply, and read back at once: only the file waits.
+        EXPECT_EQ(eq->currentSettingName(), "Treble Booster");
+        EXPECT_EQ(defaults.stringForKey("EQ:Name"), "Treble Booster");
+        EXPECT_NE(onDisk()->stringForKey("EQ:Name"), "Treble Booster") << "written on the request's way";
+
+        EXPECT_EQ(key(ask(first, "forward"), "songTitle"), PropertyValue("Second"));
+        // The song played is recorded after the reply, on the main queue; its write waits too.
+        ASSERT_TRUE(pumpUntil([&] { return played(defaults, "Second"); }, 10.0));
+        EXPECT_FALSE(played(*onDisk(), "Second")) << "written on the main thread";
+    }
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    EXPECT_EQ(onDisk()->stringForKey("EQ:Name"), "Treble Booster");
+    EXPECT_TRUE(played(*onDisk(), "Second"));
+}
+
+// ---- Two remotes, each with its own state ----
+
+/// A change made on the player itself or by the second remote (B), while the first (A) is active.
+enum class Change {
+    PlayerPlays,
+    BPlays,
+    BForwards,
+    PlayerSetsVolume,
+    BSetsVolume,
+    BSwitchesEq,
+    BSelectsPreset,
+    PlayerAddsUserPreset
+};
+
+struct TwoRemoteCase {
+    const char* name;
+    Change change;
+    std::vector<const char*> eventsForA;
+    /// While B is active; after its deactivate B is told nothing.
+    std::vector<const char*> eventsForB;
+};
+
+struct TwoRemoteParam {
+    TwoRemoteCase change;
+    bool bActive;
+};
+
+class WatchBridgeTwoRemotesThreads : public WatchBridgeThreads, public ::testing::WithParamInterface<TwoRemoteParam>
+{
+public:
+    // In real time: a song playing lasts the whole case, so no change of song is told besides the one made.
+    WatchBridgeTwoRemotesThreads() { pacingSpeed = 1.0; }
+
+protected:
+    std::vector<std::string> names(const std::vector<const char*>& events) const
+    {
+        std::vector<std::string> out;
+        for (const char* e : events) {
+            const std::string text(e);
+            const size_t dot = text.find('.');
+            out.push_back(event(text.substr(0, dot), text.substr(dot + 1)));
+        }
+        return out;
+    }
+};
+
+TEST_P(WatchBridgeTwoRemotesThreads, EachRemoteIsToldEveryChangeOnceUntilItsOwnDeactivate)
+{
+    const TwoRemoteCase& c = GetParam().change;
+    WatchKitClient& a = first;
+    WatchKitClient& b = second;
+    load(0);
+    host->setMasterVolumeEnabled(true);
+    pump(0.1);
+    ask(a, "activate");
+    ask(b, "activate");
+    if (!GetParam().bActive) {
+        EXPECT_TRUE(ask(b, "deactivate").body.isNull());
+    }
+    EXPECT_TRUE(controller->isTimerRunning()) << "A is active";
+    watchtest::drainEvents(a);
+    watchtest::drainEvents(b);
+
+    switch (c.change) {
+    case Change::PlayerPlays:
+        host->setPlayerStatus(VRLPlayerStatus::Play);
+        break;
+    case Change::BPlays:
+        EXPECT_EQ(key(ask(b, "play"), "playing"), PropertyValue(true));
+        break;
+    case Change::BForwards:
+        EXPECT_EQ(key(ask(b, "forward"), "songTitle"), PropertyValue("Second"));
+        break;
+    case Change::PlayerSetsVolume:
+        host->setMasterVolume(-15.0f);
+        break;
+    case Change::BSetsVolume:
+        ask(b, "setMasterVolume", {{"masterVolume", PropertyValue(0.5)}});
+        break;
+    case Change::BSwitchesEq:
+        ask(b, "setEQSwitch", {{"value", PropertyValue(true)}});
+        break;
+    case Change::BSelectsPreset:
+        ask(b, "selectPresetEQ", {{"index", PropertyValue(3)}});
+        EXPECT_EQ(eq->currentSettingName(), "Treble Booster");
+        break;
+    case Change::PlayerAddsUserPreset:
+        eq->setCurrentSettingName("Mine");
+        eq->addUserPresetFromCurrentSetting();
+        break;
+    }
+    pump(0.1);
+    controller->timerFired(); // volume changes are told at a tick (whichever tick comes first: once)
+    expectEventsEach(names(c.eventsForA), GetParam().bActive ? names(c.eventsForB) : std::vector<std::string>{});
+
+    // What A then asks shows the change: A is not left stale.
+    switch (c.change) {
+    case Change::PlayerPlays:
+    case Change::BPlays:
+        EXPECT_EQ(key(ask(a, "retrievePlayingState"), "playing"), PropertyValue(true));
+        break;
+    case Change::BForwards: {
+        auto track = ask(a, "retrieveCurrentTrack");
+        EXPECT_EQ(key(track, "songTitle"), PropertyValue("Second"));
+        EXPECT_EQ(key(track, "artist"), PropertyValue("Artist Two"));
+        EXPECT_TRUE(key(ask(a, "retrieveArtwork"), "artwork").isNull()) << "the second song has no artwork";
+        break;
+    }
+    case Change::PlayerSetsVolume:
+    case Change::BSetsVolume:
+        EXPECT_FLOAT_EQ(static_cast<float>(key(ask(a, "retrieveVolume"), "masterVolume").toDouble().value_or(-1)),
+                        0.5f);
+        break;
+    case Change::BSwitchesEq:
+        EXPECT_EQ(key(ask(a, "retrievePresetEQNameList"), "EQSwitch"), PropertyValue(true));
+        break;
+    case Change::BSelectsPreset:
+        break; // the names and the switch, all the remote shows, are unchanged: nothing to tell
+    case Change::PlayerAddsUserPreset:
+        EXPECT_EQ(key(ask(a, "retrievePresetEQNameList"), "userPresetEQNames"),
+                  PropertyValue(PropertyValue::Array{PropertyValue("Mine")}));
+        break;
+    }
+    // Nothing more follows for either.
+    controller->timerFired();
+    expectEventsEach({}, {});
+}
+
+const TwoRemoteCase kTwoRemoteCases[] = {
+    {"PlayerPlays", Change::PlayerPlays, {"Player.playingStatusChanged"}, {"Player.playingStatusChanged"}},
+    {"BPlays", Change::BPlays, {"Player.playingStatusChanged"}, {}},
+    {"BForwards",
+     Change::BForwards,
+     {"Player.currentTrackChanged", "Player.artworkChanged"},
+     {"Player.artworkChanged"}},
+    {"PlayerSetsVolume", Change::PlayerSetsVolume, {"Player.volumeChanged"}, {"Player.volumeChanged"}},
+    {"BSetsVolume", Change::BSetsVolume, {"Player.volumeChanged"}, {}},
+    {"BSwitchesEq", Change::BSwitchesEq, {"EQ.eqSwitchChanged"}, {"EQ.eqSwitchChanged"}},
+    {"BSelectsPreset", Change::BSelectsPreset, {}, {}},
+    {"PlayerAddsUserPreset", Change::PlayerAddsUserPreset, {"EQ.presetListChanged"}, {"EQ.presetListChanged"}},
+};
+
+std::vector<TwoRemoteParam> twoRemoteParams()
+{
+    std::vector<TwoRemoteParam> params;
+    for (bool bActive : {true, false})
+        for (const TwoRemoteCase& c : kTwoRemoteCases)
+            params.push_back({c, bActive});
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchBridgeTwoRemotesThreads, ::testing::ValuesIn(twoRemoteParams()),
+                         [](const auto& info) {
+                             return testsupport::paramName(
+                                 info.index, {info.param.change.name, info.param.bActive ? "BActive" : "BDeactivated"});
+                         });
+
+TEST_F(WatchBridgeThreads, ARemoteIsToldNothingBeforeItsOwnActivate)
+{
+    load(0);
+    ask(first, "activate");
+    watchtest::drainEvents(first);
+    // The second remote asks, but never activates: its requests work, no event reaches it.
+    EXPECT_EQ(key(ask(second, "retrieveCurrentTrack"), "songTitle"), PropertyValue("First"));
+    ask(first, "forward");
+    pump(0.1);
+    eq->setEqSwitch(true);
+    pump(0.1);
+    expectEventsEach({event("Player", "artworkChanged"), event("EQ", "eqSwitchChanged")}, {});
+    const std::vector<VRLAppleWatchController::RemoteId> remotes = controller->socketRemotes();
+    ASSERT_EQ(remotes.size(), 2u);
+    EXPECT_EQ(
+        std::count_if(remotes.begin(), remotes.end(), [&](auto id) { return controller->isControllerEnabled(id); }), 1);
+}
+
+TEST_F(WatchBridgeThreads, ARemoteThatGoesTakesOnlyItsOwnStateAlong)
+{
+    load(0);
+    ask(first, "activate");
+    ask(second, "activate");
+    ASSERT_EQ(controller->socketRemotes().size(), 2u);
+    // The second goes without a word: its state goes with it, the first is told on.
+    second.close();
+    ASSERT_TRUE(pumpUntil([&] { return controller->socketRemotes().size() == 1; }, 10.0));
+    EXPECT_TRUE(controller->isControllerEnabled(controller->socketRemotes().front()));
+    EXPECT_TRUE(controller->isTimerRunning());
+    eq->setEqSwitch(true);
+    pump(0.1);
+    EXPECT_EQ(watchtest::drainEvents(first), std::vector<std::string>{event("EQ", "eqSwitchChanged")});
+    // The last active remote going stops the timer.
+    first.close();
+    ASSERT_TRUE(pumpUntil([&] { return controller->socketRemotes().empty(); }, 10.0));
+    EXPECT_FALSE(controller->isTimerRunning());
 }
 
 TEST_F(WatchBridgeThreads, HostileRequestsNeitherCrashNorAct)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace
@@ -276,6 +277,26 @@ TEST_F(AudioOutputUnitThreads, StopFromTheRenderCallbackOnlyAsksTheThreadToFinis
     ASSERT_EQ(unit->start(), noErr);
     ASSERT_TRUE(waitFor([&] { return unit->framesWritten() > written + 4096; }));
     EXPECT_EQ(unit->stop(), noErr);
+}
+
+TEST_F(AudioOutputUnitThreads, StopWakesAPacedRunWaitingForItsNextPeriod)
+{
+    // Paced so slowly that one period lasts about 230 s: the render thread soon waits for minutes.
+    AudioSession::sharedInstance().setPacingSpeed(0.0001);
+    useTestPcm();
+    PatternSource source;
+    auto unit = makeUnit(source);
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_TRUE(unit->isPaced());
+    ASSERT_EQ(unit->start(), noErr);
+    ASSERT_TRUE(waitFor([&] { return unit->framesWritten() >= unit->maximumFramesPerSlice(); }));
+    // The stop does not wait for the next period to fall due (the guard below is far shorter than a period).
+    auto stopped = std::async(std::launch::async, [&] { return unit->stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the stop waited out the pace";
+    EXPECT_EQ(stopped.get(), noErr);
+    EXPECT_FALSE(unit->isRunning());
+    EXPECT_EQ(unit->framesWritten(), source.frame) << "every rendered block is written";
+    EXPECT_EQ(unit->uninitialize(), noErr);
 }
 
 TEST_F(AudioOutputUnitThreads, NarrowerFormatsWhenThePcmOffersNothingWider)

@@ -196,6 +196,85 @@ TEST(UserDefaults, StoringTheValueAKeyHoldsWritesNothing)
     EXPECT_EQ(d.doubleForKey("EQ:MasterGain"), -3.0);
 }
 
+TEST(UserDefaults, SeveralValuesWrittenInTheBackgroundReadBackAtOnceAndReachTheFile)
+{
+    testsupport::XdgSandbox xdg;
+    auto& d = UserDefaults::standard();
+    const auto inode = [&] {
+        struct stat st = {};
+        EXPECT_EQ(stat(d.filePath().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    d.setObject(PropertyValue(std::string("gone soon")), "Old");
+    d.setObjectsInBackground({{"EQ:MasterGain", PropertyValue(-3.5)},
+                              {"EQ:Name", PropertyValue(std::string("Flat"))},
+                              {"EQ:Switch", PropertyValue(true)},
+                              {"Old", PropertyValue()}});
+    // At once, before any write.
+    EXPECT_EQ(d.doubleForKey("EQ:MasterGain"), -3.5);
+    EXPECT_EQ(d.stringForKey("EQ:Name"), "Flat");
+    EXPECT_FALSE(d.objectForKey("Old").has_value()) << "a null value removes its key";
+    UserDefaults::waitForBackgroundWritesForTesting();
+    const auto written = inode();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(inode(), written) << "the background write put every value into the file: nothing is left to write";
+    // The same values again: nothing changed, nothing is written.
+    d.setObjectsInBackground({{"EQ:MasterGain", PropertyValue(-3.5)}, {"Old", PropertyValue()}});
+    UserDefaults::waitForBackgroundWritesForTesting();
+    EXPECT_EQ(inode(), written);
+    // What the file holds after a restart.
+    UserDefaults::resetStandardForTesting();
+    auto& again = UserDefaults::standard();
+    EXPECT_EQ(again.doubleForKey("EQ:MasterGain"), -3.5);
+    EXPECT_EQ(again.stringForKey("EQ:Name"), "Flat");
+    EXPECT_TRUE(again.boolForKey("EQ:Switch"));
+    EXPECT_FALSE(again.objectForKey("Old").has_value());
+}
+
+TEST(UserDefaults, AnEarlierBackgroundWriteNeverReplacesALaterWrite)
+{
+    testsupport::XdgSandbox xdg;
+    const fs::path file = xdg.configHome() / "order.json";
+    for (int round = 0; round < 50; ++round) {
+        {
+            UserDefaults d(file);
+            // Background writes and immediate ones in turn: whichever finishes last, the file ends with the last
+            // values stored.
+            for (int i = 0; i < 6; ++i) {
+                d.setObjectsInBackground({{"a", PropertyValue(int64_t{round * 100 + i})}});
+                d.setInteger(round * 100 + i, "b");
+            }
+            d.setObjectsInBackground({{"a", PropertyValue(int64_t{round * 100 + 50})}});
+            d.setInteger(round * 100 + 60, "b");
+            UserDefaults::waitForBackgroundWritesForTesting();
+            const UserDefaults reread(file);
+            ASSERT_EQ(reread.integerForKey("a"), round * 100 + 50) << round;
+            ASSERT_EQ(reread.integerForKey("b"), round * 100 + 60) << round;
+        }
+    }
+}
+
+TEST(UserDefaults, TheStoresEndWritesWhatABackgroundWriteHasNotYetWritten)
+{
+    testsupport::XdgSandbox xdg;
+    const fs::path file = xdg.configHome() / "end.json";
+    {
+        UserDefaults d(file);
+        d.setObjectsInBackground({{"k", PropertyValue(int64_t{7})}});
+    } // whether or not the background write has run yet
+    EXPECT_EQ(UserDefaults(file).integerForKey("k"), 7);
+    // A background write that cannot be made is made by synchronize once it can.
+    UserDefaults d(file);
+    fs::remove(file);
+    fs::create_directories(file / "blocker");
+    d.setObjectsInBackground({{"k", PropertyValue(int64_t{8})}});
+    UserDefaults::waitForBackgroundWritesForTesting();
+    EXPECT_FALSE(d.synchronize());
+    fs::remove_all(file);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(file).integerForKey("k"), 8);
+}
+
 TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
 {
     testsupport::XdgSandbox xdg;

@@ -1,5 +1,5 @@
 // The watch bridge's socket server against real remotes on other threads: request and reply in order, events to
-// every remote, and hostile input (malformed and oversized messages, floods of connections and requests).
+// every remote or to one, and hostile input (malformed and oversized messages, floods of connections and requests).
 #include "platform/watchkit/DarwinNotifyCenter.h"
 #include "platform/watchkit/WatchKitServer.h"
 #include "platform/watchkit/WatchKitSocket.h"
@@ -238,6 +238,60 @@ TEST_F(WatchKitServerThreads, EventsReachEveryRemote)
     server->stop();
     EXPECT_TRUE(first->waitForDisconnect(2.0));
     DarwinNotifyCenter::getDarwinNotifyCenter().postNotification("app.Player.volumeChanged");
+}
+
+// A server told which remote asks: it answers each remote as itself, sends events only where they are addressed
+// (Darwin posts are not forwarded), and hears of each remote that goes after its requests were answered.
+TEST(WatchKitServerRemotesThreads, EventsGoOnlyToTheRemoteNamedAndGoneRemotesAreReported)
+{
+    testsupport::XdgSandbox xdg;
+    std::vector<std::pair<WatchKitServer::RemoteId, std::string>> log; // (remote, command or "gone")
+    WatchKitServer server(
+        [&](WatchKitServer::RemoteId remote, const Dictionary& request) -> std::optional<Dictionary> {
+            EXPECT_TRUE(dispatch::isMainThread());
+            log.emplace_back(remote, *request.at("command").stringIf());
+            return Dictionary{{"remote", PropertyValue(static_cast<int64_t>(remote))}};
+        },
+        [&](WatchKitServer::RemoteId remote) {
+            EXPECT_TRUE(dispatch::isMainThread());
+            log.emplace_back(remote, "gone");
+        });
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    WatchKitClient a;
+    WatchKitClient b;
+    ASSERT_TRUE(a.connect(&error)) << error;
+    ASSERT_TRUE(b.connect(&error)) << error;
+    const auto idOf = [](WatchKitClient& client) {
+        const WatchKitClient::Reply reply = watchtest::request(client, command("who"));
+        EXPECT_TRUE(reply.ok) << reply.error;
+        const PropertyValue* remote = reply.body.find("remote");
+        return remote != nullptr ? static_cast<WatchKitServer::RemoteId>(remote->toInteger().value_or(0)) : 0;
+    };
+    const WatchKitServer::RemoteId idA = idOf(a);
+    const WatchKitServer::RemoteId idB = idOf(b);
+    EXPECT_NE(idA, 0u);
+    EXPECT_NE(idB, 0u);
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(idOf(a), idA) << "a remote keeps its name";
+
+    server.sendEvent(idA, "app.Player.currentTrackChanged");
+    server.sendEvent(idB, "app.EQ.eqSwitchChanged");
+    server.sendEvent(idB + idA + 100, "app.Player.volumeChanged"); // no such remote: nothing
+    DarwinNotifyCenter::getDarwinNotifyCenter().postNotification("app.Player.artworkChanged");
+    EXPECT_EQ(watchtest::drainEvents(a), std::vector<std::string>{"app.Player.currentTrackChanged"});
+    EXPECT_EQ(watchtest::drainEvents(b), std::vector<std::string>{"app.EQ.eqSwitchChanged"});
+
+    // B sends a request and leaves at once: the request is handled first, then B is reported gone.
+    log.clear();
+    ASSERT_TRUE(b.sendRaw(R"({"type":"request","id":7,"body":{"command":"last"}})"));
+    b.close();
+    ASSERT_TRUE(dispatch::runMainQueueUntil(
+        [&] { return server.remoteCount() == 1 && !log.empty() && log.back().second == "gone"; }, 10.0));
+    EXPECT_EQ(log, (std::vector<std::pair<WatchKitServer::RemoteId, std::string>>{{idB, "last"}, {idB, "gone"}}));
+    // A is still served.
+    EXPECT_EQ(idOf(a), idA);
+    server.stop();
 }
 
 TEST_F(WatchKitServerThreads, ARemoteThatNeverReadsIsDropped)
