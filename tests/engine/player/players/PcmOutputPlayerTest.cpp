@@ -660,7 +660,8 @@ TEST_F(PcmPlayer, ADsdInputPlaysToItsLastFrameThroughTheDecimator)
                .withRate(c.sourceRate)
                .withBits(1)
                .withTracks({frames})
-               .withDsdByte([&bits](int64_t byte, unsigned ch) {
+               // By value: the player thread may still read ahead after the body has seen the end.
+               .withDsdByte([bits](int64_t byte, unsigned ch) {
                    return ch == 0 ? bits[static_cast<size_t>(byte)]
                                   : static_cast<uint8_t>(~bits[static_cast<size_t>(byte)]);
                }));
