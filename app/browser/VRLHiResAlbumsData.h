@@ -46,6 +46,7 @@ public:
     static std::string keyOfAlbum(const AlbumProperty& album);
     /// "N song(s)[, M min]" of the songs.
     static std::string createDescString(const SongArray& songs);
+
 private:
     std::optional<std::string> genre;
 };

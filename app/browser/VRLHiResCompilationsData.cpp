@@ -44,4 +44,3 @@ std::string VRLHiResCompilationsData::createDescString(int64_t section, int64_t 
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
     return album != nullptr ? describeSongs(album->songs()) : std::string();
 }
-

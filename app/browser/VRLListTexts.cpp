@@ -55,8 +55,7 @@ std::string songCountFooter(int64_t songs)
 std::string interval2String(double seconds)
 {
     const int64_t total =
-        std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::ceil(std::min(seconds, kLongestSeconds)))
-                                              : 0;
+        std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::ceil(std::min(seconds, kLongestSeconds))) : 0;
     const long long hours = total / 3600;
     const int minutes = static_cast<int>(total / 60 % 60);
     const int rest = static_cast<int>(total % 60);

@@ -16,9 +16,9 @@
 // command's reply. docs/watch-protocol.md describes the protocol for the remote's authors.
 //
 // Everything here runs on the main thread.
-#include "app/services/VRLEQManager.h"
 #include "app/host/VRLHost.h"
 #include "app/library/VRLSongIdentifier.h"
+#include "app/services/VRLEQManager.h"
 
 #include "platform/watchkit/WatchKitProtocol.h"
 

@@ -9,21 +9,23 @@
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
 #include "app/library/VRLApplicationPaths.h"
+#include "app/library/VRLArtworkRetriever.h"
+#include "app/library/VRLSongInfo.h"
 #include "app/services/VRLCloudReporter.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/services/VRLPlayedSongHistory.h"
-#include "app/library/VRLArtworkRetriever.h"
-#include "app/library/VRLSongInfo.h"
 
-#include "engine/player/audiodevice/DeviceModel.h"
-#include "platform/dispatch/Dispatch.h"
 #include "engine/dsp/dynamics/CDynamicControl.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
+#include "engine/foundation/song/TrackInfo.h"
 #include "engine/foundation/util/DsdHelpers.h"
+#include "engine/player/audiodevice/DeviceModel.h"
+#include "platform/audiofile/UrlAsset.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
-#include "platform/audiofile/UrlAsset.h"
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
 #include "platform/mediaplayer/MPMediaLibrary.h"
@@ -31,8 +33,6 @@
 #include "platform/mediaplayer/MPMediaQuery.h"
 #include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/session/AudioSession.h"
-#include "engine/foundation/song/CGaplessSongRead.h"
-#include "engine/foundation/song/TrackInfo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -152,8 +152,8 @@ VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveT
     VRLSettingController::setHostState(this);
     VRLSampleRateList::setHost(this);
 
-    if (juce::AudioIODevice* device = deviceManager->getCurrentDevice(); device != nullptr &&
-                                                                          deviceManager->isDeviceStarted())
+    if (juce::AudioIODevice* device = deviceManager->getCurrentDevice();
+        device != nullptr && deviceManager->isDeviceStarted())
         deviceAboutToStart(device);
     deviceManager->setProcessor(this);
     deviceManager->addListener(this);
@@ -1040,7 +1040,8 @@ void VRLHost::playerDidStop()
             // Not when playing was asked for again meanwhile: the DSD-output player counts as inactive until it
             // carries out a queued play request, and stopping the unit then would leave it unable to ever do so
             // (and the next fade unable to finish).
-            if (!getCurrentPlayer()->isActive() && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play)
+            if (!getCurrentPlayer()->isActive() &&
+                playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play)
                 playerDidStop();
         });
         return;
@@ -1601,9 +1602,9 @@ void VRLHost::updateNowPlayingArtwork()
     const bool loaded = trackInfo != nullptr;
     // Requests may finish out of order; only the newest one's artwork is shown.
     const uint64_t generation = ++artworkGeneration;
-    std::shared_ptr<dispatch::Queue> queue = dispatch::createSerialQueue(
-        std::string(kApplicationIdentifier) + ".artworkreader.nowplaying",
-        &dispatch::globalQueue(dispatch::QueuePriority::Background));
+    std::shared_ptr<dispatch::Queue> queue =
+        dispatch::createSerialQueue(std::string(kApplicationIdentifier) + ".artworkreader.nowplaying",
+                                    &dispatch::globalQueue(dispatch::QueuePriority::Background));
     std::weak_ptr<VRLHost*> alive = aliveToken;
     queue->async([alive, path, song, loaded, generation] {
         juce::Image artwork = VRLArtworkRetriever::retrieveWithFilePath(path);

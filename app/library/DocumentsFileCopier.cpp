@@ -336,9 +336,9 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
     Fd src(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!src.valid()) {
         struct stat st = {};
-        outcome.result = ::stat(source.c_str(), &st) != 0   ? Result::notFound
-                         : !S_ISDIR(st.st_mode)             ? Result::notRegularFile
-                                                            : Result::readFailed;
+        outcome.result = ::stat(source.c_str(), &st) != 0 ? Result::notFound
+                         : !S_ISDIR(st.st_mode)           ? Result::notRegularFile
+                                                          : Result::readFailed;
         return outcome;
     }
     Fd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

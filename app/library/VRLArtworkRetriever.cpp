@@ -1,22 +1,22 @@
 #include "app/library/VRLArtworkRetriever.h"
 
-#include "platform/ui/BoundedImageDecoder.h"
 #include "app/library/DocumentsRelativePath.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/VRLApplicationPaths.h"
+#include "platform/ui/BoundedImageDecoder.h"
 
-#include "platform/audiofile/UrlAsset.h"
 #include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/ObjectCache.h"
 #include "engine/foundation/image/CImageFileReadBase.h"
 #include "engine/foundation/image/ImageFileReadFactory.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/TrackInfo.h"
+#include "platform/audiofile/UrlAsset.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/ObjectCache.h"
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemArtwork.h"
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
-#include "engine/foundation/song/TrackInfo.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

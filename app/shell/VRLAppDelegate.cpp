@@ -202,7 +202,8 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     RatingPrompt::Settings rating;
     rating.reviewAddress = deployment.reviewAddress;
     ratingPrompt = std::make_unique<RatingPrompt>(
-        defaults, rating, [&application](std::function<void(RatingPrompt::Answer)> answer) {
+        defaults, rating,
+        [&application](std::function<void(RatingPrompt::Answer)> answer) {
             presentRatingPrompt(application, std::move(answer));
         },
         [&application](const std::string& address) { application.openURL(address); });

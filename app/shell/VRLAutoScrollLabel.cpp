@@ -243,7 +243,8 @@ void VRLAutoScrollLabel::scrollLabelIfNeeded()
             // starting the next loop from here would recurse without end, so it waits for the clock.
             if (!UIView::areAnimationsEnabled()) {
                 VRLAutoScrollLabel* label = self.get();
-                label->performAfterDelay("scrollLabelIfNeeded", label->pause, [label] { label->scrollLabelIfNeeded(); });
+                label->performAfterDelay("scrollLabelIfNeeded", label->pause,
+                                         [label] { label->scrollLabelIfNeeded(); });
                 return;
             }
             self->scrollLabelIfNeeded();

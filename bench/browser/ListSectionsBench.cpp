@@ -16,8 +16,8 @@ namespace
 
 std::vector<std::string> makeTitles(size_t count)
 {
-    static const char* words[] = {"The ", "Blue ", "(Live) ", "Night ", "さくら ", "カエル ", "1984 ", "Ｓｕｎ ",
-                                  "Moon ", "Zebra ", "Élan ", "rain ", "“Quoted” ", "Train ", "わたし ", "Dance "};
+    static const char* words[] = {"The ",  "Blue ",  "(Live) ", "Night ", "さくら ",   "カエル ", "1984 ",   "Ｓｕｎ ",
+                                  "Moon ", "Zebra ", "Élan ",   "rain ",  "“Quoted” ", "Train ",  "わたし ", "Dance "};
     std::mt19937 random(7);
     std::vector<std::string> titles;
     titles.reserve(count);

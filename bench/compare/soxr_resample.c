@@ -109,8 +109,8 @@ int main(int argc, char** argv)
         for (size_t done = 0; done < frames;) {
             size_t n = frames - done < block ? frames - done : block;
             size_t idone = 0, odone = 0;
-            err = soxr_process(soxr, samples + done * channels, n, &idone, out + produced * channels,
-                               outCap - produced, &odone);
+            err = soxr_process(soxr, samples + done * channels, n, &idone, out + produced * channels, outCap - produced,
+                               &odone);
             if (err)
                 die(err);
             done += idone;

@@ -69,14 +69,16 @@ std::filesystem::path thirtyMinutes(const std::string& kind)
     if (kind == "mp3") {
         const auto piece = dir / "piece.mp3";
         if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " -c:a libmp3lame -b:a 192k " + quoted(piece)) != 0 ||
-            run("ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(benchSize(59, 1)) + " -i " + quoted(piece) + " -c copy " + quoted(whole)) != 0)
+            run("ffmpeg -nostdin -v error -y -stream_loop " + std::to_string(benchSize(59, 1)) + " -i " +
+                quoted(piece) + " -c copy " + quoted(whole)) != 0)
             return {};
         return whole;
     }
     const auto piece = dir / "piece.aac";
     const auto joined = dir / "joined.aac";
     if (run("ffmpeg -nostdin -v error -y -i " + quoted(wav) + " -c:a aac -aac_pns 0 -b:a 160k " + quoted(piece)) != 0 ||
-        run("for i in $(seq " + std::to_string(benchSize(60, 2)) + "); do cat " + quoted(piece) + "; done > " + quoted(joined)) != 0 ||
+        run("for i in $(seq " + std::to_string(benchSize(60, 2)) + "); do cat " + quoted(piece) + "; done > " +
+            quoted(joined)) != 0 ||
         run("ffmpeg -nostdin -v error -y -i " + quoted(joined) + " -c copy " + quoted(whole)) != 0)
         return {};
     return whole;

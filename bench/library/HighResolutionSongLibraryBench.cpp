@@ -1,10 +1,10 @@
 // Scan and parse of 2,000 new short files (WAV with INFO tags, and FLAC with Vorbis comments when the flac tool
 // is there), and the regroup of a 10,000-song catalogue.
-#include "bench/BenchScale.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongLibraryHelper.h"
 #include "app/library/VRLApplicationPaths.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
+#include "bench/BenchScale.h"
 
 #include "platform/dispatch/Dispatch.h"
 

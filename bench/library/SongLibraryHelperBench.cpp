@@ -1,6 +1,6 @@
 // Load and save of a 10,000-song catalogue cache.
-#include "bench/BenchScale.h"
 #include "app/library/SongLibraryHelper.h"
+#include "bench/BenchScale.h"
 
 #include <benchmark/benchmark.h>
 

@@ -49,7 +49,6 @@ struct Folder {
     }
 };
 
-
 Folder& folder()
 {
     static Folder f(benchSize(2000, 20));

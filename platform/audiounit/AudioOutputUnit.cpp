@@ -328,9 +328,8 @@ void AudioOutputUnit::renderLoop()
     // period may go out early by up to the buffer less one period; once further ahead the thread sleeps until
     // that period is due and then fills the buffer again. One sleep per buffer rather than per period: at high
     // pacing speeds a period lasts a fraction of a millisecond, and the wake-ups would cost more than the audio.
-    const auto slackNanoseconds =
-        static_cast<int64_t>(static_cast<double>(bufferFrames > periodFrames ? bufferFrames - periodFrames : 0) *
-                             1e9 / (rate * speed));
+    const auto slackNanoseconds = static_cast<int64_t>(
+        static_cast<double>(bufferFrames > periodFrames ? bufferFrames - periodFrames : 0) * 1e9 / (rate * speed));
     int64_t clockStart = monotonicNanoseconds();
     uint64_t periods = 0;
     bool failed = false;

@@ -94,11 +94,11 @@ ScopedObserver observeOnMainThread(NotificationCenter& center, const std::string
             handler();
     };
     return ScopedObserver(center, center.addObserver(name, [run](const std::string&, const void*, const auto&) {
-                              if (dispatch::isMainThread())
-                                  run();
-                              else
-                                  dispatch::mainQueue().async(run);
-                          }));
+        if (dispatch::isMainThread())
+            run();
+        else
+            dispatch::mainQueue().async(run);
+    }));
 }
 
 } // namespace platform

@@ -18,8 +18,8 @@ bool CrashMarker::beginRun(const std::filesystem::path& path, std::string* previ
     }
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::trunc);
-    const auto started = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto started =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     out << "pid " << ::getpid() << " started " << started << "\n";
     return unclean;
 }

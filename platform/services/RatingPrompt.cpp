@@ -17,10 +17,10 @@ double secondsOf(std::chrono::system_clock::time_point t)
 
 } // namespace
 
-RatingPrompt::RatingPrompt(platform::UserDefaults& defaults_, Settings settings_, Presenter presenter_,
-                           Opener opener_, Clock clock_)
-    : defaults(defaults_), settings(std::move(settings_)), presenter(std::move(presenter_)),
-      opener(std::move(opener_)), clock(std::move(clock_))
+RatingPrompt::RatingPrompt(platform::UserDefaults& defaults_, Settings settings_, Presenter presenter_, Opener opener_,
+                           Clock clock_)
+    : defaults(defaults_), settings(std::move(settings_)), presenter(std::move(presenter_)), opener(std::move(opener_)),
+      clock(std::move(clock_))
 {
 }
 

@@ -14,11 +14,11 @@ public:
     enum class Answer { rate, remindLater, decline };
 
     struct Settings {
-        std::string reviewAddress;        ///< http(s) address of the review page; empty: never prompt
-        double daysUntilPrompt = 5;       ///< days since the first use
-        int usesUntilPrompt = 10;         ///< launches and foreground entries
+        std::string reviewAddress;  ///< http(s) address of the review page; empty: never prompt
+        double daysUntilPrompt = 5; ///< days since the first use
+        int usesUntilPrompt = 10;   ///< launches and foreground entries
         int significantEventsUntilPrompt = 1;
-        double daysBeforeReminding = 1;   ///< after "remind me later"
+        double daysBeforeReminding = 1; ///< after "remind me later"
     };
 
     /// Asks the user and hands the answer to the callback (on the main thread).
@@ -27,8 +27,9 @@ public:
     using Opener = std::function<void(const std::string& address)>;
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    RatingPrompt(platform::UserDefaults& defaults, Settings settings, Presenter presenter, Opener opener,
-                 Clock clock = [] { return std::chrono::system_clock::now(); });
+    RatingPrompt(
+        platform::UserDefaults& defaults, Settings settings, Presenter presenter, Opener opener,
+        Clock clock = [] { return std::chrono::system_clock::now(); });
 
     /// The application launched: counts a use and prompts when the conditions are met and prompting is allowed.
     void appLaunched(bool canPrompt);

@@ -96,14 +96,13 @@ void ApplicationHandOff::InstanceLock::release()
 // ---- Serving ----
 
 ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
-    : server([handler = std::move(handler)](const watchkit::Dictionary& request)
-                 -> std::optional<watchkit::Dictionary> {
+    : server([handler =
+                  std::move(handler)](const watchkit::Dictionary& request) -> std::optional<watchkit::Dictionary> {
           watchkit::Dictionary reply;
           const auto command = request.find("command");
           const auto list = request.find("paths");
           if (command == request.end() || command->second.stringIf() == nullptr ||
-              *command->second.stringIf() != kCommand || list == request.end() ||
-              list->second.arrayIf() == nullptr) {
+              *command->second.stringIf() != kCommand || list == request.end() || list->second.arrayIf() == nullptr) {
               reply["accepted"] = platform::PropertyValue(false);
               return reply;
           }
@@ -111,8 +110,7 @@ ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
           for (const platform::PropertyValue& item : *list->second.arrayIf()) {
               // Only absolute paths without NUL characters are taken; anything else in the list is dropped.
               const std::string* path = item.stringIf();
-              if (path != nullptr && !path->empty() && path->front() == '/' &&
-                  path->find('\0') == std::string::npos)
+              if (path != nullptr && !path->empty() && path->front() == '/' && path->find('\0') == std::string::npos)
                   paths.push_back(*path);
           }
           std::vector<std::string> unreadable;

@@ -67,8 +67,8 @@ std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withTitle(std::string title, U
     return item;
 }
 
-std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withImage(std::shared_ptr<UIImage> image,
-                                                            UIBarButtonItemStyle style, Action action)
+std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withImage(std::shared_ptr<UIImage> image, UIBarButtonItemStyle style,
+                                                            Action action)
 {
     auto item = std::make_shared<UIBarButtonItem>();
     item->setImage(std::move(image));

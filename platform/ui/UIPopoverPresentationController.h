@@ -66,8 +66,8 @@ class UIPopoverPresentationControllerDelegate
 public:
     virtual ~UIPopoverPresentationControllerDelegate() = default;
     /// The style the popover takes in a compact window; none keeps it a popover.
-    virtual UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
-        UIPopoverPresentationController& controller)
+    virtual UIModalPresentationStyle
+    adaptivePresentationStyleForPresentationController(UIPopoverPresentationController& controller)
     {
         (void)controller;
         return UIModalPresentationFullScreen;

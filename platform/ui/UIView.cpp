@@ -425,8 +425,8 @@ void UIView::updateComponent()
     constexpr double limit = 1 << 24;
     const auto sane = [&](double v) { return std::isfinite(v) && std::fabs(v) < limit; };
     const CGRect f = frame();
-    if (!sane(b.origin.x) || !sane(b.origin.y) || !sane(b.size.width) || !sane(b.size.height) ||
-        !sane(f.origin.x) || !sane(f.origin.y) || !sane(f.size.width) || !sane(f.size.height)) {
+    if (!sane(b.origin.x) || !sane(b.origin.y) || !sane(b.size.width) || !sane(b.size.height) || !sane(f.origin.x) ||
+        !sane(f.origin.y) || !sane(f.size.width) || !sane(f.size.height)) {
         mirror->setVisible(false);
         mirror->setTransform({});
         mirror->setBounds(0, 0, 0, 0);

@@ -3,9 +3,9 @@
 // over `null` (the exact bytes written land in a file), and in-process PCMs built on ALSA's external-plugin
 // interface (ioplug) that take only some formats and rates or fail their writes on purpose. Header-only: the
 // test programs that use it link ALSA through the platform library.
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
-#include <algorithm>
 
 #include <atomic>
 #include <cerrno>

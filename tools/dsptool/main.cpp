@@ -23,8 +23,8 @@
 //   --block N        input frames per process call (default 4096 for PCM, 65536 for DSD)
 //   --repeat N       run the conversion N times and report the fastest pass (default 1)
 //   --no-write       measure only
-#include "tools/dsptool/AudioFileWriters.h"
 #include "engine/dsp/realtime/ScopedNoDenormals.h"
+#include "tools/dsptool/AudioFileWriters.h"
 
 #include "engine/dsp/converters/CConverter11_2MHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter11_2MHz_To_48kHz.h"
@@ -58,13 +58,13 @@
 #include "engine/dsp/dsd/CFsConverterDsdDirect.h"
 #include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
-#include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
-#include "engine/foundation/input/CDsdFileReadBase.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "engine/dsp/stages/CLinearInterpolation.h"
 #include "engine/dsp/stages/COversamplingFilter.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/input/CDsdFileReadBase.h"
 
 #include <algorithm>
 #include <clocale>

@@ -18,14 +18,13 @@
 
 #include "engine/foundation/factory/AudioFileReadFactory.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/util/DsdHelpers.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
-#include "engine/foundation/util/DsdHelpers.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 #include "platform/session/AudioSession.h"
 
@@ -317,8 +316,7 @@ bool CliSession::resumeSavedSong(VRLHost& host)
 
 bool CliSession::loadFirstSong(VRLHost& host)
 {
-    const std::vector<VRLSongIdentifier> list =
-        options.shuffle ? host.getShuffledSongList() : host.getSongList();
+    const std::vector<VRLSongIdentifier> list = options.shuffle ? host.getShuffledSongList() : host.getSongList();
     for (const VRLSongIdentifier& entry : list) {
         if (host.playSong(entry, false))
             return true;
@@ -337,7 +335,8 @@ void CliSession::followDsdRate(VRLHost& host)
     juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
     const double deviceRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     const double songRate = host.currentSongSampleRate();
-    const double target = songRate >= kLowestDsdRate ? songRate : (deviceRate >= kLowestDsdRate ? deviceRate : kLowestDsdRate);
+    const double target =
+        songRate >= kLowestDsdRate ? songRate : (deviceRate >= kLowestDsdRate ? deviceRate : kLowestDsdRate);
     if (deviceRate != target)
         host.applyOutputSampleRate(target);
 }
@@ -405,24 +404,23 @@ int CliSession::runPlay()
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver trackObserver(
-        center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
-                                   [this, host](const std::string&, const void*,
-                                                const platform::NotificationCenter::UserInfo& info) {
-                                       followDsdRate(*host);
-                                       // Each song is printed once, in the order the songs became current: one
-                                       // load can announce several times (the current song is reloaded before
-                                       // the next one), and at a high --speed a short file of a gapless album
-                                       // can be over before the main queue prints it. The printing waits for
-                                       // the announcements queued with this one (and for play to start).
-                                       const auto path = info.find(VRLHost::curPlayTrackPathKey);
-                                       if (path == info.end() ||
-                                           (!announcedSongs.empty() && announcedSongs.back() == path->second))
-                                           return;
-                                       announcedSongs.push_back(path->second);
-                                       if (announcedSongs.size() > 1)
-                                           return;
-                                       dispatch::mainQueue().async([this, host] { printStartedSongs(*host); });
-                                   }));
+        center, center.addObserver(
+                    VRLHost::curPlayTrackChangedNotification,
+                    [this, host](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                        followDsdRate(*host);
+                        // Each song is printed once, in the order the songs became current: one
+                        // load can announce several times (the current song is reloaded before
+                        // the next one), and at a high --speed a short file of a gapless album
+                        // can be over before the main queue prints it. The printing waits for
+                        // the announcements queued with this one (and for play to start).
+                        const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                        if (path == info.end() || (!announcedSongs.empty() && announcedSongs.back() == path->second))
+                            return;
+                        announcedSongs.push_back(path->second);
+                        if (announcedSongs.size() > 1)
+                            return;
+                        dispatch::mainQueue().async([this, host] { printStartedSongs(*host); });
+                    }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {

@@ -92,8 +92,8 @@ std::shared_ptr<UIView> makePopoverView(CGSize size)
 
     // A list in a navigation controller, above the button, arrow down.
     struct KeepAll : UIPopoverPresentationControllerDelegate {
-        UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
-            UIPopoverPresentationController&) override
+        UIModalPresentationStyle
+        adaptivePresentationStyleForPresentationController(UIPopoverPresentationController&) override
         {
             return UIModalPresentationNone;
         }

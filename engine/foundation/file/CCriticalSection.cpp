@@ -9,8 +9,17 @@ CCriticalSection::CCriticalSection()
     pthread_mutexattr_destroy(&attr);
 }
 
-CCriticalSection::~CCriticalSection() { pthread_mutex_destroy(&mutex); }
+CCriticalSection::~CCriticalSection()
+{
+    pthread_mutex_destroy(&mutex);
+}
 
-void CCriticalSection::enter() { pthread_mutex_lock(&mutex); }
+void CCriticalSection::enter()
+{
+    pthread_mutex_lock(&mutex);
+}
 
-void CCriticalSection::leave() { pthread_mutex_unlock(&mutex); }
+void CCriticalSection::leave()
+{
+    pthread_mutex_unlock(&mutex);
+}

@@ -2,7 +2,8 @@
 // The recursive mutex of the audio layer: the same thread may enter again.
 #include <pthread.h>
 
-class CCriticalSection {
+class CCriticalSection
+{
 public:
     CCriticalSection();
     virtual ~CCriticalSection();
@@ -17,7 +18,8 @@ private:
 };
 
 /// Enters a critical section for the lifetime of the object.
-class CScopedCriticalSection {
+class CScopedCriticalSection
+{
 public:
     explicit CScopedCriticalSection(CCriticalSection& cs) : section(cs) { section.enter(); }
     ~CScopedCriticalSection() { section.leave(); }

@@ -1,10 +1,10 @@
 #include "engine/foundation/readers/CAExtAudioFileRead.h"
 
-#include "platform/audiofile/UrlAsset.h"
 #include "engine/foundation/readers/ExtAudioFileTags.h"
 #include "engine/foundation/tags/CID3v1FileRead.h"
 #include "engine/foundation/tags/CID3v2Read.h"
 #include "engine/foundation/util/TextHelpers.h"
+#include "platform/audiofile/UrlAsset.h"
 
 #include <cstring>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "engine/foundation/readers/CIOSMediaFileRead.h"
 
-#include "platform/mediaplayer/MediaAssetURL.h"
 #include "engine/foundation/readers/ExtAudioFileTags.h"
 #include "engine/foundation/tags/CID3v1FileRead.h"
 #include "engine/foundation/tags/CID3v2Read.h"
 #include "engine/foundation/util/PathHelpers.h"
 #include "engine/foundation/util/TextHelpers.h"
+#include "platform/mediaplayer/MediaAssetURL.h"
 
 #include <cwchar>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/foundation/song/CSongRead.h"
-#include "platform/text/PrecomposedUnicode.h"
 #include "engine/foundation/util/TextHelpers.h"
+#include "platform/text/PrecomposedUnicode.h"
 
 #include <sys/stat.h>
 

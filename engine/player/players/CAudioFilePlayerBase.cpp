@@ -469,8 +469,8 @@ int64_t CAudioFilePlayerBase::renderOutput(const float** inputs, float** outputs
     }
     const int32_t state = getState();
     const bool audible = isThreadRunning() && !isPrefilling() &&
-                         (state == kPlaying || state == kFastForward || state == kRewind ||
-                          state == kAuditionForward || state == kAuditionBackward);
+                         (state == kPlaying || state == kFastForward || state == kRewind || state == kAuditionForward ||
+                          state == kAuditionBackward);
     if (!audible || isFadeOutPending()) {
         // Whatever silences the output (a stop, a relocation, a new prefill) lets what was playing fade out first.
         const int64_t faded = std::clamp<int64_t>(renderFadeOut(outputs, numSamples), 0, numSamples);

@@ -4,15 +4,15 @@
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
 #include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
 #include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
-#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/dsp/meters/CDsdPeakMeter.h"
 #include "engine/dsp/meters/CMultiTrackPeakMeter.h"
 #include "engine/dsp/realtime/ScopedNoDenormals.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
+#include "engine/foundation/util/DsdHelpers.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBufferingHQ.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
-#include "engine/foundation/util/DsdHelpers.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -3,10 +3,10 @@
 #include "engine/dsp/buffers/CRingBufferPcm.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
 #include "engine/dsp/dynamics/DynamicControlForPlayer.h"
-#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "engine/dsp/realtime/ScopedNoDenormals.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
 #include "engine/dsp/dynamics/CDsdPlayerDynamicControl.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
-#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/dsp/stages/COversamplingFilter.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
-#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
 #include "engine/dsp/stages/CLinearInterpolation.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/foundation/util/SampleHelpers.h"
 
 #include <algorithm>

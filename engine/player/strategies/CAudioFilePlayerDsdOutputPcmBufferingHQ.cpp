@@ -3,11 +3,11 @@
 #include "engine/dsp/buffers/CRingBufferPcm.h"
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
-#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/dsp/stages/CFsConverter.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
 #include "engine/dsp/stages/CLinearInterpolation.h"
 #include "engine/dsp/stages/COversamplingFilter.h"
+#include "engine/foundation/input/CAudioPlayerInput.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 
 #include <algorithm>

@@ -22,8 +22,8 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,8 +59,8 @@ public:
     {
         auto& center = platform::NotificationCenter::defaultCenter();
         for (const std::string& name : names) {
-            observers.emplace_back(center, center.addObserver(name, [this](const std::string& n, const void*,
-                                                                           const auto&) {
+            observers.emplace_back(center,
+                                   center.addObserver(name, [this](const std::string& n, const void*, const auto&) {
                                        std::lock_guard<std::mutex> lock(mutex);
                                        ++counts[n];
                                        names_.push_back(n);

@@ -4,8 +4,8 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/XdgSandbox.h"
 #include "platform/watchkit/DarwinNotifyCenter.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -39,11 +39,11 @@ void writeToneAiff(const std::filesystem::path& path, double rate, double second
     comm.frames = frames;
     comm.bits = 16;
     comm.sampleRate = rate;
-    const testsupport::Bytes bytes = testsupport::IffWriter("AIFF")
-                                         .chunk("COMM", testsupport::makeCommChunkData(comm))
-                                         .chunk("SSND", testsupport::makeSsndChunkData(
-                                                            testsupport::packPcmBE(samples, 16)))
-                                         .bytes();
+    const testsupport::Bytes bytes =
+        testsupport::IffWriter("AIFF")
+            .chunk("COMM", testsupport::makeCommChunkData(comm))
+            .chunk("SSND", testsupport::makeSsndChunkData(testsupport::packPcmBE(samples, 16)))
+            .bytes();
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
 }
@@ -182,7 +182,8 @@ protected:
     bool waitUntilPlaying(VRLHost& h, const VRLSongIdentifier& song)
     {
         return pumpUntil([&] {
-            return h.getPlayerStatus() == VRLPlayerStatus::Play && h.isPlaying() && h.getCurrentSongIdentifier().songID == song.songID;
+            return h.getPlayerStatus() == VRLPlayerStatus::Play && h.isPlaying() &&
+                   h.getCurrentSongIdentifier().songID == song.songID;
         });
     }
 };
@@ -204,8 +205,8 @@ TEST_P(VRLHostCutSong, NextSongPlaysAfterTheCut)
     ASSERT_TRUE(h.playSong(list[0], false));
     cut(file, 0.3);
     h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << static_cast<int>(h.getPlayerStatus()) << ", song "
-                                              << h.getCurrentSongIdentifier().filePath;
+    ASSERT_TRUE(waitUntilPlaying(h, list[1]))
+        << "status " << static_cast<int>(h.getPlayerStatus()) << ", song " << h.getCurrentSongIdentifier().filePath;
     pump();
     EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(list[1]).title());
 }
@@ -222,8 +223,8 @@ TEST_F(VRLHostChangingFiles, SeekPastTheCutPlaysTheNextSong)
     cut("Seek/song.wav", 0.3);
     h.setPlayerStatus(VRLPlayerStatus::Play);
     h.setPlayPosition(0.8);
-    ASSERT_TRUE(waitUntilPlaying(h, list[1])) << "status " << static_cast<int>(h.getPlayerStatus()) << ", song "
-                                              << h.getCurrentSongIdentifier().filePath;
+    ASSERT_TRUE(waitUntilPlaying(h, list[1]))
+        << "status " << static_cast<int>(h.getPlayerStatus()) << ", song " << h.getCurrentSongIdentifier().filePath;
 }
 
 TEST_F(VRLHostChangingFiles, OneSongModeWithoutRepeatStopsAtTheCut)
@@ -289,9 +290,7 @@ TEST_P(VRLHostVanishingAlbumFile, MovesToAPlayableSongAndAnnouncesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VRLHostVanishingAlbumFile, ::testing::ValuesIn(kVanishCases),
-                         [](const ::testing::TestParamInfo<VanishCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
 
 class VRLHostGoneListSong : public VRLHostChangingFiles, public ::testing::WithParamInterface<GoneCase>
 {
@@ -369,11 +368,11 @@ TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
     ASSERT_TRUE(std::filesystem::remove(documents() / files[1]));
     std::set<uint64_t> announced;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     announced.insert(
-                                                                         h.getCurrentSongIdentifier().songID);
-                                                                 }));
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification, [&](const std::string&, const void*, const auto&) {
+            announced.insert(h.getCurrentSongIdentifier().songID);
+        }));
     h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(waitUntilPlaying(h, list[2]));
     EXPECT_EQ(h.getCurrentTrack(), 2);

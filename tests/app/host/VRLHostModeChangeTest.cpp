@@ -102,8 +102,8 @@ struct ModeChangeCase {
     const char* label;
     VRLPlayerMode loadedIn;  ///< the mode the album was loaded in
     VRLPlayerMode changedTo; ///< the mode chosen while file 0 plays
-    double changeAt;   ///< seconds into file 0
-    bool joinsFile1;   ///< file 1 follows file 0 without a gap
+    double changeAt;         ///< seconds into file 0
+    bool joinsFile1;         ///< file 1 follows file 0 without a gap
 };
 
 class VRLHostModeChange : public VRLHostModeChangeTest, public ::testing::WithParamInterface<ModeChangeCase>

@@ -1,14 +1,14 @@
 #include "tests/app/host/HostTestSupport.h"
 
+#include "engine/dsp/dynamics/CDynamicControl.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
-#include "engine/dsp/dynamics/CDynamicControl.h"
 
 #include "app/host/VRLHostEQControl.h"
 
-#include "platform/foundation/UserDefaults.h"
-#include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/library/VRLSongInfo.h"
+#include "app/services/VRLNowPlayingInfoManager.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -636,12 +636,12 @@ TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
     ASSERT_TRUE(h.playSong(h.getShuffledSongList()[0], false));
     std::vector<uint64_t> played;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     if (h.getPlayerStatus() == VRLPlayerStatus::Play)
-                                                                         played.push_back(
-                                                                             h.getCurrentSongIdentifier().songID);
-                                                                 }));
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification, [&](const std::string&, const void*, const auto&) {
+            if (h.getPlayerStatus() == VRLPlayerStatus::Play)
+                played.push_back(h.getCurrentSongIdentifier().songID);
+        }));
     h.setPlayerStatus(VRLPlayerStatus::Play);
     played.push_back(h.getCurrentSongIdentifier().songID);
     ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));

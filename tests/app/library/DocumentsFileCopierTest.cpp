@@ -277,25 +277,30 @@ TEST_P(DocumentsFileCopierNameTest, CleansNamesFromOutside)
     EXPECT_EQ(DocumentsFileCopier::cleanFileName(GetParam().given), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DocumentsFileCopierNameTest,
-    ::testing::Values(NameCase{"Plain", "song.flac", "song.flac"}, NameCase{"Empty", "", "Imported"},
-                      NameCase{"Dot", ".", "Imported"}, NameCase{"DotDot", "..", "Imported"},
-                      NameCase{"ControlCharacters", "so\nng\x01\x7f.flac", "song.flac"},
-                      NameCase{"OnlyControlCharacters", "\t\r\n", "Imported"},
-                      NameCase{"Japanese", "\xe6\x9b\xb2.dsf", "\xe6\x9b\xb2.dsf"},
-                      NameCase{"TooLongKeepsExtensionAndRoom",
-                               std::string(300, 'a') + ".flac", std::string(247 - 5, 'a') + ".flac"},
-                      NameCase{"TooLongCutsAtACharacter", std::string(1, 'a') + [] {
-                                   std::string s;
-                                   for (int i = 0; i < 100; ++i)
-                                       s += "\xe6\x9b\xb2";
-                                   return s;
-                               }() + ".wav",
-                               std::string(1, 'a') + [] {
-                                   std::string s;
-                                   for (int i = 0; i < 80; ++i)
-                                       s += "\xe6\x9b\xb2";
-                                   return s;
-                               }() + ".wav"}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, DocumentsFileCopierNameTest,
+                         ::testing::Values(NameCase{"Plain", "song.flac", "song.flac"},
+                                           NameCase{"Empty", "", "Imported"}, NameCase{"Dot", ".", "Imported"},
+                                           NameCase{"DotDot", "..", "Imported"},
+                                           NameCase{"ControlCharacters", "so\nng\x01\x7f.flac", "song.flac"},
+                                           NameCase{"OnlyControlCharacters", "\t\r\n", "Imported"},
+                                           NameCase{"Japanese", "\xe6\x9b\xb2.dsf", "\xe6\x9b\xb2.dsf"},
+                                           NameCase{"TooLongKeepsExtensionAndRoom", std::string(300, 'a') + ".flac",
+                                                    std::string(247 - 5, 'a') + ".flac"},
+                                           NameCase{"TooLongCutsAtACharacter",
+                                                    std::string(1, 'a') +
+                                                        [] {
+                                                            std::string s;
+                                                            for (int i = 0; i < 100; ++i)
+                                                                s += "\xe6\x9b\xb2";
+                                                            return s;
+                                                        }() +
+                                                        ".wav",
+                                                    std::string(1, 'a') +
+                                                        [] {
+                                                            std::string s;
+                                                            for (int i = 0; i < 80; ++i)
+                                                                s += "\xe6\x9b\xb2";
+                                                            return s;
+                                                        }() +
+                                                        ".wav"}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });

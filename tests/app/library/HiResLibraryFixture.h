@@ -2,8 +2,8 @@
 // A hi-res library on its own Documents monitor inside a private XDG sandbox, with counters of the library's
 // notifications.
 #include "app/library/HighResolutionSongLibrary.h"
-#include "tests/support/LibraryFixtures.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
+#include "tests/support/LibraryFixtures.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/XdgSandbox.h"

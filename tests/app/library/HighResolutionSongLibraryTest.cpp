@@ -1,6 +1,6 @@
+#include "app/library/SongLibraryHelper.h"
 #include "tests/app/library/CacheTestSupport.h"
 #include "tests/app/library/HiResLibraryFixture.h"
-#include "app/library/SongLibraryHelper.h"
 
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"

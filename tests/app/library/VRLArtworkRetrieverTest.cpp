@@ -1,8 +1,8 @@
 #include "app/library/VRLArtworkRetriever.h"
+#include "app/library/SongLibraryHelper.h"
 #include "platform/ui/BoundedImageDecoder.h"
 #include "tests/app/library/HiResLibraryFixture.h"
 #include "tests/app/library/MediaLibraryFixture.h"
-#include "app/library/SongLibraryHelper.h"
 
 #include "platform/audiofile/ExtAudioFile.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 // Eight threads retrieve artwork at once: the asset path and its shared cache, the image readers, the default
 // images and the hi-res library's artwork. Under TSan this checks the cache and the decoders for races.
-#include "tests/app/library/HiResLibraryFixture.h"
 #include "app/library/VRLArtworkRetriever.h"
+#include "tests/app/library/HiResLibraryFixture.h"
 
 #include "platform/audiofile/ExtAudioFile.h"
 #include "tests/support/TempDir.h"

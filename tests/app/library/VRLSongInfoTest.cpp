@@ -1,8 +1,8 @@
 #include "app/library/VRLSongInfo.h"
-#include "tests/app/library/HiResLibraryFixture.h"
 #include "app/library/MPMediaItemNelto.h"
-#include "tests/app/library/MediaLibraryFixture.h"
 #include "app/library/SongLibraryHelper.h"
+#include "tests/app/library/HiResLibraryFixture.h"
+#include "tests/app/library/MediaLibraryFixture.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "tests/support/TempDir.h"

@@ -62,7 +62,7 @@ void send(FakeTransport& host, RemoteControlSubtype subtype, double position = 0
 struct PlayPauseCase {
     const char* label;
     VRLPlayerStatus status; ///< the host's status before the event
-    bool active;    ///< the transport's activity (false while a rate change holds a playing host back)
+    bool active;            ///< the transport's activity (false while a rate change holds a playing host back)
     RemoteControlSubtype subtype;
     std::vector<std::string> calls;
 };

@@ -92,7 +92,8 @@ TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
     // still held sound made before it).
     const double before = leftPeak(bytes, static_cast<size_t>(0.5 * kRate), static_cast<size_t>(1.5 * kRate));
     const size_t after0 = changedAt + static_cast<size_t>(1.0 * kRate);
-    const double after = leftPeak(bytes, after0, std::min(bytes.size() / kFrameBytes, after0 + static_cast<size_t>(2 * kRate)));
+    const double after =
+        leftPeak(bytes, after0, std::min(bytes.size() / kFrameBytes, after0 + static_cast<size_t>(2 * kRate)));
     ASSERT_GT(before, 0.1) << "the tone is heard";
     EXPECT_NEAR(20 * std::log10(after / before), gain, 0.25) << "the level moved by the band's gain";
 

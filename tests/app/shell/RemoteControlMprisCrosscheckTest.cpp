@@ -74,10 +74,7 @@ protected:
     /// The host's status and its player's transport agree. Right after a song change they may not for a moment,
     /// and then the router carries a Play or Pause out on the host directly rather than through the screen
     /// (whose toggle would do the opposite); a test that counts what the screen receives waits for this first.
-    bool settled() const
-    {
-        return host->isPlaying() == (host->getPlayerStatus() == VRLPlayerStatus::Play);
-    }
+    bool settled() const { return host->isPlaying() == (host->getPlayerStatus() == VRLPlayerStatus::Play); }
 
     testsupport::XdgSandbox sandbox;
     testsupport::PrivateSessionBus bus;

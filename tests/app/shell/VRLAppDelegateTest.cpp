@@ -390,8 +390,8 @@ TEST_F(AppDelegateTest, ARatingPromptDueAtLaunchIsAskedWithAnAlertOverTheRootScr
     ASSERT_EQ(alert->actions().size(), 3u);
     EXPECT_EQ(alert->actions()[0]->title(), "Write a Review");
     EXPECT_EQ(alert->actions()[2]->style(), UIAlertActionStyleCancel);
-    ASSERT_TRUE(hosttest::pumpUntil(
-        [&] { return alert->appearance() == UIViewController::Appearance::Appeared; }, 10.0));
+    ASSERT_TRUE(
+        hosttest::pumpUntil([&] { return alert->appearance() == UIViewController::Appearance::Appeared; }, 10.0));
     // "Remind Me Later": the reminder is stored and the alert goes.
     alert->performAction(1);
     EXPECT_TRUE(hosttest::pumpUntil([&] { return root->presentedViewController() == nullptr; }, 10.0));

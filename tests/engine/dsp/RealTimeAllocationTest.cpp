@@ -1,6 +1,5 @@
 // Every per-block call of the chain runs without allocating, also the blocks that take over a change made on a
 // control thread (new converter stages, coefficient sets, meter lists, mode requests).
-#include "tests/engine/dsp/AllocationCounter.h"
 #include "engine/dsp/buffers/CRingBufferDsd.h"
 #include "engine/dsp/buffers/CRingBufferPcm.h"
 #include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
@@ -13,6 +12,7 @@
 #include "engine/dsp/meters/CMultiTrackPeakMeter.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
+#include "tests/engine/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::FileManager;
 namespace fs = std::filesystem;

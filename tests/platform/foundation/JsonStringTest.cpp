@@ -31,18 +31,18 @@ TEST_P(JsonStringEscapes, WritesTheLiteral)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonStringEscapes,
-    ::testing::Values(
-        EscapeCase{"Empty", "", JsonSolidus::AsIs, R"("")"},
-        EscapeCase{"Plain", "Back in Black", JsonSolidus::AsIs, R"("Back in Black")"},
-        EscapeCase{"QuoteAndBackslash", R"(say "a\b")", JsonSolidus::AsIs, R"("say \"a\\b\"")"},
-        EscapeCase{"ShortForms", "\b\f\n\r\t", JsonSolidus::AsIs, R"("\b\f\n\r\t")"},
-        EscapeCase{"OtherControlsAndDelete", std::string("\x01\x1f\x7f", 3), JsonSolidus::AsIs,
-                   R"("\u0001\u001f\u007f")"},
-        EscapeCase{"NulInside", std::string("a\0b", 3), JsonSolidus::AsIs, R"("a\u0000b")"},
-        EscapeCase{"Utf8AsItIs", "Caf\xc3\xa9 \xe6\x97\xa5", JsonSolidus::AsIs, "\"Caf\xc3\xa9 \xe6\x97\xa5\""},
-        EscapeCase{"SolidusAsItIs", "AC/DC/x.flac", JsonSolidus::AsIs, R"("AC/DC/x.flac")"},
-        EscapeCase{"SolidusEscaped", "AC/DC/x.flac", JsonSolidus::Escaped, R"("AC\/DC\/x.flac")"},
-        EscapeCase{"EscapesSideBySide", "/\"\n/", JsonSolidus::Escaped, R"("\/\"\n\/")"}),
+    ::testing::Values(EscapeCase{"Empty", "", JsonSolidus::AsIs, R"("")"},
+                      EscapeCase{"Plain", "Back in Black", JsonSolidus::AsIs, R"("Back in Black")"},
+                      EscapeCase{"QuoteAndBackslash", R"(say "a\b")", JsonSolidus::AsIs, R"("say \"a\\b\"")"},
+                      EscapeCase{"ShortForms", "\b\f\n\r\t", JsonSolidus::AsIs, R"("\b\f\n\r\t")"},
+                      EscapeCase{"OtherControlsAndDelete", std::string("\x01\x1f\x7f", 3), JsonSolidus::AsIs,
+                                 R"("\u0001\u001f\u007f")"},
+                      EscapeCase{"NulInside", std::string("a\0b", 3), JsonSolidus::AsIs, R"("a\u0000b")"},
+                      EscapeCase{"Utf8AsItIs", "Caf\xc3\xa9 \xe6\x97\xa5", JsonSolidus::AsIs,
+                                 "\"Caf\xc3\xa9 \xe6\x97\xa5\""},
+                      EscapeCase{"SolidusAsItIs", "AC/DC/x.flac", JsonSolidus::AsIs, R"("AC/DC/x.flac")"},
+                      EscapeCase{"SolidusEscaped", "AC/DC/x.flac", JsonSolidus::Escaped, R"("AC\/DC\/x.flac")"},
+                      EscapeCase{"EscapesSideBySide", "/\"\n/", JsonSolidus::Escaped, R"("\/\"\n\/")"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 class JsonStringRoundTrip : public ::testing::TestWithParam<JsonSolidus>

@@ -1,7 +1,7 @@
 // The MPRIS player as the desktop sees it: playerctl, a real MPRIS client, on a private session bus.
-#include "tests/platform/mediaplayer/MprisTestSupport.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
+#include "tests/platform/mediaplayer/MprisTestSupport.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 // The rating prompt asks once the product has been used for the days and often enough, never twice at once,
 // and never again after a rating or a "no".
-#include "platform/services/CrashMarker.h"
 #include "platform/services/RatingPrompt.h"
+#include "platform/services/CrashMarker.h"
 
 #include "tests/support/XdgSandbox.h"
 

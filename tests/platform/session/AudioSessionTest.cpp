@@ -63,8 +63,8 @@ TEST_F(AudioSessionTest, FilePcmWithALongPathIsStillRecognisedAsPacedByUs)
 {
     // The PCM's description carries the whole path on one line: well over the 256 bytes of one printed line.
     AudioSession& s = AudioSession::sharedInstance();
-    const std::filesystem::path file = route.captureFile().parent_path() / (std::string(200, 'd') + "/" +
-                                                                            std::string(200, 'e') + "/capture.raw");
+    const std::filesystem::path file =
+        route.captureFile().parent_path() / (std::string(200, 'd') + "/" + std::string(200, 'e') + "/capture.raw");
     std::filesystem::create_directories(file.parent_path());
     ASSERT_TRUE(s.setAlsaConfiguration(testsupport::captureConfiguration(file)));
     s.setOutputDeviceName(testsupport::kCapturePcm);

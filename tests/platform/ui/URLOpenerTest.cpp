@@ -43,15 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UrlCase{"Https", "https://example.org/help?id=12&lang=en#top", true},
                       UrlCase{"HttpUpperCaseScheme", "HTTP://example.org/", true},
                       UrlCase{"PercentEncodedText", "https://example.org/share?text=%23NowPlaying%20x", true},
-                      UrlCase{"File", "file:///etc/passwd", false},
-                      UrlCase{"JavaScript", "javascript:alert(1)", false},
+                      UrlCase{"File", "file:///etc/passwd", false}, UrlCase{"JavaScript", "javascript:alert(1)", false},
                       UrlCase{"NoScheme", "example.org", false}, UrlCase{"NoHost", "https:///path", false},
                       UrlCase{"Empty", "", false}, UrlCase{"Blank", "https://example.org/a b", false},
                       UrlCase{"Backtick", "https://example.org/`reboot`", false},
                       UrlCase{"Pipe", "https://example.org/|cat", false},
                       UrlCase{"Quote", "https://example.org/\"x", false},
-                      UrlCase{"LineBreak", "https://example.org/\nx", false},
-                      UrlCase{"OptionLike", "--help", false},
+                      UrlCase{"LineBreak", "https://example.org/\nx", false}, UrlCase{"OptionLike", "--help", false},
                       UrlCase{"RawUnicode", "https://example.org/\xc3\xa9", false}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.label); });
 

@@ -96,8 +96,8 @@ TEST_F(ViewControllers, RootControllerAppearsAndIsReplaced)
     window->setRootViewController(a);
     EXPECT_EQ(a->appearance(), UIViewController::Appearance::Appeared);
     window->setRootViewController(b);
-    EXPECT_EQ(appearances(), (Log{"a.willAppear", "a.didAppear", "a.willDisappear", "b.willAppear",
-                                  "a.didDisappear", "b.didAppear"}));
+    EXPECT_EQ(appearances(),
+              (Log{"a.willAppear", "a.didAppear", "a.willDisappear", "b.willAppear", "a.didDisappear", "b.didAppear"}));
     EXPECT_EQ(window->rootView(), b->view());
     EXPECT_EQ(a->view()->window(), nullptr);
 }
@@ -201,10 +201,9 @@ TEST_P(Presentation, CallsInOrderAndCompletesAfterTheTransition)
     EXPECT_TRUE(presentedDone);
     EXPECT_EQ(modal->view()->window(), window.get());
     EXPECT_EQ(root->view()->isHidden(), param.hidesBeneath);
-    Log expected = param.hidesBeneath
-                       ? Log{"root.willDisappear", "child.willDisappear", "modal.willAppear", "modal.didAppear",
-                             "root.didDisappear", "child.didDisappear"}
-                       : Log{"modal.willAppear", "modal.didAppear"};
+    Log expected = param.hidesBeneath ? Log{"root.willDisappear", "child.willDisappear", "modal.willAppear",
+                                            "modal.didAppear",    "root.didDisappear",   "child.didDisappear"}
+                                      : Log{"modal.willAppear", "modal.didAppear"};
     EXPECT_EQ(appearances(), expected);
 
     // The root presents one controller at a time; the presented one presents the next.
@@ -231,23 +230,20 @@ TEST_P(Presentation, CallsInOrderAndCompletesAfterTheTransition)
     EXPECT_EQ(modal->view()->window(), nullptr);
     EXPECT_EQ(second->view()->window(), nullptr);
     EXPECT_FALSE(root->view()->isHidden());
-    expected = param.hidesBeneath ? Log{"second.willDisappear", "root.willAppear", "child.willAppear",
-                                        "second.didDisappear", "modal.willDisappear", "modal.didDisappear",
-                                        "root.didAppear", "child.didAppear"}
-                                  : Log{"second.willDisappear", "second.didDisappear", "modal.willDisappear",
-                                        "modal.didDisappear"};
+    expected = param.hidesBeneath
+                   ? Log{"second.willDisappear", "root.willAppear",    "child.willAppear", "second.didDisappear",
+                         "modal.willDisappear",  "modal.didDisappear", "root.didAppear",   "child.didAppear"}
+                   : Log{"second.willDisappear", "second.didDisappear", "modal.willDisappear", "modal.didDisappear"};
     EXPECT_EQ(appearances(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, Presentation,
-                         ::testing::Values(PresentationCase{"FullScreen", UIModalPresentationFullScreen, false, true},
-                                           PresentationCase{"FullScreenAnimated", UIModalPresentationFullScreen, true,
-                                                            true},
-                                           PresentationCase{"OverFullScreen", UIModalPresentationOverFullScreen,
-                                                            false, false},
-                                           PresentationCase{"OverFullScreenAnimated",
-                                                            UIModalPresentationOverFullScreen, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Styles, Presentation,
+    ::testing::Values(PresentationCase{"FullScreen", UIModalPresentationFullScreen, false, true},
+                      PresentationCase{"FullScreenAnimated", UIModalPresentationFullScreen, true, true},
+                      PresentationCase{"OverFullScreen", UIModalPresentationOverFullScreen, false, false},
+                      PresentationCase{"OverFullScreenAnimated", UIModalPresentationOverFullScreen, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewControllers, CurrentContextCoversOnlyTheDefiningController)
 {
@@ -355,26 +351,61 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, PopoverPlacement,
     ::testing::Values(
         // Above a button near the bottom: the popover sits over it, arrow down.
-        PopoverCase{"AboveAButton", 568, CGRectMake(140, 500, 40, 40), UIPopoverArrowDirectionDown, {200, 116},
-                    CGRectMake(60, 371, 200, 116), UIPopoverArrowDirectionDown},
+        PopoverCase{"AboveAButton",
+                    568,
+                    CGRectMake(140, 500, 40, 40),
+                    UIPopoverArrowDirectionDown,
+                    {200, 116},
+                    CGRectMake(60, 371, 200, 116),
+                    UIPopoverArrowDirectionDown},
         // Taller than the room above: clamped to what fits.
-        PopoverCase{"ClampedToTheRoomAbove", 480, CGRectMake(140, 100, 40, 40), UIPopoverArrowDirectionDown,
-                    {200, 300}, CGRectMake(60, 10, 200, 77), UIPopoverArrowDirectionDown},
+        PopoverCase{"ClampedToTheRoomAbove",
+                    480,
+                    CGRectMake(140, 100, 40, 40),
+                    UIPopoverArrowDirectionDown,
+                    {200, 300},
+                    CGRectMake(60, 10, 200, 77),
+                    UIPopoverArrowDirectionDown},
         // No room at all above the source: height 0, never negative.
-        PopoverCase{"NoRoom", 480, CGRectMake(140, 5, 40, 20), UIPopoverArrowDirectionDown, {200, 300},
-                    CGRectMake(60, -8, 200, 0), UIPopoverArrowDirectionDown},
+        PopoverCase{"NoRoom",
+                    480,
+                    CGRectMake(140, 5, 40, 20),
+                    UIPopoverArrowDirectionDown,
+                    {200, 300},
+                    CGRectMake(60, -8, 200, 0),
+                    UIPopoverArrowDirectionDown},
         // Any direction: below when there is more room there.
-        PopoverCase{"BelowWhenRoomier", 568, CGRectMake(10, 60, 40, 30), UIPopoverArrowDirectionAny, {200, 116},
-                    CGRectMake(10, 103, 200, 116), UIPopoverArrowDirectionUp},
+        PopoverCase{"BelowWhenRoomier",
+                    568,
+                    CGRectMake(10, 60, 40, 30),
+                    UIPopoverArrowDirectionAny,
+                    {200, 116},
+                    CGRectMake(10, 103, 200, 116),
+                    UIPopoverArrowDirectionUp},
         // Only an arrow pointing right: the popover sits left of the source, centred on it vertically.
-        PopoverCase{"LeftOfAButton", 568, CGRectMake(280, 300, 30, 30), UIPopoverArrowDirectionRight, {200, 100},
-                    CGRectMake(67, 265, 200, 100), UIPopoverArrowDirectionRight},
+        PopoverCase{"LeftOfAButton",
+                    568,
+                    CGRectMake(280, 300, 30, 30),
+                    UIPopoverArrowDirectionRight,
+                    {200, 100},
+                    CGRectMake(67, 265, 200, 100),
+                    UIPopoverArrowDirectionRight},
         // Wider than the room on the left: clamped to it.
-        PopoverCase{"ClampedToTheRoomLeft", 568, CGRectMake(280, 300, 30, 30), UIPopoverArrowDirectionRight,
-                    {300, 100}, CGRectMake(10, 265, 257, 100), UIPopoverArrowDirectionRight},
+        PopoverCase{"ClampedToTheRoomLeft",
+                    568,
+                    CGRectMake(280, 300, 30, 30),
+                    UIPopoverArrowDirectionRight,
+                    {300, 100},
+                    CGRectMake(10, 265, 257, 100),
+                    UIPopoverArrowDirectionRight},
         // Only an arrow pointing left, near the bottom: right of the source, kept inside the window.
-        PopoverCase{"RightOfASourceNearTheBottom", 568, CGRectMake(10, 520, 30, 30), UIPopoverArrowDirectionLeft,
-                    {200, 100}, CGRectMake(53, 458, 200, 100), UIPopoverArrowDirectionLeft}),
+        PopoverCase{"RightOfASourceNearTheBottom",
+                    568,
+                    CGRectMake(10, 520, 30, 30),
+                    UIPopoverArrowDirectionLeft,
+                    {200, 100},
+                    CGRectMake(53, 458, 200, 100),
+                    UIPopoverArrowDirectionLeft}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewControllerCalls, DelayedCallsRunOnceUnlessCancelledOrTheControllerIsGone)

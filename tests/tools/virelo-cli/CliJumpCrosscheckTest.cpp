@@ -110,8 +110,8 @@ TEST(CliJumpCrosscheck, SkipsAndSeeksFadeOutAndInWithoutAStep)
     size_t at = 0;
     const int64_t worst = largestStep(words, at);
     EXPECT_LE(worst, toneStep + toneStep / 100)
-        << "a step of " << static_cast<double>(worst) / 2147483648.0 << " of full scale at frame "
-        << (first + at) / 2 << "; the tone's own steepest is " << static_cast<double>(toneStep) / 2147483648.0;
+        << "a step of " << static_cast<double>(worst) / 2147483648.0 << " of full scale at frame " << (first + at) / 2
+        << "; the tone's own steepest is " << static_cast<double>(toneStep) / 2147483648.0;
 
     // Each request made the music stop and come back: a silent stretch between loud stretches.
     int gaps = 0;

@@ -3,11 +3,11 @@
 #include "engine/dsp/dsd/CFsConverterDsdDecimation.h"
 #include "engine/dsp/dsd/CFsConverterDsdDirect.h"
 #include "engine/dsp/dsd/CFsConverterDsdInterpolation.h"
-#include "tests/engine/dsp/realtime/SignalFit.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/CDsdFilter.h"
 #include "engine/dsp/fir/CFirLpfCoeffs.h"
 #include "engine/dsp/stages/COversamplingFilter.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>

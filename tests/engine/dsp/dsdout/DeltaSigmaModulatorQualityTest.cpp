@@ -1,7 +1,7 @@
 // Measured quality of the modulator: its DSD output decoded by an independent long low-pass (test-only
 // windowed sinc in double), in-band SNR of a 1 kHz tone, stability range and overload recovery.
-#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
+#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 
 #include <gtest/gtest.h>
 

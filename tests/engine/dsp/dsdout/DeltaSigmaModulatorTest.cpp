@@ -1,9 +1,9 @@
 // Behaviour of the four-lane modulator and its multichannel wrapper, checked against a plain scalar loop.
-#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorQuad.h"
 #include "engine/dsp/dsdout/CQuadChDspChAdjuster.h"
 #include "engine/dsp/dsdout/DeltaSigmaQuadKernels.h"
+#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 
 #include <gtest/gtest.h>
 

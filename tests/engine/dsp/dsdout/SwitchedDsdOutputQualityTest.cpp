@@ -1,9 +1,9 @@
 // Switching a playing lane from the direct to the modulated stream and back, judged by ear's proxy:
 // the difference to the untouched source, decoded by the test-only low-pass, must show no step or click
 // above the re-modulation noise floor.
-#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
+#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 
 #include <gtest/gtest.h>
 

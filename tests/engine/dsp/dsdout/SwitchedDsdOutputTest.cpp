@@ -1,8 +1,8 @@
 // The switched DSD output: direct, muted and modulated lanes, the delay, and the switch points.
-#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CSwitchedDsdOutputMultiCh.h"
 #include "engine/dsp/dsdout/CSwitchedDsdOutputQuad.h"
+#include "tests/engine/dsp/dsdout/DsdOutTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include "engine/dsp/converters/CConverter44_1kHz_To_48kHz.h"
 #include "engine/dsp/converters/CConverter44_1kHz_To_88_2kHz.h"
 #include "engine/dsp/converters/CConverter88_2kHz_To_44_1kHz.h"
-#include "tests/engine/dsp/realtime/SignalFit.h"
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/fir/CFirLpfCoeffs.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
+#include "tests/engine/dsp/realtime/SignalFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/foundation/file/CBinaryFile64.h"
 
-#include "tests/support/TempDir.h"
 #include "engine/foundation/util/ByteOrder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // re-modulation, a PCM source modulated at the right level, and a pool that never loses a request.
 #include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
+#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
-#include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
-#include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 
 #include "engine/dsp/dynamics/CDynamicControl.h"
 

@@ -3,13 +3,13 @@
 // short plays what it holds, and a DSF tone comes out at the right frequency and level.
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
+#include "engine/foundation/song/CGaplessSongRead.h"
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/foundation/song/SongTestFixtures.h"
 #include "tests/engine/player/support/DsfToneFile.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
-#include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
-#include "engine/foundation/song/CGaplessSongRead.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

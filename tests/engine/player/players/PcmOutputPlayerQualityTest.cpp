@@ -2,10 +2,10 @@
 // level, and distortion plus noise stay far below it.
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
-#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // its level (PCM full scale is half modulation), measured against a reference DSF that FFmpeg decodes alike.
 #include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/foundation/song/SongTestFixtures.h"
 #include "tests/engine/player/players/PlayerDeviceSupport.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
-#include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "tests/support/DsfWriter.h"
 #include "tests/support/TestDeltaSigma.h"
 

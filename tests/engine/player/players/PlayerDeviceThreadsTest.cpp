@@ -5,14 +5,14 @@
 #include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/foundation/song/SongTestFixtures.h"
 #include "tests/engine/player/players/PlayerDeviceSupport.h"
 #include "tests/engine/player/support/DsfToneFile.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
-#include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "tests/support/DsdiffWriter.h"
 #include "tests/support/DsfWriter.h"
 
