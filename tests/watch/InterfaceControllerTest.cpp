@@ -444,11 +444,28 @@ TEST_F(InterfaceControllerTest, RepliesAfterThePageIsGoneAreDropped)
     auto other = std::make_unique<InterfaceController>();
     other->awakeWithContext({});
     other->willActivate();
+    ASSERT_EQ(parent.commands().back(), "activate");
     RecordingParent::Sent pending = std::move(parent.sent.back());
+    parent.sent.pop_back();
+    // Two more requests of the same page through the same path as its own: one answered while the page lives
+    // (the reply arrives), one answered after it is gone (dropped, like the page's own "activate").
+    int arrived = 0;
+    auto count = [&arrived](const Dictionary*, const std::string&) { ++arrived; };
+    ASSERT_TRUE(other->openParentApplication({{"command", PropertyValue("early")}}, count));
+    ASSERT_TRUE(other->openParentApplication({{"command", PropertyValue("late")}}, count));
+    ASSERT_EQ(parent.commands(), (std::vector<std::string>{"early", "late"}));
+    RecordingParent::Sent late = std::move(parent.sent.back());
+    parent.sent.pop_back();
+    parent.reply({});
+    EXPECT_EQ(arrived, 1) << "a reply to a living page arrives";
+
     other.reset();
     const Dictionary reply = activateReply("Late", "Reply");
-    pending.reply(&reply, ""); // must not reach the destroyed page
-    SUCCEED();
+    late.reply(&reply, "");
+    late.reply(nullptr, "disconnected");
+    EXPECT_EQ(arrived, 1) << "no reply, nor failure, reaches a page that is gone";
+    pending.reply(&reply, ""); // the page's own handler is dropped the same way
+    EXPECT_EQ(arrived, 1);
 }
 
 // The two button images drawn by the page, probed at 2 pixels per point.

@@ -299,17 +299,32 @@ TEST(DispatchThreads, ShutdownDropsQueuedTasksAndJoinsWorkersWithTasksInFlight)
 
 TEST(DispatchThreads, WorkerPoolShutdownFromItsOwnTaskJoinsTheOthers)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> otherStarted{false}, shutdownBegun{false}, otherFinished{false};
+    std::atomic<bool> otherFinishedWhenShutdownReturned{false}, done{false}, shutterFinished{false};
     {
         dispatch::WorkerPool pool(3, "test-self");
+        // A task on another worker, still running when the shutdown begins, and slow to end after that.
+        pool.submit(0, [&] {
+            otherStarted = true;
+            while (!shutdownBegun.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            otherFinished = true;
+        });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return otherStarted.load(); }, 5.0));
         pool.submit(1, [&] {
+            shutdownBegun = true;
             pool.shutdown();
+            otherFinishedWhenShutdownReturned = otherFinished.load();
             done = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shutterFinished = true;
         });
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done.load(); }, 5.0));
+        EXPECT_TRUE(otherFinishedWhenShutdownReturned.load()) << "shutdown() returned before the other worker ended";
         EXPECT_FALSE(pool.submit(1, [] {}));
     } // the destructor joins the thread that shut the pool down
-    SUCCEED();
+    EXPECT_TRUE(shutterFinished.load()) << "the destructor returned before the shutting thread ended";
 }
 
 TEST(DispatchThreads, ExceptionInATaskDoesNotStopTheWorker)
