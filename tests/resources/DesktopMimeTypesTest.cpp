@@ -137,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(DesktopMimeTypes, GeneratedWsdFile,
                          ::testing::Values(WsdFileCase{"ByItsName", "tone.wsd"},
                                            WsdFileCase{"ByItsNameInCapitals", "TONE.WSD"},
                                            WsdFileCase{"ByItsContentsAlone", "tone"}),
-                         [](const ::testing::TestParamInfo<WsdFileCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);
 
 // The association of the desktop entry works for every type it names: each is a type or an alias of the system's
 // database or of ours.

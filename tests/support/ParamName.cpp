@@ -44,6 +44,15 @@ std::string paramName(size_t index, std::initializer_list<std::string_view> part
     return name;
 }
 
+std::string underscored(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (!isNameCharacter(c))
+            c = '_';
+    return out;
+}
+
 std::string asciiOf(std::wstring_view text)
 {
     return ascii(text);

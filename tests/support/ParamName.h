@@ -18,4 +18,39 @@ std::string paramName(size_t index, std::initializer_list<std::string_view> part
 std::string asciiOf(std::wstring_view text);
 std::string asciiOf(std::u32string_view text);
 
+/// Text as a test name, one for one: every character other than an ASCII letter or digit written as '_'.
+std::string underscored(std::string_view text);
+
+// Name generators for the last argument of INSTANTIATE_TEST_SUITE_P, for tables of cases that carry their own
+// names:
+//   INSTANTIATE_TEST_SUITE_P(Cases, ReaderTest, testing::ValuesIn(kCases), testsupport::byName);
+// byName and byLabel name each case by its `name` or `label` member as it is (it must be a valid test name);
+// byNameUnderscored and byLabelUnderscored pass it through underscored(); indexedByName is
+// paramName(index, {name}), for names that may repeat or hold punctuation.
+
+struct ByName {
+    template <typename Info> std::string operator()(const Info& info) const { return std::string(info.param.name); }
+};
+struct ByLabel {
+    template <typename Info> std::string operator()(const Info& info) const { return std::string(info.param.label); }
+};
+struct ByNameUnderscored {
+    template <typename Info> std::string operator()(const Info& info) const { return underscored(info.param.name); }
+};
+struct ByLabelUnderscored {
+    template <typename Info> std::string operator()(const Info& info) const { return underscored(info.param.label); }
+};
+struct IndexedByName {
+    template <typename Info> std::string operator()(const Info& info) const
+    {
+        return paramName(info.index, {info.param.name});
+    }
+};
+
+inline constexpr ByName byName{};
+inline constexpr ByLabel byLabel{};
+inline constexpr ByNameUnderscored byNameUnderscored{};
+inline constexpr ByLabelUnderscored byLabelUnderscored{};
+inline constexpr IndexedByName indexedByName{};
+
 } // namespace testsupport

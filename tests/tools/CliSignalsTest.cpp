@@ -57,10 +57,7 @@ TEST_P(CliSignals, ExitStatusTellsACaughtSignal)
     EXPECT_EQ(WEXITSTATUS(status), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliSignals, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CliSignals, ::testing::ValuesIn(kCases), testsupport::indexedByName);
 
 // After the status is decided nothing is caught any more: a signal that comes then (while the program leaves)
 // ends it as the signal does, so the parent sees the signal rather than a success.

@@ -3,6 +3,7 @@
 #include "engine/foundation/factory/AudioFileReadFactory.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SignalAnalysis.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDeltaSigma.h"
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"LightDsd64To88", "light --rate 88200", true, "wav", 88200, kDsdBits / 32, 2, 6.0206, 1.0},
         PathCase{"PcmToDsd64", "pcm2dsd", false, "dsf", 2822400, 1411200, 0, 0.0, 0.5},
         PathCase{"Dsd64ToDsd128", "dsdrate --rate 5644800", true, "dsf", 5644800, 2 * kDsdBits, 0, 0.0, 0.5}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(Dsptool, RefusesBadRequestsWithoutWriting)
 {

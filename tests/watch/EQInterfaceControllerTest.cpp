@@ -2,6 +2,7 @@
 // follows.
 #include "watch/EQInterfaceController.h"
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
+#include "tests/support/ParamName.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
 #include "watch/PresetEQTableCell.h"
 #include "watch/PresetEQTableHeader.h"
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, EQInterfaceControllerLayoutTest,
                                                       false,
                                                       {"H:User Presets", "H:Presets", "C:Bass Booster",
                                                        "C:Bass Reducer", "C:Flat"}}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 struct RowCase {
     const char* name;
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"Plain5Factory1", false, 5, "selectPresetEQ", 1},
         RowCase{"Plain6Factory2", false, 6, "selectPresetEQ", 2}, RowCase{"Plain7Beyond", false, 7, "", 0},
         RowCase{"Plain8Beyond", false, 8, "", 0}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(EQInterfaceControllerTest, TheSwitchRowSendsTheOppositeAndChangesOnlyAfterTheEvent)
 {
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Names, EQInterfaceControllerEventTest,
                                            EQEventCase{"OtherApplication", "com.example.EQ.eqSwitchChanged", false},
                                            EQEventCase{"Unknown", kPrefix + "presetsExploded", false},
                                            EQEventCase{"PrefixAlone", kPrefix, false}),
-                         [](const ::testing::TestParamInfo<EQEventCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(EQInterfaceControllerTest, AFailedRequestLeavesTheTable)
 {

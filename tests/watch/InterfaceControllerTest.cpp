@@ -3,6 +3,7 @@
 // decode shows the no-artwork image).
 #include "watch/InterfaceController.h"
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
+#include "tests/support/ParamName.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, InterfaceControllerHiddenTest,
                                            HiddenCase{"VolumeButNothingPlayable", false, true, true, true},
                                            HiddenCase{"PlayableVolumeNotEditable", true, false, false, true},
                                            HiddenCase{"PlayableWithVolume", true, true, false, false}),
-                         [](const ::testing::TestParamInfo<HiddenCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(InterfaceControllerTest, NullArtworkShowsTheNoArtworkImage)
 {
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArtworkCase{"ANumberIsNoArtwork", PropertyValue(42), ""},
                       ArtworkCase{"ABooleanIsNoArtwork", PropertyValue(true), ""},
                       ArtworkCase{"AnArrayIsNoArtwork", PropertyValue(PropertyValue::Array{PropertyValue(1)}), ""}),
-    [](const ::testing::TestParamInfo<ArtworkCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 struct HostileCase {
     const char* name;
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"VolumeNotANumber", "masterVolume", PropertyValue(std::numeric_limits<double>::quiet_NaN())},
         HostileCase{"VolumeInfinite", "masterVolume", PropertyValue(std::numeric_limits<double>::infinity())},
         HostileCase{"VolumeNull", "masterVolume", PropertyValue(nullptr)}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 struct LevelCase {
     const char* name;
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Values, InterfaceControllerLevelTest,
                                            LevelCase{"HugeIsFull", PropertyValue(1e300), 1.0f},
                                            LevelCase{"HugeIntegerIsFull", PropertyValue(INT64_MAX), 1.0f},
                                            LevelCase{"NegativeIsSilent", PropertyValue(-7.5), 0.0f}),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(InterfaceControllerTest, AFailedRequestAndAMissingKeyLeaveThePageAlone)
 {
@@ -372,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Dictionary{{"command", PropertyValue("retrieveArtwork")}}},
         ControlCase{"VolumeEvent", [](InterfaceController& p) { p.notificationHandler(kPrefix + "volumeChanged"); },
                     Dictionary{{"command", PropertyValue("retrieveVolume")}}}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(InterfaceControllerTest, HiddenButtonsSendNothing)
 {
@@ -424,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Names, InterfaceControllerEventTest,
                                            EventCase{"PrefixAlone", kPrefix, ""},
                                            EventCase{"EventWithSuffix", kPrefix + "volumeChanged.more", ""},
                                            EventCase{"Empty", "", ""}),
-                         [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(InterfaceControllerTest, EventsArriveThroughTheNotificationCentreOnlyWhileActive)
 {

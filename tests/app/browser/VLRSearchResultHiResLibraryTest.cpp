@@ -16,6 +16,7 @@
 #include "platform/ui/UINavigationController.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchMatcherTest,
                                            MatchCase{"EmptyFieldNeverMatches", "a", "", false},
                                            MatchCase{"EmptyQueryMatchesNothing", "", "anything", false},
                                            MatchCase{"LongerQueryThanField", "beatles forever", "Beatles", false}),
-                         [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(VLRSearchMatcherKeyTest, AlbumKeysJoinTextsAsData)
 {
@@ -424,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchResultHiResLibraryAlbumTest,
                                                         "x",
                                                         {"X/Y)by(Z", "X)by(Y/Z"},
                                                         {"2"}}),
-                         [](const ::testing::TestParamInfo<GroupingCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(VLRSearchResultHiResLibraryAlbumRowTest, DescriptionCountsSongsAndRoundedMinutes)
 {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,6 @@ struct StoredCase {
     int64_t page;
 };
 
-std::string storedCaseName(const ::testing::TestParamInfo<StoredCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResStoredPageTest : public VRLHiResBrowserDataTest, public ::testing::WithParamInterface<StoredCase>
 {
 };
@@ -61,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, VRLHiResStoredPageTest,
                                            StoredCase{"PlaylistsOpensArtists", 0, 1}, StoredCase{"Artists", 1, 1},
                                            StoredCase{"Songs", 2, 2}, StoredCase{"More", 4, 4},
                                            StoredCase{"PastTheEnd", 5, 4}, StoredCase{"Huge", int64_t{1} << 40, 4}),
-                         storedCaseName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResBrowserDataTest, PagesHaveTheirTitlesImagesAndOnlyPlaylistsIsDisabled)
 {
@@ -101,11 +97,6 @@ struct MoreCase {
     VRLHiResMoreData::Row opens;
 };
 
-std::string moreCaseName(const ::testing::TestParamInfo<MoreCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResMoreRowTest : public VRLHiResBrowserDataTest, public ::testing::WithParamInterface<MoreCase>
 {
 };
@@ -134,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, VRLHiResMoreRowTest,
                                                     VRLHiResMoreData::Row::Formats},
                                            MoreCase{"SampleRates", 4, "Sample Rates", "IconSamplingRates",
                                                     "SongList SampleRates", VRLHiResMoreData::Row::SampleRates}),
-                         moreCaseName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResBrowserDataTest, TheMorePageHasFiveRowsInItsOneSection)
 {

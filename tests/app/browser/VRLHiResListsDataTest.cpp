@@ -13,6 +13,7 @@
 #include "tests/app/browser/HiResBrowserFixture.h"
 
 #include "platform/text/StringCompare.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,6 @@ struct ListCase {
     Layout expected;
 };
 
-std::string listCaseName(const ::testing::TestParamInfo<ListCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResSongsLayoutTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<ListCase>
 {
 };
@@ -111,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, VRLHiResSongsLayoutTest,
                                                      {"S", {"Short", "Something Else"}},
                                                      {"Z", {"Apple", "Zoo"}},
                                                      {"#", {"!!!", "1999"}}}}),
-                         listCaseName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResListsDataTest, SongsCountEverySongFiledIncludingPunctuationOnlyTitles)
 {
@@ -142,11 +138,6 @@ struct PathCase {
     int64_t section;
     int64_t row;
 };
-
-std::string pathCaseName(const ::testing::TestParamInfo<PathCase>& info)
-{
-    return info.param.name;
-}
 
 class VRLHiResOutOfRangeTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<PathCase>
 {
@@ -197,7 +188,7 @@ TEST_P(VRLHiResOutOfRangeTest, EveryListYieldsNothingOutsideItsData)
 INSTANTIATE_TEST_SUITE_P(Paths, VRLHiResOutOfRangeTest,
                          ::testing::Values(PathCase{"NegativeSection", -1, 0}, PathCase{"NegativeRow", 0, -1},
                                            PathCase{"SectionPastEnd", 40, 0}, PathCase{"RowPastEnd", 0, 1000}),
-                         pathCaseName);
+                         testsupport::byName);
 
 // ---- Albums ----
 
@@ -223,11 +214,6 @@ struct GenreCase {
     std::vector<std::string> albums;
 };
 
-std::string genreCaseName(const ::testing::TestParamInfo<GenreCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResAlbumsGenreTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<GenreCase>
 {
 };
@@ -248,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Genres, VRLHiResAlbumsGenreTest,
                                            GenreCase{"LowerCaseRock", "rock", {"Air"}},
                                            GenreCase{"UpperCaseRock", "Rock", {"zebra songs"}},
                                            GenreCase{"Unknown", "Polka", {}}),
-                         genreCaseName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResListsDataTest, AlbumDescriptionCountsSongsAndRoundsMinutes)
 {
@@ -331,11 +317,6 @@ struct ArtistDescCase {
     std::string description;
 };
 
-std::string artistDescName(const ::testing::TestParamInfo<ArtistDescCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResArtistDescriptionTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<ArtistDescCase>
 {
 };
@@ -357,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Artists, VRLHiResArtistDescriptionTest,
                          ::testing::Values(ArtistDescCase{"OneAlbumOneSong", "Beatles", "1 album, 1 song"},
                                            ArtistDescCase{"SurnameGivenTwoAlbums", "Davis, Miles", "2 albums, 2 songs"},
                                            ArtistDescCase{"UntaggedFiles", "Unknown Artist", "3 albums, 6 songs"}),
-                         artistDescName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResListsDataTest, ArtistTapOpensAlbumsByTitleWithoutArticleWhenYearsAreEqual)
 {
@@ -398,11 +379,6 @@ struct FormatSectionCase {
     std::string head;
 };
 
-std::string formatSectionName(const ::testing::TestParamInfo<FormatSectionCase>& info)
-{
-    return info.param.name;
-}
-
 class VRLHiResFormatSectionTest : public ::testing::TestWithParam<FormatSectionCase>
 {
 };
@@ -420,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VRLHiResFormatSectionTest,
                                            FormatSectionCase{"Digit", "3GP", "#"},
                                            FormatSectionCase{"LeadingParenthesis", "(FLAC)", "#"},
                                            FormatSectionCase{"Kana", "かな", "#"}),
-                         formatSectionName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResListsDataTest, FormatTapOpensEveryAlbumOfTheFormatInOneTotalOrder)
 {
@@ -493,18 +469,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, VRLHiResGenresLayoutTest,
                                                      {"H", {"Half"}},
                                                      {"J", {"Jazz"}},
                                                      {"R", {"rock", "Rock"}}}}),
-                         listCaseName);
+                         testsupport::byName);
 
 struct DescCase {
     const char* name;
     std::string row;
     std::string description;
 };
-
-std::string descCaseName(const ::testing::TestParamInfo<DescCase>& info)
-{
-    return info.param.name;
-}
 
 class VRLHiResGenreDescriptionTest : public VRLHiResListsDataTest, public ::testing::WithParamInterface<DescCase>
 {
@@ -529,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(Genres, VRLHiResGenreDescriptionTest,
                                            DescCase{"OneSongOf29s", "Brief", "1 song"},
                                            DescCase{"OneSongOf30s", "Half", "1 song, 1 min"},
                                            DescCase{"OneShortSong", "Jazz", "1 song"}),
-                         descCaseName);
+                         testsupport::byName);
 
 TEST_F(VRLHiResListsDataTest, GenreTapOpensTheAlbumsOfThatGenre)
 {

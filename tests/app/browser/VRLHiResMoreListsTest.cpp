@@ -26,6 +26,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"や", "B"},
                    {"や", "B"},
                    {{"やまだ", "1 song"}, {"bach, j.", "1 song"}, {"Bach, Johann Sebastian", "1 song"}}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 // ---- Taps ----
 
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   ASSERT_EQ(tracks->data().numberOfSections(), 1);
                                   EXPECT_EQ(tracks->data().numberOfRows(0), 1) << "only the exact spelling";
                               }}),
-    [](const ::testing::TestParamInfo<TapCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 // ---- Sample rates: one total order of the albums ----
 
@@ -521,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoreRowCase{"Composers", 2, "Composers", "SongList Composers", is<VRLHiResComposersViewController>()},
         MoreRowCase{"Formats", 3, "Formats", "SongList Formats", is<VRLHiResFormatsViewController>()},
         MoreRowCase{"SampleRates", 4, "Sample Rates", "SongList SampleRates", is<VRLHiResSampleRatesViewController>()}),
-    [](const ::testing::TestParamInfo<MoreRowCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(MoreLists, TheMorePageOpensOneListAtATimeAndAgainAfterGoingBack)
 {

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SongsListSections,
                                       "8 Songs"},
                              ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
                              ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
 {

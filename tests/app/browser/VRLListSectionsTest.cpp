@@ -1,6 +1,7 @@
 // Section heads of the list screens and the fixed texts of their rows and footers.
 #include "app/browser/VRLListSections.h"
 #include "app/browser/VRLListTexts.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"HalfWidthKatakana", "ﾊﾅ", true, "は"}, HeadCase{"SmallYa", "ゃ", true, "や"},
                       HeadCase{"LatinWithKanaHeads", "ZEBRA", true, "Z"},
                       HeadCase{"OtherScript", "МОСКВА", false, "#"}),
-    [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.label); });
+    testsupport::byLabel);
 
 TEST(VRLListSectionsTest, HeadsAreKanaRowsThenLettersThenHash)
 {

@@ -31,6 +31,7 @@
 
 #include "tests/app/browser/HiResBrowserFixture.h"
 #include "tests/app/browser/MediaBrowserTestSupport.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Types, VRLSearchResultProvidersTest,
                                                      typeid(VLRSearchResultHiResLibrarySong).name(),
                                                      typeid(VLRSearchResultHiResLibraryCompilation).name()}},
                                            TypeCase{"UnknownType", 7, {"", "", "", ""}}),
-                         [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLSearchResultViewControllerTest, OnlyAChangedLibraryTypeRebuildsTheProvidersAndSearchesTheStoredQueryAgain)
 {

@@ -21,6 +21,7 @@
 
 #include "tests/app/browser/HiResBrowserFixture.h"
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, SongListCarryOver,
                                            CarryCase{"ArtistsStayArtistsToMediaLibrary", 1, 1, 0, 1, "SongList iPod"},
                                            CarryCase{"SameLibraryCarriesNothingAndReportsNothing", 1, 3, 1, 3,
                                                      "test mark"}),
-                         [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(SongListScreen, TheLibraryChosenIsStoredAndTheNextScreenStartsWithIt)
 {
@@ -658,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, SongListImport,
                                                       VRLSongListViewController::ImportOutcome::ignored, ""},
                                            ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
                                                       VRLSongListViewController::ImportOutcome::ignored, ""}),
-                         [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
 {

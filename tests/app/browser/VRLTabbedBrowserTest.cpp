@@ -24,6 +24,7 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredPageCase{"MoreStoresWithoutEvent", 4, 4, "More", "", 4},
                       StoredPageCase{"PastTheEnd", 5, 4, "More", "", 4},
                       StoredPageCase{"Huge", int64_t{1} << 40, 4, "More", "", 4}),
-    [](const ::testing::TestParamInfo<StoredPageCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(TabbedBrowser, HiResPagesAreTheirListScreensTitledWithTheirTabs)
 {
@@ -420,6 +421,6 @@ INSTANTIATE_TEST_SUITE_P(Tabs, BrowserShot,
                          ::testing::Values(TabShotCase{"PlaylistsStoredShowsArtists", 0, 1},
                                            TabShotCase{"Artists", 1, 1}, TabShotCase{"Songs", 2, 2},
                                            TabShotCase{"Albums", 3, 3}, TabShotCase{"More", 4, 4}),
-                         [](const ::testing::TestParamInfo<TabShotCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/app/browser/MediaBrowserTestSupport.h"
 
 #include "app/browser/VRLiPodLibraryAlbumsData.h"
+#include "tests/support/ParamName.h"
 
 using namespace browsertest;
 using namespace hosttest;
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, AlbumFilterTest,
                                                       "",
                                                       {"9 to 5", "Alpha", "Beta", "untagged", "Ａbove"}},
                                            FilterCase{"GenreAndComposer", "Jazz", "Miles Ahead", {"kind of blue"}}),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLiPodLibraryAlbumsDataTest, TapQueriesTheAlbumUnderTheFiltersAndTitlesItWithTheAlbumArtist)
 {

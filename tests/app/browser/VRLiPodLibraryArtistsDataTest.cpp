@@ -9,6 +9,7 @@
 #include "app/browser/VRLiPodLibraryArtistsData.h"
 
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
+#include "tests/support/ParamName.h"
 
 using namespace browsertest;
 using namespace hosttest;
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, TrackDurationTest,
                          ::testing::Values(DurationCase{"UnderAMinute", 59.4, "1:00"},
                                            DurationCase{"JustUnderAnHour", 3599.2, "1:00:00"},
                                            DurationCase{"TwentyFiveHours", 90000.0, "25:00:00"}),
-                         [](const ::testing::TestParamInfo<DurationCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLiPodLibraryArtistsDataTest, TrackMarkNeedsOrderAndPlaylistZeroWhilePlaying)
 {

@@ -6,6 +6,7 @@
 #include "app/browser/VRLiPodLibraryBrowserData.h"
 #include "app/browser/VRLiPodLibraryMoreData.h"
 #include "app/services/VRLUsageLogger.h"
+#include "tests/support/ParamName.h"
 
 using namespace hosttest;
 
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, StoredPageTest,
                                            PageCase{"Songs", 2, 2}, PageCase{"More", 4, 4}, PageCase{"JustAbove", 5, 4},
                                            PageCase{"Huge", std::numeric_limits<int64_t>::max(), 4},
                                            PageCase{"HugeNegative", std::numeric_limits<int64_t>::min(), 0}),
-                         [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(VRLiPodLibraryBrowserDataPagesTest, PagesHaveTheirKeysImagesAndEvents)
 {

@@ -4,6 +4,7 @@
 #include "tests/app/browser/MediaBrowserTestSupport.h"
 
 #include "app/browser/VRLiPodLibraryCategoriesData.h"
+#include "tests/support/ParamName.h"
 
 using namespace browsertest;
 using namespace hosttest;
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, MostPlayedTest,
                          ::testing::Values(PlayCase{"FirstMorePlayed", 9, 5, "Angie"},
                                            PlayCase{"Tie", 9, 9, "(Live) Bitch"},
                                            PlayCase{"NeverPlayed", 0, 0, "(Live) Bitch"}),
-                         [](const ::testing::TestParamInfo<PlayCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLiPodLibraryCategoriesDataTest, GenreWithFourSongsTakesTheLaterOfTheTwoMostPlayed)
 {

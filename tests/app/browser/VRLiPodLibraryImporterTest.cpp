@@ -6,6 +6,7 @@
 
 #include "app/browser/VRLMediaListData.h"
 #include "app/browser/VRLiPodLibraryImporter.h"
+#include "tests/support/ParamName.h"
 
 using namespace browsertest;
 using namespace hosttest;
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         CompareCase{"OtherPosition", changed([](auto& id) { id.playlistInfo.playlistPlayOrder = 1; }), false},
         CompareCase{"OtherPlaylist", changed([](auto& id) { id.playlistInfo.playlistID = 7; }), false}),
-    [](const ::testing::TestParamInfo<CompareCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 class VRLiPodLibraryImporterTest : public MediaSuite<VRLiPodLibraryImporterTest>
 {

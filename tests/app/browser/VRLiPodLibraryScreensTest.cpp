@@ -30,6 +30,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <set>
 
@@ -481,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, AlbumTrackRows,
                          ::testing::Values(TrackCase{"HalfMinute", "Angie", "1", "0:30"},
                                            TrackCase{"RoundedUp", "(Live) Bitch", "2", "1:00"},
                                            TrackCase{"NoTrackNumber", "9 to 5", "", "0:01"}),
-                         [](const ::testing::TestParamInfo<TrackCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLiPodLibraryScreensTest, AlbumTracksHeaderRendersArtworkTextsAndLineAndDimmedRowsFade)
 {

@@ -5,6 +5,7 @@
 #include "tests/app/browser/MediaBrowserTestSupport.h"
 
 #include "app/browser/VRLiPodLibrarySongsData.h"
+#include "tests/support/ParamName.h"
 
 using namespace browsertest;
 using namespace hosttest;
@@ -144,7 +145,7 @@ TEST_P(SongsFooterTest, FooterCountsTheSongsOnTheDevice)
 INSTANTIATE_TEST_SUITE_P(Counts, SongsFooterTest,
                          ::testing::Values(FooterCase{"None", {}, "No Songs"}, FooterCase{"One", {"Alpha"}, "1 Song"},
                                            FooterCase{"Two", {"Alpha", "Angie"}, "2 Songs"}),
-                         [](const ::testing::TestParamInfo<FooterCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLiPodLibrarySongsDataTest, LibraryChangeRebuildsSectionsAndFooter)
 {
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"HiResSongWithSameNumber", [](auto& id) { id.isiPodLibrary = false; },
                                VRLPlayerStatus::Play, false},
                       MarkCase{"OtherSong", [](auto& id) { id.songID += 1; }, VRLPlayerStatus::Play, false}),
-    [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(VRLiPodLibrarySongsDataTest, TapHandsEverySongToTheHostAndMarksTheRowWhilePlaying)
 {

@@ -200,9 +200,7 @@ TEST_P(VRLiPodLibraryUsualTagsTest, EachArtistHasTheirOwnAlbumOnTheAlbumsAndArti
 INSTANTIATE_TEST_SUITE_P(Indexing, VRLiPodLibraryUsualTagsTest,
                          ::testing::Values(IndexingCase{"IndexedBeforeTheBrowser", Indexed::BeforeTheBrowser},
                                            IndexingCase{"IndexedAfterTheBrowser", Indexed::AfterTheBrowser}),
-                         [](const ::testing::TestParamInfo<IndexingCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);
 
 // The artist of a song without an album artist decides its head: letters by their capital, an article left out;
 // an accented initial, a digit and other characters under "#".
@@ -241,8 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeadCase{"PlainName", "Oskar Lind", "O"}, HeadCase{"LowerCase", "oskar lind", "O"},
                       HeadCase{"Article", "The Lanterns", "L"}, HeadCase{"LeadingPunctuation", "(Oskar) Lind", "O"},
                       HeadCase{"AccentedInitial", "Émile Roux", "#"}, HeadCase{"Digit", "3 Pines", "#"}),
-    [](const ::testing::TestParamInfo<HeadCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 } // namespace

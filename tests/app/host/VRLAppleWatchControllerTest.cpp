@@ -5,6 +5,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/watchkit/DarwinNotifyCenter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"ZeroDbIsOne", 0.0f, 1.0f}, LevelCase{"SilenceIsZero", -200.0f, 0.0f},
                       LevelCase{"GainAboveZeroIsOne", 6.0f, 1.0f}, LevelCase{"NaNIsZero", kNaN, 0.0f},
                       LevelCase{"MinusInfinityIsZero", -kInf, 0.0f}, LevelCase{"InfinityIsOne", kInf, 1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 class WatchToHostLevel : public ::testing::TestWithParam<LevelCase>
 {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"HalfIsMinus15", 0.5f, -15.0f}, LevelCase{"OneIsZeroDb", 1.0f, 0.0f},
                       LevelCase{"TinyIsMinus30", 1e-9f, -30.0f}, LevelCase{"AboveOneIsZeroDb", 2.0f, 0.0f},
                       LevelCase{"InfinityIsZeroDb", kInf, 0.0f}, LevelCase{"NaNIsSilence", kNaN, -200.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(WatchLevels, RoundTripOverTheWholeRange)
 {
@@ -368,6 +369,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"SwitchText", "setEQSwitch", "value", PropertyValue("YES"), false},
                       ArgumentCase{"SwitchReal", "setEQSwitch", "value", PropertyValue(1.0), false},
                       ArgumentCase{"SwitchMissing", "setEQSwitch", nullptr, kNoValue, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 } // namespace

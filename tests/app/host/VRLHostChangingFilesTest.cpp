@@ -289,8 +289,7 @@ TEST_P(VRLHostVanishingAlbumFile, MovesToAPlayableSongAndAnnouncesIt)
         << "remotes show the song that plays";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VRLHostVanishingAlbumFile, ::testing::ValuesIn(kVanishCases),
-                         [](const ::testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostVanishingAlbumFile, ::testing::ValuesIn(kVanishCases), testsupport::byName);
 
 class VRLHostGoneListSong : public VRLHostChangingFiles, public ::testing::WithParamInterface<GoneCase>
 {
@@ -328,10 +327,7 @@ TEST_P(VRLHostGoneListSong, PlaysTheNearestSongThatStillPlays)
     EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(expected).title());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VRLHostGoneListSong, ::testing::ValuesIn(kGoneCases),
-                         [](const ::testing::TestParamInfo<GoneCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostGoneListSong, ::testing::ValuesIn(kGoneCases), testsupport::indexedByName);
 
 // With every song of the list gone nothing can play: the host stops with nothing loaded (which a front end can
 // tell from a list that played out).

@@ -130,9 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {44100, 48000, 88200, 96000, 176400, 192000, 352800},
                      {{192000.0, 32}},
                      VRLOutputMode::Pcm}),
-    [](const ::testing::TestParamInfo<NextSongCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 /// Where `needle` first lies in `stream` from `from` on; -1 when it does not.
 int64_t findRun(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& needle, size_t from = 0)

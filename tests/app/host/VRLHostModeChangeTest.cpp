@@ -5,6 +5,7 @@
 #include "tests/app/host/HostTestSupport.h"
 
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
+#include "tests/support/ParamName.h"
 
 #include <cstdint>
 #include <string>
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, VRLHostModeChange,
                                                           VRLPlayerMode::Shuffle, VRLPlayerMode::ListOrder, 12.0, true},
                                            ModeChangeCase{"OneSongToListOrderEarly", VRLPlayerMode::OneSong,
                                                           VRLPlayerMode::ListOrder, 1.0, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST_F(VRLHostModeChangeTest, OutsideListOrderTheTappedFileIsTheWholeSong)
 {

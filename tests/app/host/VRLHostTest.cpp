@@ -9,6 +9,7 @@
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/ParamName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -257,7 +258,7 @@ TEST_P(VRLHostOneSongMove, FileMovedToPlaysToItsEndAndNoFurther)
 INSTANTIATE_TEST_SUITE_P(Moves, VRLHostOneSongMove,
                          ::testing::Values(OneSongMoveCase{"NextFromTheFirstFile", 0, true},
                                            OneSongMoveCase{"PreviousFromTheLastFile", 2, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST_F(VRLHostTest, AListEntryWithAStaleIdentifierIsFoundByItsFilePath)
 {
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"FallsBackTo192k", {44100, 96000, 192000}, 88200.0, 192000.0},
                       FallbackCase{"Without192kTheHighestPcmRate", {44100, 48000, 96000}, 88200.0, 96000.0},
                       FallbackCase{"DsdOverPcmRateIsSelectable", {44100, 176400}, 2822400.0, 2822400.0}),
-    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(VRLHostTest, DesktopSeesPlayingWhileARateChangeHoldsTheTransportBack)
 {

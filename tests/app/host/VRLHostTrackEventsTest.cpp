@@ -135,10 +135,7 @@ TEST_P(VRLHostLateAnnouncement, DoesNotMoveTheHostAgain)
         << h.getCurrentSongIdentifier().filePath;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VRLHostLateAnnouncement, ::testing::ValuesIn(kLateCases),
-                         [](const ::testing::TestParamInfo<LateCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostLateAnnouncement, ::testing::ValuesIn(kLateCases), testsupport::indexedByName);
 
 // An announcement that finds the player near the end of its file still moves the host, paused or not: the check
 // that drops late ones keeps the timely ones.

@@ -1,6 +1,7 @@
 #include "platform/ui/BoundedImageDecoder.h"
 #include "tests/support/LibraryFixtures.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -130,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"JpegCutInSegment", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 1}},
                       RefusedCase{"Bitmap", std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
                       RefusedCase{"Empty", std::vector<uint8_t>{}}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 } // namespace

@@ -303,4 +303,4 @@ INSTANTIATE_TEST_SUITE_P(Names, DocumentsFileCopierNameTest,
                                                             return s;
                                                         }() +
                                                         ".wav"}),
-                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);

@@ -78,10 +78,7 @@ TEST_P(DocumentsRelativePathForms, FindsTheItemBeneathDocuments)
     EXPECT_EQ(DocumentsRelativePath::relativeFromPath(documents().string(), path), form.expected) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, DocumentsRelativePathForms, ::testing::ValuesIn(kForms),
-                         [](const ::testing::TestParamInfo<PathForm>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, DocumentsRelativePathForms, ::testing::ValuesIn(kForms), testsupport::indexedByName);
 
 TEST(DocumentsRelativePath, RelativePathsAndEmptyFoldersNameNothing)
 {

@@ -2,6 +2,7 @@
 #include "tests/app/library/CacheTestSupport.h"
 #include "tests/app/library/HiResLibraryFixture.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagNumbers,
                                            FieldCase{"TrackNotANumber", "", "abc", false, 0},
                                            FieldCase{"TrackHuge", "", "99999999999", false, 2147483647},
                                            FieldCase{"TrackWithFraction", "", "4.9", false, 4}),
-                         [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(HiResLibrary, ParseWithoutNewFilesPostsNothingButRegroupsAndSaves)
 {
@@ -513,6 +514,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SymlinkToFileInsideRemovesOnlyTheLink", "inlink.wav", true, true, kDocs + "inlink.wav"},
         HostileCase{"PlainFile", "ok.wav", true, true, kDocs + "ok.wav"},
         HostileCase{"FileInFolder", "folder.flac/sub/keep.wav", true, true, kDocs + "folder.flac/sub/keep.wav"}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include "tests/support/MusicFolder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MediaItemTexts,
                                            TextCase{"compilationWithAlbumArtist", "T", "A", "AA", "Al", true, "T", "A",
                                                     "AA", "Al"},
                                            TextCase{"artistStandsIn", "T", "A", "", "Al", false, "T", "A", "A", "Al"}),
-                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(MediaItemProperties, YearAndSortKeys)
 {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AssetCase{"aac", "Various/Comp/02 Beta.m4a", "AAC", 44100, 32, false, 64000, 200000},
                       AssetCase{"wav24", "Loose/untagged.wav", "WAV", 48000, 24, true, 1152000, 1152000},
                       AssetCase{"film", "Loose/clip.mp4", "AAC", 44100, 32, false, 1000, 400000}),
-    [](const ::testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(MediaItemProperties, LinearPcmIsNamedByTheAssetUrlsExtension)
 {

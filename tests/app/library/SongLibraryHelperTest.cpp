@@ -2,6 +2,7 @@
 #include "tests/app/library/CacheTestSupport.h"
 
 #include "platform/services/InternalErrorReport.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(s.size(), 1u);
                      EXPECT_EQ(s[0]->title(), "T");
                  }}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 struct DamagedCase {
     const char* name;
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       garbage[0] = '{';
                                       return garbage;
                                   }}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(SongLibraryHelperTest, FailingDiskKeepsTheOldCache)
 {

@@ -1,5 +1,6 @@
 #include "app/library/SongLibrary.h"
 #include "app/library/VRLSongIdentifier.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         SongCase{"DecomposedMatchesComposed", [] { return SongQuery::initWithFilePath(kDecomposed); }, {5}},
         SongCase{"ComposedMatchesComposed", [] { return SongQuery::initWithFilePath(kComposed); }, {5}},
         SongCase{"EmptyPathMatchesNoAbsentPath", [] { return SongQuery::initWithFilePath(""); }, {}}),
-    [](const ::testing::TestParamInfo<SongCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 struct AlbumCase {
     const char* name;
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         AlbumCase{"FormatIsCaseSensitive", [] { return AlbumQuery::initWithFormat("flac"); }, {}},
         AlbumCase{"Rate44100", [] { return AlbumQuery::initWithSampleRate(44100); }, {11, 13}},
         AlbumCase{"Rate88200", [] { return AlbumQuery::initWithSampleRate(88200); }, {12}}),
-    [](const ::testing::TestParamInfo<AlbumCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(SongLibrary, BaseAnswersNothing)
 {

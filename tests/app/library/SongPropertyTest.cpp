@@ -1,6 +1,7 @@
 #include "app/library/SongProperty.h"
 #include "app/library/AlbumProperty.h"
 #include "app/library/ArtistProperty.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +82,15 @@ TEST_P(ValidatedAlbumTitle, FallsBackToFolderThenUnknown)
     EXPECT_EQ(song.validatedAlbumTitle(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ValidatedAlbumTitle,
-    ::testing::Values(AlbumTitleCase{"TitleWins", "Kind of Blue", std::string("Jazz/Live/01.dsf"), "Kind of Blue"},
-                      AlbumTitleCase{"FolderOfFile", "", std::string("Jazz/Live/01.dsf"), "Live"},
-                      AlbumTitleCase{"OneFolder", "", std::string("Live/01.dsf"), "Live"},
-                      AlbumTitleCase{"TopLevelFile", "", std::string("01.dsf"), "Unknown Album"},
-                      AlbumTitleCase{"NoPath", "", std::nullopt, "Unknown Album"},
-                      AlbumTitleCase{"EmptyPath", "", std::string(""), "Unknown Album"}),
-    [](const ::testing::TestParamInfo<AlbumTitleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ValidatedAlbumTitle,
+                         ::testing::Values(AlbumTitleCase{"TitleWins", "Kind of Blue", std::string("Jazz/Live/01.dsf"),
+                                                          "Kind of Blue"},
+                                           AlbumTitleCase{"FolderOfFile", "", std::string("Jazz/Live/01.dsf"), "Live"},
+                                           AlbumTitleCase{"OneFolder", "", std::string("Live/01.dsf"), "Live"},
+                                           AlbumTitleCase{"TopLevelFile", "", std::string("01.dsf"), "Unknown Album"},
+                                           AlbumTitleCase{"NoPath", "", std::nullopt, "Unknown Album"},
+                                           AlbumTitleCase{"EmptyPath", "", std::string(""), "Unknown Album"}),
+                         testsupport::byName);
 
 struct AlbumArtistCase {
     const char* name;
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlbumArtistCase{"CompilationWithout", "", "Singer", true, "Various Artists", "Singer"},
                       AlbumArtistCase{"TrackArtist", "", "Singer", false, "Singer", "Singer"},
                       AlbumArtistCase{"Nothing", "", "", false, "Unknown Artist", "Unknown Artist"}),
-    [](const ::testing::TestParamInfo<AlbumArtistCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 SongPropertyPtr fullSong()
 {

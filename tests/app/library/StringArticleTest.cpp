@@ -1,4 +1,5 @@
 #include "app/library/StringArticle.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ struct TextCase {
     std::string input;
     std::string expected;
 };
-
-std::string caseName(const ::testing::TestParamInfo<TextCase>& info)
-{
-    return info.param.name;
-}
 
 class TrimArticle : public ::testing::TestWithParam<TextCase>
 {
@@ -43,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "A Tree",
                  "Tree"},
         TextCase{"NonLatinKept", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89"}),
-    caseName);
+    testsupport::byName);
 
 class TrimSpace : public ::testing::TestWithParam<TextCase>
 {
@@ -60,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrimSpace,
                                            TextCase{"LeadingLineBreakStays", "\n x", "\n x"},
                                            TextCase{"OnlyBlanks", " \t ", ""}, TextCase{"Empty", "", ""},
                                            TextCase{"EmSpace", "\xE2\x80\x83x\xE2\x80\x83", "x"}),
-                         caseName);
+                         testsupport::byName);
 
 TEST(StringByReplacingCharactersInSet, ReplacesEveryUnitOfTheSet)
 {
@@ -116,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Digits", "123", "1"}, TextCase{"Empty", "", ""},
                       TextCase{"Kanji", "\xE6\xB5\xB7", "\xE6\xB5\xB7"},
                       TextCase{"LowerAccentedUpperCased", "\xC3\xA9t\xC3\xA9", "\xC3\x89"}),
-    caseName);
+    testsupport::byName);
 
 TEST(JapaneseLine, EveryKanaOfBothRangesBelongsToOneOfTheTenRows)
 {

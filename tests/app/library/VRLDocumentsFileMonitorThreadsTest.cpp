@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportsCase{"LastOnly", "a.wav.txt", false}, SupportsCase{"FolderLike", "x.flac/", false},
                       SupportsCase{"DotInFolder", "x.flac/readme", false}, SupportsCase{"Empty", "", false},
                       SupportsCase{"Aac", "a.aac", true}, SupportsCase{"Fla", "a.FLA", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(VRLDocumentsFileMonitor, ExtensionsInTheirOrder)
 {
@@ -315,7 +316,7 @@ TEST_P(VRLDocumentsFileMonitorSlowWriterThreads, AppearsOnlyWhenComplete)
 INSTANTIATE_TEST_SUITE_P(Writers, VRLDocumentsFileMonitorSlowWriterThreads,
                          ::testing::Values(SlowWriterCase{"Steady", "slow.dsf", 20, 0.24, 0},
                                            SlowWriterCase{"Stalling", "paused.wsd", 5, 1.5, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(VRLDocumentsFileMonitorThreads, ALaterChangeOfAListedFileIsAnnounced)
 {

@@ -1,4 +1,5 @@
 #include "app/services/VRL10BandEQParameter.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Gains, VRL10BandEQParameterClamp,
                                            ClampCase{"Above", 15.0f, 12.0f}, ClampCase{"Below", -30.0f, -12.0f},
                                            ClampCase{"PlusInfinity", std::numeric_limits<float>::infinity(), 12.0f},
                                            ClampCase{"NotANumber", std::nanf(""), 0.0f}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST(VRL10BandEQParameter, BandsOutsideZeroToNineAreIgnoredAndReadAsZero)
 {

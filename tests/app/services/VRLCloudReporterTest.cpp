@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/services/InternalErrorReport.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Consent, VRLCloudReporterGate,
                                            GateCase{"AllowedButUnreachable", true, NetworkStatus::NotReachable, false},
                                            GateCase{"AllowedOverWiFi", true, NetworkStatus::ReachableViaWiFi, true},
                                            GateCase{"AllowedOverWWAN", true, NetworkStatus::ReachableViaWWAN, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST(VRLCloudReporterReachability, TheDefaultMonitorSaysUnreachable)
 {
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"AlreadyRelative", "Album/song.wav", "Album/song.wav"},
                       PathCase{"ItemUrl", "media-library://item/item.mp3?id=42",
                                "media-library://item/item.mp3?id=42"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::byLabel);
 
 TEST_F(ReporterTest, DeploymentKeysAreNeverStored)
 {

@@ -2,6 +2,7 @@
 // rating prompt then never asks, the settings rows open nothing); the review page takes the store item identifier.
 #include "app/services/VRLDeploymentSettings.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DeploymentReviewAddress,
                                            ReviewCase{"TooLong",
                                                       "\"https://reviews.example/" + std::string(2100, 'a') + "\"", ""},
                                            ReviewCase{"NotAString", "42", ""}),
-                         [](const ::testing::TestParamInfo<ReviewCase>& info) { return info.param.label; });
+                         testsupport::byLabel);
 
 TEST(DeploymentReviewAddress, MissingFileOrKeyMeansNoAddress)
 {
@@ -102,6 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "storeItemIdentifier": "1"})",
                           "", ""},
         SettingsLinksCase{"Missing", R"({})", "", ""}),
-    [](const ::testing::TestParamInfo<SettingsLinksCase>& info) { return info.param.label; });
+    testsupport::byLabel);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -438,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VRLEQManagerDamagedFile,
                                            DamagedCase{"OverOneMebibyte",
                                                        "[" + std::string(VRLEQManager::maxUserPresetsFileSize, ' ') +
                                                            "]"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST_F(VRLEQManagerTest, NamesAndTheNumberOfPresetsAreBounded)
 {

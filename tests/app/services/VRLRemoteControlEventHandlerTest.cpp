@@ -1,4 +1,5 @@
 #include "app/services/VRLRemoteControlEventHandler.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ToggleWhileHeldBack", VRLPlayerStatus::Play, false, RemoteControlSubtype::TogglePlayPause, {"status 1"}},
         PlayPauseCase{
             "ToggleWhilePaused", VRLPlayerStatus::Pause, false, RemoteControlSubtype::TogglePlayPause, {"status 0"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::byLabel);
 
 TEST(VRLRemoteControlEventHandler, RepeatedTogglesAlternate)
 {
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, VRLRemoteControlVolume,
                          ::testing::Values(VolumeCase{"Full", 1.0, 0.0f}, VolumeCase{"Half", 0.5, -15.0f},
                                            VolumeCase{"Tenth", 0.1, -27.0f}, VolumeCase{"Zero", 0.0, -200.0f},
                                            VolumeCase{"AboveFull", 1.5, 0.0f}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST(VRLRemoteControlEventHandler, VolumeIsLeftToTheSystemWhileTheApplicationVolumeIsOff)
 {
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, VRLRemoteControlPrevious,
                          ::testing::Values(PreviousCase{"At3s9", 3.9, true, {"previous skip"}},
                                            PreviousCase{"At4s", 4.0, true, {"restart"}},
                                            PreviousCase{"NoPreviousSong", 1.0, false, {"previous skip", "restart"}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::byLabel);
 
 TEST(VRLRemoteControlEventHandler, NextAndPreviousAreIgnoredDuringAnAudition)
 {

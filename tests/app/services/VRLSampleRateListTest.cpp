@@ -2,6 +2,7 @@
 
 #include "platform/device/HardwareModel.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "DuplicatesKeptInRequestOrder", 2, 0, {96000, 44100, 96000, 12345}, {96000, 44100, 96000}},
                       ListCase{"DsdSongAddedOnce", 5, 5644800, {5644800, 5644800, 44100}, {44100, 5644800}},
                       ListCase{"EmptyRequest", 6, 2822400, {}, {}}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 class FakeHost : public VRLSampleRateListHost
 {

@@ -5,6 +5,7 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VRLSettingControllerDamageTest,
                                            DamageCase{"Garbage", "\x01\x02not json at all"},
                                            DamageCase{"SettingsNotADictionary", "{\"Virelo Settings\": [1, 2, 3]}"},
                                            DamageCase{"Empty", ""}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLSettingControllerTest, SongRecordLayout)
 {

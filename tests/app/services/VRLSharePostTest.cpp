@@ -1,5 +1,6 @@
 #include "app/services/VRLSharePost.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PostCase{"PlaceholderInArtist", "T", "%@ and %@", "#NowPlaying T by %@ and %@ on #Melvane"},
                       PostCase{"EmptyTitle", "", "Band", "#NowPlaying  by Band on #Melvane"},
                       PostCase{"Japanese", "夜に駆ける", "YOASOBI", "#NowPlaying 夜に駆ける by YOASOBI on #Melvane"}),
-    [](const ::testing::TestParamInfo<PostCase>& info) { return info.param.label; });
+    testsupport::byLabel);
 
 TEST(SharePost, FillFormatNeverRescansArguments)
 {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SharePercentEncoding,
                                            EncodeCase{"Japanese", "日本", "%E6%97%A5%E6%9C%AC"},
                                            EncodeCase{"OutsideTheBasicPlane", "\xF0\x9F\x8E\xB5", "%F0%9F%8E%B5"},
                                            EncodeCase{"Empty", "", ""}),
-                         [](const ::testing::TestParamInfo<EncodeCase>& info) { return info.param.label; });
+                         testsupport::byLabel);
 
 TEST(SharePost, AddressesCarryTheEncodedPostText)
 {
@@ -124,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"Blank", "https://example.org/ share?{text}", false},
                       TemplateCase{"NonAscii", "https://exämple.org/?{text}", false},
                       TemplateCase{"TooLong", "https://example.org/?{text}" + std::string(2048, 'a'), false}),
-    [](const ::testing::TestParamInfo<TemplateCase>& info) { return info.param.label; });
+    testsupport::byLabel);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "app/services/VRLUsageLogger.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     VRLAudioSettingsViewController, AudioSettingsLongRescan,
     ::testing::Values(HoldCase{"OnItsWayToTheLibrary", VRLDocumentsFileMonitor::documentsRefreshedNotification},
                       HoldCase{"InTheLibrary", HighResolutionSongLibrary::songsUpdatedNotification}),
-    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(HiResLibraryRescan, TheReportFollowsEvenWhenTheLibraryWentAway)
 {

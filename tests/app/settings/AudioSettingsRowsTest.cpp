@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SingleRateNoAutoAndNoChoice", DeviceKind::SingleRate, 1, "Sample Rate", {"48.0 kHz"}, "48.0 kHz", false},
         RowCase{
             "SingleRateVolume", DeviceKind::SingleRate, 4, "Volume Control", {"System", "Internal"}, "System", true}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 // The "Other" rows by what the deployment settings give: each row can be touched (with a disclosure) only while
 // there is an address it opens; the texts name what this system has, never the phone's.
@@ -191,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     R"({"helpAddress": "https://help.example.org/player",
                           "reviewPageAddress": "https://store.example.org/review"})",
                                     true, true}),
-    [](const ::testing::TestParamInfo<OtherRowsCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 class AudioSettingsRowStates : public SettingsSuite
 {
@@ -300,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideRateCase{"OtherFamily", {44100, 88200}, {44100, 48000, 88200}, 48000.0, "48.0 kHz"},
         OutsideRateCase{"AboveEveryOfferedRate", {44100, 88200}, {44100, 88200, 176400}, 176400.0, "176.4 kHz"},
         OutsideRateCase{"DsdOverPcmNoLongerOffered", {44100, 88200}, {44100, 88200, 176400}, 2822400.0, "2.8 MHz"}),
-    [](const ::testing::TestParamInfo<OutsideRateCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(AudioSettingsRowStates, SectionsRowsAndHeaders)
 {

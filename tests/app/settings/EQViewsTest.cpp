@@ -2,6 +2,7 @@
 #include "app/settings/VRLEQCurveView.h"
 
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,7 @@ const CurveCase kCurveCases[] = {
     {"Ramp", CGRectMake(0, 0, 355, 163), {-12, -9.5f, -7, -4.5f, -1.5f, 0.5f, 3, 5.5f, 8, 11.5f}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLEQCurveView, CurvePoints, ::testing::ValuesIn(kCurveCases),
-                         [](const ::testing::TestParamInfo<CurveCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLEQCurveView, CurvePoints, ::testing::ValuesIn(kCurveCases), testsupport::byName);
 
 TEST(VRLEQCurveView, RedrawsOnlyForAChangedValue)
 {

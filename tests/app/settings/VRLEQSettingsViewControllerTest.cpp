@@ -17,6 +17,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ const FrameCase kFrameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLEQSettingsViewController, EQScreenFrames, ::testing::ValuesIn(kFrameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(EQScreen, TextsCaptionsAndReadOuts)
 {
@@ -248,7 +249,7 @@ const ReadOutCase kReadOutCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLEQSettingsViewController, EQReadOut, ::testing::ValuesIn(kReadOutCases),
-                         [](const ::testing::TestParamInfo<ReadOutCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 enum class ModelState { On, Off, NotUsable };
 
@@ -305,7 +306,7 @@ const StateCase kStateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLEQSettingsViewController, EQScreenStates, ::testing::ValuesIn(kStateCases),
-                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 // The screen rendered at scale 2 in each state, probed where the switch thumb, a slider's thumb, the gain
 // read-out and the preset button's ring lie.
@@ -363,7 +364,7 @@ TEST_P(EQScreenRender, ProbedPixelsShowTheState)
 }
 
 INSTANTIATE_TEST_SUITE_P(VRLEQSettingsViewController, EQScreenRender, ::testing::ValuesIn(kStateCases),
-                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(EQScreen, NotUsableSwitchIgnoresTapsAndComesBackAnimated)
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ const ThumbCase kThumbCases[] = {
     {"WideRange", 300, -100, 300, 120, 300 - 3 - 12 - (220.0 * 282 / 400)},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLEQVerticalSlider, SliderThumb, ::testing::ValuesIn(kThumbCases),
-                         [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLEQVerticalSlider, SliderThumb, ::testing::ValuesIn(kThumbCases), testsupport::byName);
 
 TEST(VRLEQVerticalSlider, FingerBeyondTheTravelGivesTheEndsAndValuesAreClamped)
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,7 @@ const FlickCase kFlickCases[] = {
     {"DownAtTheBottom", -12, {100, 130}, -12, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobFlick, ::testing::ValuesIn(kFlickCases),
-                         [](const ::testing::TestParamInfo<FlickCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobFlick, ::testing::ValuesIn(kFlickCases), testsupport::byName);
 
 TEST_F(Knob, SlowReleaseIsNoFlickAndCancelKeepsTheValue)
 {
@@ -203,8 +203,7 @@ const RoundCase kRoundCases[] = {
     {"OffsetMinimum", -3, 11, 7}, {"NegativeHalf", 0, -15, -20}, {"BelowTheMinimum", 5, -1, -5},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobRounding, ::testing::ValuesIn(kRoundCases),
-                         [](const ::testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobRounding, ::testing::ValuesIn(kRoundCases), testsupport::byName);
 
 TEST_F(Knob, VerticalFlickOnAWideRangeMovesByTensRounded)
 {
@@ -331,7 +330,6 @@ const IndicatorCase kIndicatorCases[] = {
     {"Minus6", -6, 200},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobIndicator, ::testing::ValuesIn(kIndicatorCases),
-                         [](const ::testing::TestParamInfo<IndicatorCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLGainKnob, KnobIndicator, ::testing::ValuesIn(kIndicatorCases), testsupport::byName);
 
 } // namespace

@@ -204,8 +204,7 @@ std::vector<HandOverCase> handOverCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileHandOverTest, ::testing::ValuesIn(handOverCases()),
-                         [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FileHandOverTest, ::testing::ValuesIn(handOverCases()), testsupport::byName);
 
 /// A folder handed over that holds Documents, or lies in it: the library is never copied into itself.
 struct HoldingCase {
@@ -268,9 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Downloads/Single/05.flac"},
                       HoldingCase{"FolderInsideDocuments",
                                   [](const testsupport::XdgSandbox& s) { return s.documents() / "Album"; }, ""}),
-    [](const ::testing::TestParamInfo<HoldingCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
 {
@@ -474,6 +471,4 @@ INSTANTIATE_TEST_SUITE_P(
             {{"good.flac", "GOOD"}},
             {"/outside/gone.flac"},
             {"/good.flac"}}),
-    [](const ::testing::TestParamInfo<SecondStartCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);

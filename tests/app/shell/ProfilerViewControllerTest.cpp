@@ -7,6 +7,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DumpCase{"NegativeAndRounded", {-0.5f, 0.0012345f}, 1000.0f, "-500.000\t1.234\t\n"},
                       // The product is taken in single precision: 16777217 is not a float.
                       DumpCase{"SinglePrecisionProduct", {16777217.0f}, 1.0f, "16777216.000\t\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(Profiler, DumpWithoutAnEntryOrACallbackDoesNothing)
 {

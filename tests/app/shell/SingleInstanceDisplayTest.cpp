@@ -140,6 +140,4 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, TwoStarts,
                          ::testing::Values(TwoStartsCase{"StartedTogether", "0", false},
                                            TwoStartsCase{"SongThreeTenthsLater", "0.3", true},
                                            TwoStartsCase{"SongEightTenthsLater", "0.8", true}),
-                         [](const ::testing::TestParamInfo<TwoStartsCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);

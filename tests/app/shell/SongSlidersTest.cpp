@@ -8,6 +8,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InsetCase{"Centre", {127, 121}, true}, InsetCase{"LeftBy29", {71, 121}, true},
                       InsetCase{"LeftBy31", {69, 121}, false}, InsetCase{"BelowBy29", {127, 171.5}, true},
                       InsetCase{"RightBy31", {185, 121}, false}, InsetCase{"AboveBy29", {127, 71}, true}),
-    [](const ::testing::TestParamInfo<InsetCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST(CustomButton, WithoutInsetsTheBoundsAreTheArea)
 {

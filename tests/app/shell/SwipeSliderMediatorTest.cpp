@@ -2,6 +2,7 @@
 
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,7 @@ const SwipeCase kSwipeCases[] = {
      {"began", "enter 0", "exit 0", "exit 0", "cancelled", "ended"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(SwipeSliderMediator, SwipeOrder, ::testing::ValuesIn(kSwipeCases),
-                         [](const ::testing::TestParamInfo<SwipeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SwipeSliderMediator, SwipeOrder, ::testing::ValuesIn(kSwipeCases), testsupport::byName);
 
 TEST(SwipeSliderMediator, PointsAreRelativeToTheirSlot)
 {
@@ -212,8 +212,7 @@ const IndexCase kIndexCases[] = {
     {"VerticalAbove", true, 30, {100, 10}, -1, 30},
 };
 
-INSTANTIATE_TEST_SUITE_P(SwipeSliderMediator, SlotIndex, ::testing::ValuesIn(kIndexCases),
-                         [](const ::testing::TestParamInfo<IndexCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SwipeSliderMediator, SlotIndex, ::testing::ValuesIn(kIndexCases), testsupport::byName);
 
 TEST(SwipeSliderMediator, SetupDescribesTheGrid)
 {

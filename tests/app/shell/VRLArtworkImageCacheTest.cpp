@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/UIImage.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,7 @@ const SizeCase kSizeCases[] = {
     {"MediaItemOncePerSize", true, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLArtworkImageCache, ArtworkCacheSizes, ::testing::ValuesIn(kSizeCases),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLArtworkImageCache, ArtworkCacheSizes, ::testing::ValuesIn(kSizeCases), testsupport::byName);
 
 TEST(VRLArtworkImageCache, SongWithoutArtworkIsKeptAsNone)
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/CAGradientLayer.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,7 @@ const TimingCase kTimingCases[] = {
     {"Rightward", 0, -1, 0, 0, 1.5, 10, 320},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLAutoScrollLabel, AutoScrollTiming, ::testing::ValuesIn(kTimingCases),
-                         [](const ::testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLAutoScrollLabel, AutoScrollTiming, ::testing::ValuesIn(kTimingCases), testsupport::byName);
 
 struct SpeedCase {
     std::string name;
@@ -164,8 +164,7 @@ const SpeedCase kSpeedCases[] = {
     {"SeventyTwoKept", 72, 72},
 };
 
-INSTANTIATE_TEST_SUITE_P(VRLAutoScrollLabel, AutoScrollSpeed, ::testing::ValuesIn(kSpeedCases),
-                         [](const ::testing::TestParamInfo<SpeedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(VRLAutoScrollLabel, AutoScrollSpeed, ::testing::ValuesIn(kSpeedCases), testsupport::byName);
 
 TEST_F(AutoScrollLabel, SameTextAgainDoesNotRestart)
 {

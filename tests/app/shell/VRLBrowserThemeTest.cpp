@@ -4,6 +4,7 @@
 
 #include "platform/ui/UIView.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThemeCase{"NavigationBar", &VRLBrowserTheme::navigationBarColor, 25, 25, 30, 1.0},
                       ThemeCase{"NavigationBarTitle", &VRLBrowserTheme::navigationBarTitleColor, 152, 152, 152, 1.0},
                       ThemeCase{"TabBar", &VRLBrowserTheme::tabBarColor, 30, 31, 34, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(VRLBrowserTheme, GreysAreWhiteLevels)
 {

@@ -10,6 +10,7 @@
 
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ const SlideCase kSlideCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLFullscreenArtworkViewController, ArtworkSlide, ::testing::ValuesIn(kSlideCases),
-                         [](const ::testing::TestParamInfo<SlideCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 struct EdgeCase {
     std::string name;
@@ -306,7 +307,7 @@ const EdgeCase kEdgeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLFullscreenArtworkViewController, ArtworkAtListEnd, ::testing::ValuesIn(kEdgeCases),
-                         [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(FullscreenArtwork, DragFollowsTheFingerWithinOneWidth)
 {
@@ -487,7 +488,7 @@ const VeilCase kVeilCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(VRLFullscreenArtworkViewController, ArtworkVeil, ::testing::ValuesIn(kVeilCases),
-                         [](const ::testing::TestParamInfo<VeilCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 // ---- Decoded artwork kept ----
 

@@ -4,6 +4,7 @@
 #include "tests/app/shell/RemoteControlTestSupport.h"
 
 #include "engine/player/players/CAudioFilePlayerBase.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Subtypes, RemoteControlToggle,
                          ::testing::Values(ToggleCase{"Play", UIEventSubtypeRemoteControlPlay},
                                            ToggleCase{"Pause", UIEventSubtypeRemoteControlPause},
                                            ToggleCase{"TogglePlayPause", UIEventSubtypeRemoteControlTogglePlayPause}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(RemoteControlScreen, StopStopsWhetherPausedOrPlaying)
 {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, RemoteControlPrevious,
                          ::testing::Values(PreviousCase{"At3s9GoesBack", 3.9, false},
                                            PreviousCase{"At4s0Restarts", 4.0, true},
                                            PreviousCase{"At5s5Restarts", 5.5, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(RemoteControlScreen, PreviousWithoutAPreviousSongRestartsTheCurrentOne)
 {

@@ -5,6 +5,7 @@
 #include "tests/app/shell/RemoteControlTestSupport.h"
 
 #include "app/shell/VRLRemoteControlRouter.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +188,4 @@ INSTANTIATE_TEST_SUITE_P(States, RemoteControlDisagreement,
                                                         false, RemoteControlSubtype::Pause, VRLPlayerStatus::Pause},
                                            DisagreeCase{"PlayWhilePausedButTransportActive", VRLPlayerStatus::Pause,
                                                         true, RemoteControlSubtype::Play, VRLPlayerStatus::Play}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);

@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, PlayerModes,
                                                      {"repeat", VRLPlayerMode::OneSong, true},
                                                      {"shuffle", VRLPlayerMode::OneShuffledSong, true},
                                                      {"shuffle", VRLPlayerMode::OneSong, true}}}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(PlayerModeTable, IndicesReadBackFromTheHost)
 {
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, PlayerSharing,
                          ::testing::Values(ShareCase{"WithArtistAndPlaceholdersInTheTitle", 0,
                                                      "#NowPlaying Blue %@ %n Train by Quartet on #Melvane"},
                                            ShareCase{"WithoutArtist", 1, "#NowPlaying Solo Piece on #Melvane"}),
-                         [](const ::testing::TestParamInfo<ShareCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(PlayerScreen, ASecondShareTapClosesThePickerAndCancelPostsNothing)
 {
@@ -778,6 +778,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PlayerSnapshot,
                                            ShotCase{"320x480_playing", 320, 480, true},
                                            ShotCase{"375x667_paused", 375, 667, false},
                                            ShotCase{"375x667_playing", 375, 667, true}),
-                         [](const ::testing::TestParamInfo<ShotCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 } // namespace

@@ -5,6 +5,7 @@
 // substitution, whose noise a jump cannot reproduce.
 #include "platform/audiofile/ExtAudioFile.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -159,6 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "ffmpeg -v error -y -stream_loop 4 -i {out}.part.m4a -c copy {out}",
                  "j.m4a"},
         SeekCase{"Alac", 44100, 2, "ffmpeg -v error -y -i {in} -c:a alac {out}", "i.m4a"}),
-    [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 } // namespace

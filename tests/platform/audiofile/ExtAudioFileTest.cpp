@@ -3,6 +3,7 @@
 #include "platform/audiofile/ExtAudioFile.h"
 #include "platform/audiofile/UrlAsset.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"wav", "c.wav", "-c:a pcm_s16le", kFormatLinearPcm,
                                       kFlagIsSignedInteger | kFlagIsPacked, 16},
                       DescriptionCase{"flac", "d.flac", "-c:a flac", kFormatFlac, kAlacFlag16BitSource, 0}),
-    [](const ::testing::TestParamInfo<DescriptionCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(ExtAudioFileTest, ClientFormatAndBufferRules)
 {

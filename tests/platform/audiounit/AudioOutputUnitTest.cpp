@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AudioOutputUnitPacing,
                          ::testing::Values(PacingCase{"Speed8At48k", 8.0, 48000.0, 0.01},
                                            PacingCase{"Speed16At176k4", 16.0, 176400.0, 4096.0 / 176400.0},
                                            PacingCase{"Speed32At352k8", 32.0, 352800.0, 4096.0 / 352800.0}),
-                         [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(AudioOutputUnitThreads, UnderrunsAreRecoveredAndCounted)
 {
@@ -259,7 +259,7 @@ TEST_P(AudioOutputUnitFailureThreads, PcmThatKeepsFailingStopsTheUnit)
 INSTANTIATE_TEST_SUITE_P(Errors, AudioOutputUnitFailureThreads,
                          ::testing::Values(FailureCase{"Unplugged", -ENODEV}, FailureCase{"BadState", -EBADFD},
                                            FailureCase{"EndlessUnderrun", -EPIPE}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(AudioOutputUnitThreads, StopFromTheRenderCallbackOnlyAsksTheThreadToFinish)
 {
@@ -409,9 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigurationCase{"EachPlayingUnitConfiguresOnce", {{176400.0, true}, {352800.0, true}}, {176400, 352800}},
         ConfigurationCase{
             "DroppedAfterPlayingWithoutStartingAddsNothing", {{176400.0, true}, {192000.0, false}}, {176400}}),
-    [](const ::testing::TestParamInfo<ConfigurationCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 struct ConversionCase {
     const char* name;
@@ -453,6 +451,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"DopWordMarker05", static_cast<float>(0x05699600 / 2147483648.0), 0x05699600, 0x056996, 0x056A},
         ConversionCase{"DopWordMarkerFA", static_cast<float>(static_cast<int32_t>(0xFA699600u) / 2147483648.0),
                        static_cast<int32_t>(0xFA699600u), static_cast<int32_t>(0xFFFA6996u), -1430}),
-    [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Queues: main queue on the message thread, global pool, serial ordering, delays, sync, shutdown.
 #include "platform/dispatch/Dispatch.h"
 #include "platform/dispatch/WorkerPool.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
 
 INSTANTIATE_TEST_SUITE_P(Queues, DispatchAfterThreads,
                          ::testing::Values(AfterCase{"Main", 0}, AfterCase{"Global", 1}, AfterCase{"Serial", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(DispatchThreads, SyncWaitsForTheTaskOnEveryQueue)
 {

@@ -1,5 +1,6 @@
 // Typed values and their JSON form: every type reads back exactly.
 #include "platform/foundation/PropertyValue.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"DictionaryEmpty", PropertyValue::Dictionary{}},
                       RoundTripCase{"DictionaryOneDollarKey", PropertyValue::Dictionary{{"$data", 1}}},
                       RoundTripCase{"Nested", nested()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(PropertyValue, NegativeZeroKeepsItsSignAndNanStaysNan)
 {
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PropertyValueBadJson,
                                            BadJsonCase{"NotJson", "hello"}, BadJsonCase{"TrailingText", "{} x"},
                                            BadJsonCase{"BadBase64", "{\"$data\": \"@@@@\"}"},
                                            BadJsonCase{"BadRealTag", "{\"$real\": true}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(PropertyValue, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {

@@ -1,6 +1,7 @@
 // User defaults on a temporary XDG tree: typed values, registered defaults, damaged files, atomic writes.
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsDamaged,
                          ::testing::Values(DamagedCase{"Truncated", "{\n  \"a\": [1, 2,"},
                                            DamagedCase{"NotJson", "\x01\x02 binary garbage"},
                                            DamagedCase{"NotADictionary", "[1, 2, 3]"}, DamagedCase{"Empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(UserDefaults, WritesLeaveNoTemporaryFilesAndArePrivate)
 {

@@ -1,6 +1,7 @@
 // The playlist parser and the mapping of entries onto paths inside the Music folder.
 #include "platform/mediaplayer/M3uPlaylist.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, M3uEntryPath,
                                            EntryCase{"concat", "", "concat:a.mp3|b.mp3", std::nullopt},
                                            EntryCase{"windowsDrive", "", "C:\\Music\\a.mp3", std::nullopt},
                                            EntryCase{"empty", "", "", std::nullopt}),
-                         [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"CompilationTagged", "Harbour Records", "Ida Marsh", true, "Harbour Records"},
                       RecordCase{"CompilationAbsent", std::nullopt, "Ida Marsh", true, std::nullopt},
                       RecordCase{"CompilationEmpty", "", "Ida Marsh", true, ""}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return paramName(info.index, {info.param.name}); });
+    testsupport::indexedByName);
 
 TEST(AlbumArtistOfRecord, AlbumIdentifiersKeepTheirForm)
 {
@@ -312,6 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Hum", std::nullopt}, {"Reeds", "Ida Marsh"}},
                    {{"Hum"}, {"Reeds"}},
                    {{std::nullopt, 1, 1}, {"Ida Marsh", 1, 1}}}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return paramName(info.index, {info.param.name}); });
+    testsupport::indexedByName);
 
 } // namespace

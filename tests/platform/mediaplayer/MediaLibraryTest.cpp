@@ -13,6 +13,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "tests/support/MusicFolder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return q;
                      },
                      {{"untagged", "Alpha", "Beta"}, {"First", "Second"}}}),
-    [](const ::testing::TestParamInfo<GroupingCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(MediaLibraryTest, PlaylistsKeepTheirOrderAndDropEntriesThatNameNoItem)
 {

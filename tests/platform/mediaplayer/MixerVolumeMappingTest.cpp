@@ -1,4 +1,5 @@
 #include "platform/mediaplayer/MixerVolumeMapping.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"MasterSwitchOnlyIsSkipped", {{"Master", 0, false}, {"PCM", 0, true}}, 1},
         ChoiceCase{"NamesAreExact", {{"Master Mono", 0, true}, {"master", 0, true}, {"PCM", 0, true}}, 2},
         ChoiceCase{"OnlySwitches", {{"Master", 0, false}, {"IEC958", 0, false}}, -1}, ChoiceCase{"NoElements", {}, -1}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.label; });
+    testsupport::byLabel);
 
 // -60..0 dB: the cube-root scale puts -20 dB at 10^(-1/3) of the way above 10^(-1), rescaled.
 TEST(MixerVolumeMapping, WideDbRangeFollowsTheCubeRootOfTheAmplitude)
@@ -123,6 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"FilePlugin", "file:'/tmp/out.raw',raw", ""}, DeviceCase{"Empty", "", ""},
                       DeviceCase{"NoPluginName", ":1", ""}, DeviceCase{"HwWithoutCard", "hw:", ""},
                       DeviceCase{"CardWithPathCharacters", "hw:CARD=../x", ""}),
-    [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.label; });
+    testsupport::byLabel);
 
 } // namespace

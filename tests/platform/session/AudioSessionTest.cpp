@@ -2,6 +2,7 @@
 
 #include "tests/support/AlsaTestPcm.h"
 #include "tests/support/AudioRoute.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RateCase{"Exact44100", 44100.0, 44100.0}, RateCase{"Exact96000", 96000.0, 96000.0},
                       RateCase{"Nearest88200", 88200.0, 96000.0}, RateCase{"Above176400", 176400.0, 96000.0},
                       RateCase{"Below22050", 22050.0, 44100.0}, RateCase{"Between47000", 47000.0, 48000.0}),
-    [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(AudioSessionTest, BufferDurationFollowsThePreferenceAtTheAcceptedRate)
 {

@@ -1,6 +1,7 @@
 #include "platform/text/StringCompare.h"
 #include "platform/text/CharacterSet.h"
 #include "platform/text/StringTransform.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EqualCase{"AccentDiffers", "cafe", "caf\xC3\xA9", false},
                       EqualCase{"FullwidthIsNotFolded", "A", "\xEF\xBC\xA1", false},
                       EqualCase{"TrailingBlank", "a", "a ", false}, EqualCase{"Empty", "", "", true}),
-    [](const ::testing::TestParamInfo<EqualCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(LocalizedStandardCompare, OrdersAsAFileBrowserDoes)
 {

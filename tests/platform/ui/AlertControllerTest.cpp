@@ -11,6 +11,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tests/support/ControllerLog.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonLayout{"ThreeStackedCancelLast",
                                    {UIAlertActionStyleCancel, UIAlertActionStyleDefault, UIAlertActionStyleDestructive},
                                    {CGRectMake(0, 2 * H, W, H), CGRectMake(0, 0, W, H), CGRectMake(0, H, W, H)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 // Titles of two buttons decide the layout: side by side when both fit half the box on one line, else stacked
 // (the cancel button last), a title too long for the box wrapping in a taller button; no title is ever cut.
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {0, 1},
                                2}),
-    [](const ::testing::TestParamInfo<TitleFit>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(Alerts, TallerButtonGrowsTheBox)
 {

@@ -11,6 +11,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Curves, TimingCurve,
                                            CurveCase{kCAMediaTimingFunctionEaseOut, 0, 0, 0.58, 1},
                                            CurveCase{kCAMediaTimingFunctionEaseInEaseOut, 0.42, 0, 0.58, 1},
                                            CurveCase{kCAMediaTimingFunctionDefault, 0.25, 0.1, 0.25, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(Animation, ViewCurveOptionsPickTheirCurves)
 {
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenSprings, Spring,
                          ::testing::Values(SpringCase{"d035_r10", 0.35, 1.0, 0}, SpringCase{"d040_r07", 0.4, 0.7, 0},
                                            SpringCase{"d060_r09_v02", 0.6, 0.9, 0.2},
                                            SpringCase{"d070_r07", 0.7, 0.7, 0}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(Animation, SpringOvershootGrowsAsTheDampingRatioFalls)
 {
@@ -393,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PropertyCase{"alpha", [](UIView& v) { v.setAlpha(0.2); }, "opacity", 0.6},
                       PropertyCase{"backgroundColor", [](UIView& v) { v.setBackgroundColor(UIColor::whiteColor()); },
                                    "backgroundColor", UIColor(0.5, 0.5, 0.5, 1)}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::byName);
 
 struct StartCase {
     std::string name;
@@ -423,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Options, BeginFromCurrentState,
                          ::testing::Values(StartCase{"FromShownValue", UIViewAnimationOptionBeginFromCurrentState,
                                                      50 + 150.0 / 60},
                                            StartCase{"FromModelValue", 0, 100 + 100.0 / 60}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(Animation, DelayShowsTheStartValueThenRunsAndCompletesAfterDelayAndDuration)
 {

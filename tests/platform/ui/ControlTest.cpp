@@ -5,6 +5,7 @@
 #include "platform/ui/UIPageControl.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Step::Move, {150, 300}}, {Step::Cancel, {}}},
                  {"down", "exit", "dragOutside", "cancel"}},
         Sequence{"CancelWhileInside", {{Step::Cancel, {}}}, {"down", "cancel"}}),
-    [](const testing::TestParamInfo<Sequence>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST(UIControl, DisabledControlSendsNothingAndStaysUnhighlighted)
 {

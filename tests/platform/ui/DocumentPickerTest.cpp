@@ -160,9 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"DataAlone", {DocumentTypes::data}, std::nullopt, false},
         RequestCase{"UnknownTypeAndData", {"org.example.never-declared", "public.item"}, std::nullopt, false},
         RequestCase{"UnknownTypeAlone", {"org.example.never-declared"}, std::vector<std::string>{}, false}),
-    [](const ::testing::TestParamInfo<RequestCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 TEST_F(DocumentPicker, PickedFilesArriveAsCopiesAfterThePickerHasClosed)
 {

@@ -2,6 +2,7 @@
 // own, other applications' FLAC types and "public.data"), declared types, unknown ones, and the chooser's
 // wildcard list with both spellings of each extension.
 #include "platform/ui/DocumentTypes.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnyFileCase{"Data", "public.data", true}, AnyFileCase{"Item", "public.item", true},
                       AnyFileCase{"Content", "public.content", true}, AnyFileCase{"Audio", "public.mp3", false},
                       AnyFileCase{"Unknown", "org.example.nothing", false}, AnyFileCase{"Empty", "", false}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST(DocumentTypes, UnknownAndEmptyDeclarationsAddNothing)
 {

@@ -8,6 +8,7 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/support/ImageInk.h"
+#include "tests/support/ParamName.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, FallbackFontWidth,
                                                      3 + kHelloWorldRegular},
                                            WidthCase{"BoldFaces", "HelveticaNeue-Bold", 12, "Virelo 192.0 kHz日本",
                                                      kVireloBold + 2}),
-                         [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(FallbackTypeface, EachIdeographAdvancesOneEmAfterTheLatinBeforeIt)
 {
@@ -139,6 +140,6 @@ TEST_P(EditorLikeALabel, DrawsTheSameInkAsALabelAndNotTheMainFacesBoxes)
 INSTANTIATE_TEST_SUITE_P(Texts, EditorLikeALabel,
                          ::testing::Values(DrawnCase{"Katakana", "ビートルズ"}, DrawnCase{"Kanji", "夜の歌"},
                                            DrawnCase{"Mixed", "Blue ビートルズの歌 2"}),
-                         [](const ::testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

@@ -164,9 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"FolderOpensInTheBrowser", "{}/sub", "sub", Outcome::opensFolder},
                       TypedCase{"RelativeFolder", "sub", "sub", Outcome::opensFolder},
                       TypedCase{"NothingThere", "{}/missing.flac", "", Outcome::waits}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) {
-        return testsupport::paramName(info.index, {info.param.name});
-    });
+    testsupport::indexedByName);
 
 TEST_F(ChooserPanel, TypingAfterAFolderWasOpenedResolvesInThatFolder)
 {
@@ -284,9 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, ChooserPanelFilters,
                                                       {FileChooserPanel::anyFile},
                                                       {"notes.txt", "Song One.flac"},
                                                       {}}),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);
 
 TEST_F(ChooserPanel, FirstFilterNamesItsExtensions)
 {

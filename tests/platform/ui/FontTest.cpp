@@ -6,6 +6,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextView.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MappedFontWidth,
                              WidthCase{"SystemFont", ".SystemFont", 17, "Hello, World", 16136.0 * 17 / 2816},
                              // Japanese comes from the fallback face: three ideographs of one em each.
                              WidthCase{"JapaneseFallback", "HelveticaNeue", 17, "日本語", 51.0}),
-                         [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(UIFont, MetricsComeFromTheFontFile)
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/CGAffineTransform.h"
 #include "platform/ui/CGGeometry.h"
 #include "platform/ui/CGPath.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -145,13 +146,13 @@ TEST_P(SinglePrecisionFrames, GiveTheDesignedWholeNumbers)
     EXPECT_EQ(GetParam().value, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formulas, SinglePrecisionFrames,
-    ::testing::Values(FloatFormula{"TitleLine", std::ceil(CGFloat(34) * (40.0f / 34.0f)), 41},
-                      FloatFormula{"AlbumLine", std::ceil(CGFloat(15) * (6.0f / 5.0f)), 19},
-                      FloatFormula{"TransportBand", std::trunc(CGFloat(480) * 0.12375f), 59},
-                      FloatFormula{"WideFooterCell", std::trunc((CGFloat(320) - CGFloat(568) * 0.564f) / 2), 0}),
-    [](const ::testing::TestParamInfo<FloatFormula>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formulas, SinglePrecisionFrames,
+                         ::testing::Values(FloatFormula{"TitleLine", std::ceil(CGFloat(34) * (40.0f / 34.0f)), 41},
+                                           FloatFormula{"AlbumLine", std::ceil(CGFloat(15) * (6.0f / 5.0f)), 19},
+                                           FloatFormula{"TransportBand", std::trunc(CGFloat(480) * 0.12375f), 59},
+                                           FloatFormula{"WideFooterCell",
+                                                        std::trunc((CGFloat(320) - CGFloat(568) * 0.564f) / 2), 0}),
+                         testsupport::byName);
 
 } // namespace
 

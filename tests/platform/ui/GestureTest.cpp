@@ -4,6 +4,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Swipe{"TooShort", UISwipeGestureRecognizerDirectionRight, {40, 0}, 0.2, false},
                     Swipe{"Diagonal", UISwipeGestureRecognizerDirectionRight, {70, 60}, 0.2, false},
                     Swipe{"TooSlow", UISwipeGestureRecognizerDirectionRight, {120, 0}, 2.0, false}),
-    [](const testing::TestParamInfo<Swipe>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(Gestures, DoubleTapNeedsTwoQuickTaps)
 {

@@ -10,6 +10,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +230,7 @@ TEST_P(StackChanges, PopToRootAndReplacingTheStackTellOnlyTheTopScreens)
 
 INSTANTIATE_TEST_SUITE_P(Modes, StackChanges,
                          ::testing::Values(StackCase{"NotAnimated", false}, StackCase{"Animated", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST_F(NavigationControllers, ChangesDuringASlideRunAfterItInOrder)
 {
@@ -739,7 +740,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ItemCase{"TemplateImage",
                  [] { return UIBarButtonItem::withImage(squareTemplate(), UIBarButtonItemStylePlain, {}); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tests/support/ControllerLog.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CodeTurn{"AtOnce", false, UIPageViewControllerNavigationDirectionForward},
                       CodeTurn{"SlidingForward", true, UIPageViewControllerNavigationDirectionForward},
                       CodeTurn{"SlidingBack", true, UIPageViewControllerNavigationDirectionReverse}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(PageViews, PagesShownOnlyWhileTheControllerIs)
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(UIScrollView, ScrollPaging,
                                          Paging{"HardFlickTurnsOnlyOnePage", 300, -280, 4, 0, 600},
                                          Paging{"FlickBackTurnsBack", 600, 60, 6, 0, 300},
                                          Paging{"NoPageBeforeTheFirst", 0, 80, 8, 0, 0}),
-                         [](const testing::TestParamInfo<Paging>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(ScrollView, DragThatStartsOnAButtonCancelsTheButton)
 {

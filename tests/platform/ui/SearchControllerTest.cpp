@@ -9,6 +9,7 @@
 #include "platform/ui/UISearchController.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ TEST_P(SearchBarKeyboard, StaysWithTheBarWhenTheResultsTakeFirstResponderAsTheyA
 
 INSTANTIATE_TEST_SUITE_P(Presentations, SearchBarKeyboard,
                          ::testing::Values(ResponderCase{"Animated", true}, ResponderCase{"Immediate", false}),
-                         [](const ::testing::TestParamInfo<ResponderCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(SearchController, HiddenBarLeavesTheWholePresentationToTheResults)
 {

@@ -9,6 +9,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, TableGeometry,
                                                       UITableViewAutomaticDimension, false, 38, 17.5},
                                          GeometryCase{"GroupedCustom28", UITableViewStyleGrouped, 28, true, 28, 17.5},
                                          GeometryCase{"GroupedCustom96", UITableViewStyleGrouped, 96, true, 96, 17.5}),
-                         [](const testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(TableView, PlainHeadersStayAtTheTopUntilTheNextSectionPushesThem)
 {
@@ -709,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ScrollToRow,
                                          ScrollCase{"NoneBelow", UITableViewScrollPositionNone, 0, 2244 - 667},
                                          ScrollCase{"NoneAbove", UITableViewScrollPositionNone, 4000, 2200},
                                          ScrollCase{"NoneInSight", UITableViewScrollPositionNone, 2000, 2000}),
-                         [](const testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(TableView, ReloadingRowsAndSectionsAsksTheDataSourceAgain)
 {

@@ -8,6 +8,7 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/support/ImageInk.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(UITextField, ClearButtonModes,
                                          ClearMode{"UnlessEditingEditing", UITextFieldViewModeUnlessEditing, true,
                                                    false},
                                          ClearMode{"AlwaysIdle", UITextFieldViewModeAlways, false, true}),
-                         [](const testing::TestParamInfo<ClearMode>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(UITextField, TappingTheClearButtonAsksAndEmptiesTheField)
 {
@@ -289,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(UITextField, JapaneseLikeALabel,
                          testing::Values(JapaneseCase{"Katakana", "ビートルズ", false},
                                          JapaneseCase{"MixedWithLatin", "Blue 夜の歌", false},
                                          JapaneseCase{"InTheSearchBar", "ートル", true}),
-                         [](const testing::TestParamInfo<JapaneseCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,6 @@ TEST_P(UIApplicationSignalTest, EndsTheRunLoopThenTerminatesOnce)
 
 INSTANTIATE_TEST_SUITE_P(Signals, UIApplicationSignalTest,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

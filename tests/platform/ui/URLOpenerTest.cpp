@@ -2,6 +2,7 @@
 // the arguments it was given.
 #include "platform/ui/URLOpener.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"Quote", "https://example.org/\"x", false},
                       UrlCase{"LineBreak", "https://example.org/\nx", false}, UrlCase{"OptionLike", "--help", false},
                       UrlCase{"RawUnicode", "https://example.org/\xc3\xa9", false}),
-    [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.label); });
+    testsupport::byLabel);
 
 TEST(URLOpenerTest, AnAddressIsPassedAsOneArgumentAndNothingRunsForARefusedOne)
 {

@@ -8,6 +8,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PresentationCase{"FullScreenAnimated", UIModalPresentationFullScreen, true, true},
                       PresentationCase{"OverFullScreen", UIModalPresentationOverFullScreen, false, false},
                       PresentationCase{"OverFullScreenAnimated", UIModalPresentationOverFullScreen, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(ViewControllers, CurrentContextCoversOnlyTheDefiningController)
 {
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {200, 100},
                     CGRectMake(53, 458, 200, 100),
                     UIPopoverArrowDirectionLeft}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(ViewControllerCalls, DelayedCallsRunOnceUnlessCancelledOrTheControllerIsGone)
 {

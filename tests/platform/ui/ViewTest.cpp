@@ -1,6 +1,7 @@
 // Views: conversions through transforms, hit testing, subview order, autoresizing, layout and touch delivery.
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HitTestSkips,
                                            HitCase{"AlphaOnePercent", [](UIView& v) { v.setAlpha(0.01); }, true},
                                            HitCase{"NotInteractive",
                                                    [](UIView& v) { v.setUserInteractionEnabled(false); }, false}),
-                         [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(UIView, HitTestSkipsSubviewsOutsideTheirSuperview)
 {
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"WidthAndRightMargin",
                                  UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin,
                                  CGRectMake(20, 40, 100 + 55.0 / 3, 200)}),
-    [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(UIView, AutoresizingCanBeTurnedOffForTheSubviews)
 {

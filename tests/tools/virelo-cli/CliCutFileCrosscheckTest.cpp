@@ -4,6 +4,7 @@
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <chrono>
@@ -64,6 +65,6 @@ TEST_P(E2eCutFileCrosscheck, TheNextSongPlaysAfterTheCut)
 INSTANTIATE_TEST_SUITE_P(Formats, E2eCutFileCrosscheck,
                          ::testing::Values(CutCase{"Wav", "wav", false}, CutCase{"Aiff", "aiff", false},
                                            CutCase{"Dsf", "dsf", false}, CutCase{"DsfOnDsdOutput", "dsf", true}),
-                         [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_P(E2eDsdCrosscheck, DopWordsCarryExactlyTheFilesDsdBytes)
 INSTANTIATE_TEST_SUITE_P(Files, E2eDsdCrosscheck,
                          ::testing::Values(DsdCase{"Dsf64", false, 2822400}, DsdCase{"Dsf128", false, 5644800},
                                            DsdCase{"Dsdiff64", true, 2822400}, DsdCase{"Dsdiff128", true, 5644800}),
-                         [](const ::testing::TestParamInfo<DsdCase>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 // Two DSD64 songs one after the other (a DSF, then a DSDIFF): both are carried, in order, and the markers keep
 // alternating across the change of song.
@@ -274,9 +274,7 @@ TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSi
 INSTANTIATE_TEST_SUITE_P(Changes, E2eDsdRateChangeCrosscheck,
                          ::testing::Values(RateChangeCase{"AtTheFirstSongsEnd", false},
                                            RateChangeCase{"OnAWatchSkip", true}),
-                         [](const ::testing::TestParamInfo<RateChangeCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);
 
 /// Decodes a DSF file with FFmpeg to 44.1 kHz float samples of the left channel.
 std::vector<double> decodeDsfWithFfmpeg(const std::filesystem::path& dsf, const std::filesystem::path& raw)

@@ -8,6 +8,7 @@
 
 #include "tests/support/DopStream.h"
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 #include "tests/support/WavWriter.h"
 
@@ -188,11 +189,6 @@ const PlayCase kPlayCases[] = {
     {"Pcm44kToDsd64", Source::Wav44k, {"--dsd"}, true},
     {"Dsd64Native", Source::Dsf64, {"--dsd"}, true},
 };
-
-std::string playCaseName(const ::testing::TestParamInfo<PlayCase>& info)
-{
-    return info.param.name;
-}
 
 uint32_t sourceRate(Source s)
 {
@@ -516,6 +512,6 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, CliSongsCrosscheck, ::testing::ValuesIn(kPlayCases), playCaseName);
+INSTANTIATE_TEST_SUITE_P(Rates, CliSongsCrosscheck, ::testing::ValuesIn(kPlayCases), testsupport::byName);
 
 } // namespace

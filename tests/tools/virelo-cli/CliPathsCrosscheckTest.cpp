@@ -81,9 +81,6 @@ TEST_P(CliPathForms, NamesTheSongOrIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliPathForms, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PathCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CliPathForms, ::testing::ValuesIn(kCases), testsupport::indexedByName);
 
 } // namespace

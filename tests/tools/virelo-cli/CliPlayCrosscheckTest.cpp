@@ -1,6 +1,7 @@
 // End to end through the real command-line player and ALSA's `file` plugin, paced 20x: libraries made by sox,
 // flac and ffmpeg play bit for bit at their own rate, gapless groups play as the uncut signal, rate conversion
 // keeps the tone clean, and the modes play each song as they should.
+#include "tests/support/ParamName.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include <picojson.h>
@@ -53,9 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Files, E2eBitExactCrosscheck,
                          ::testing::Values(BitExactCase{"Wav24", "song.wav", "-r 44100 -b 24 -c 2"},
                                            BitExactCase{"Flac24", "song.flac", "-r 44100 -b 24 -c 2"},
                                            BitExactCase{"Aiff16", "song.aiff", "-r 44100 -b 16 -c 2"}),
-                         [](const ::testing::TestParamInfo<BitExactCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::byName);
 
 struct GaplessCase {
     const char* name;
@@ -102,9 +101,7 @@ TEST_P(E2eGaplessCrosscheck, FilesCutFromOneSignalPlayAsTheUncutSignal)
 INSTANTIATE_TEST_SUITE_P(Cuts, E2eGaplessCrosscheck,
                          ::testing::Values(GaplessCase{"TwoFiles", {0.7731}},
                                            GaplessCase{"ThreeFileSong", {0.31, 1.0463}}),
-                         [](const ::testing::TestParamInfo<GaplessCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::byName);
 
 /// Amplitude of the best-fitting sine at f and the RMS of what remains (THD+N) of one channel's samples.
 struct ToneFit {

@@ -137,10 +137,7 @@ TEST_P(CliVanishingSong, FirstSongDeletedThenTheListPlaysOn)
     EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliVanishingSong, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<VanishCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CliVanishingSong, ::testing::ValuesIn(kCases), testsupport::indexedByName);
 
 // Every file of the list gone: previous finds nothing to play. The player ends, says why, and its status is not
 // that of a list played to its end.

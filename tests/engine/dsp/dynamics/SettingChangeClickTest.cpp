@@ -2,6 +2,7 @@
 // twice the tone's own largest step before or after it (no click), for equaliser bands, gain, pan, trim and volume.
 #include "engine/dsp/dynamics/DynamicControlForPlayer.h"
 #include "engine/dsp/realtime/ScopedNoDenormals.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,6 @@ struct ClickCase {
     std::function<void(DynamicControlForPlayer&)> before;
     std::function<void(DynamicControlForPlayer&)> change;
 };
-
-std::string caseName(const testing::TestParamInfo<ClickCase>& info)
-{
-    return info.param.name;
-}
 
 struct Steps {
     double steady = 0.0; // the larger of the steady-state steps before and after the change
@@ -166,4 +162,4 @@ TEST_P(SettingChangeClick, LargestStepStaysWithinTwiceTheSteadyStep)
     EXPECT_LE(s.around, 2.0 * s.steady);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingChangeClick, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, SettingChangeClick, testing::ValuesIn(cases()), testsupport::byName);

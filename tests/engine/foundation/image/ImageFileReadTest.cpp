@@ -8,6 +8,7 @@
 #include "tests/support/DsdiffWriter.h"
 #include "tests/support/DsfWriter.h"
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"pngFirstByteFree", withHead({0x00, 'P', 'N', 'G'}, 4), false, true},
                       SignatureCase{"threeBytes", {0x89, 'P', 'N'}, false, false},
                       SignatureCase{"empty", {}, false, false}),
-    [](const ::testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(ImageFileRead, ReadLoadsTheWholeFileAndReplacesOnReread)
 {

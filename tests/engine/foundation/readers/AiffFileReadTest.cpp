@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                  IffWriter("AIFF").chunk("COMM", makeCommChunkData(comm(2, 10, 16))).chunk("SSND", Bytes(6, 0)).bytes(),
                  4, 4},
         AiffCase{"empty file", Bytes{}, 4, 4}),
-    CaseName());
+    testsupport::byNameUnderscored);
 
 TEST(AiffFileRead, NotFormHeader)
 {

@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DsdiffRefusal{"OtherCompression", [](DsdiffSpec& s) { s.compression = "ABCD"; }, 3},
                       DsdiffRefusal{"SampleRateZero", [](DsdiffSpec& s) { s.sampleRate = 0; }, 3},
                       DsdiffRefusal{"NoSoundChunk", [](DsdiffSpec& s) { s.writeSound = false; }, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(DsdiffFileRead, MissingFileGives2)
 {

@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DsfRefused,
                                            DsfRefusal{"DataChunkSmallerThanHeader",
                                                       [](DsfSpec& s) { s.dataChunkSizeOverride = 11; }, 3},
                                            DsfRefusal{"HeaderCut", [](DsfSpec& s) { s.truncateTo = 60; }, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(DsfFileRead, MissingFileGives2)
 {

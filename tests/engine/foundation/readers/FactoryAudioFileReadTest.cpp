@@ -6,6 +6,7 @@
 #include "engine/foundation/readers/CWavFileRead.h"
 
 #include "tests/support/AiffWriter.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
 
@@ -127,13 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FactoryRows,
                                            FactoryCase{"aifc extension is not listed", &sowtAifc, "x.aifc", Kind::None},
                                            FactoryCase{"other data named wav", &notAudio, "x.wav", Kind::None},
                                            FactoryCase{"other data without extension", &notAudio, "x", Kind::None}),
-                         [](const ::testing::TestParamInfo<FactoryCase>& info) {
-                             std::string n = info.param.label;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::byLabelUnderscored);
 
 TEST(FactoryAudioFileRead, EmptyPathGivesNull)
 {

@@ -6,6 +6,7 @@
 #include "engine/foundation/readers/CFlacFileRead.h"
 #include "engine/foundation/readers/CFlacFrameReader.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -103,11 +104,6 @@ struct ForeignFrame {
 void PrintTo(const ForeignFrame& f, std::ostream* os)
 {
     *os << f.name << " (" << f.channels << " channels, " << f.bits << " bits, block " << f.block << ")";
-}
-
-std::string foreignFrameName(const ::testing::TestParamInfo<ForeignFrame>& info)
-{
-    return info.param.name;
 }
 
 class FlacFileReadFrameCheck : public ::testing::TestWithParam<ForeignFrame>
@@ -325,6 +321,6 @@ INSTANTIATE_TEST_SUITE_P(Frames, FlacFileReadFrameCheck,
                                            ForeignFrame{"TwentyFourBitFrame", 24, 2, kBlock},
                                            ForeignFrame{"BlockLargerThanDeclared", 16, 2, 4 * kBlock},
                                            ForeignFrame{"LargerMonoBlock", 16, 1, 4 * kBlock}),
-                         foreignFrameName);
+                         testsupport::byName);
 
 } // namespace

@@ -102,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FlacFileReadOpen,
                          ::testing::Values(OpenCase{"mono16", 44100, 16, 1, 0}, OpenCase{"st16", 48000, 16, 2, 0},
                                            OpenCase{"six16", 44100, 16, 6, 3}, OpenCase{"three24", 44100, 24, 3, 3},
                                            OpenCase{"st8", 44100, 8, 2, 3}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) {
-                             return testsupport::paramName(info.index, {info.param.name});
-                         });
+                         testsupport::indexedByName);
 
 TEST_F(FlacFileRead, RefusesMissingWavAndFolder)
 {

@@ -15,6 +15,7 @@
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include "tests/support/MusicFolder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SameSamplesCase{"aac", "Various/Comp/02 Beta.m4a",
                                       [] { return std::unique_ptr<CAudioFileReadBase>(new CAExtAudioFileRead); }, "AAC",
                                       44100, 32, 2, false, true}),
-    [](const ::testing::TestParamInfo<SameSamplesCase>& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST_F(MediaFileRead, BitRates)
 {

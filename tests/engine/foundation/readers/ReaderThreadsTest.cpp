@@ -14,6 +14,7 @@
 #include "tests/support/DsdiffWriter.h"
 #include "tests/support/DsfWriter.h"
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
@@ -609,7 +610,6 @@ const Case kCases[] = {
     {"Wsd_FullSpeed", false},  {"Wsd_Paced", true},  {"Gapless_FullSpeed", false}, {"Gapless_Paced", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, ReaderThreads, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, ReaderThreads, ::testing::ValuesIn(kCases), testsupport::byName);
 
 } // namespace

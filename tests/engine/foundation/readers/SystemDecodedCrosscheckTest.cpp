@@ -7,6 +7,7 @@
 // samples are exact.
 #include "engine/foundation/readers/CAExtAudioFileRead.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -130,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, SystemDecodedCrosscheck,
                                                 2, true},
                                            Case{"Alac16", "f.m4a", "-c:a alac", 44100, 16, 2, false},
                                            Case{"Alac24", "g.m4a", "-c:a alac", 96000, 24, 2, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 
 #include "tests/engine/foundation/readers/WavAiffTestHelpers.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"sox aiff 8", Maker::Sox, "-b 8", "s8.aif", 44100, 2, "", 8, false, nullptr},
         ToolCase{"ffmpeg aifc float", Maker::Ffmpeg, "-c:a pcm_f32be -f aiff", "fl32.aif", 44100, 2, "", 32, true,
                  nullptr}),
-    [](const ::testing::TestParamInfo<ToolCase>& info) { return testNameOf(info.param.label); });
+    testsupport::byLabelUnderscored);
 
 // The readers refuse these formats with the format code, not by accident of the factory.
 TEST(WavAiffCrosscheck, RefusalCodes)

@@ -51,18 +51,4 @@ inline std::vector<int32_t> readAllRaw(CPcmFileReadBase& r, int64_t block)
     return readAll<int32_t>(r, block);
 }
 
-/// A text as a test name: every character that is not a letter or digit becomes '_'.
-inline std::string testNameOf(std::string n)
-{
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-}
-
-/// Names a table's tests after the `name` of their cases.
-struct CaseName {
-    template <class Info> std::string operator()(const Info& info) const { return testNameOf(info.param.name); }
-};
-
 } // namespace wavaifftest

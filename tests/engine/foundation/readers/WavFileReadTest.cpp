@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         FmtCase{"zero channels", fmtOf(1, 0, 44100, 16), 3, false},
         FmtCase{"sample rate zero", fmtOf(1, 2, 0, 16), 3, false},
         FmtCase{"fmt size 14", with(fmtOf(1, 2, 44100, 16), [](WavFmt& f) { f.fmtSize = 14; }), 3, false}),
-    CaseName());
+    testsupport::byNameUnderscored);
 
 // ---------------------------------------------------------------------------------------------------------
 // File structure
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .bytes(),
                       0},
         StructureCase{"truncated header", bytesOf("RIFF\x10"), 4}, StructureCase{"empty file", Bytes{}, 4}),
-    CaseName());
+    testsupport::byNameUnderscored);
 
 TEST(WavFileRead, MissingFileGives2)
 {

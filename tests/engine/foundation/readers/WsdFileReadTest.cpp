@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WsdRefusal{"SampleRateZero", [](WsdSpec& s) { s.sampleRate = 0; }, 3},
                       WsdRefusal{"DataEndBeforeStart", [](WsdSpec& s) { s.fileSizeOverride = 1000; }, 3},
                       WsdRefusal{"DataOffsetPastFileEnd", [](WsdSpec& s) { s.truncateTo = 1500; }, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(WsdFileRead, MissingFileGives2)
 {

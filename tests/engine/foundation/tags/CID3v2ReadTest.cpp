@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"utf16pair", Id3Encoding::Utf16Bom, false, U"clef \U0001D11E!"},
                       EncodingCase{"utf16bePlain", Id3Encoding::Utf16BE, false, U"\u00C5ngstr\u00F6m \U0001F3B5"},
                       EncodingCase{"utf8", Id3Encoding::Utf8, false, U"\u00E9t\u00E9 \u97F3\u697D \U0001F3B5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::byName);
 
 TEST(CID3v2Read, Latin1ControlBytesBecomeUnderscores)
 {
@@ -716,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Id3Pictures,
                                            PictureCase{"v23utf16empty", 3, Id3Encoding::Utf16Bom, U""},
                                            PictureCase{"v24utf16be", 4, Id3Encoding::Utf16BE, U"A"},
                                            PictureCase{"v24utf8", 4, Id3Encoding::Utf8, U"\u00E9cran"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(CID3v2Read, Version22PicturesMustBeJpegOrPng)
 {

@@ -3,6 +3,7 @@
 #include "platform/device/HardwareModel.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"iPhone10_3Unknown", "iPhone10,3", 0}, ModelCase{"iPad11_6Unknown", "iPad11,6", 0},
                       ModelCase{"iPhone14_2Unknown", "iPhone14,2", 0}, ModelCase{"Empty", "", 0},
                       ModelCase{"LinuxBox", "x86_64", 0}, ModelCase{"BarePrefix", "iPhone7", 6}),
-    [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST(DeviceModelTest, IdentifierIsTheSettingAndUnsetMeansGenerationZero)
 {

@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Generations, VRLAudioDeviceManagerGenerationTest,
                                            GenerationCase{"Generation5", "iPhone6,1", 5644800.0},
                                            GenerationCase{"Generation6", "iPhone7,2", 11289600.0},
                                            GenerationCase{"UnknownNewModel", "iPhone10,3", 11289600.0}),
-                         [](const ::testing::TestParamInfo<GenerationCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST_F(VRLAudioDeviceManagerTest, PairAndBufferSizeAreChosenFromTheDevicesLists)
 {
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"SynchronizeOpensAt44100", 192000u, true, 5644800.0f, 44100.0},
                       RouteCase{"StoredZeroTakesTheSessionsRate", 0u, false, 44100.0f, 48000.0},
                       RouteCase{"NothingStoredOpensAt44100", std::nullopt, false, 96000.0f, 44100.0}),
-    [](const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+    testsupport::byName);
 
 TEST_F(VRLAudioDeviceManagerTest, FailedReopenRetriesOnceWithThePreviousSettings)
 {

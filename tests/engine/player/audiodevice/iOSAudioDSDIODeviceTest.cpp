@@ -2,6 +2,7 @@
 #include "engine/player/audiodevice/iOSAudioDSDIODeviceType.h"
 
 #include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, iOSAudioDSDIODeviceDopThreads,
                          ::testing::Values(DopCase{"Dsd64", 2822400.0, 176400.0},
                                            DopCase{"Dsd128", 5644800.0, 352800.0},
                                            DopCase{"Dsd256", 11289600.0, 705600.0}),
-                         [](const ::testing::TestParamInfo<DopCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 // The unit runs on for a moment before a client starts and after it stops: in 1-bit mode those blocks are DSD
 // silence under the running markers, never zero words (which would drop the converter out of DSD).
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, iOSAudioDSDIODeviceOpenTest,
                                            OpenCase{"JustBelowDsdStaysPcm", 2822399.0, 512, 32, 512},
                                            OpenCase{"DsdAlways4096", 2822400.0, 256, 1, 4096},
                                            OpenCase{"Dsd128Always4096", 5644800.0, 10000, 1, 4096}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+                         testsupport::byName);
 
 TEST(iOSAudioDSDIODeviceThreads, ChannelsAboveTheFirstTwoAreDroppedAndSilenceIsWritten)
 {

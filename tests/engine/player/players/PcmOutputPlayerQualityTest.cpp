@@ -6,6 +6,7 @@
 #include "tests/engine/dsp/realtime/SignalFit.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Converters, PcmPlayerQuality,
                          // The light interpolator steps in 1/16384 of a phase: a few parts per million of pitch.
                          ::testing::Values(QualityCase{"LightLoad", false, -90.0, 1e-5},
                                            QualityCase{"HighQuality", true, -125.0, 1e-8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 } // namespace

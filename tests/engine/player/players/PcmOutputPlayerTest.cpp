@@ -8,6 +8,7 @@
 #include "engine/foundation/util/SampleHelpers.h"
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -568,11 +569,6 @@ protected:
     }
 };
 
-std::string conversionName(const ::testing::TestParamInfo<ConversionCase>& info)
-{
-    return info.param.name;
-}
-
 /// The input run through a converter of the case's class and rates, followed by `silence` seconds of silence,
 /// in blocks of 4096 frames.
 std::vector<float> convertOffline(const ConversionCase& c, std::vector<float> input, double silence)
@@ -833,7 +829,7 @@ TEST_P(PcmPlayerConversion, AJumpThatHoldsTheChainGlidesWithoutAStep)
     player->detachInput();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, PcmPlayerConversion, ::testing::ValuesIn(kConversionCases), conversionName);
+INSTANTIATE_TEST_SUITE_P(Rates, PcmPlayerConversion, ::testing::ValuesIn(kConversionCases), testsupport::byName);
 
 TEST(PcmPlayerDeathTest, AListenerCannotStopItsOwnPlayersThread)
 {

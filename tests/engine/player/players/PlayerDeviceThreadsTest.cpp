@@ -15,6 +15,7 @@
 #include "tests/engine/player/support/PlayerTestInput.h"
 #include "tests/support/DsdiffWriter.h"
 #include "tests/support/DsfWriter.h"
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DsdPlayerDopThreads,
                                            DopCase{"DsfDsd128", false, 5644800.0},
                                            DopCase{"DsdiffDsd64", true, 2822400.0},
                                            DopCase{"DsdiffDsd128", true, 5644800.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::byName);
 
 TEST(PcmPlayerDeviceThreads, ADsfSongComesOutAsPcmAtTheRightLevel)
 {
