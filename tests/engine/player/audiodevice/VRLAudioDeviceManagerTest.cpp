@@ -1,11 +1,9 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
-#include "app/services/VRLSettingController.h"
-#include "app/services/VRLSettingDataManager.h"
 #include "platform/device/HardwareModel.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include "tests/engine/player/audiodevice/DeviceTestSupport.h"
+#include "tests/engine/player/support/FakeDeviceSettingsStore.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -68,17 +66,7 @@ public:
 class VRLAudioDeviceManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        VRLSettingDataManager::resetSharedManagerForTesting();
-        settings = VRLSettingController::createInstance();
-    }
-    void TearDown() override
-    {
-        VRLAudioDeviceManager::deleteInstance();
-        VRLSettingController::deleteInstance();
-        VRLSettingDataManager::resetSharedManagerForTesting();
-    }
+    void TearDown() override { VRLAudioDeviceManager::deleteInstance(); }
 
     /// The route is an in-process PCM named kPort; opens fail while failOpens is above 0.
     void useTestRoute()
@@ -100,7 +88,8 @@ protected:
     devicetest::SessionRoute route;
     std::shared_ptr<testsupport::TestPcmState> state;
     std::shared_ptr<std::atomic<int>>& failOpens = route.failOpens;
-    VRLSettingController* settings = nullptr;
+    playertest::FakeDeviceSettingsStore store; // the manager's settings store while the test runs
+    VRLAudioDeviceSettingsStore* settings = &store;
 };
 
 class VRLAudioDeviceManagerRateTest : public VRLAudioDeviceManagerTest, public ::testing::WithParamInterface<double>
@@ -418,67 +407,6 @@ TEST_F(VRLAudioDeviceManagerThreads, SilenceWithoutProcessor)
             }
         }
     }
-}
-
-// The host's state as the settings controller drives it: a fake that keeps a few values of its own.
-class FakeHostState : public VRLSettingHostState
-{
-public:
-    void saveState() override
-    {
-        ++saves;
-        VRLSettingController::getInstance()->setPlayerMode(playerMode);
-        VRLSettingController::getInstance()->setMasterVolume(volume);
-    }
-    bool restoreState() override
-    {
-        ++restores;
-        deviceOpenAtRestore = VRLAudioDeviceManager::getInstance()->getCurrentDevice() != nullptr;
-        playerMode = VRLSettingController::getInstance()->getPlayerMode();
-        volume = VRLSettingController::getInstance()->getMasterVolume();
-        return false;
-    }
-    int saves = 0;
-    int restores = 0;
-    bool deviceOpenAtRestore = false;
-    unsigned playerMode = 0;
-    float volume = 0.0f;
-};
-
-TEST_F(VRLAudioDeviceManagerTest, ALaunchRestoresWhatThePreviousRunSaved)
-{
-    useTestRoute();
-    FakeHostState first;
-    VRLSettingController::setHostState(&first);
-    settings->load();
-    EXPECT_EQ(first.restores, 1);
-    EXPECT_TRUE(first.deviceOpenAtRestore) << "the device opens before the host restores";
-    VRLAudioDeviceManager* m = VRLAudioDeviceManager::getInstance();
-    EXPECT_EQ(deviceRate(m), 44100.0);
-    m->setSampleRate(192000.0, false);
-    m->setBufferSize(2048);
-    first.playerMode = 2;
-    first.volume = -6.0f;
-    settings->save();
-    EXPECT_EQ(first.saves, 1);
-
-    // A new process: everything comes back from the user defaults file.
-    VRLSettingController::setHostState(nullptr);
-    VRLAudioDeviceManager::deleteInstance();
-    VRLSettingController::deleteInstance();
-    VRLSettingDataManager::resetSharedManagerForTesting();
-    platform::UserDefaults::resetStandardForTesting();
-    settings = VRLSettingController::createInstance();
-    FakeHostState second;
-    VRLSettingController::setHostState(&second);
-    settings->load();
-    m = VRLAudioDeviceManager::getInstance();
-    EXPECT_EQ(deviceRate(m), 192000.0);
-    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 2048);
-    EXPECT_EQ(second.playerMode, 2u);
-    EXPECT_EQ(second.volume, -6.0f);
-    EXPECT_EQ(settings->getSampleRates(), (std::map<std::string, unsigned>{{kPort, 192000u}}));
-    VRLSettingController::setHostState(nullptr);
 }
 
 } // namespace
