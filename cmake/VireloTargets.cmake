@@ -22,6 +22,26 @@ if(CCACHE_PROGRAM)
     set(VIRELO_PCH_LAUNCHER /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
+# Unity builds: the test programs and the screen libraries (UI, UI_FILES) compile their files in batches of
+# VIRELO_UNITY_BUILD_BATCH, one compiler run per batch. Their files spend most of their compile time on what they
+# share (GoogleTest, JUCE's GUI header, the screen layer's headers), which a batch parses and loads once; in a
+# UI_FILES library every batch takes the precompiled GUI header. The files of such a target keep the names in their
+# anonymous namespaces and their static functions apart (a file that cannot would set SKIP_UNITY_BUILD_INCLUSION).
+set(VIRELO_UNITY_BUILD_BATCH 8 CACHE STRING "Files per unity batch of the test programs and screen libraries (0: none)")
+
+function(virelo_unity_build target)
+    if(VIRELO_UNITY_BUILD_BATCH GREATER 0)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                                   UNITY_BUILD_BATCH_SIZE ${VIRELO_UNITY_BUILD_BATCH})
+        # In a batch GCC takes every file but the batch's own as a header, and warns of a class there (a test
+        # fixture's test, a member type) that uses a type of the file's anonymous namespace, which is meant for
+        # headers included by several files; a batch is one file.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 function(virelo_add_library name)
     cmake_parse_arguments(ARG "UI;UI_FILES" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -50,6 +70,7 @@ function(virelo_add_library name)
         if(VIRELO_PCH_LAUNCHER)
             set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VIRELO_PCH_LAUNCHER}")
         endif()
+        virelo_unity_build(${name})
     endif()
 endfunction()
 
@@ -151,6 +172,7 @@ function(virelo_add_test_program name)
         if(VIRELO_PCH_LAUNCHER)
             set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${VIRELO_PCH_LAUNCHER}")
         endif()
+        virelo_unity_build(${target})
         virelo_register_tests(${target} ${label})
         if(label STREQUAL "unit")
             add_dependencies(virelo_unit_tests ${target})

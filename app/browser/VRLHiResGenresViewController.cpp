@@ -6,7 +6,7 @@
 namespace
 {
 
-VRLLibraryListViewController::Options listOptions()
+VRLLibraryListViewController::Options genreListOptions()
 {
     VRLLibraryListViewController::Options options;
     options.rowHeight = VRLHiResGenresViewController::kRowHeight;
@@ -19,12 +19,12 @@ VRLLibraryListViewController::Options listOptions()
 } // namespace
 
 VRLHiResGenresViewController::VRLHiResGenresViewController(SongLibrary& library)
-    : VRLHiResListViewController(std::make_unique<VRLHiResGenresData>(library), listOptions())
+    : VRLHiResListViewController(std::make_unique<VRLHiResGenresData>(library), genreListOptions())
 {
 }
 
 VRLHiResGenresViewController::VRLHiResGenresViewController(SongLibrary& library, bool kanaHeads)
-    : VRLHiResListViewController(std::make_unique<VRLHiResGenresData>(library, kanaHeads), listOptions())
+    : VRLHiResListViewController(std::make_unique<VRLHiResGenresData>(library, kanaHeads), genreListOptions())
 {
 }
 

@@ -6,7 +6,7 @@
 namespace
 {
 
-VRLLibraryListViewController::Options artistsOptions()
+VRLLibraryListViewController::Options iPodArtistsOptions()
 {
     VRLLibraryListViewController::Options options;
     options.rowHeight = VRLiPodLibraryArtistsViewController::kRowHeight;
@@ -19,7 +19,8 @@ VRLLibraryListViewController::Options artistsOptions()
 } // namespace
 
 VRLiPodLibraryArtistsViewController::VRLiPodLibraryArtistsViewController(VRLListSections heads)
-    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibraryArtistsData>(std::move(heads)), artistsOptions())
+    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibraryArtistsData>(std::move(heads)),
+                                       iPodArtistsOptions())
 {
 }
 

@@ -5,7 +5,7 @@
 namespace
 {
 
-VRLLibraryListViewController::Options songsOptions()
+VRLLibraryListViewController::Options iPodSongsOptions()
 {
     VRLLibraryListViewController::Options options;
     options.rowHeight = VRLiPodLibrarySongsViewController::kRowHeight;
@@ -20,7 +20,7 @@ VRLLibraryListViewController::Options songsOptions()
 } // namespace
 
 VRLiPodLibrarySongsViewController::VRLiPodLibrarySongsViewController(VRLListSections heads)
-    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibrarySongsData>(std::move(heads)), songsOptions())
+    : VRLiPodLibraryListViewController(std::make_unique<VRLiPodLibrarySongsData>(std::move(heads)), iPodSongsOptions())
 {
 }
 

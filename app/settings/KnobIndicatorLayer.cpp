@@ -6,7 +6,7 @@
 
 namespace
 {
-UIColor rgb(int r, int g, int b, double alpha = 1.0)
+UIColor knobRgb(int r, int g, int b, double alpha = 1.0)
 {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
 }
@@ -95,12 +95,12 @@ void KnobIndicatorLayer::drawInContext(CGContext& c)
         c.setLineWidth(0.5);
         c.setLineCap(kCGLineCapRound);
         if (isOn) {
-            c.setStrokeColor(rgb(61, 172, 224));
-            c.setFillColor(rgb(123, 212, 253));
-            c.setShadowWithColor(CGSizeMake(0, 0), 8, rgb(119, 211, 253, 0.95));
+            c.setStrokeColor(knobRgb(61, 172, 224));
+            c.setFillColor(knobRgb(123, 212, 253));
+            c.setShadowWithColor(CGSizeMake(0, 0), 8, knobRgb(119, 211, 253, 0.95));
         } else {
-            c.setStrokeColor(rgb(87, 200, 252));
-            c.setFillColor(rgb(243, 251, 255));
+            c.setStrokeColor(knobRgb(87, 200, 252));
+            c.setFillColor(knobRgb(243, 251, 255));
         }
         c.beginPath();
         c.addEllipseInRect(dot);

@@ -19,7 +19,7 @@
 namespace
 {
 
-UIColor rgb(int r, int g, int b, double alpha = 1.0)
+UIColor settingsRgb(int r, int g, int b, double alpha = 1.0)
 {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
 }
@@ -299,7 +299,7 @@ void VRLEQSettingsViewController::setupOutlets()
     closeBtn->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleBottomMargin);
     closeBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
     closeBtn->setTitleColor(VRLBrowserTheme::navigationBarTitleColor(), UIControlStateNormal);
-    closeBtn->setTitleColor(rgb(120, 207, 247), UIControlStateHighlighted);
+    closeBtn->setTitleColor(settingsRgb(120, 207, 247), UIControlStateHighlighted);
     closeBtn->setFrame(CGRectMake(CGRectGetMaxX(b) - 72, titleRowTop() + 18, 72, 28));
     closeBtn->setTitle(localizedString("Done"), UIControlStateNormal);
     root.addSubview(closeBtn);
@@ -424,7 +424,7 @@ std::shared_ptr<UIImage> VRLEQSettingsViewController::createPresetButtonImage() 
     std::shared_ptr<UIImage> image;
     if (CGContext* c = UIGraphicsGetCurrentContext()) {
         const CGRect outer = CGRectInset(CGRectMake(0, 0, size.width, size.height), 1, 1);
-        const UIColor shade = rgb(14, 14, 16, 0.6);
+        const UIColor shade = settingsRgb(14, 14, 16, 0.6);
         c->saveGState();
         c->setFillColor(shade);
         c->setShadowWithColor(CGSizeMake(0, 1), 1, shade);
@@ -434,10 +434,10 @@ std::shared_ptr<UIImage> VRLEQSettingsViewController::createPresetButtonImage() 
         c->restoreGState();
 
         const CGRect inner = CGRectInset(outer, 3, 3);
-        const UIColor fill = rgb(32, 34, 37);
+        const UIColor fill = settingsRgb(32, 34, 37);
         c->saveGState();
         c->setFillColor(fill);
-        c->setStrokeColor(presetRingOn ? rgb(120, 211, 253, 0.6) : UIColor::clearColor());
+        c->setStrokeColor(presetRingOn ? settingsRgb(120, 211, 253, 0.6) : UIColor::clearColor());
         c->setLineWidth(1);
         c->setShadowWithColor(CGSizeMake(0, 1), 1, fill);
         c->beginPath();

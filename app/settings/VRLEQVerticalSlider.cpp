@@ -6,7 +6,7 @@
 
 namespace
 {
-UIColor rgb(int r, int g, int b, double alpha = 1.0)
+UIColor sliderRgb(int r, int g, int b, double alpha = 1.0)
 {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
 }
@@ -35,14 +35,14 @@ std::shared_ptr<UIImage> VRLEQVerticalSlider::createThumbImage(bool on)
     if (CGContext* c = UIGraphicsGetCurrentContext()) {
         const CGRect outer = CGRectInset(box, 1, 1);
         if (on) {
-            c->setFillColor(rgb(181, 229, 251));
-            c->setStrokeColor(rgb(34, 176, 252));
+            c->setFillColor(sliderRgb(181, 229, 251));
+            c->setStrokeColor(sliderRgb(34, 176, 252));
             c->fillEllipseInRect(outer);
             c->strokeEllipseInRect(outer);
-            c->setFillColor(rgb(34, 176, 252));
+            c->setFillColor(sliderRgb(34, 176, 252));
             c->fillEllipseInRect(CGRectInset(outer, 3, 3));
         } else {
-            c->setFillColor(rgb(181, 229, 251, 0.6));
+            c->setFillColor(sliderRgb(181, 229, 251, 0.6));
             c->fillEllipseInRect(outer);
         }
         image = UIGraphicsGetImageFromCurrentImageContext();

@@ -9,7 +9,7 @@
 
 namespace
 {
-std::string localizedString(const std::string& key)
+std::string presetLocalizedString(const std::string& key)
 {
     return platform::Bundle::mainBundle().localizedString(key);
 }
@@ -18,7 +18,7 @@ std::string localizedString(const std::string& key)
 VRLPresetEQListViewController::VRLPresetEQListViewController(VRLEQManager* model)
     : manager(model != nullptr ? model : VRLEQManager::sharedInstance())
 {
-    setTitle(localizedString("EQ Presets"));
+    setTitle(presetLocalizedString("EQ Presets"));
     // The table starts below a navigation bar: scroll views here are not inset under a translucent bar.
     setEdgesForExtendedLayout(UIRectEdgeNone);
 }
@@ -81,9 +81,9 @@ NSInteger VRLPresetEQListViewController::numberOfRowsInSection(UITableView*, NSI
 std::optional<std::string> VRLPresetEQListViewController::titleForHeaderInSection(UITableView*, NSInteger section)
 {
     if (section == userPresetsSection)
-        return localizedString("User Presets");
+        return presetLocalizedString("User Presets");
     if (section == presetsSection)
-        return localizedString("Presets");
+        return presetLocalizedString("Presets");
     return std::string();
 }
 
@@ -142,7 +142,7 @@ void VRLPresetEQListViewController::setupCell(UITableViewCell& cell, const NSInd
         } else {
             text->setFont(UIFont::boldSystemFontOfSize(16));
             text->setTextAlignment(NSTextAlignmentCenter);
-            text->setText(localizedString("Create User Preset..."));
+            text->setText(presetLocalizedString("Create User Preset..."));
         }
     }
 }

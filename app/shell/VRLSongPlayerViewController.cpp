@@ -52,7 +52,7 @@ constexpr UIColor grey(int level, double alpha = 1.0)
     return UIColor::colorWithWhite(level / 255.0, alpha);
 }
 
-constexpr UIColor rgb(int r, int g, int b, double alpha = 1.0)
+constexpr UIColor playerRgb(int r, int g, int b, double alpha = 1.0)
 {
     return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha);
 }
@@ -86,8 +86,8 @@ std::shared_ptr<UIImage> backChevron(bool highlighted)
         const CGRect r = CGRectInset(CGRectMake(0, 0, 28, 28), std::trunc(28 * 0.35), std::trunc(28 * 0.17));
         c.setLineWidth(3);
         if (highlighted) {
-            c.setStrokeColor(rgb(120, 207, 247));
-            c.setShadowWithColor(CGSizeMake(0, 0), 10, rgb(120, 207, 247, 0.95));
+            c.setStrokeColor(playerRgb(120, 207, 247));
+            c.setShadowWithColor(CGSizeMake(0, 0), 10, playerRgb(120, 207, 247, 0.95));
         } else {
             c.setStrokeColor(grey(161));
         }
@@ -807,7 +807,7 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
 
     titleLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
     titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
-    titleLabel->setTextColor(rgb(86, 212, 253));
+    titleLabel->setTextColor(playerRgb(86, 212, 253));
     titleLabel->setTextAlignment(NSTextAlignmentLeft);
     titleLabel->setLabelSpacing(static_cast<VRLAutoScrollLabel::NSInteger>(std::trunc(W * 0.25)));
     titleLabel->setScrollSpeed(static_cast<float>(std::trunc(W * 0.125)));

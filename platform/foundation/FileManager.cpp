@@ -31,7 +31,7 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-bool fail(std::error_code* error, std::error_code ec)
+bool failFile(std::error_code* error, std::error_code ec)
 {
     if (error != nullptr)
         *error = ec;
@@ -40,7 +40,7 @@ bool fail(std::error_code* error, std::error_code ec)
 
 bool failErrno(std::error_code* error)
 {
-    return fail(error, std::error_code(errno, std::generic_category()));
+    return failFile(error, std::error_code(errno, std::generic_category()));
 }
 
 FileManager::FileType typeOf(mode_t mode)
@@ -62,9 +62,9 @@ bool canPlace(const std::string& source, const std::string& destination, bool de
     if (source.empty() || ::lstat(source.c_str(), &st) != 0)
         return failErrno(error);
     if (destination.empty())
-        return fail(error, std::make_error_code(std::errc::invalid_argument));
+        return failFile(error, std::make_error_code(std::errc::invalid_argument));
     if (destinationMustBeFree && ::lstat(destination.c_str(), &st) == 0)
-        return fail(error, std::make_error_code(std::errc::file_exists));
+        return failFile(error, std::make_error_code(std::errc::file_exists));
     return true;
 }
 
@@ -111,7 +111,7 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(c
     std::error_code ec;
     fs::directory_iterator it(path, ec);
     if (ec) {
-        fail(error, ec);
+        failFile(error, ec);
         return std::nullopt;
     }
     std::vector<std::string> names;
@@ -121,7 +121,7 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(c
             break;
     }
     if (ec) {
-        fail(error, ec);
+        failFile(error, ec);
         return std::nullopt;
     }
     std::sort(names.begin(), names.end());
@@ -135,7 +135,7 @@ std::optional<std::vector<std::string>> FileManager::subpathsOfDirectoryAtPath(c
     const fs::path root(path);
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     if (ec) {
-        fail(error, ec);
+        failFile(error, ec);
         return std::nullopt;
     }
     std::vector<std::string> paths;
@@ -160,15 +160,16 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
                                         std::error_code* error) const
 {
     if (path.empty())
-        return fail(error, std::make_error_code(std::errc::invalid_argument));
+        return failFile(error, std::make_error_code(std::errc::invalid_argument));
     std::error_code ec;
     if (withIntermediateDirectories) {
         fs::create_directories(path, ec);
         if (ec)
-            return fail(error, ec);
+            return failFile(error, ec);
         bool isDir = false;
-        return fileExistsAtPath(path, &isDir) && isDir ? true
-                                                       : fail(error, std::make_error_code(std::errc::not_a_directory));
+        return fileExistsAtPath(path, &isDir) && isDir
+                   ? true
+                   : failFile(error, std::make_error_code(std::errc::not_a_directory));
     }
     if (::mkdir(path.c_str(), 0777) != 0)
         return failErrno(error);
@@ -182,7 +183,7 @@ bool FileManager::removeItemAtPath(const std::string& path, std::error_code* err
         return failErrno(error);
     std::error_code ec;
     fs::remove_all(path, ec); // does not follow symbolic links
-    return ec ? fail(error, ec) : true;
+    return ec ? failFile(error, ec) : true;
 }
 
 bool FileManager::moveItemAtPath(const std::string& source, const std::string& destination,
@@ -195,7 +196,7 @@ bool FileManager::moveItemAtPath(const std::string& source, const std::string& d
     int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
         if (::lstat(destination.c_str(), &st) == 0)
-            return fail(error, std::make_error_code(std::errc::file_exists));
+            return failFile(error, std::make_error_code(std::errc::file_exists));
         rc = ::rename(source.c_str(), destination.c_str());
     }
     if (rc == 0)
@@ -217,7 +218,7 @@ bool FileManager::copyItemAtPath(const std::string& source, const std::string& d
     if (ec) {
         std::error_code ignored;
         fs::remove_all(destination, ignored);
-        return fail(error, ec);
+        return failFile(error, ec);
     }
     return true;
 }

@@ -31,16 +31,16 @@ std::string quoted(const std::string& name)
 }
 
 // Finalizes a prepared statement when it goes out of scope.
-struct Statement {
+struct OutboxStatement {
     sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const std::string& sql)
+    OutboxStatement(sqlite3* db, const std::string& sql)
     {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             stmt = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    ~OutboxStatement() { sqlite3_finalize(stmt); }
+    OutboxStatement(const OutboxStatement&) = delete;
+    OutboxStatement& operator=(const OutboxStatement&) = delete;
     explicit operator bool() const { return stmt != nullptr; }
 };
 
@@ -153,7 +153,7 @@ bool ServiceOutbox::exec(const char* sql)
 std::vector<std::string> ServiceOutbox::columnsOf(const std::string& kind)
 {
     std::vector<std::string> columns;
-    Statement stmt(db, "PRAGMA table_info(" + quoted(kind) + ")");
+    OutboxStatement stmt(db, "PRAGMA table_info(" + quoted(kind) + ")");
     if (!stmt)
         return columns;
     while (sqlite3_step(stmt.stmt) == SQLITE_ROW)
@@ -202,7 +202,7 @@ bool ServiceOutbox::save(const std::string& kind, const std::vector<OutboxField>
             values += ", ?";
         }
         sql += ") VALUES (" + values + ")";
-        Statement stmt(db, sql);
+        OutboxStatement stmt(db, sql);
         ok = static_cast<bool>(stmt);
         if (ok) {
             const std::string created = utcNow();
@@ -237,12 +237,13 @@ std::string ServiceOutbox::installationId()
         return {};
     std::lock_guard<std::mutex> guard(mutex);
     {
-        Statement select(db, std::string("SELECT installationId FROM ") + quoted(installationTable) + " LIMIT 1");
+        OutboxStatement select(db, std::string("SELECT installationId FROM ") + quoted(installationTable) + " LIMIT 1");
         if (select && sqlite3_step(select.stmt) == SQLITE_ROW)
             return reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
     }
     const std::string id = newInstallationId();
-    Statement insert(db, std::string("INSERT INTO ") + quoted(installationTable) + " (installationId) VALUES (?)");
+    OutboxStatement insert(db,
+                           std::string("INSERT INTO ") + quoted(installationTable) + " (installationId) VALUES (?)");
     if (!insert)
         return {};
     sqlite3_bind_text(insert.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
@@ -257,8 +258,9 @@ std::vector<std::string> ServiceOutbox::kinds()
     if (db == nullptr)
         return names;
     std::lock_guard<std::mutex> guard(mutex);
-    Statement stmt(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-                       " ORDER BY name");
+    OutboxStatement stmt(
+        db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+            " ORDER BY name");
     if (!stmt)
         return names;
     while (sqlite3_step(stmt.stmt) == SQLITE_ROW) {
@@ -278,7 +280,7 @@ std::vector<OutboxRecord> ServiceOutbox::records(const std::string& kind)
     const std::vector<std::string> columns = columnsOf(kind);
     if (columns.empty())
         return result;
-    Statement stmt(db, "SELECT * FROM " + quoted(kind) + " ORDER BY " + quoted(sequenceColumn));
+    OutboxStatement stmt(db, "SELECT * FROM " + quoted(kind) + " ORDER BY " + quoted(sequenceColumn));
     if (!stmt)
         return result;
     while (sqlite3_step(stmt.stmt) == SQLITE_ROW) {
@@ -314,7 +316,7 @@ bool ServiceOutbox::removeThrough(const std::string& kind, int64_t sequence)
     if (db == nullptr || !isValidName(kind))
         return false;
     std::lock_guard<std::mutex> guard(mutex);
-    Statement stmt(db, "DELETE FROM " + quoted(kind) + " WHERE " + quoted(sequenceColumn) + " <= ?");
+    OutboxStatement stmt(db, "DELETE FROM " + quoted(kind) + " WHERE " + quoted(sequenceColumn) + " <= ?");
     if (!stmt)
         return false;
     sqlite3_bind_int64(stmt.stmt, 1, sequence);

@@ -14,7 +14,7 @@ namespace platformtext
 namespace
 {
 
-bool isAscii(std::string_view text)
+bool isAsciiText(std::string_view text)
 {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -69,14 +69,14 @@ bool isCanonicallyEqual(std::string_view a, std::string_view b)
     if (a == b)
         return true;
     // Different ASCII texts are never canonically equivalent; this keeps the common case free of ICU.
-    if (isAscii(a) && isAscii(b))
+    if (isAsciiText(a) && isAsciiText(b))
         return false;
     return composed(a) == composed(b);
 }
 
 std::string composedForm(std::string_view text)
 {
-    if (isAscii(text))
+    if (isAsciiText(text))
         return std::string(text);
     std::string result;
     composed(text).toUTF8String(result);

@@ -12,7 +12,7 @@ namespace platformtext
 namespace
 {
 
-icu::UnicodeString fromUtf8(std::string_view text)
+icu::UnicodeString wideFromUtf8(std::string_view text)
 {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
@@ -43,7 +43,7 @@ icu::Transliterator* kanaTransliterator()
 
 std::string uppercaseString(std::string_view text)
 {
-    icu::UnicodeString unicode = fromUtf8(text);
+    icu::UnicodeString unicode = wideFromUtf8(text);
     unicode.toUpper(icu::Locale::getRoot());
     return toUtf8(unicode);
 }
@@ -53,7 +53,7 @@ std::string fullwidthToHalfwidthThenKatakanaToHiragana(std::string_view text)
     icu::Transliterator* transliterator = kanaTransliterator();
     if (transliterator == nullptr)
         return std::string(text);
-    icu::UnicodeString unicode = fromUtf8(text);
+    icu::UnicodeString unicode = wideFromUtf8(text);
     transliterator->transliterate(unicode);
     return toUtf8(unicode);
 }

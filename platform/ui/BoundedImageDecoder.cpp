@@ -15,7 +15,7 @@ uint32_t bigEndian16(const uint8_t* p)
     return (static_cast<uint32_t>(p[0]) << 8) | p[1];
 }
 
-uint32_t bigEndian32(const uint8_t* p)
+uint32_t readBigEndian32(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
@@ -27,8 +27,8 @@ bool pngDimensions(const uint8_t* data, size_t size, int& width, int& height)
     // The first chunk is IHDR: length 13, then width and height.
     if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
         return false;
-    const uint32_t w = bigEndian32(data + 16);
-    const uint32_t h = bigEndian32(data + 20);
+    const uint32_t w = readBigEndian32(data + 16);
+    const uint32_t h = readBigEndian32(data + 20);
     if (w > 0x7FFFFFFF || h > 0x7FFFFFFF)
         return false;
     width = static_cast<int>(w);

@@ -31,7 +31,7 @@ struct Registry {
     };
 };
 
-Registry& registry()
+Registry& documentRegistry()
 {
     static Registry r;
     return r;
@@ -49,14 +49,14 @@ void DocumentTypes::declareType(const std::string& identifier, std::vector<std::
             e.erase(e.begin());
     }
     std::erase_if(extensions, [](const std::string& e) { return e.empty(); });
-    auto& r = registry();
+    auto& r = documentRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.types[identifier] = std::move(extensions);
 }
 
 std::vector<std::string> DocumentTypes::extensionsForType(const std::string& identifier)
 {
-    auto& r = registry();
+    auto& r = documentRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     const auto it = r.types.find(identifier);
     return it == r.types.end() ? std::vector<std::string>{} : it->second;

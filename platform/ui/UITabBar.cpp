@@ -12,7 +12,7 @@ namespace
 {
 const UIColor defaultBarColour = UIColor::colorWithWhite(0.97, 1);
 const UIColor defaultUnselectedColour = UIColor::colorWithWhite(0.57, 1);
-const UIColor hairlineColour = UIColor::colorWithWhite(0, 0.3);
+const UIColor tabHairlineColour = UIColor::colorWithWhite(0, 0.3);
 constexpr double titleHeight = 13;
 constexpr double titleBottom = 3;
 constexpr double imageTop = 4;
@@ -205,7 +205,7 @@ void UITabBar::drawRect(const CGRect&)
     context->setFillColor(background);
     context->fillRect(b);
     // The hairline along the top edge.
-    context->setFillColor(hairlineColour);
+    context->setFillColor(tabHairlineColour);
     context->fillRect(CGRectMake(b.origin.x, b.origin.y, b.size.width, 0.5));
 }
 

@@ -9,10 +9,10 @@
 
 namespace
 {
-constexpr CGFloat margin = 15;      // left and right padding of the style's views
-constexpr CGFloat accessoryGap = 5; // between the content and the accessory
-constexpr CGFloat labelGap = 8;     // between the text and the detail of the value-1 style
-constexpr CGFloat hairline = 0.5;   // one device pixel at scale 2
+constexpr CGFloat margin = 15;        // left and right padding of the style's views
+constexpr CGFloat accessoryGap = 5;   // between the content and the accessory
+constexpr CGFloat labelGap = 8;       // between the text and the detail of the value-1 style
+constexpr CGFloat cellHairline = 0.5; // one device pixel at scale 2
 constexpr double fadeDuration = 0.25;
 
 const UIColor detailGrey = UIColor::colorWithRed(142 / 255.0, 142 / 255.0, 147 / 255.0, 1);
@@ -329,10 +329,10 @@ void UITableViewCell::layoutSubviews()
 
     const CGFloat left = fullBottomLine ? 0 : separatorInsets.left;
     const CGFloat right = fullBottomLine ? 0 : separatorInsets.right;
-    separatorLine->setFrame(CGRectMake(left, h - hairline, std::max<CGFloat>(0, w - left - right), hairline));
+    separatorLine->setFrame(CGRectMake(left, h - cellHairline, std::max<CGFloat>(0, w - left - right), cellHairline));
     bringSubviewToFront(separatorLine.get());
     if (topSeparatorLine)
-        topSeparatorLine->setFrame(CGRectMake(0, 0, w, hairline));
+        topSeparatorLine->setFrame(CGRectMake(0, 0, w, cellHairline));
 
     if (deleteControl) {
         const CGFloat bw = std::max(revealOffset, deleteControl->bounds().size.width);

@@ -9,7 +9,7 @@ namespace watchkit
 namespace
 {
 
-float clampLevel(float value)
+float clampSliderLevel(float value)
 {
     return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
@@ -18,7 +18,7 @@ float clampLevel(float value)
 
 void WKInterfaceSlider::setValue(float value)
 {
-    current = clampLevel(value);
+    current = clampSliderLevel(value);
     noteUpdate();
 }
 
@@ -60,7 +60,7 @@ juce::Rectangle<float> WKInterfaceSlider::barArea() const
 float WKInterfaceSlider::valueAt(float x) const
 {
     const juce::Rectangle<float> bar = barArea();
-    return bar.getWidth() > 0 ? clampLevel((x - bar.getX()) / bar.getWidth()) : current;
+    return bar.getWidth() > 0 ? clampSliderLevel((x - bar.getX()) / bar.getWidth()) : current;
 }
 
 void WKInterfaceSlider::paint(juce::Graphics& g)

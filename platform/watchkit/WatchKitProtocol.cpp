@@ -13,7 +13,7 @@ using platform::PropertyValue;
 namespace
 {
 
-picojson::value toPico(const PropertyValue& v)
+picojson::value toPicoValue(const PropertyValue& v)
 {
     switch (v.type()) {
     case PropertyValue::Type::Null:
@@ -32,20 +32,20 @@ picojson::value toPico(const PropertyValue& v)
         picojson::array out;
         out.reserve(v.arrayIf()->size());
         for (const PropertyValue& item : *v.arrayIf())
-            out.push_back(toPico(item));
+            out.push_back(toPicoValue(item));
         return picojson::value(std::move(out));
     }
     case PropertyValue::Type::Dictionary: {
         picojson::object out;
         for (const auto& [key, item] : *v.dictionaryIf())
-            out.emplace(key, toPico(item));
+            out.emplace(key, toPicoValue(item));
         return picojson::value(std::move(out));
     }
     }
     return picojson::value();
 }
 
-PropertyValue fromPico(const picojson::value& v)
+PropertyValue fromPicoValue(const picojson::value& v)
 {
     if (v.is<bool>())
         return PropertyValue(v.get<bool>());
@@ -59,13 +59,13 @@ PropertyValue fromPico(const picojson::value& v)
         PropertyValue::Array out;
         out.reserve(v.get<picojson::array>().size());
         for (const picojson::value& item : v.get<picojson::array>())
-            out.push_back(fromPico(item));
+            out.push_back(fromPicoValue(item));
         return PropertyValue(std::move(out));
     }
     if (v.is<picojson::object>()) {
         PropertyValue::Dictionary out;
         for (const auto& [key, item] : v.get<picojson::object>())
-            out.emplace(key, fromPico(item));
+            out.emplace(key, fromPicoValue(item));
         return PropertyValue(std::move(out));
     }
     return PropertyValue();
@@ -152,7 +152,7 @@ WatchMessage WatchMessage::event(std::string name)
 
 std::string encodeJson(const PropertyValue& value)
 {
-    return toPico(value).serialize();
+    return toPicoValue(value).serialize();
 }
 
 std::optional<PropertyValue> decodeJson(std::string_view text, std::string* error)
@@ -172,7 +172,7 @@ std::optional<PropertyValue> decodeJson(std::string_view text, std::string* erro
             fail(error, "text after the JSON value");
             return std::nullopt;
         }
-        return fromPico(parsed);
+        return fromPicoValue(parsed);
     } catch (const std::exception&) {
         // picojson refuses numbers that do not fit in a double by throwing.
         fail(error, "number out of range");

@@ -24,7 +24,7 @@ namespace watchkit
 namespace
 {
 
-bool fail(std::string* error, std::string reason)
+bool failWith(std::string* error, std::string reason)
 {
     if (error != nullptr)
         *error = std::move(reason);
@@ -154,16 +154,16 @@ bool WatchKitServer::start(std::string* error)
 {
     const std::filesystem::path socket = defaultSocketPath();
     if (socket.empty())
-        return fail(error, "no private runtime folder for the watch socket");
+        return failWith(error, "no private runtime folder for the watch socket");
     return start(socket, error);
 }
 
 bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string* error)
 {
     if (isRunning())
-        return fail(error, "already running");
+        return failWith(error, "already running");
     if (!fitsSocketAddress(socketPath))
-        return fail(error, "socket path is empty or too long: " + socketPath.string());
+        return failWith(error, "socket path is empty or too long: " + socketPath.string());
     if (!securePrivateFolder(socketPath.parent_path(), error))
         return false;
 
@@ -171,18 +171,18 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
     struct stat st = {};
     if (::lstat(socketPath.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
-            return fail(error, "something other than a socket is at " + socketPath.string());
+            return failWith(error, "something other than a socket is at " + socketPath.string());
         const int probe = connectSeqPacket(socketPath);
         if (probe >= 0) {
             ::close(probe);
-            return fail(error, "another process already serves " + socketPath.string());
+            return failWith(error, "another process already serves " + socketPath.string());
         }
         ::unlink(socketPath.c_str());
     }
 
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return fail(error, std::string("socket: ") + std::strerror(errno));
+        return failWith(error, std::string("socket: ") + std::strerror(errno));
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
@@ -190,13 +190,13 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
         ::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &st) != 0) {
         const std::string reason = std::string("cannot listen at ") + socketPath.string() + ": " + std::strerror(errno);
         ::close(fd);
-        return fail(error, reason);
+        return failWith(error, reason);
     }
     core->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (core->wakeFd < 0) {
         ::close(fd);
         ::unlink(socketPath.c_str());
-        return fail(error, std::string("eventfd: ") + std::strerror(errno));
+        return failWith(error, std::string("eventfd: ") + std::strerror(errno));
     }
     path = socketPath;
     listenFd = fd;

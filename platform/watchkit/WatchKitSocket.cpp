@@ -17,7 +17,7 @@ namespace watchkit
 namespace
 {
 
-bool fail(std::string* error, std::string reason)
+bool failSocket(std::string* error, std::string reason)
 {
     if (error != nullptr)
         *error = std::move(reason);
@@ -38,15 +38,15 @@ bool securePrivateFolder(const std::filesystem::path& folder, std::string* error
     // what gets narrowed.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return fail(error, "cannot open the socket folder " + folder.string() + ": " + std::strerror(errno));
+        return failSocket(error, "cannot open the socket folder " + folder.string() + ": " + std::strerror(errno));
     struct stat st = {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (!ok) {
-        fail(error, "the socket folder is not a directory");
+        failSocket(error, "the socket folder is not a directory");
     } else if (st.st_uid != ::getuid()) {
-        ok = fail(error, "the socket folder belongs to another user");
+        ok = failSocket(error, "the socket folder belongs to another user");
     } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        ok = fail(error, std::string("cannot make the socket folder private: ") + std::strerror(errno));
+        ok = failSocket(error, std::string("cannot make the socket folder private: ") + std::strerror(errno));
     }
     ::close(fd);
     return ok;
@@ -75,12 +75,12 @@ bool fitsSocketAddress(const std::filesystem::path& path)
 int connectSeqPacket(const std::filesystem::path& path, std::string* error)
 {
     if (!fitsSocketAddress(path)) {
-        fail(error, "socket path is empty or too long");
+        failSocket(error, "socket path is empty or too long");
         return -1;
     }
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        fail(error, std::string("socket: ") + std::strerror(errno));
+        failSocket(error, std::string("socket: ") + std::strerror(errno));
         return -1;
     }
     sockaddr_un addr = {};
@@ -88,7 +88,7 @@ int connectSeqPacket(const std::filesystem::path& path, std::string* error)
     std::memcpy(addr.sun_path, path.c_str(), path.native().size());
     // A Unix socket connects at once or fails; EAGAIN means the listener's backlog is full.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        fail(error, "cannot connect to " + path.string() + ": " + std::strerror(errno));
+        failSocket(error, "cannot connect to " + path.string() + ": " + std::strerror(errno));
         ::close(fd);
         return -1;
     }

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const fs::path sourceDir{VIRELO_SOURCE_DIR};
-const fs::path mimeDefinition = sourceDir / "resources" / "linux" / "org.virelo.player.mime.xml";
-const fs::path desktopEntry = sourceDir / "resources" / "linux" / "org.virelo.player.desktop";
+const fs::path mimeSourceDir{VIRELO_SOURCE_DIR};
+const fs::path mimeDefinition = mimeSourceDir / "resources" / "linux" / "org.virelo.player.mime.xml";
+const fs::path desktopEntry = mimeSourceDir / "resources" / "linux" / "org.virelo.player.desktop";
 const fs::path systemMime = "/usr/share/mime";
 
 std::string slurp(const fs::path& file)

@@ -15,7 +15,7 @@ namespace
 using namespace watchremotetest;
 using watchkit::WKDarwinNotificationCenter;
 
-const std::string kPrefix = "org.virelo.player.EQ.";
+const std::string kEQPrefix = "org.virelo.player.EQ.";
 
 PropertyValue names(const std::vector<std::string>& list)
 {
@@ -179,7 +179,7 @@ TEST_F(EQInterfaceControllerTest, TheSwitchRowSendsTheOppositeAndChangesOnlyAfte
               (Dictionary{{"command", PropertyValue("setEQSwitch")}, {"value", PropertyValue(false)}}));
     parent.reply({});
     EXPECT_EQ(rows()[1], "C:On") << "the page does not change its rows itself";
-    WKDarwinNotificationCenter::darwinNotifyCenter().postNotification(kPrefix + "eqSwitchChanged");
+    WKDarwinNotificationCenter::darwinNotifyCenter().postNotification(kEQPrefix + "eqSwitchChanged");
     ASSERT_EQ(parent.commands().back(), "retrievePresetEQNameList");
     parent.reply(presetReply({}, kFactory, false, true));
     EXPECT_EQ(rows()[1], "C:Off");
@@ -191,7 +191,7 @@ TEST_F(EQInterfaceControllerTest, ActivationObservesTwoNamesAndDeactivationDrops
 {
     activateWith(presetReply({"Mine"}, kFactory, true, true));
     EXPECT_EQ(WKDarwinNotificationCenter::darwinNotifyCenter().observedNames(&page),
-              (std::vector<std::string>{kPrefix + "presetListChanged", kPrefix + "eqSwitchChanged"}));
+              (std::vector<std::string>{kEQPrefix + "presetListChanged", kEQPrefix + "eqSwitchChanged"}));
     page.didDeactivate();
     EXPECT_FALSE(page.userPresets.has_value());
     EXPECT_FALSE(page.presets.has_value());
@@ -199,7 +199,7 @@ TEST_F(EQInterfaceControllerTest, ActivationObservesTwoNamesAndDeactivationDrops
     EXPECT_TRUE(page.enableEQSwitch);
     EXPECT_TRUE(WKDarwinNotificationCenter::darwinNotifyCenter().observedNames(&page).empty());
     const size_t sent = parent.sent.size();
-    WKDarwinNotificationCenter::darwinNotifyCenter().postNotification(kPrefix + "presetListChanged");
+    WKDarwinNotificationCenter::darwinNotifyCenter().postNotification(kEQPrefix + "presetListChanged");
     EXPECT_EQ(parent.sent.size(), sent);
 }
 
@@ -221,13 +221,13 @@ TEST_P(EQInterfaceControllerEventTest, OnlyTheEqualizerEventsOfThisApplicationRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EQInterfaceControllerEventTest,
-                         ::testing::Values(EQEventCase{"PresetList", kPrefix + "presetListChanged", true},
-                                           EQEventCase{"Switch", kPrefix + "eqSwitchChanged", true},
+                         ::testing::Values(EQEventCase{"PresetList", kEQPrefix + "presetListChanged", true},
+                                           EQEventCase{"Switch", kEQPrefix + "eqSwitchChanged", true},
                                            EQEventCase{"PlayerCategory", "org.virelo.player.Player.eqSwitchChanged",
                                                        false},
                                            EQEventCase{"OtherApplication", "com.example.EQ.eqSwitchChanged", false},
-                                           EQEventCase{"Unknown", kPrefix + "presetsExploded", false},
-                                           EQEventCase{"PrefixAlone", kPrefix, false}),
+                                           EQEventCase{"Unknown", kEQPrefix + "presetsExploded", false},
+                                           EQEventCase{"PrefixAlone", kEQPrefix, false}),
                          testsupport::byName);
 
 TEST_F(EQInterfaceControllerTest, AFailedRequestLeavesTheTable)

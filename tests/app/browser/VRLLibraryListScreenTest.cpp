@@ -31,8 +31,8 @@ namespace
 
 using platform::ui::AnimationClock;
 
-SongPropertyPtr makeSong(const std::string& title, const std::string& album = "Album",
-                         const std::string& albumArtist = "Artist", const std::string& format = "WAV")
+SongPropertyPtr makeScreenSong(const std::string& title, const std::string& album = "Album",
+                               const std::string& albumArtist = "Artist", const std::string& format = "WAV")
 {
     auto song = std::make_shared<SongProperty>();
     song->setTitle(title);
@@ -44,7 +44,7 @@ SongPropertyPtr makeSong(const std::string& title, const std::string& album = "A
     return song;
 }
 
-AlbumPropertyPtr makeAlbum(const SongArray& songs)
+AlbumPropertyPtr makeScreenAlbum(const SongArray& songs)
 {
     auto album = std::make_shared<AlbumProperty>();
     album->setSongs(songs);
@@ -171,7 +171,7 @@ protected:
 
 // ---- Sections, index and footer as the table gets them ----
 
-struct ListCase {
+struct ScreenListCase {
     std::string name;
     bool kana;
     std::vector<std::string> titles;
@@ -180,15 +180,15 @@ struct ListCase {
     std::string footer;
 };
 
-class SongsListSections : public LibraryListScreens, public ::testing::WithParamInterface<ListCase>
+class SongsListSections : public LibraryListScreens, public ::testing::WithParamInterface<ScreenListCase>
 {
 };
 
 TEST_P(SongsListSections, IndexHeadersAndFooterFollowTheTitles)
 {
-    const ListCase& c = GetParam();
+    const ScreenListCase& c = GetParam();
     for (const std::string& title : c.titles)
-        memory.songs.push_back(makeSong(title));
+        memory.songs.push_back(makeScreenSong(title));
     auto screen = std::make_shared<VRLHiResSongsViewController>(memory, c.kana);
     show(screen);
     UITableView* table = screen->tableView();
@@ -203,29 +203,30 @@ TEST_P(SongsListSections, IndexHeadersAndFooterFollowTheTitles)
 
 const std::vector<std::string> kMixed = {"beta", "The Alpha", "(Live) Set", "123 Go", "かきく", "!!!", "Zulu", "アイ"};
 
-INSTANTIATE_TEST_SUITE_P(Languages, SongsListSections,
-                         ::testing::Values(
-                             // Punctuation only and digits go under "#", and so does kana without the kana heads;
-                             // sections sort by title without its article.
-                             ListCase{"English",
-                                      false,
-                                      kMixed,
-                                      {"A", "B", "L", "Z", "#"},
-                                      {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"},
-                                      "8 Songs"},
-                             ListCase{"Japanese",
-                                      true,
-                                      kMixed,
-                                      {"あ", "か", "A", "B", "L", "Z", "#"},
-                                      {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"},
-                                      "8 Songs"},
-                             ListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
-                             ListCase{"Empty", true, {}, {}, {}, "No Songs"}),
-                         testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SongsListSections,
+    ::testing::Values(
+        // Punctuation only and digits go under "#", and so does kana without the kana heads;
+        // sections sort by title without its article.
+        ScreenListCase{"English",
+                       false,
+                       kMixed,
+                       {"A", "B", "L", "Z", "#"},
+                       {"The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go", "アイ", "かきく"},
+                       "8 Songs"},
+        ScreenListCase{"Japanese",
+                       true,
+                       kMixed,
+                       {"あ", "か", "A", "B", "L", "Z", "#"},
+                       {"アイ", "かきく", "The Alpha", "beta", "(Live) Set", "Zulu", "!!!", "123 Go"},
+                       "8 Songs"},
+        ScreenListCase{"OneSong", false, {"Solo"}, {"S"}, {"Solo"}, "1 Song"},
+        ScreenListCase{"Empty", true, {}, {}, {}, "No Songs"}),
+    testsupport::byName);
 
 TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
 {
-    memory.songs = {makeSong("Alpha"), makeSong("Bravo")};
+    memory.songs = {makeScreenSong("Alpha"), makeScreenSong("Bravo")};
     auto screen = std::make_shared<VRLHiResSongsViewController>(memory, false);
     show(screen);
     UITableView* table = screen->tableView();
@@ -255,7 +256,7 @@ TEST_F(LibraryListScreens, HeadersAre22PointsWithTheHeadOnTheHeaderColour)
 
 TEST_F(LibraryListScreens, ArtworkReachesTheCellThatStillShowsItsRow)
 {
-    memory.songs = {makeSong("Alpha", "A1", "Ann")};
+    memory.songs = {makeScreenSong("Alpha", "A1", "Ann")};
     memory.pictures[memory.songs[0]->identifier()] = juce::Colours::red;
     auto screen = std::make_shared<VRLHiResArtistsViewController>(memory, false);
     show(screen);
@@ -276,7 +277,7 @@ public:
 TEST_F(LibraryListScreens, ArtworkArrivingAfterTheCellWasReusedIsDropped)
 {
     // Ann's picture is found while the cell already shows Bob, who has none: Bob keeps the default image.
-    memory.songs = {makeSong("Alpha", "A1", "Ann"), makeSong("Bravo", "B1", "Bob")};
+    memory.songs = {makeScreenSong("Alpha", "A1", "Ann"), makeScreenSong("Bravo", "B1", "Bob")};
     memory.pictures[memory.songs[0]->identifier()] = juce::Colours::red;
     auto screen = std::make_shared<ArtistsPage>(memory, false);
     auto cell = std::dynamic_pointer_cast<VRLArtistTableViewCell>(screen->makeCell());
@@ -307,7 +308,7 @@ TEST_F(LibraryListScreens, ArtworkArrivingAfterTheCellWasReusedIsDropped)
 
 TEST_F(LibraryListScreens, ASwipeToTheRightPostsTheModeSwitchOnListsOnly)
 {
-    memory.songs = {makeSong("Alpha"), makeSong("Bravo")};
+    memory.songs = {makeScreenSong("Alpha"), makeScreenSong("Bravo")};
     int posts = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver observer(
@@ -334,8 +335,9 @@ TEST_F(LibraryListScreens, ASwipeToTheRightPostsTheModeSwitchOnListsOnly)
 
 TEST_F(LibraryListScreens, TappingAnAlbumPushesItsTracksOnceEvenWhenTappedTwice)
 {
-    memory.songs = {makeSong("One", "Blue", "Ann"), makeSong("Two", "Blue", "Ann"), makeSong("Three", "Red", "Bob")};
-    memory.albums = {makeAlbum({memory.songs[0], memory.songs[1]}), makeAlbum({memory.songs[2]})};
+    memory.songs = {makeScreenSong("One", "Blue", "Ann"), makeScreenSong("Two", "Blue", "Ann"),
+                    makeScreenSong("Three", "Red", "Bob")};
+    memory.albums = {makeScreenAlbum({memory.songs[0], memory.songs[1]}), makeScreenAlbum({memory.songs[2]})};
     auto screen = std::make_shared<VRLHiResAlbumsViewController>(memory, false);
     show(screen);
     UITableView* table = screen->tableView();
@@ -360,8 +362,8 @@ TEST_F(LibraryListScreens, TappingAnAlbumPushesItsTracksOnceEvenWhenTappedTwice)
 
 TEST_F(LibraryListScreens, ALibraryChangeFromAnotherThreadReturnsTheAlbumsPageToItsRootAndReloads)
 {
-    memory.songs = {makeSong("One", "Blue", "Ann"), makeSong("Two", "Red", "Bob")};
-    memory.albums = {makeAlbum({memory.songs[0]}), makeAlbum({memory.songs[1]})};
+    memory.songs = {makeScreenSong("One", "Blue", "Ann"), makeScreenSong("Two", "Red", "Bob")};
+    memory.albums = {makeScreenAlbum({memory.songs[0]}), makeScreenAlbum({memory.songs[1]})};
     auto screen = std::make_shared<VRLHiResAlbumsViewController>(memory, false);
     show(screen);
     screen->didSelectRowAtIndexPath(screen->tableView(), {0, 0});
@@ -380,11 +382,11 @@ TEST_F(LibraryListScreens, ALibraryChangeFromAnotherThreadReturnsTheAlbumsPageTo
 
 TEST_F(LibraryListScreens, SongsPageReloadsItsRowsAndFooterOnALibraryChange)
 {
-    memory.songs = {makeSong("Alpha")};
+    memory.songs = {makeScreenSong("Alpha")};
     auto screen = std::make_shared<VRLHiResSongsViewController>(memory, false);
     show(screen);
     EXPECT_EQ(screen->totalSongsLabel()->text(), "1 Song");
-    memory.songs.push_back(makeSong("Bravo"));
+    memory.songs.push_back(makeScreenSong("Bravo"));
     std::thread([] {
         platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
     }).join();
@@ -406,11 +408,11 @@ std::vector<std::string> headerTexts(UIView& header)
 
 TEST_F(LibraryListScreens, AlbumTracksHeadersShowTheAlbumAndTheFormatsVariantAddsTheArtist)
 {
-    SongArray blue = {makeSong("One", "Blue", "Ann"), makeSong("Two", "Blue", "Ann")};
+    SongArray blue = {makeScreenSong("One", "Blue", "Ann"), makeScreenSong("Two", "Blue", "Ann")};
     blue[0]->setYear(1999);
     blue[0]->setPlaybackDuration(1500);
     blue[1]->setPlaybackDuration(1320); // 47 minutes in all
-    SongArray red = {makeSong("Three", "Red", "Bob")};
+    SongArray red = {makeScreenSong("Three", "Red", "Bob")};
     red[0]->setPlaybackDuration(29);
     memory.songs = {blue[0], blue[1], red[0]};
 
@@ -452,8 +454,8 @@ TEST_F(LibraryListScreens, AlbumTracksHeadersShowTheAlbumAndTheFormatsVariantAdd
 
 TEST_F(LibraryListScreens, FormatsListHoldsItsRowsOnlyWhileShown)
 {
-    memory.songs = {makeSong("One", "Blue", "Ann", "DSF"), makeSong("Two", "Red", "Bob", "WAV")};
-    memory.albums = {makeAlbum({memory.songs[0]}), makeAlbum({memory.songs[1]})};
+    memory.songs = {makeScreenSong("One", "Blue", "Ann", "DSF"), makeScreenSong("Two", "Red", "Bob", "WAV")};
+    memory.albums = {makeScreenAlbum({memory.songs[0]}), makeScreenAlbum({memory.songs[1]})};
     auto root = std::make_shared<VRLHiResSongsViewController>(memory, false);
     show(root);
     auto formats = std::make_shared<VRLHiResFormatsViewController>(memory);

@@ -37,7 +37,7 @@ using platform::ui::AnimationClock;
 using platform::ui::ViewSnapshot;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPaths = {"Root/a.wav", "Root/b.wav"};
+const std::vector<std::string> kListPaths = {"Root/a.wav", "Root/b.wav"};
 
 std::string readText(const fs::path& file)
 {
@@ -61,8 +61,8 @@ class SongListScreen : public HostSuite<SongListScreen>
 public:
     static void writeDocuments(const fs::path& documents)
     {
-        writeToneWav(documents / kPaths[0], 16, 44100.0, 20.0, 440.0);
-        writeToneWav(documents / kPaths[1], 16, 44100.0, 20.0, 550.0);
+        writeToneWav(documents / kListPaths[0], 16, 44100.0, 20.0, 440.0);
+        writeToneWav(documents / kListPaths[1], 16, 44100.0, 20.0, 550.0);
     }
 
 protected:
@@ -274,7 +274,7 @@ TEST_F(SongListScreen, SelectionWithoutASongPushesNothing)
 TEST_F(SongListScreen, SelectionPushesOnePlayerThatStartsAndAnotherWhileItLivesPushesNothing)
 {
     show();
-    ASSERT_TRUE(host->playSong(songEntry(kPaths[0]), true));
+    ASSERT_TRUE(host->playSong(songEntry(kListPaths[0]), true));
     markEvents();
     post("VRLHiResSongSelected");
     settle();
@@ -309,7 +309,7 @@ TEST_F(SongListScreen, NowPlayingSlotIsEmptyUntilTheHostHasASong)
     EXPECT_FALSE(items[0]->isEnabled());
     EXPECT_EQ(items[0]->title(), "");
     EXPECT_EQ(items[1], screen.searchButton());
-    ASSERT_TRUE(host->playSong(songEntry(kPaths[1]), true));
+    ASSERT_TRUE(host->playSong(songEntry(kListPaths[1]), true));
     ASSERT_TRUE(
         pumpUntil([&] { return screen.navigationItem().rightBarButtonItems().front() == screen.nowPlayingButton(); }));
     items = screen.navigationItem().rightBarButtonItems();
@@ -326,13 +326,13 @@ TEST_F(SongListScreen, NowPlayingSlotIsEmptyUntilTheHostHasASong)
 TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer)
 {
     rig.settings->setResumePlayback(true);
-    rig.settings->setCurrentSongInfo(songEntry(kPaths[1]));
-    rig.settings->setSongOrder(songEntries(kPaths));
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[1]));
+    rig.settings->setSongOrder(songEntries(kListPaths));
     rig.settings->setCurrentTimeBarPosition(0.5f);
     markEvents();
     show();
     ASSERT_TRUE(host->hasCurrentSong());
-    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kPaths[1]);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kListPaths[1]);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     auto player = root->playerVc();
     ASSERT_NE(player, nullptr);
@@ -340,7 +340,7 @@ TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer
     EXPECT_FALSE(player->autoStartPlaying());
     EXPECT_NE(lastEvent(), "SongList NowPlaying"); // no usage event for the resume
     // The list and the position come back on the main queue after the push.
-    ASSERT_TRUE(pumpUntil([&] { return host->getSongList().size() == kPaths.size(); }));
+    ASSERT_TRUE(pumpUntil([&] { return host->getSongList().size() == kListPaths.size(); }));
     EXPECT_TRUE(pumpUntil([&] { return host->getPlayPosition() > 0.4; })) << host->getPlayPosition();
     EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
 }
@@ -348,7 +348,7 @@ TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer
 TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNextAppearance)
 {
     rig.settings->setResumePlayback(true);
-    VRLSongIdentifier gone = songEntry(kPaths[0]);
+    VRLSongIdentifier gone = songEntry(kListPaths[0]);
     gone.songID = 987654321; // no such record
     rig.settings->setCurrentSongInfo(gone);
     show();
@@ -356,7 +356,7 @@ TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNext
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(root->playerVc(), nullptr);
     // The stored song is back: the next appearance resumes it.
-    rig.settings->setCurrentSongInfo(songEntry(kPaths[0]));
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[0]));
     root->viewWillAppear(false);
     settle();
     EXPECT_TRUE(host->hasCurrentSong());
@@ -366,7 +366,7 @@ TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNext
 TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
 {
     rig.settings->setResumePlayback(true);
-    rig.settings->setCurrentSongInfo(songEntry(kPaths[1]));
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[1]));
     // At launch the shared library has not loaded its catalogue yet: it lists nothing.
     VRLDocumentsFileMonitor monitor;
     HighResolutionSongLibrary loading(monitor);
@@ -380,7 +380,7 @@ TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
     post(HighResolutionSongLibrary::songsUpdatedNotification);
     ASSERT_TRUE(pumpUntil([&] { return root->playerVc() != nullptr; }));
     settle();
-    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kPaths[1]);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kListPaths[1]);
     EXPECT_FALSE(root->playerVc()->autoStartPlaying());
     EXPECT_FALSE(root->isResumePending());
     EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
@@ -391,7 +391,7 @@ TEST_F(SongListScreen, ResumeWaitsForTheLibraryThatIsStillLoadingAtLaunch)
 TEST_F(SongListScreen, ResumeOffLeavesTheHostEmpty)
 {
     rig.settings->setResumePlayback(false);
-    rig.settings->setCurrentSongInfo(songEntry(kPaths[0]));
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[0]));
     show();
     EXPECT_FALSE(host->hasCurrentSong());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -519,7 +519,7 @@ TEST_F(SongListScreen, SongChosenDuringSearchPushesThePlayerInsideTheSearchOverT
     const CGRect resultsFrame = results->convertRectToView(results->bounds(), nullptr);
     EXPECT_DOUBLE_EQ(resultsFrame.origin.y, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr)))
         << "the results lie under the bar";
-    ASSERT_TRUE(host->playSong(songEntry(kPaths[0]), true));
+    ASSERT_TRUE(host->playSong(songEntry(kListPaths[0]), true));
     post("VRLHiResSongSelected");
     settle();
     EXPECT_EQ(screen.searchNav()->viewControllers().size(), 2u);

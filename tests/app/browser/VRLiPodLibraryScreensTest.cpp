@@ -42,22 +42,22 @@ using platform::ui::ViewSnapshot;
 namespace
 {
 
-constexpr const char* kSelected = "VRLiPodLibrarySongSelected";
+constexpr const char* kSongSelected = "VRLiPodLibrarySongSelected";
 
-juce::Colour colourOf(const UIColor& c)
+juce::Colour colourAt(const UIColor& c)
 {
     return juce::Colour::fromFloatRGBA(static_cast<float>(c.red()), static_cast<float>(c.green()),
                                        static_cast<float>(c.blue()), static_cast<float>(c.alpha()));
 }
 
-bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
+bool nearColour(juce::Colour a, juce::Colour b, int tolerance = 6)
 {
     return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
            std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /// The colour at the centre of an image view's picture (transparent without one).
-juce::Colour centreOf(const UIImageView& view)
+juce::Colour centreOfView(const UIImageView& view)
 {
     if (view.image() == nullptr)
         return juce::Colours::transparentBlack;
@@ -189,7 +189,7 @@ TEST_F(VRLiPodLibraryScreensTest, SongsPageFilesEverySongUnderItsHeadWithTheCoun
     EXPECT_EQ(cell->artistLabel()->text(), "The Rolling Band");
     EXPECT_EQ(cell->albumLabel()->text(), "Sticky");
     EXPECT_TRUE(cell->playable());
-    EXPECT_TRUE(centreOf(*cell->artwork()).getRed() > 200 && centreOf(*cell->artwork()).getGreen() < 60)
+    EXPECT_TRUE(centreOfView(*cell->artwork()).getRed() > 200 && centreOfView(*cell->artwork()).getGreen() < 60)
         << "the song's own red cover";
 }
 
@@ -213,7 +213,7 @@ TEST_F(VRLiPodLibraryScreensTest, TappingASongPlaysTheWholeListThroughTheHostAnd
     VRLHost& host = rig.up();
     auto screen = VRLiPodLibrarySongsViewController::create(englishHeads());
     show(screen);
-    NotificationLog log({kSelected});
+    NotificationLog log({kSongSelected});
     const NSIndexPath beta = *songRow(*screen, "Beta");
     tap(*screen, beta);
 
@@ -223,7 +223,7 @@ TEST_F(VRLiPodLibraryScreensTest, TappingASongPlaysTheWholeListThroughTheHostAnd
     EXPECT_EQ(current.playlistInfo.songListType, VRLSongListTypeSongs);
     EXPECT_EQ(host.getSongList().size(), 10u) << "every song of the page, in its order";
     EXPECT_EQ(host.getSongList().front().songID, screen->data().allRecords().front().songInfo().songID);
-    ASSERT_TRUE(pumpUntil([&] { return log.count(kSelected) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return log.count(kSongSelected) == 1; }));
 
     const auto cell = visibleCellAt<VRLSongTableViewCell>(*screen, beta);
     ASSERT_NE(cell, nullptr);
@@ -365,7 +365,7 @@ TEST_F(VRLiPodLibraryScreensTest, PlaylistPlaysWithItsOneBasedOrderAndIDAndMarks
         EXPECT_EQ(cellAt<VRLSongTableViewCell>(*playlist, NSIndexPath(0, r))->songTitleLabel()->text(),
                   titles[static_cast<size_t>(r)]);
 
-    NotificationLog log({kSelected});
+    NotificationLog log({kSongSelected});
     tap(*playlist, NSIndexPath(0, 1)); // the second Angie, now at position 2
     const VRLSongIdentifier current = host.getCurrentSongIdentifier();
     EXPECT_EQ(current.playlistInfo.songListType, VRLSongListTypePlaylist);
@@ -374,7 +374,7 @@ TEST_F(VRLiPodLibraryScreensTest, PlaylistPlaysWithItsOneBasedOrderAndIDAndMarks
     ASSERT_EQ(host.getSongList().size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(host.getSongList()[i].playlistInfo.playlistPlayOrder, i + 1);
-    ASSERT_TRUE(pumpUntil([&] { return log.count(kSelected) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return log.count(kSongSelected) == 1; }));
 
     host.setPlayerStatus(VRLPlayerStatus::Play);
     const auto first = visibleCellAt<VRLSongTableViewCell>(*playlist, NSIndexPath(0, 0));
@@ -508,8 +508,8 @@ TEST_F(VRLiPodLibraryScreensTest, AlbumTracksHeaderRendersArtworkTextsAndLineAnd
     const juce::Image image = ViewSnapshot::render(*header, scale);
     const juce::Colour art = ViewSnapshot::pixelAt(image, scale, {48, 48});
     EXPECT_TRUE(art.getRed() > 200 && art.getGreen() < 60 && art.getBlue() < 60) << "the album's red cover";
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {360, 80}),
-                     colourOf(VRLBrowserTheme::tableViewHeaderBackgroundColor())))
+    EXPECT_TRUE(nearColour(ViewSnapshot::pixelAt(image, scale, {360, 80}),
+                           colourAt(VRLBrowserTheme::tableViewHeaderBackgroundColor())))
         << "header background right of the texts";
     EXPECT_GT(brightestIn(image, scale, CGRectMake(96, 8, 120, 24)), 150) << "the title is drawn";
 
@@ -529,7 +529,7 @@ TEST_F(VRLiPodLibraryScreensTest, AlbumTracksHeaderRendersArtworkTextsAndLineAnd
         const CGRect frame =
             dimmed->songTitleLabel()->convertRectToView(dimmed->songTitleLabel()->bounds(), backdrop.get());
         return inkIn(ViewSnapshot::render(*backdrop, scale), scale, frame,
-                     colourOf(VRLBrowserTheme::backgroundColor()));
+                     colourAt(VRLBrowserTheme::backgroundColor()));
     };
     const double faint = titleInk();
     dimmed->setPlayable(true);
@@ -676,7 +676,7 @@ TEST_F(VRLiPodLibraryScreensTest, GenresRowsShowCountsMinutesAndTheMostPlayedSon
     EXPECT_EQ(rows["Rock"]->descriptionLabel()->text(), "2 songs, 1 min");
     EXPECT_EQ(rows["Jazz"]->descriptionLabel()->text(), "2 songs");
     EXPECT_EQ(rows[""]->descriptionLabel()->text(), "1 song");
-    const juce::Colour rock = centreOf(*rows["Rock"]->artwork());
+    const juce::Colour rock = centreOfView(*rows["Rock"]->artwork());
     EXPECT_TRUE(rock.getRed() > 200 && rock.getGreen() < 60) << "Angie, played most, has the red cover";
 }
 
@@ -695,8 +695,8 @@ TEST_F(VRLiPodLibraryScreensTest, GenresListRendersHeadsAndArtworkWhereTheLayout
     const juce::Image image = ViewSnapshot::render(*screen->view(), scale);
 
     const CGRect header = table->convertRectToView(table->rectForHeaderInSection(0), screen->view().get());
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {300, CGRectGetMidY(header)}),
-                     colourOf(VRLBrowserTheme::tableViewHeaderBackgroundColor())))
+    EXPECT_TRUE(nearColour(ViewSnapshot::pixelAt(image, scale, {300, CGRectGetMidY(header)}),
+                           colourAt(VRLBrowserTheme::tableViewHeaderBackgroundColor())))
         << "the first section's header";
     EXPECT_GT(brightestIn(image, scale, CGRectMake(8, header.origin.y + 2, 30, 18)), 150) << "its head C";
 
@@ -707,8 +707,8 @@ TEST_F(VRLiPodLibraryScreensTest, GenresListRendersHeadsAndArtworkWhereTheLayout
     EXPECT_TRUE(centre.getRed() > 200 && centre.getGreen() < 60 && centre.getBlue() < 60)
         << "Rock's row shows the red cover at its artwork frame";
     const CGRect row = table->convertRectToView(table->rectForRowAtIndexPath(rock), screen->view().get());
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {360, CGRectGetMidY(row)}),
-                     colourOf(VRLBrowserTheme::backgroundColor())))
+    EXPECT_TRUE(nearColour(ViewSnapshot::pixelAt(image, scale, {360, CGRectGetMidY(row)}),
+                           colourAt(VRLBrowserTheme::backgroundColor())))
         << "the row's clear background over the screen's";
 }
 

@@ -45,7 +45,7 @@ std::vector<int32_t> asCaptured(const std::vector<int32_t>& samples, size_t from
 }
 
 /// Where `pattern` stands in `haystack`, sample for sample; -1 when nowhere.
-int64_t findRun(const std::vector<int32_t>& haystack, const std::vector<int32_t>& pattern)
+int64_t findPattern(const std::vector<int32_t>& haystack, const std::vector<int32_t>& pattern)
 {
     if (pattern.empty() || haystack.size() < pattern.size())
         return -1;
@@ -136,8 +136,8 @@ TEST_P(VRLHostModeChange, PlayingFileEndsWhereTheNewModeSays)
     pump();
 
     const std::vector<int32_t> captured = capturedWords(rig.route);
-    EXPECT_GE(findRun(captured, tailOfFirstFile()), 0) << "file 0 plays to its last sample";
-    EXPECT_EQ(findRun(captured, joinOfFirstTwoFiles()) >= 0, c.joinsFile1);
+    EXPECT_GE(findPattern(captured, tailOfFirstFile()), 0) << "file 0 plays to its last sample";
+    EXPECT_EQ(findPattern(captured, joinOfFirstTwoFiles()) >= 0, c.joinsFile1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, VRLHostModeChange,
@@ -167,8 +167,8 @@ TEST_F(VRLHostModeChangeTest, OutsideListOrderTheTappedFileIsTheWholeSong)
     EXPECT_EQ(h.getCurrentTrack(), 0);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID);
     const std::vector<int32_t> captured = capturedWords(rig.route);
-    EXPECT_GE(findRun(captured, tailOfFirstFile()), 0) << "the file plays to its last sample";
-    EXPECT_LT(findRun(captured, asCaptured(noiseSamples(1), 0, kEdgeFrames * 2)), 0) << "and no further";
+    EXPECT_GE(findPattern(captured, tailOfFirstFile()), 0) << "the file plays to its last sample";
+    EXPECT_LT(findPattern(captured, asCaptured(noiseSamples(1), 0, kEdgeFrames * 2)), 0) << "and no further";
 }
 
 } // namespace

@@ -18,8 +18,8 @@ using namespace hosttest;
 namespace
 {
 
-constexpr double kRate = 44100.0;
-constexpr double kFileSeconds = 8.0;
+constexpr double kTrackRate = 44100.0;
+constexpr double kTrackFileSeconds = 8.0;
 constexpr int kAlbumFiles = 5;
 /// How far from the end of its file the player is put before an announcement: well inside the reach of any
 /// player's look-ahead.
@@ -71,10 +71,10 @@ public:
     {
         for (const LateCase& c : kLateCases)
             for (int i = 0; i < kAlbumFiles; ++i)
-                writeToneWav(documents / lateFile(c, i), 16, kRate, kFileSeconds, 300.0 + 100.0 * i);
+                writeToneWav(documents / lateFile(c, i), 16, kTrackRate, kTrackFileSeconds, 300.0 + 100.0 * i);
         // The third file is long: it plays on for a while after it starts.
         for (int i = 0; i < kAlbumFiles; ++i)
-            writeToneWav(documents / cutFile(i), 16, kRate, i == 2 ? 60.0 : kFileSeconds, 300.0 + 100.0 * i);
+            writeToneWav(documents / cutFile(i), 16, kTrackRate, i == 2 ? 60.0 : kTrackFileSeconds, 300.0 + 100.0 * i);
     }
 
 protected:
@@ -115,8 +115,8 @@ TEST_P(VRLHostLateAnnouncement, DoesNotMoveTheHostAgain)
         ASSERT_TRUE(std::filesystem::remove(documents() / files[static_cast<size_t>(i)]));
     // Paused, the player itself announces nothing: the test alone decides when an announcement arrives.
     ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
-    h.setPlayPosition((kFileSeconds - kNearEndSeconds) / kFileSeconds);
-    ASSERT_NEAR(player().getPosition(), kFileSeconds - kNearEndSeconds, 1e-3);
+    h.setPlayPosition((kTrackFileSeconds - kNearEndSeconds) / kTrackFileSeconds);
+    ASSERT_NEAR(player().getPosition(), kTrackFileSeconds - kNearEndSeconds, 1e-3);
 
     if (c.move == FirstMove::Announcement) {
         h.nextTrackApproaching(&player());
@@ -151,7 +151,7 @@ TEST_F(VRLHostTrackEvents, AnnouncementNearTheEndMovesTheHostWhilePaused)
     h.nextTrackApproaching(&player());
     pump();
     EXPECT_EQ(h.getCurrentTrack(), 1) << "halfway through the file its end is not near";
-    h.setPlayPosition((kFileSeconds - kNearEndSeconds) / kFileSeconds);
+    h.setPlayPosition((kTrackFileSeconds - kNearEndSeconds) / kTrackFileSeconds);
     h.nextTrackApproaching(&player());
     ASSERT_TRUE(pumpUntil([&] { return h.getCurrentTrack() == 2; }));
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[2].songID);
@@ -172,7 +172,7 @@ TEST_F(VRLHostTrackEvents, InputRunningOutAfterTheMoveOnPlaysTheFileMovedTo)
     ASSERT_FALSE(HasFailure());
 
     // A 16-bit stereo WAV: a 44-byte header, then 4 bytes a frame.
-    const auto nominalFrames = static_cast<int64_t>(kFileSeconds * kRate);
+    const auto nominalFrames = static_cast<int64_t>(kTrackFileSeconds * kTrackRate);
     const int64_t cutFrames = nominalFrames - kCutFramesBeforeEnd;
     std::filesystem::resize_file(documents() / files[1], static_cast<uintmax_t>(44 + cutFrames * 4));
     h.setPlayPosition(static_cast<double>(cutFrames - kPlayFramesBeforeCut) / static_cast<double>(nominalFrames));

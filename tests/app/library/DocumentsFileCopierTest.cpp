@@ -29,7 +29,7 @@ std::string readAll(const fs::path& path)
     return out.str();
 }
 
-void writeText(const fs::path& path, const std::string& text)
+void writeFileText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -65,9 +65,9 @@ protected:
 TEST_F(DocumentsFileCopierTest, ACopyTakesTheNextFreeNameAndLeavesTheOriginalAndTheOthersUntouched)
 {
     const fs::path source = outside() / "song.flac";
-    writeText(source, "new song");
-    writeText(documents() / "song.flac", "first");
-    writeText(documents() / "song - 1.flac", "second");
+    writeFileText(source, "new song");
+    writeFileText(documents() / "song.flac", "first");
+    writeFileText(documents() / "song - 1.flac", "second");
 
     const auto outcome = DocumentsFileCopier::copyFile(source.string(), documents().string());
     ASSERT_EQ(outcome.result, Result::copied);
@@ -95,7 +95,7 @@ TEST_F(DocumentsFileCopierTest, OnlyRegularFilesAreCopied)
 TEST_F(DocumentsFileCopierTest, AMissingDestinationFolderFailsWithNothingWritten)
 {
     const fs::path source = outside() / "song.wav";
-    writeText(source, "x");
+    writeFileText(source, "x");
     const auto outcome = DocumentsFileCopier::copyFile(source.string(), (tmp.path() / "nowhere").string());
     EXPECT_EQ(outcome.result, Result::writeFailed);
     EXPECT_TRUE(outcome.destination.empty());
@@ -108,7 +108,7 @@ TEST_F(DocumentsFileCopierTest, CopiesRacingForOneNameNeverOverwriteEachOther)
     std::vector<fs::path> sources;
     for (int i = 0; i < kCopies; ++i) {
         sources.push_back(outside() / std::to_string(i) / "take.dsf");
-        writeText(sources.back(), "copy " + std::to_string(i));
+        writeFileText(sources.back(), "copy " + std::to_string(i));
     }
     std::vector<DocumentsFileCopier::Outcome> outcomes(kCopies);
     std::vector<std::thread> threads;
@@ -132,8 +132,8 @@ TEST_F(DocumentsFileCopierTest, CopiesRacingForOneNameNeverOverwriteEachOther)
 TEST_F(DocumentsFileCopierTest, AFolderIsCopiedWholeUnderAFreeNameWithoutItsLinksAndFifos)
 {
     const fs::path album = outside() / "Album";
-    writeText(album / "01.flac", "one");
-    writeText(album / "CD2" / "02.flac", "two");
+    writeFileText(album / "01.flac", "one");
+    writeFileText(album / "CD2" / "02.flac", "two");
     fs::create_symlink("/etc/passwd", album / "link.flac");
     ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
     fs::create_directories(documents() / "Album");
@@ -159,14 +159,14 @@ TEST_F(DocumentsFileCopierTest, AFolderIsCopiedWholeUnderAFreeNameWithoutItsLink
 TEST_F(DocumentsFileCopierTest, AFilteredFolderCopyTakesOnlyTheFilesTheFilterTakes)
 {
     const fs::path album = outside() / "Album";
-    writeText(album / "01.flac", "one");
-    writeText(album / "notes.txt", "notes");
-    writeText(album / "Scans" / "cover.jpg", "jpeg");
-    writeText(album / "CD2" / "02.flac", "two");
-    writeText(album / "CD2" / "log.txt", "log");
+    writeFileText(album / "01.flac", "one");
+    writeFileText(album / "notes.txt", "notes");
+    writeFileText(album / "Scans" / "cover.jpg", "jpeg");
+    writeFileText(album / "CD2" / "02.flac", "two");
+    writeFileText(album / "CD2" / "log.txt", "log");
     const fs::path notes = outside() / "Notes";
-    writeText(notes / "notes.txt", "notes");
-    writeText(notes / "Sub" / "more.txt", "more");
+    writeFileText(notes / "notes.txt", "notes");
+    writeFileText(notes / "Sub" / "more.txt", "more");
     const DocumentsFileCopier::FileFilter flacOnly = [](const std::string& name) {
         return name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
     };
@@ -226,10 +226,10 @@ TEST_P(DocumentsFileCopierHoldingTest, ASourceHoldingTheDestinationCopiesOnlyThe
     const fs::path documents = home / "data" / "Documents";
     const fs::path staging = home / "data" / "Incoming";
     fs::create_directories(staging);
-    writeText(documents / "Album" / "01.flac", "mine one");
-    writeText(documents / "02.flac", "mine two");
-    writeText(home / "Downloads" / "Single" / "03.flac", "single");
-    writeText(home / "Downloads" / "Single" / "notes.txt", "notes");
+    writeFileText(documents / "Album" / "01.flac", "mine one");
+    writeFileText(documents / "02.flac", "mine two");
+    writeFileText(home / "Downloads" / "Single" / "03.flac", "single");
+    writeFileText(home / "Downloads" / "Single" / "notes.txt", "notes");
     const DocumentsFileCopier::FileFilter flacOnly = [](const std::string& name) {
         return name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
     };

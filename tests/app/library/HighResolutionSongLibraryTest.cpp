@@ -497,7 +497,7 @@ TEST_P(HostileCachePaths, TouchNothingOutsideDocuments)
     EXPECT_EQ(after, expected);
 }
 
-const std::string kDocs = "data/virelo/Documents/";
+const std::string kDocsPrefix = "data/virelo/Documents/";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileCachePaths,
@@ -511,9 +511,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DoubleSlash", "folder.flac//sub/keep.wav", false, false, ""},
         HostileCase{"DotComponent", "./ok.wav", false, false, ""},
         HostileCase{"SymlinkedFolderInside", "indirlink/sub/keep.wav", true, false, ""},
-        HostileCase{"SymlinkToFileInsideRemovesOnlyTheLink", "inlink.wav", true, true, kDocs + "inlink.wav"},
-        HostileCase{"PlainFile", "ok.wav", true, true, kDocs + "ok.wav"},
-        HostileCase{"FileInFolder", "folder.flac/sub/keep.wav", true, true, kDocs + "folder.flac/sub/keep.wav"}),
+        HostileCase{"SymlinkToFileInsideRemovesOnlyTheLink", "inlink.wav", true, true, kDocsPrefix + "inlink.wav"},
+        HostileCase{"PlainFile", "ok.wav", true, true, kDocsPrefix + "ok.wav"},
+        HostileCase{"FileInFolder", "folder.flac/sub/keep.wav", true, true, kDocsPrefix + "folder.flac/sub/keep.wav"}),
     testsupport::byName);
 
 } // namespace

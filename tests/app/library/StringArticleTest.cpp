@@ -9,13 +9,13 @@
 namespace
 {
 
-struct TextCase {
+struct ArticleCase {
     const char* name;
     std::string input;
     std::string expected;
 };
 
-class TrimArticle : public ::testing::TestWithParam<TextCase>
+class TrimArticle : public ::testing::TestWithParam<ArticleCase>
 {
 };
 
@@ -27,21 +27,22 @@ TEST_P(TrimArticle, DropsOneLeadingArticle)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrimArticle,
     ::testing::Values(
-        TextCase{"LowerTheWithBlanks", "  the Quiet Rivers  ", "Quiet Rivers"}, TextCase{"UpperThe", "THE END", "END"},
-        TextCase{"An", "An Orchard", "Orchard"}, TextCase{"A", "A Lamp", "Lamp"},
-        TextCase{"NoBlankAfterAn", "Anthem", "Anthem"}, TextCase{"NoBlankAfterThe", "Theory", "Theory"},
-        TextCase{"LoneA", "A", "A"}, TextCase{"Empty", "", ""}, TextCase{"TheThe", "The the", "the"},
-        TextCase{"OnlyOneArticle", "The A Lamp", "A Lamp"}, TextCase{"RemainderNotTrimmed", "The  Moon", " Moon"},
-        TextCase{"LoneArticleWithBlank", "The ", "The"}, TextCase{"TabIsWhitespace", "\tThe Tab\t", "Tab"},
-        TextCase{"IdeographicSpaceTrimmed", "\xE3\x80\x80The Moon", "Moon"},
-        TextCase{"NonBreakingSpaceTrimmed",
-                 "\xC2\xA0"
-                 "A Tree",
-                 "Tree"},
-        TextCase{"NonLatinKept", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89"}),
+        ArticleCase{"LowerTheWithBlanks", "  the Quiet Rivers  ", "Quiet Rivers"},
+        ArticleCase{"UpperThe", "THE END", "END"}, ArticleCase{"An", "An Orchard", "Orchard"},
+        ArticleCase{"A", "A Lamp", "Lamp"}, ArticleCase{"NoBlankAfterAn", "Anthem", "Anthem"},
+        ArticleCase{"NoBlankAfterThe", "Theory", "Theory"}, ArticleCase{"LoneA", "A", "A"},
+        ArticleCase{"Empty", "", ""}, ArticleCase{"TheThe", "The the", "the"},
+        ArticleCase{"OnlyOneArticle", "The A Lamp", "A Lamp"}, ArticleCase{"RemainderNotTrimmed", "The  Moon", " Moon"},
+        ArticleCase{"LoneArticleWithBlank", "The ", "The"}, ArticleCase{"TabIsWhitespace", "\tThe Tab\t", "Tab"},
+        ArticleCase{"IdeographicSpaceTrimmed", "\xE3\x80\x80The Moon", "Moon"},
+        ArticleCase{"NonBreakingSpaceTrimmed",
+                    "\xC2\xA0"
+                    "A Tree",
+                    "Tree"},
+        ArticleCase{"NonLatinKept", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89"}),
     testsupport::byName);
 
-class TrimSpace : public ::testing::TestWithParam<TextCase>
+class TrimSpace : public ::testing::TestWithParam<ArticleCase>
 {
 };
 
@@ -51,11 +52,11 @@ TEST_P(TrimSpace, RemovesBlanksButNotLineBreaks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrimSpace,
-                         ::testing::Values(TextCase{"Both", "  x y  ", "x y"},
-                                           TextCase{"TrailingLineBreakStays", " x\n", "x\n"},
-                                           TextCase{"LeadingLineBreakStays", "\n x", "\n x"},
-                                           TextCase{"OnlyBlanks", " \t ", ""}, TextCase{"Empty", "", ""},
-                                           TextCase{"EmSpace", "\xE2\x80\x83x\xE2\x80\x83", "x"}),
+                         ::testing::Values(ArticleCase{"Both", "  x y  ", "x y"},
+                                           ArticleCase{"TrailingLineBreakStays", " x\n", "x\n"},
+                                           ArticleCase{"LeadingLineBreakStays", "\n x", "\n x"},
+                                           ArticleCase{"OnlyBlanks", " \t ", ""}, ArticleCase{"Empty", "", ""},
+                                           ArticleCase{"EmSpace", "\xE2\x80\x83x\xE2\x80\x83", "x"}),
                          testsupport::byName);
 
 TEST(StringByReplacingCharactersInSet, ReplacesEveryUnitOfTheSet)
@@ -87,7 +88,7 @@ TEST(StringByReplacingCharactersInSet, SurrogateUnitsAreTestedOneByOne)
     (void)set;
 }
 
-class JapaneseLine : public ::testing::TestWithParam<TextCase>
+class JapaneseLine : public ::testing::TestWithParam<ArticleCase>
 {
 };
 
@@ -98,20 +99,21 @@ TEST_P(JapaneseLine, GivesTheIndexHead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JapaneseLine,
-    ::testing::Values(TextCase{"Latin", "blue", "B"},
-                      TextCase{"FullwidthLatin", "\xEF\xBD\x82\xEF\xBD\x8C\xEF\xBD\x95\xEF\xBD\x85", "B"},
-                      TextCase{"Hiragana", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\xE3\x81\x95"},
-                      TextCase{"Katakana", "\xE3\x82\xB5\xE3\x82\xAF\xE3\x83\xA9", "\xE3\x81\x95"},
-                      TextCase{"HalfwidthKatakana", "\xEF\xBD\xBB\xEF\xBD\xB8\xEF\xBE\x97", "\xE3\x81\x95"},
-                      TextCase{"SemiVoiced", "\xE3\x81\xB1\xE3\x81\xB4\xE3\x81\xB7", "\xE3\x81\xAF"},
-                      TextCase{"SmallYa", "\xE3\x82\x83", "\xE3\x82\x84"},
-                      TextCase{"N", "\xE3\x82\x93", "\xE3\x82\x8F"}, TextCase{"Vu", "\xE3\x83\xB4", "\xE3\x81\x82"},
-                      TextCase{"SmallKatakanaKu", "\xE3\x87\xB0", "\xE3\x81\x8B"},
-                      TextCase{"SmallKatakanaRo", "\xE3\x87\xBF", "\xE3\x82\x89"},
-                      TextCase{"ProlongedSoundMarkStays", "\xE3\x83\xBC", "\xE3\x83\xBC"},
-                      TextCase{"Digits", "123", "1"}, TextCase{"Empty", "", ""},
-                      TextCase{"Kanji", "\xE6\xB5\xB7", "\xE6\xB5\xB7"},
-                      TextCase{"LowerAccentedUpperCased", "\xC3\xA9t\xC3\xA9", "\xC3\x89"}),
+    ::testing::Values(ArticleCase{"Latin", "blue", "B"},
+                      ArticleCase{"FullwidthLatin", "\xEF\xBD\x82\xEF\xBD\x8C\xEF\xBD\x95\xEF\xBD\x85", "B"},
+                      ArticleCase{"Hiragana", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\xE3\x81\x95"},
+                      ArticleCase{"Katakana", "\xE3\x82\xB5\xE3\x82\xAF\xE3\x83\xA9", "\xE3\x81\x95"},
+                      ArticleCase{"HalfwidthKatakana", "\xEF\xBD\xBB\xEF\xBD\xB8\xEF\xBE\x97", "\xE3\x81\x95"},
+                      ArticleCase{"SemiVoiced", "\xE3\x81\xB1\xE3\x81\xB4\xE3\x81\xB7", "\xE3\x81\xAF"},
+                      ArticleCase{"SmallYa", "\xE3\x82\x83", "\xE3\x82\x84"},
+                      ArticleCase{"N", "\xE3\x82\x93", "\xE3\x82\x8F"},
+                      ArticleCase{"Vu", "\xE3\x83\xB4", "\xE3\x81\x82"},
+                      ArticleCase{"SmallKatakanaKu", "\xE3\x87\xB0", "\xE3\x81\x8B"},
+                      ArticleCase{"SmallKatakanaRo", "\xE3\x87\xBF", "\xE3\x82\x89"},
+                      ArticleCase{"ProlongedSoundMarkStays", "\xE3\x83\xBC", "\xE3\x83\xBC"},
+                      ArticleCase{"Digits", "123", "1"}, ArticleCase{"Empty", "", ""},
+                      ArticleCase{"Kanji", "\xE6\xB5\xB7", "\xE6\xB5\xB7"},
+                      ArticleCase{"LowerAccentedUpperCased", "\xC3\xA9t\xC3\xA9", "\xC3\x89"}),
     testsupport::byName);
 
 TEST(JapaneseLine, EveryKanaOfBothRangesBelongsToOneOfTheTenRows)

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"EmptyRequest", 6, 2822400, {}, {}}),
     testsupport::byName);
 
-class FakeHost : public VRLSampleRateListHost
+class FakeRateListHost : public VRLSampleRateListHost
 {
 public:
     bool hasCurrentSong() override { return rate > 0.0; }
@@ -72,7 +72,7 @@ TEST(VRLSampleRateListHostTest, UsesTheDeviceGenerationAndTheHostsCurrentSong)
     testsupport::XdgSandbox sandbox;
     platformdevice::setHardwareModel("iPhone6,1"); // generation 5
     EXPECT_EQ(VRLSampleRateList::validateSampleRateList(kAllRates), pcmAnd({2822400}));
-    FakeHost host;
+    FakeRateListHost host;
     VRLSampleRateList::setHost(&host);
     host.rate = 5644800;
     EXPECT_EQ(VRLSampleRateList::validateSampleRateList(kAllRates), pcmAnd({5644800}));

@@ -16,7 +16,7 @@ using platform::ui::ViewSnapshot;
 namespace
 {
 
-constexpr double kScale = 2;
+constexpr double kSnapshotScale = 2;
 
 int brightness(juce::Colour c)
 {
@@ -29,7 +29,7 @@ int maxBrightness(const juce::Image& image, const CGRect& r)
     int best = 0;
     for (double y = CGRectGetMinY(r); y < CGRectGetMaxY(r); y += 0.5)
         for (double x = CGRectGetMinX(r); x < CGRectGetMaxX(r); x += 0.5)
-            best = std::max(best, brightness(ViewSnapshot::pixelAt(image, kScale, {x, y})));
+            best = std::max(best, brightness(ViewSnapshot::pixelAt(image, kSnapshotScale, {x, y})));
     return best;
 }
 
@@ -40,11 +40,11 @@ double meanBrightness(const juce::Image& image, const CGRect& r)
     int n = 0;
     for (double y = CGRectGetMinY(r); y < CGRectGetMaxY(r); y += 0.5)
         for (double x = CGRectGetMinX(r); x < CGRectGetMaxX(r); x += 0.5, ++n)
-            sum += brightness(ViewSnapshot::pixelAt(image, kScale, {x, y}));
+            sum += brightness(ViewSnapshot::pixelAt(image, kSnapshotScale, {x, y}));
     return n > 0 ? sum / n : 0;
 }
 
-::testing::AssertionResult isRGB(juce::Colour c, int r, int g, int b)
+::testing::AssertionResult isColour(juce::Colour c, int r, int g, int b)
 {
     const int tolerance = 4;
     if (std::abs(c.getRed() - r) <= tolerance && std::abs(c.getGreen() - g) <= tolerance &&
@@ -65,7 +65,7 @@ protected:
     juce::Image render()
     {
         window->layoutIfNeeded();
-        return ViewSnapshot::render(*window, kScale);
+        return ViewSnapshot::render(*window, kSnapshotScale);
     }
     /// A cell's rectangle in the window, and its accessory's.
     CGRect cellRect(UITableView& table, const NSIndexPath& path)
@@ -101,7 +101,8 @@ TEST_F(SettingsSnapshots, RowsShowDisclosureOnlyWhenTheyCanBeTouched)
     UIView* header = table.headerViewForSection(0);
     ASSERT_NE(header, nullptr);
     const CGRect h = inWindow(*header, header->bounds());
-    const juce::Colour headerPixel = ViewSnapshot::pixelAt(image, kScale, {CGRectGetMaxX(h) - 10, CGRectGetMidY(h)});
+    const juce::Colour headerPixel =
+        ViewSnapshot::pixelAt(image, kSnapshotScale, {CGRectGetMaxX(h) - 10, CGRectGetMidY(h)});
     EXPECT_NEAR(headerPixel.getRed(), 40, 6);
     EXPECT_NEAR(headerPixel.getBlue(), 46, 6);
 }
@@ -171,18 +172,18 @@ TEST(TutorialSnapshot, APageOverTheDarkBackgroundWithTheFirstDotMarked)
     auto tutorial = std::make_shared<VRLTutorialViewController>();
     root->presentViewController(tutorial, false);
     window->layoutIfNeeded();
-    const juce::Image image = ViewSnapshot::render(*window, kScale);
+    const juce::Image image = ViewSnapshot::render(*window, kSnapshotScale);
 
-    EXPECT_TRUE(isRGB(ViewSnapshot::pixelAt(image, kScale, {20, 60}), 32, 34, 37)) << "the plain background";
+    EXPECT_TRUE(isColour(ViewSnapshot::pixelAt(image, kSnapshotScale, {20, 60}), 32, 34, 37)) << "the plain background";
     UIPageControl* dots = tutorial->pageViewController()->pageControl();
     ASSERT_NE(dots, nullptr);
     for (long i = 0; i < 5; ++i) {
         const CGRect dot = inWindow(*dots, dots->rectForDot(i));
-        const juce::Colour c = ViewSnapshot::pixelAt(image, kScale, {CGRectGetMidX(dot), CGRectGetMidY(dot)});
+        const juce::Colour c = ViewSnapshot::pixelAt(image, kSnapshotScale, {CGRectGetMidX(dot), CGRectGetMidY(dot)});
         if (i == 0)
-            EXPECT_TRUE(isRGB(c, 120, 207, 247)) << "the current dot";
+            EXPECT_TRUE(isColour(c, 120, 207, 247)) << "the current dot";
         else
-            EXPECT_TRUE(isRGB(c, 0, 0, 0)) << "dot " << i;
+            EXPECT_TRUE(isColour(c, 0, 0, 0)) << "dot " << i;
     }
     // The page's text lies 22 points below the top of the page (68 below the window's top edge), in white.
     auto* page = dynamic_cast<VRLTutorialContentViewController*>(

@@ -19,7 +19,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-[[maybe_unused]] std::string slurp(const fs::path& file)
+[[maybe_unused]] std::string readWindowFile(const fs::path& file)
 {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -81,7 +81,7 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
                                                script.string() + "' > /dev/null 2>&1");
-    ASSERT_EQ(status, 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
     auto lines = readReport(report);
     // The content is 375 x 667; the frame adds a thin border and the title bar.
     int width = 0, height = 0;
@@ -94,7 +94,7 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     EXPECT_EQ(lines["VOLUME"], R"({"masterVolume":0.25})");
     EXPECT_EQ(lines["EXIT"], "0");
     // Closing saved the settings, the changed volume with them.
-    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    const auto saved = platform::PropertyValue::fromJson(readWindowFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* settings = saved->find("Virelo Settings");
     ASSERT_NE(settings, nullptr);
@@ -169,12 +169,12 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
                                                script.string() + "' > /dev/null 2>&1");
-    ASSERT_EQ(status, 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
     auto lines = readReport(report);
     EXPECT_EQ(lines.count("SAVED_BEFORE"), 0u) << "the volume was saved before the window was minimised";
     EXPECT_EQ(lines["SAVED_IN_BACKGROUND"], "yes");
     EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
-    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    const auto saved = platform::PropertyValue::fromJson(readWindowFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* uses = saved->find("RatingPrompt:Uses");
     ASSERT_NE(uses, nullptr);

@@ -18,14 +18,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file)
+std::string readWhole(const fs::path& file)
 {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 /// "KEY value" lines of the script's report.
-std::map<std::string, std::string> readReport(const fs::path& file)
+std::map<std::string, std::string> readInstanceReport(const fs::path& file)
 {
     std::map<std::string, std::string> out;
     std::ifstream in(file);
@@ -38,7 +38,7 @@ std::map<std::string, std::string> readReport(const fs::path& file)
 /// The value of a key of the desktop entry.
 std::string desktopValue(const std::string& key)
 {
-    std::istringstream in(slurp(fs::path(VIRELO_SOURCE_DIR) / "resources" / "linux" / "org.virelo.player.desktop"));
+    std::istringstream in(readWhole(fs::path(VIRELO_SOURCE_DIR) / "resources" / "linux" / "org.virelo.player.desktop"));
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
@@ -115,14 +115,14 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context =
-        slurp(report) + "\nfirst's errors:\n" + slurp(errFirst) + "\nsecond's errors:\n" + slurp(errSecond);
+        readWhole(report) + "\nfirst's errors:\n" + readWhole(errFirst) + "\nsecond's errors:\n" + readWhole(errSecond);
     ASSERT_EQ(status, 0) << context;
-    auto lines = readReport(report);
+    auto lines = readInstanceReport(report);
     ASSERT_EQ(lines.count("BOTH"), 0u) << "two players ran at once\n" << context;
     // Which of the two ends depends on which reaches the instance lock first; either way one player runs, and a
     // song given to either reaches it.
     EXPECT_EQ(lines["ENDED_EXIT"], "0") << context;
-    const std::string endedErrors = slurp(lines["ENDED"] == "second" ? errSecond : errFirst);
+    const std::string endedErrors = readWhole(lines["ENDED"] == "second" ? errSecond : errFirst);
     EXPECT_NE(endedErrors.find("the player already runs"), std::string::npos) << context;
     EXPECT_EQ(lines["WINDOWS"], "1") << context;
     EXPECT_EQ(lines["SURVIVOR"], "running") << context;
@@ -132,7 +132,8 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     ASSERT_FALSE(wmClass.empty());
     EXPECT_EQ(lines["CLASS"], "\"" + wmClass + "\", \"" + wmClass + "\"") << context;
     if (c.secondHasSong) {
-        EXPECT_EQ(slurp(copy), "SONG") << "the handed song reached the running player's library folder\n" << context;
+        EXPECT_EQ(readWhole(copy), "SONG") << "the handed song reached the running player's library folder\n"
+                                           << context;
     }
 }
 

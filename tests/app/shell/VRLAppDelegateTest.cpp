@@ -28,7 +28,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file)
+std::string readFileText(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -36,7 +36,7 @@ std::string slurp(const fs::path& file)
 
 std::optional<platform::PropertyValue> savedDefaults(testsupport::XdgSandbox& sandbox)
 {
-    return platform::PropertyValue::fromJson(slurp(sandbox.configHome() / "virelo" / "defaults.json"));
+    return platform::PropertyValue::fromJson(readFileText(sandbox.configHome() / "virelo" / "defaults.json"));
 }
 
 class AppDelegateTest : public ::testing::Test
@@ -114,7 +114,7 @@ TEST_F(AppDelegateTest, LaunchResetsTheDsdAlertAndWritesTheApplicationVersion)
     ASSERT_TRUE(app.launch());
     EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(VRLAppDelegate::dsdAlertDisplayedKey));
     // The versions as the resource file states them, read here on their own.
-    const std::string info = slurp(fs::path(VIRELO_SOURCE_DIR) / "resources" / "Info.json");
+    const std::string info = readFileText(fs::path(VIRELO_SOURCE_DIR) / "resources" / "Info.json");
     std::smatch shortVersion, build;
     ASSERT_TRUE(
         std::regex_search(info, shortVersion, std::regex("\"CFBundleShortVersionString\"\\s*:\\s*\"([^\"]+)\"")));

@@ -16,8 +16,8 @@ using platform::RemoteControlSubtype;
 namespace
 {
 
-const std::vector<std::string> kSongs = {"Desk/1.wav", "Desk/2.wav"};
-constexpr double kSongSeconds = 2.0;
+const std::vector<std::string> kDeskSongs = {"Desk/1.wav", "Desk/2.wav"};
+constexpr double kDeskSongSeconds = 2.0;
 
 platform::RemoteControlEvent command(RemoteControlSubtype subtype, double position = 0.0)
 {
@@ -32,22 +32,23 @@ class RemoteControlRouting : public remotetest::RemoteControlSuite<RemoteControl
 public:
     static void writeDocuments(const std::filesystem::path& documents)
     {
-        for (size_t i = 0; i < kSongs.size(); ++i)
-            writeToneWav(documents / kSongs[i], 16, 44100.0, kSongSeconds, 500.0 + 100.0 * static_cast<double>(i));
+        for (size_t i = 0; i < kDeskSongs.size(); ++i)
+            writeToneWav(documents / kDeskSongs[i], 16, 44100.0, kDeskSongSeconds,
+                         500.0 + 100.0 * static_cast<double>(i));
     }
 
 protected:
     void SetUp() override
     {
         RemoteControlSuite::SetUp();
-        bringUp(kSongs, 0);
+        bringUp(kDeskSongs, 0);
         if (HasFatalFailure())
             return;
         screen = std::make_shared<remotetest::CountingScreen>();
     }
     Route route(RemoteControlSubtype subtype, double position = 0.0)
     {
-        return VRLRemoteControlRouter::route(command(subtype, position), *host, kSongSeconds);
+        return VRLRemoteControlRouter::route(command(subtype, position), *host, kDeskSongSeconds);
     }
     void showScreen()
     {
@@ -90,9 +91,9 @@ TEST_F(RemoteControlRouting, TransportCommandsGoThroughTheScreen)
 {
     showScreen();
     EXPECT_EQ(route(RemoteControlSubtype::NextTrack), Route::Screen);
-    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[1]);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kDeskSongs[1]);
     EXPECT_EQ(route(RemoteControlSubtype::PreviousTrack), Route::Screen);
-    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[0]);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kDeskSongs[0]);
     EXPECT_EQ(route(RemoteControlSubtype::BeginSeekingForward), Route::Screen);
     EXPECT_EQ(route(RemoteControlSubtype::Stop), Route::Screen);
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Stop);
@@ -117,7 +118,7 @@ TEST_F(RemoteControlRouting, WithoutAReceivingScreenCommandsDriveTheHostDirectly
     EXPECT_EQ(route(RemoteControlSubtype::Play), Route::Host);
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play) << "Play stays idempotent on this path too";
     EXPECT_EQ(route(RemoteControlSubtype::NextTrack), Route::Host);
-    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kSongs[1]);
+    EXPECT_EQ(host->getCurrentSongIdentifier().filePath, kDeskSongs[1]);
     EXPECT_EQ(route(RemoteControlSubtype::Pause), Route::Host);
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_EQ(screen->received, 0);
@@ -177,7 +178,7 @@ TEST_P(RemoteControlDisagreement, TheHostIsToldDirectlyWhatWasAsked)
     // The screen's toggle would do the opposite here, so the command bypasses it.
     showScreen();
     DisagreeingHost other(GetParam().status, GetParam().active);
-    EXPECT_EQ(VRLRemoteControlRouter::route(command(GetParam().subtype), other, kSongSeconds), Route::Host);
+    EXPECT_EQ(VRLRemoteControlRouter::route(command(GetParam().subtype), other, kDeskSongSeconds), Route::Host);
     EXPECT_EQ(other.status, GetParam().expected);
     EXPECT_EQ(other.calls, 1);
     EXPECT_EQ(screen->received, 0);

@@ -18,7 +18,7 @@ namespace
 {
 
 // Waits on the main thread (pumping the main queue) until the condition holds.
-bool waitFor(const std::function<bool()>& done, double seconds = 5.0)
+bool waitUntil(const std::function<bool()>& done, double seconds = 5.0)
 {
     return dispatch::runMainQueueUntil(done, seconds);
 }
@@ -38,7 +38,7 @@ TEST(DispatchThreads, MainQueueRunsTasksOnTheMessageThreadInOrder)
             });
     });
     poster.join();
-    ASSERT_TRUE(waitFor([&] { return order.size() == 100; }));
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 100; }));
     EXPECT_TRUE(allOnMain);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
@@ -60,7 +60,7 @@ TEST(DispatchThreads, GlobalQueueRunsOffTheMainThreadConcurrently)
             --running;
             ++done;
         });
-    ASSERT_TRUE(waitFor([&] { return done == 8; }));
+    ASSERT_TRUE(waitUntil([&] { return done == 8; }));
     EXPECT_FALSE(anyOnMain);
     EXPECT_GE(peak.load(), 2); // at least four workers exist
 }
@@ -126,7 +126,7 @@ TEST(DispatchThreads, SerialQueueRunsOneTaskAtATimeInOrder)
         });
     for (auto& p : posters)
         p.join();
-    ASSERT_TRUE(waitFor([&] { return done == 1000; }));
+    ASSERT_TRUE(waitUntil([&] { return done == 1000; }));
     EXPECT_FALSE(overlapped);
     queue->sync([] {}); // orders the reads below after the queue's writes
     EXPECT_EQ(order, submitted);
@@ -142,7 +142,7 @@ TEST(DispatchThreads, SerialQueueOnTheMainQueueRunsOnTheMessageThread)
             allOnMain = allOnMain && dispatch::isMainThread();
             order.push_back(i);
         });
-    ASSERT_TRUE(waitFor([&] { return order.size() == 200; }));
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 200; }));
     EXPECT_TRUE(allOnMain);
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(order[i], i);
@@ -156,7 +156,7 @@ TEST(DispatchThreads, SerialQueueTasksRunAfterTheLastReferenceGoes)
         for (int i = 0; i < 10; ++i)
             queue->async([&] { ++done; });
     }
-    EXPECT_TRUE(waitFor([&] { return done == 10; }));
+    EXPECT_TRUE(waitUntil([&] { return done == 10; }));
 }
 
 struct AfterCase {
@@ -192,7 +192,7 @@ TEST_P(DispatchAfterThreads, AfterWaitsAtLeastTheDelayAndNotMuchLonger)
             mainOk = false;
         firstRank = ++sequence;
     });
-    ASSERT_TRUE(waitFor([&] { return firstRank != 0 && secondRank != 0; })); // each task's last write
+    ASSERT_TRUE(waitUntil([&] { return firstRank != 0 && secondRank != 0; })); // each task's last write
     EXPECT_GE(firstAt.load(), 50);
     EXPECT_GE(secondAt.load(), 300);
     EXPECT_LT(secondAt.load(), 1500); // generous: loaded CI machines and sanitizers
@@ -221,7 +221,7 @@ TEST(DispatchThreads, SyncWaitsForTheTaskOnEveryQueue)
         dispatch::mainQueue().sync([&] { onMain = dispatch::isMainThread(); });
         returned = true;
     });
-    ASSERT_TRUE(waitFor([&] { return returned.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_TRUE(onMain);
 
@@ -295,7 +295,7 @@ TEST(DispatchThreads, ShutdownDropsQueuedTasksAndJoinsWorkersWithTasksInFlight)
     dispatch::restartAfterShutdownForTesting();
     std::atomic<bool> again{false};
     dispatch::globalQueue().async([&] { again = true; });
-    EXPECT_TRUE(waitFor([&] { return again.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return again.load(); }));
 }
 
 TEST(DispatchThreads, WorkerPoolShutdownFromItsOwnTaskJoinsTheOthers)
@@ -334,7 +334,7 @@ TEST(DispatchThreads, ExceptionInATaskDoesNotStopTheWorker)
     std::atomic<bool> after{false};
     serial->async([] { throw std::runtime_error("boom"); });
     serial->async([&] { after = true; });
-    EXPECT_TRUE(waitFor([&] { return after.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return after.load(); }));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-mode_t modeOf(const fs::path& p)
+mode_t folderModeOf(const fs::path& p)
 {
     struct stat st = {};
     return stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
@@ -38,9 +38,9 @@ TEST(AppFolders, MapsTheAppFoldersOntoXdgAndCreatesThemPrivate)
     for (const auto& row : rows) {
         EXPECT_EQ(row.got, row.expected);
         EXPECT_TRUE(fs::is_directory(row.got)) << row.got;
-        EXPECT_EQ(modeOf(row.got), 0700u) << row.got;
+        EXPECT_EQ(folderModeOf(row.got), 0700u) << row.got;
     }
-    EXPECT_EQ(modeOf(xdg.dataHome() / "virelo"), 0700u);
+    EXPECT_EQ(folderModeOf(xdg.dataHome() / "virelo"), 0700u);
     EXPECT_EQ(AppFolders::music(), xdg.musicDir());
 }
 
@@ -90,7 +90,7 @@ TEST(AppFolders, EnsurePrivateDirectoryRefusesAFileInTheWay)
     std::ofstream(xdg.root() / "file") << "x";
     EXPECT_FALSE(AppFolders::ensurePrivateDirectory(xdg.root() / "file"));
     EXPECT_TRUE(AppFolders::ensurePrivateDirectory(xdg.root() / "a/b/c"));
-    EXPECT_EQ(modeOf(xdg.root() / "a/b"), 0700u);
+    EXPECT_EQ(folderModeOf(xdg.root() / "a/b"), 0700u);
 }
 
 } // namespace

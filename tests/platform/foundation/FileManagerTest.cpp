@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void writeText(const fs::path& p, const std::string& text)
+void writeTextFile(const fs::path& p, const std::string& text)
 {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
@@ -30,7 +30,7 @@ TEST(FileManager, ExistenceAndAttributes)
 {
     testsupport::TempDir dir;
     auto& fm = FileManager::defaultManager();
-    writeText(dir.file("a.wav"), "12345");
+    writeTextFile(dir.file("a.wav"), "12345");
     fs::create_directory(dir.file("folder"));
     fs::create_symlink(dir.file("a.wav"), dir.file("link"));
 
@@ -64,11 +64,11 @@ TEST(FileManager, SubpathsAreRecursiveRelativeSortedAndDoNotEnterLinkedFolders)
     testsupport::TempDir outside;
     auto& fm = FileManager::defaultManager();
     const fs::path root = dir.file("Documents");
-    writeText(root / "b.flac", "x");
-    writeText(root / "Album/02.wav", "x");
-    writeText(root / "Album/01.wav", "x");
-    writeText(root / "Album/Disc 2/01.dsf", "x");
-    writeText(outside.file("hidden.flac"), "x");
+    writeTextFile(root / "b.flac", "x");
+    writeTextFile(root / "Album/02.wav", "x");
+    writeTextFile(root / "Album/01.wav", "x");
+    writeTextFile(root / "Album/Disc 2/01.dsf", "x");
+    writeTextFile(outside.file("hidden.flac"), "x");
     fs::create_directory_symlink(outside.path(), root / "linked");
 
     const auto subpaths = fm.subpathsOfDirectoryAtPath(root.string());
@@ -91,8 +91,8 @@ TEST(FileManager, CreateMoveCopyRemove)
     EXPECT_TRUE(fm.createDirectoryAtPath(nested, true)); // existing folder: fine with intermediates
     EXPECT_FALSE(fm.createDirectoryAtPath(nested, false));
 
-    writeText(dir.file("x/y/z/song.flac"), "data");
-    writeText(dir.file("other.flac"), "other");
+    writeTextFile(dir.file("x/y/z/song.flac"), "data");
+    writeTextFile(dir.file("other.flac"), "other");
     std::error_code ec;
     // Moving never replaces what is at the destination.
     EXPECT_FALSE(fm.moveItemAtPath(dir.file("other.flac").string(), dir.file("x/y/z/song.flac").string(), &ec));
@@ -118,7 +118,7 @@ TEST(FileManager, DeletableFollowsTheFolderPermissions)
 {
     testsupport::TempDir dir;
     auto& fm = FileManager::defaultManager();
-    writeText(dir.file("locked/a.wav"), "x");
+    writeTextFile(dir.file("locked/a.wav"), "x");
     EXPECT_TRUE(fm.isDeletableFileAtPath(dir.file("locked/a.wav").string()));
     EXPECT_FALSE(fm.isDeletableFileAtPath(dir.file("locked/missing.wav").string()));
     if (geteuid() != 0) {
@@ -147,7 +147,7 @@ TEST(FileManager, WriteFileAtomicallyReplacesTheFileWithAPrivateNewOne)
 {
     testsupport::TempDir dir;
     const fs::path file = dir.file("cache.json");
-    writeText(file, "old contents");
+    writeTextFile(file, "old contents");
     struct stat before = {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
@@ -176,7 +176,7 @@ TEST(FileManager, WriteFileAtomicallyFailsWithoutLeavingAnything)
     EXPECT_FALSE(fs::exists(dir.file("missing")));
     // A folder stands where the file should go: the rename fails, the folder stays, the temporary file goes.
     fs::create_directory(dir.file("taken"));
-    writeText(dir.file("taken/inside"), "kept");
+    writeTextFile(dir.file("taken/inside"), "kept");
     EXPECT_FALSE(platform::writeFileAtomically(dir.file("taken"), "x"));
     EXPECT_EQ(readAll(dir.file("taken/inside")), "kept");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});

@@ -28,7 +28,7 @@ std::string readText(const fs::path& p)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeText(const fs::path& p, const std::string& text)
+void writeDefaultsText(const fs::path& p, const std::string& text)
 {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
@@ -130,7 +130,7 @@ TEST_P(UserDefaultsDamaged, FileIsKeptAsideAndDefaultsAreUsed)
 {
     testsupport::XdgSandbox xdg;
     const fs::path folder = xdg.configHome() / "virelo";
-    writeText(folder / "defaults.json", GetParam().text);
+    writeDefaultsText(folder / "defaults.json", GetParam().text);
 
     testing::internal::CaptureStderr();
     UserDefaults::resetStandardForTesting();

@@ -20,7 +20,7 @@ using testsupport::TestMixerElement;
 namespace
 {
 
-void drainMainQueue()
+void drainTheMainQueue()
 {
     bool done = false;
     dispatch::mainQueue().async([&] { done = true; });
@@ -76,7 +76,7 @@ TEST(SystemVolumeControlThreads, FakeTellsListenersOfOutsideChangesOnTheMainQueu
 
     std::thread other([&] { control.changeFromOutside(0.75f); });
     other.join();
-    drainMainQueue();
+    drainTheMainQueue();
     EXPECT_EQ(first.levels, (std::vector<float>{0.75f}));
     EXPECT_EQ(second.levels, (std::vector<float>{0.75f}));
     EXPECT_TRUE(first.allOnMain && second.allOnMain);
@@ -87,7 +87,7 @@ TEST(SystemVolumeControlThreads, FakeTellsListenersOfOutsideChangesOnTheMainQueu
     EXPECT_FLOAT_EQ(control.volume(), 1.0f);
     control.removeListener(token);
     control.changeFromOutside(-1.0f);
-    drainMainQueue();
+    drainTheMainQueue();
     EXPECT_EQ(first.levels, (std::vector<float>{0.75f, 0.0f}));
     EXPECT_EQ(second.levels, (std::vector<float>{0.75f}));
     EXPECT_EQ(control.setVolumeCount(), 1);
@@ -104,7 +104,7 @@ TEST(SystemVolumeControlThreads, FakeWithoutMixerRefusesAndAnnouncesTheLoss)
     Heard heard;
     control.addListener(heard.listener());
     control.removeSystemVolume();
-    drainMainQueue();
+    drainTheMainQueue();
     EXPECT_EQ(heard.levels, (std::vector<float>{0.0f}));
     EXPECT_FALSE(control.hasSystemVolume());
     EXPECT_FALSE(control.setVolume(0.3f));
@@ -118,7 +118,7 @@ TEST(SystemVolumeControlThreads, NothingReachesListenersOfADestroyedControl)
         control.addListener(heard.listener());
         control.changeFromOutside(0.1f); // posted, not yet run
     }
-    drainMainQueue();
+    drainTheMainQueue();
     EXPECT_TRUE(heard.levels.empty());
 }
 
@@ -220,7 +220,7 @@ TEST(SystemVolumeControlThreads, AlsaMixerFollowsOutsideChangesButNotItsOwn)
     ASSERT_TRUE(control->setVolume(0.8f));
     mixer.changeFromOutside(kMaster, 30);
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !heard.levels.empty(); }, 10.0));
-    drainMainQueue();
+    drainTheMainQueue();
     ASSERT_EQ(heard.levels.size(), 1u);
     EXPECT_NEAR(heard.levels[0], levelOfStep(30), 1e-6);
     EXPECT_TRUE(heard.allOnMain);
@@ -230,7 +230,7 @@ TEST(SystemVolumeControlThreads, AlsaMixerFollowsOutsideChangesButNotItsOwn)
     mixer.changeFromOutside(0, 10);
     mixer.changeFromOutside(kMaster, 120);
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return heard.levels.size() >= 2; }, 10.0));
-    drainMainQueue();
+    drainTheMainQueue();
     EXPECT_EQ(heard.levels, (std::vector<float>{heard.levels[0], 1.0f}));
 }
 

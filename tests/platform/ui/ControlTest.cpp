@@ -38,13 +38,13 @@ void record(UIControl& control, std::vector<std::string>& log)
 }
 
 // A window 400 x 600 with a button at (100, 100, 100, 50).
-struct Screen {
+struct ControlScreen {
     std::shared_ptr<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 400, 600));
     std::shared_ptr<UIView> root = UIView::create();
     std::shared_ptr<UIButton> button = std::make_shared<UIButton>(CGRectMake(100, 100, 100, 50));
     std::vector<std::string> log;
 
-    Screen()
+    ControlScreen()
     {
         window->setRootView(root);
         window->layoutIfNeeded();
@@ -70,7 +70,7 @@ class ControlSequences : public testing::TestWithParam<Sequence>
 
 TEST_P(ControlSequences, SendTheEventsOfEachPhaseAndEndIdle)
 {
-    Screen s;
+    ControlScreen s;
     double t = 1;
     s.window->sendTouchBegan({150, 125}, t);
     EXPECT_TRUE(s.button->isHighlighted());
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UIControl, DisabledControlSendsNothingAndStaysUnhighlighted)
 {
-    Screen s;
+    ControlScreen s;
     s.button->setEnabled(false);
     EXPECT_EQ(s.button->state(), (unsigned)UIControlStateDisabled);
     s.window->sendTouchBegan({150, 125}, 1);
@@ -133,7 +133,7 @@ TEST(UIControl, DisabledControlSendsNothingAndStaysUnhighlighted)
 
 TEST(UIControl, DisablingWhileTrackingCancelsTheTouch)
 {
-    Screen s;
+    ControlScreen s;
     s.window->sendTouchBegan({150, 125}, 1);
     s.button->setEnabled(false);
     s.window->sendTouchEnded({150, 125}, 1.1);
@@ -143,7 +143,7 @@ TEST(UIControl, DisablingWhileTrackingCancelsTheTouch)
 
 TEST(UIControl, ATouchThatNeverEndedDoesNotBreakTheNextOne)
 {
-    Screen s;
+    ControlScreen s;
     // The end of the first touch is lost: the control hears a second begin while still tracking.
     const auto touch = std::make_shared<UITouch>();
     touch->hitView = s.button;
@@ -168,7 +168,7 @@ TEST(UIControl, ATouchThatNeverEndedDoesNotBreakTheNextOne)
 
 TEST(UIControl, SecondQuickTapSendsTouchDownRepeat)
 {
-    Screen s;
+    ControlScreen s;
     s.window->sendTouchBegan({150, 125}, 1);
     s.window->sendTouchEnded({150, 125}, 1.05);
     s.window->sendTouchBegan({152, 126}, 1.2);

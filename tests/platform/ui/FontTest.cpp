@@ -16,7 +16,7 @@
 namespace
 {
 
-struct WidthCase {
+struct FontWidthCase {
     const char* name;
     const char* font;
     double size;
@@ -24,7 +24,7 @@ struct WidthCase {
     double width;
 };
 
-class MappedFontWidth : public ::testing::TestWithParam<WidthCase>
+class MappedFontWidth : public ::testing::TestWithParam<FontWidthCase>
 {
 };
 
@@ -40,13 +40,14 @@ TEST_P(MappedFontWidth, IsTheSumOfTheFileAdvances)
 INSTANTIATE_TEST_SUITE_P(Texts, MappedFontWidth,
                          ::testing::Values(
                              // "Hello, World": 16136 units in Inter Regular; at 17 points 16136 * 17 / 2816.
-                             WidthCase{"RegularLatin", "HelveticaNeue", 17, "Hello, World", 16136.0 * 17 / 2816},
+                             FontWidthCase{"RegularLatin", "HelveticaNeue", 17, "Hello, World", 16136.0 * 17 / 2816},
                              // "Virelo 192.0 kHz": 22642 units in Inter Bold.
-                             WidthCase{"BoldLatin", "HelveticaNeue-Bold", 12, "Virelo 192.0 kHz", 22642.0 * 12 / 2816},
+                             FontWidthCase{"BoldLatin", "HelveticaNeue-Bold", 12, "Virelo 192.0 kHz",
+                                           22642.0 * 12 / 2816},
                              // The system font is Inter Regular too.
-                             WidthCase{"SystemFont", ".SystemFont", 17, "Hello, World", 16136.0 * 17 / 2816},
+                             FontWidthCase{"SystemFont", ".SystemFont", 17, "Hello, World", 16136.0 * 17 / 2816},
                              // Japanese comes from the fallback face: three ideographs of one em each.
-                             WidthCase{"JapaneseFallback", "HelveticaNeue", 17, "日本語", 51.0}),
+                             FontWidthCase{"JapaneseFallback", "HelveticaNeue", 17, "日本語", 51.0}),
                          testsupport::byName);
 
 TEST(UIFont, MetricsComeFromTheFontFile)

@@ -23,13 +23,13 @@ namespace
 
 using platform::ui::AnimationClock;
 using platform::ui::ViewSnapshot;
-using Log = std::vector<std::string>;
+using NavigationLog = std::vector<std::string>;
 
 // Writes each appearance call as "<name>.<call>", with "+moving" when the matching moving flag is set.
 class Screen : public UIViewController
 {
 public:
-    Screen(std::string name, Log& log) : name(std::move(name)), log(log) { setTitle(this->name); }
+    Screen(std::string name, NavigationLog& log) : name(std::move(name)), log(log) { setTitle(this->name); }
     void viewWillAppear(bool) override
     {
         log.push_back(name + ".willAppear" + (isMovingToParentViewController() ? "+moving" : ""));
@@ -47,13 +47,13 @@ public:
         log.push_back(name + ".didDisappear" + (isMovingFromParentViewController() ? "+moving" : ""));
     }
     std::string name;
-    Log& log;
+    NavigationLog& log;
 };
 
 class Recorder : public UINavigationControllerDelegate
 {
 public:
-    explicit Recorder(Log& log) : log(log) {}
+    explicit Recorder(NavigationLog& log) : log(log) {}
     void willShowViewController(UINavigationController&, UIViewController& c, bool) override
     {
         log.push_back("delegate.willShow." + c.title());
@@ -62,7 +62,7 @@ public:
     {
         log.push_back("delegate.didShow." + c.title());
     }
-    Log& log;
+    NavigationLog& log;
 };
 
 class NavigationControllers : public ::testing::Test
@@ -101,7 +101,7 @@ protected:
         return {CGRectGetMidX(r), CGRectGetMidY(r)};
     }
     std::shared_ptr<UIWindow> window;
-    Log log;
+    NavigationLog log;
     double now = 10;
 };
 
@@ -112,7 +112,7 @@ TEST_F(NavigationControllers, TheRootAppearsWithTheStackAndFillsTheViewBelowTheB
     EXPECT_EQ(root->navigationController(), nav.get());
     EXPECT_FALSE(root->isViewLoaded()); // the stack loads views only when its own is loaded
     window->setRootViewController(nav);
-    EXPECT_EQ(log, (Log{"root.willAppear", "root.didAppear"}));
+    EXPECT_EQ(log, (NavigationLog{"root.willAppear", "root.didAppear"}));
     EXPECT_EQ(nav->topViewController(), root.get());
     EXPECT_EQ(nav->visibleViewController(), root.get());
     root->setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -134,7 +134,7 @@ class StackChanges : public NavigationControllers, public ::testing::WithParamIn
 {
 protected:
     // Runs a change and, when animated, checks that nothing ends before the slide does.
-    void run(const std::function<void()>& change, const Log& untilSettled)
+    void run(const std::function<void()>& change, const NavigationLog& untilSettled)
     {
         change();
         if (GetParam().animated) {
@@ -157,8 +157,8 @@ TEST_P(StackChanges, PushAndPopCallTheAppearanceMethodsInOrderOnceEach)
 
     run([&] { nav->pushViewController(second, animated); },
         {"root.willDisappear", "second.willAppear+moving", "delegate.willShow.second"});
-    EXPECT_EQ(log, (Log{"root.willDisappear", "second.willAppear+moving", "delegate.willShow.second",
-                        "root.didDisappear", "second.didAppear+moving", "delegate.didShow.second"}));
+    EXPECT_EQ(log, (NavigationLog{"root.willDisappear", "second.willAppear+moving", "delegate.willShow.second",
+                                  "root.didDisappear", "second.didAppear+moving", "delegate.didShow.second"}));
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_EQ(second->parentViewController(), nav.get());
     EXPECT_EQ(root->view()->superview(), nullptr);
@@ -178,8 +178,8 @@ TEST_P(StackChanges, PushAndPopCallTheAppearanceMethodsInOrderOnceEach)
             popped.reset();
         },
         {"second.willDisappear+moving", "root.willAppear", "delegate.willShow.root"});
-    EXPECT_EQ(log, (Log{"second.willDisappear+moving", "root.willAppear", "delegate.willShow.root",
-                        "second.didDisappear+moving", "root.didAppear", "delegate.didShow.root"}));
+    EXPECT_EQ(log, (NavigationLog{"second.willDisappear+moving", "root.willAppear", "delegate.willShow.root",
+                                  "second.didDisappear+moving", "root.didAppear", "delegate.didShow.root"}));
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(root->view()->superview(), nav->view().get());
@@ -194,7 +194,8 @@ TEST_P(StackChanges, PopToRootAndReplacingTheStackTellOnlyTheTopScreens)
     auto nav = show(root);
     auto a = make("a"), b = make("b"), c = make("c");
     nav->setViewControllers({root, a, b}, false);
-    EXPECT_EQ(log, (Log{"root.willDisappear", "b.willAppear+moving", "root.didDisappear", "b.didAppear+moving"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"root.willDisappear", "b.willAppear+moving", "root.didDisappear", "b.didAppear+moving"}));
     EXPECT_EQ(a->parentViewController(), nav.get());
     EXPECT_FALSE(a->isViewLoaded()); // a screen in the middle is never shown
 
@@ -202,7 +203,8 @@ TEST_P(StackChanges, PopToRootAndReplacingTheStackTellOnlyTheTopScreens)
     std::vector<std::shared_ptr<UIViewController>> popped;
     run([&] { popped = nav->popToRootViewControllerAnimated(animated); },
         {"b.willDisappear+moving", "root.willAppear"});
-    EXPECT_EQ(log, (Log{"b.willDisappear+moving", "root.willAppear", "b.didDisappear+moving", "root.didAppear"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"b.willDisappear+moving", "root.willAppear", "b.didDisappear+moving", "root.didAppear"}));
     ASSERT_EQ(popped.size(), 2u);
     EXPECT_EQ(popped[0].get(), a.get());
     EXPECT_EQ(popped[1].get(), b.get());
@@ -216,14 +218,16 @@ TEST_P(StackChanges, PopToRootAndReplacingTheStackTellOnlyTheTopScreens)
             nav->setViewControllers({root, c, nullptr, c}, animated);
         },
         {"root.willDisappear", "c.willAppear+moving"});
-    EXPECT_EQ(log, (Log{"root.willDisappear", "c.willAppear+moving", "root.didDisappear", "c.didAppear+moving"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"root.willDisappear", "c.willAppear+moving", "root.didDisappear", "c.didAppear+moving"}));
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     // Going back to a screen already in the stack is a pop; one taken out of the middle only leaves.
     nav->pushViewController(a, false);
     log.clear();
     run([&] { nav->popToViewController(root.get(), animated); }, {"a.willDisappear+moving", "root.willAppear"});
-    EXPECT_EQ(log, (Log{"a.willDisappear+moving", "root.willAppear", "a.didDisappear+moving", "root.didAppear"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"a.willDisappear+moving", "root.willAppear", "a.didDisappear+moving", "root.didAppear"}));
     EXPECT_TRUE(nav->popToViewController(root.get(), animated).empty()); // already on top
     EXPECT_TRUE(nav->popToViewController(b.get(), animated).empty());    // not in the stack
 }
@@ -307,8 +311,8 @@ TEST_F(NavigationControllers, APushWhileTheStackAppearsLeavesTheNewTopAppeared)
     root->next = player;
     auto nav = UINavigationController::initWithRootViewController(root);
     window->setRootViewController(nav);
-    EXPECT_EQ(log, (Log{"root.willAppear", "root.willDisappear", "player.willAppear+moving", "root.didDisappear",
-                        "player.didAppear"}));
+    EXPECT_EQ(log, (NavigationLog{"root.willAppear", "root.willDisappear", "player.willAppear+moving",
+                                  "root.didDisappear", "player.didAppear"}));
     EXPECT_EQ(nav->topViewController(), player.get());
     EXPECT_EQ(player->appearance(), UIViewController::Appearance::Appeared);
     EXPECT_EQ(root->appearance(), UIViewController::Appearance::Disappeared);
@@ -328,11 +332,13 @@ TEST_F(NavigationControllers, AModalPresentationOverTheStackHidesAndShowsTheTopS
     AnimationClock::shared().advance(UIViewController::presentationDuration + 0.05);
     EXPECT_EQ(modal->presentingViewController(), nav.get());
     EXPECT_EQ(nav->visibleViewController(), modal.get());
-    EXPECT_EQ(log, (Log{"second.willDisappear", "modal.willAppear", "modal.didAppear", "second.didDisappear"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"second.willDisappear", "modal.willAppear", "modal.didAppear", "second.didDisappear"}));
     log.clear();
     modal->dismissViewControllerAnimated(true);
     AnimationClock::shared().advance(UIViewController::presentationDuration + 0.05);
-    EXPECT_EQ(log, (Log{"modal.willDisappear", "second.willAppear", "modal.didDisappear", "second.didAppear"}));
+    EXPECT_EQ(log,
+              (NavigationLog{"modal.willDisappear", "second.willAppear", "modal.didDisappear", "second.didAppear"}));
     EXPECT_EQ(nav->visibleViewController(), second.get());
 }
 
@@ -545,7 +551,7 @@ public:
     UIColor colour;
 };
 
-bool near(juce::Colour c, UIColor expected)
+bool nearPoint(juce::Colour c, UIColor expected)
 {
     const auto e = expected.toJuce();
     return std::abs(c.getRed() - e.getRed()) <= 3 && std::abs(c.getGreen() - e.getGreen()) <= 3 &&
@@ -564,24 +570,24 @@ TEST_F(NavigationControllers, APushSlidesTheNewScreenInFromTheRight)
 
     const double scale = 2;
     auto image = ViewSnapshot::render(*nav->view(), scale);
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {20, 20}), barColour));
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {300, 400}), red));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {20, 20}), barColour));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {300, 400}), red));
 
     nav->pushViewController(std::make_shared<Coloured>(blue), true);
     AnimationClock::shared().advance(UINavigationController::transitionDuration / 2);
     image = ViewSnapshot::render(*nav->view(), scale);
     // Halfway: the old screen still shows on the left, the new one covers the right.
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {30, 400}), red));
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {360, 400}), blue));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {30, 400}), red));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {360, 400}), blue));
     settle();
     image = ViewSnapshot::render(*nav->view(), scale);
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {30, 400}), blue));
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {360, 400}), blue));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {30, 400}), blue));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {360, 400}), blue));
     // The back chevron is drawn in the tint colour on the bar: some pixel of its stroke is white.
     const CGRect chevron = nav->navigationBar()->backButtonView()->frame();
     bool white = false;
     for (double x = chevron.origin.x; x < chevron.origin.x + UIBarButtonItemView::chevronWidth; x += 0.5)
-        white = white || near(ViewSnapshot::pixelAt(image, scale, {x, 22}), UIColor::whiteColor());
+        white = white || nearPoint(ViewSnapshot::pixelAt(image, scale, {x, 22}), UIColor::whiteColor());
     EXPECT_TRUE(white);
     // The hairline along the bar's bottom is darker than the bar.
     const auto line = ViewSnapshot::pixelAt(image, scale, {200, 43.9});
@@ -631,7 +637,7 @@ TEST_F(NavigationControllers, TheApplicationsBackImageReplacesTheDrawnChevron)
     for (double x = f.origin.x; x < CGRectGetMaxX(f); x += 0.5)
         for (double y = f.origin.y + 4; y < CGRectGetMaxY(f) - 4; y += 0.5) {
             const auto c = ViewSnapshot::pixelAt(image, scale, {x, y});
-            grey = grey || near(c, UIColor::colorWithWhite(161.0 / 255, 1));
+            grey = grey || nearPoint(c, UIColor::colorWithWhite(161.0 / 255, 1));
             red = red || (c.getRed() > 200 && c.getGreen() < 60);
         }
     EXPECT_TRUE(grey);
@@ -657,13 +663,13 @@ TEST_F(NavigationControllers, TheBarDrawsItsBackgroundImageAndItsTitleInItsFont)
 
     const double scale = 2;
     const auto image = ViewSnapshot::render(*nav->view(), scale);
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, {10, 10}), UIColor::colorWithRed(0, 0.5, 0, 1)));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, {10, 10}), UIColor::colorWithRed(0, 0.5, 0, 1)));
     // Some pixel of the title is yellow.
     const CGRect t = nav->navigationBar()->titleLabel()->frame();
     bool yellow = false;
     for (double x = t.origin.x; x < CGRectGetMaxX(t); x += 0.5)
-        yellow = yellow ||
-                 near(ViewSnapshot::pixelAt(image, scale, {x, CGRectGetMidY(t)}), UIColor::colorWithRed(1, 1, 0, 1));
+        yellow = yellow || nearPoint(ViewSnapshot::pixelAt(image, scale, {x, CGRectGetMidY(t)}),
+                                     UIColor::colorWithRed(1, 1, 0, 1));
     EXPECT_TRUE(yellow);
 }
 
@@ -688,7 +694,7 @@ int pixelsOf(const juce::Image& image, double scale, const CGRect& frame, UIColo
     int count = 0;
     for (double x = frame.origin.x; x < CGRectGetMaxX(frame); x += 0.5)
         for (double y = frame.origin.y; y < CGRectGetMaxY(frame); y += 0.5)
-            count += near(ViewSnapshot::pixelAt(image, scale, {x, y}), colour) ? 1 : 0;
+            count += nearPoint(ViewSnapshot::pixelAt(image, scale, {x, y}), colour) ? 1 : 0;
     return count;
 }
 
@@ -766,7 +772,7 @@ TEST_F(NavigationControllers, AnImageThatKeepsItsColoursIsNotTinted)
     const auto image = ViewSnapshot::render(*nav->view(), scale);
     const auto* view = nav->navigationBar()->viewForItem(item.get());
     const CGPoint middle{CGRectGetMidX(view->frame()), CGRectGetMidY(view->frame())};
-    EXPECT_TRUE(near(ViewSnapshot::pixelAt(image, scale, middle), UIColor::colorWithRed(0, 0.8, 0, 1)));
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(image, scale, middle), UIColor::colorWithRed(0, 0.8, 0, 1)));
     EXPECT_EQ(pixelsOf(image, scale, view->frame(), UIColor::redColor()), 0);
 }
 

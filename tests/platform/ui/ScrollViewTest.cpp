@@ -19,7 +19,7 @@ namespace
 {
 
 // Logs delegate calls by name; consecutive did-scroll calls count as one entry.
-struct Recorder : UIScrollViewDelegate {
+struct ScrollRecorder : UIScrollViewDelegate {
     std::vector<std::string> calls;
     int scrolls = 0;
     CGPoint velocity;
@@ -91,7 +91,7 @@ protected:
     std::shared_ptr<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 400, 600));
     std::shared_ptr<UIView> root = UIView::create();
     std::shared_ptr<UIScrollView> scroll = UIScrollView::create(CGRectMake(0, 0, 300, 400));
-    Recorder recorder;
+    ScrollRecorder recorder;
     double t = 10;
 };
 

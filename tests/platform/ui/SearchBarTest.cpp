@@ -15,7 +15,7 @@ namespace
 
 using platform::ui::ViewSnapshot;
 
-struct Recorder : UISearchBarDelegate {
+struct SearchBarRecorder : UISearchBarDelegate {
     std::vector<std::string> calls;
     bool allowBegin = true;
 
@@ -68,7 +68,7 @@ struct BarInWindow {
 TEST(UISearchBar, DelegateHearsASearchInOrder)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     w.bar->setDelegate(&r);
     w.bar->setScopeButtonTitles({"iPod", "Hi-Res"});
     w.bar->setShowsScopeBar(true);
@@ -101,7 +101,7 @@ TEST(UISearchBar, DelegateHearsASearchInOrder)
 TEST(UISearchBar, RefusedBeginLeavesTheBarIdle)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     r.allowBegin = false;
     w.bar->setDelegate(&r);
     w.tapIn(*w.bar, w.bar->searchFieldFrame());
@@ -113,7 +113,7 @@ TEST(UISearchBar, RefusedBeginLeavesTheBarIdle)
 TEST(UISearchBar, TouchOnTheMagnifierBeginsEditing)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     w.bar->setDelegate(&r);
     const CGRect f = w.bar->searchFieldFrame();
     w.tap(w.bar->convertPointToView({f.origin.x + 14, CGRectGetMidY(f)}, nullptr));
@@ -124,7 +124,7 @@ TEST(UISearchBar, TouchOnTheMagnifierBeginsEditing)
 TEST(UISearchBar, CodeChangesTellNobody)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     w.bar->setDelegate(&r);
     w.bar->setText("Miles");
     w.bar->setScopeButtonTitles({"iPod", "Hi-Res"});
@@ -138,7 +138,7 @@ TEST(UISearchBar, CodeChangesTellNobody)
 TEST(UISearchBar, ClearButtonEmptiesTheTextAndNotifies)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     w.bar->setDelegate(&r);
     ASSERT_TRUE(w.bar->becomeFirstResponder());
     w.bar->searchTextField()->insertText("Coltrane");
@@ -154,7 +154,7 @@ TEST(UISearchBar, ClearButtonEmptiesTheTextAndNotifies)
 TEST(UISearchBar, ScopeBarShowsOnlyWithTitlesAndWhenAsked)
 {
     BarInWindow w;
-    Recorder r;
+    SearchBarRecorder r;
     w.bar->setDelegate(&r);
     EXPECT_DOUBLE_EQ(w.bar->sizeThatFits({375, 0}).height, 44);
     w.bar->setShowsScopeBar(true); // no titles yet: nothing to show

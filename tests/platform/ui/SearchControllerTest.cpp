@@ -21,12 +21,12 @@ namespace
 
 using platform::ui::AnimationClock;
 
-struct Log {
+struct SearchLog {
     std::vector<std::string> calls;
 };
 
 struct Results : UIViewController {
-    explicit Results(Log& log) : log(log) {}
+    explicit Results(SearchLog& log) : log(log) {}
     void viewWillAppear(bool animated) override
     {
         UIViewController::viewWillAppear(animated);
@@ -37,11 +37,11 @@ struct Results : UIViewController {
         UIViewController::viewDidDisappear(animated);
         log.calls.push_back("results.didDisappear");
     }
-    Log& log;
+    SearchLog& log;
 };
 
 struct Listener : UISearchControllerDelegate, UISearchResultsUpdating, UISearchBarDelegate {
-    explicit Listener(Log& log) : log(log) {}
+    explicit Listener(SearchLog& log) : log(log) {}
     void willPresentSearchController(UISearchController*) override { log.calls.push_back("willPresent"); }
     void didPresentSearchController(UISearchController*) override { log.calls.push_back("didPresent"); }
     void willDismissSearchController(UISearchController*) override { log.calls.push_back("willDismiss"); }
@@ -59,7 +59,7 @@ struct Listener : UISearchControllerDelegate, UISearchResultsUpdating, UISearchB
             onCancel();
     }
     std::function<void()> onCancel;
-    Log& log;
+    SearchLog& log;
 };
 
 class SearchController : public ::testing::Test
@@ -98,7 +98,7 @@ protected:
     }
 
     double time = 1;
-    Log log;
+    SearchLog log;
     Listener listener{log};
     std::shared_ptr<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 375, 667));
     std::shared_ptr<UIViewController> host = std::make_shared<UIViewController>();

@@ -18,7 +18,7 @@ using platform::ui::SystemGlyph;
 using platform::ui::SystemGlyphs;
 using platform::ui::ViewSnapshot;
 
-class DrawnLayer : public CALayer
+class GlyphLayer : public CALayer
 {
 public:
     std::function<void(CGContext&)> draw;
@@ -29,10 +29,10 @@ public:
     }
 };
 
-std::shared_ptr<UIView> canvas(double w, double h, std::function<void(CGContext&)> draw)
+std::shared_ptr<UIView> glyphCanvas(double w, double h, std::function<void(CGContext&)> draw)
 {
     auto view = UIView::create(CGRectMake(0, 0, w, h));
-    auto layer = std::make_shared<DrawnLayer>();
+    auto layer = std::make_shared<GlyphLayer>();
     layer->draw = std::move(draw);
     layer->setFrame(view->bounds());
     view->layer().addSublayer(layer);
@@ -41,15 +41,15 @@ std::shared_ptr<UIView> canvas(double w, double h, std::function<void(CGContext&
 
 const UIColor red = UIColor::redColor();
 
-// A glyph drawn in red at its natural size with its top-left at (10, 10) of a 40 x 40 canvas.
+// A glyph drawn in red at its natural size with its top-left at (10, 10) of a 40 x 40 glyphCanvas.
 juce::Image renderGlyph(SystemGlyph glyph, double scale)
 {
     const CGSize n = SystemGlyphs::naturalSize(glyph);
-    return ViewSnapshot::render(*canvas(40, 40,
-                                        [glyph, n](CGContext& c) {
-                                            SystemGlyphs::draw(c, glyph, CGRectMake(10, 10, n.width, n.height), red,
-                                                               UIColor::whiteColor());
-                                        }),
+    return ViewSnapshot::render(*glyphCanvas(40, 40,
+                                             [glyph, n](CGContext& c) {
+                                                 SystemGlyphs::draw(c, glyph, CGRectMake(10, 10, n.width, n.height),
+                                                                    red, UIColor::whiteColor());
+                                             }),
                                 scale);
 }
 
@@ -141,7 +141,8 @@ TEST(SystemGlyphs, FittingKeepsTheShapeAndCentres)
     const CGRect e = SystemGlyphs::fittedRect(SystemGlyph::Play, CGRectMake(5, 5, 0, 10));
     EXPECT_DOUBLE_EQ(e.size.width, 0);
     const auto image = ViewSnapshot::render(
-        *canvas(20, 20, [](CGContext& c) { SystemGlyphs::draw(c, SystemGlyph::Play, CGRectMake(5, 5, 0, 10), red); }),
+        *glyphCanvas(20, 20,
+                     [](CGContext& c) { SystemGlyphs::draw(c, SystemGlyph::Play, CGRectMake(5, 5, 0, 10), red); }),
         1);
     EXPECT_EQ(ViewSnapshot::pixelAt(image, 1, {5, 10}).getAlpha(), 0);
 }
@@ -150,7 +151,8 @@ TEST(SystemGlyphs, ScaledPlusKeepsItsProportions)
 {
     // The plus drawn at twice its size: the bars cross at the box's centre and stay 4 points thick.
     const auto image = ViewSnapshot::render(
-        *canvas(60, 60, [](CGContext& c) { SystemGlyphs::draw(c, SystemGlyph::Add, CGRectMake(8, 8, 44, 44), red); }),
+        *glyphCanvas(60, 60,
+                     [](CGContext& c) { SystemGlyphs::draw(c, SystemGlyph::Add, CGRectMake(8, 8, 44, 44), red); }),
         1);
     EXPECT_GT(ViewSnapshot::pixelAt(image, 1, {30, 30}).getAlpha(), 200);
     EXPECT_GT(ViewSnapshot::pixelAt(image, 1, {30, 12.5}).getAlpha(), 200); // the vertical bar near its top end

@@ -377,7 +377,7 @@ TEST_F(TabBarControllers, BarSitsAtTheBottomAndItsRoomGoesToThePageWhenHidden)
 }
 
 // Probes colours with a tolerance for antialiasing.
-::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 6)
+::testing::AssertionResult nearTo(juce::Colour actual, juce::Colour expected, int tolerance = 6)
 {
     const int d =
         std::max({std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
@@ -417,16 +417,16 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
         return ViewSnapshot::pixelAt(image, scale, {r.origin.x + inTab.x, r.origin.y + inTab.y});
     };
     const CGPoint imageCentre{50, 19}; // a 100-point tab: the 30-point image spans 35...65 across, 4...34 down
-    EXPECT_TRUE(near(probe(0, {3, 20}), barColour.toJuce()));                            // background beside the image
-    EXPECT_TRUE(near(probe(0, imageCentre), tint.toJuce()));                             // selected template: the tint
-    EXPECT_TRUE(near(probe(1, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce())); // unselected: grey
-    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));                              // original: its own colour
+    EXPECT_TRUE(nearTo(probe(0, {3, 20}), barColour.toJuce())); // background beside the image
+    EXPECT_TRUE(nearTo(probe(0, imageCentre), tint.toJuce()));  // selected template: the tint
+    EXPECT_TRUE(nearTo(probe(1, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce())); // unselected: grey
+    EXPECT_TRUE(nearTo(probe(2, imageCentre), red.toJuce()));                              // original: its own colour
     // The 14-point title of d: somewhere along its middle line there is ink in the normal colour.
     auto inkOnTitleLine = [&](const UIColor& colour) {
         const auto image = ViewSnapshot::render(*bar, 2);
         const CGRect r = bar->rectForItemAtIndex(3);
         for (double x = r.origin.x + 2; x < CGRectGetMaxX(r) - 2; x += 0.5)
-            if (near(ViewSnapshot::pixelAt(image, 2, {x, 49 - 3 - 6.5}), colour.toJuce(), 20))
+            if (nearTo(ViewSnapshot::pixelAt(image, 2, {x, 49 - 3 - 6.5}), colour.toJuce(), 20))
                 return true;
         return false;
     };
@@ -435,16 +435,16 @@ TEST_F(TabBarControllers, BarDrawsTintedTemplatesOriginalImagesAndStateColours)
     // Selecting swaps the colours of a and d.
     tabs->setSelectedIndex(3);
     window->layoutIfNeeded();
-    EXPECT_TRUE(near(probe(0, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce()));
+    EXPECT_TRUE(nearTo(probe(0, imageCentre), UIColor::colorWithWhite(0.57, 1).toJuce()));
     EXPECT_TRUE(inkOnTitleLine(bright));
-    EXPECT_TRUE(near(probe(3, {50, 4 + 15}), tint.toJuce())); // its 20-point template, centred in the image box
+    EXPECT_TRUE(nearTo(probe(3, {50, 4 + 15}), tint.toJuce())); // its 20-point template, centred in the image box
     // A selected tab shows its selected image.
     pages[2]->tabBarItem()->setSelectedImage(
         squareImage(UIColor::blueColor())->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
-    EXPECT_TRUE(near(probe(2, imageCentre), red.toJuce()));
+    EXPECT_TRUE(nearTo(probe(2, imageCentre), red.toJuce()));
     tabs->setSelectedIndex(2);
     window->layoutIfNeeded();
-    EXPECT_TRUE(near(probe(2, imageCentre), UIColor::blueColor().toJuce()));
+    EXPECT_TRUE(nearTo(probe(2, imageCentre), UIColor::blueColor().toJuce()));
     // A disabled tab is dimmed: its template reads darker over the dark bar.
     pages[1]->tabBarItem()->setEnabled(false);
     const auto dimmed = probe(1, imageCentre);

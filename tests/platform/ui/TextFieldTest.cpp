@@ -19,7 +19,7 @@
 namespace
 {
 
-struct Recorder : UITextFieldDelegate {
+struct TextFieldRecorder : UITextFieldDelegate {
     std::vector<std::string> calls;
     bool allowBegin = true, allowChange = true, allowReturn = true, allowClear = true;
     std::vector<std::pair<NSRange, std::string>> changes;
@@ -63,7 +63,7 @@ void recordEvents(UITextField& field, std::vector<std::string>& log)
 TEST(UITextField, DelegateAndEventsComeInOrderAroundAnEdit)
 {
     auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
-    Recorder r;
+    TextFieldRecorder r;
     field->setDelegate(&r);
     recordEvents(*field, r.calls);
 
@@ -92,7 +92,7 @@ TEST(UITextField, DelegateAndEventsComeInOrderAroundAnEdit)
 TEST(UITextField, RefusalsLeaveEverythingAsItWas)
 {
     auto field = UITextField::create(CGRectMake(0, 0, 200, 30));
-    Recorder r;
+    TextFieldRecorder r;
     field->setDelegate(&r);
     recordEvents(*field, r.calls);
     r.allowBegin = false;
@@ -169,7 +169,7 @@ TEST(UITextField, TappingTheClearButtonAsksAndEmptiesTheField)
     root->addSubview(field);
     field->setClearButtonMode(UITextFieldViewModeAlways);
     field->setText("Beatles");
-    Recorder r;
+    TextFieldRecorder r;
     field->setDelegate(&r);
     recordEvents(*field, r.calls);
     const CGRect clear = field->convertRectToView(field->clearButtonRectForBounds(field->bounds()), nullptr);

@@ -24,10 +24,10 @@ using platform::ui::AnimationClock;
 using Log = std::vector<std::string>;
 
 // Writes each callback as "<name>.<call>".
-class Recorder : public UIViewController
+class RecordingController : public UIViewController
 {
 public:
-    Recorder(std::string name, Log& log) : name(std::move(name)), log(log) {}
+    RecordingController(std::string name, Log& log) : name(std::move(name)), log(log) {}
     void viewDidLoad() override { log.push_back(name + ".load"); }
     void viewWillAppear(bool) override { log.push_back(name + ".willAppear"); }
     void viewDidAppear(bool) override { log.push_back(name + ".didAppear"); }
@@ -61,7 +61,10 @@ protected:
         window.reset();
         AnimationClock::shared().setManual(false);
     }
-    std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(name, log); }
+    std::shared_ptr<RecordingController> make(const std::string& name)
+    {
+        return std::make_shared<RecordingController>(name, log);
+    }
     // Only the appearance calls of the log.
     Log appearances() const
     {

@@ -12,7 +12,7 @@
 namespace
 {
 
-void expectPoint(CGPoint p, double x, double y)
+void expectViewPoint(CGPoint p, double x, double y)
 {
     EXPECT_NEAR(p.x, x, 1e-9);
     EXPECT_NEAR(p.y, y, 1e-9);
@@ -39,7 +39,7 @@ TEST(UIView, FrameBoundsAndCenterFollowTheTransform)
     Tree t;
     // Scaling keeps bounds and centre; the frame is the transformed bounds.
     EXPECT_EQ(t.a->bounds(), CGRectMake(0, 0, 200, 100));
-    expectPoint(t.a->center(), 200, 100);
+    expectViewPoint(t.a->center(), 200, 100);
     const auto f = t.a->frame();
     EXPECT_NEAR(f.origin.x, 0, 1e-9);
     EXPECT_NEAR(f.origin.y, 0, 1e-9);
@@ -51,19 +51,19 @@ TEST(UIView, PointsConvertThroughTransformsBothWays)
 {
     Tree t;
     // a (0, 0): (-100, -50) from the anchor, doubled, plus the centre: (0, 0) in root.
-    expectPoint(t.a->convertPointToView({0, 0}, t.root.get()), 0, 0);
-    expectPoint(t.a->convertPointToView({150, 75}, t.root.get()), 300, 150);
+    expectViewPoint(t.a->convertPointToView({0, 0}, t.root.get()), 0, 0);
+    expectViewPoint(t.a->convertPointToView({150, 75}, t.root.get()), 300, 150);
     // b (0, 0): (-10, -10) from b's anchor, turned to (10, -10), plus (20, 20): (30, 10) in a; in root
     // ((30 - 100) * 2 + 200, (10 - 50) * 2 + 100) = (60, 20).
-    expectPoint(t.b->convertPointToView({0, 0}, t.a.get()), 30, 10);
-    expectPoint(t.b->convertPointToView({0, 0}, t.root.get()), 60, 20);
-    expectPoint(t.b->convertPointFromView({60, 20}, t.root.get()), 0, 0);
-    expectPoint(t.root->convertPointToView({60, 20}, t.b.get()), 0, 0);
+    expectViewPoint(t.b->convertPointToView({0, 0}, t.a.get()), 30, 10);
+    expectViewPoint(t.b->convertPointToView({0, 0}, t.root.get()), 60, 20);
+    expectViewPoint(t.b->convertPointFromView({60, 20}, t.root.get()), 0, 0);
+    expectViewPoint(t.root->convertPointToView({60, 20}, t.b.get()), 0, 0);
     // Between siblings' descendants and back gives the point again.
     const auto p = t.b->convertPointToView({3, 7}, t.root.get());
-    expectPoint(t.root->convertPointToView(p, t.b.get()), 3, 7);
+    expectViewPoint(t.root->convertPointToView(p, t.b.get()), 3, 7);
     // A null view means the top of the hierarchy.
-    expectPoint(t.b->convertPointToView({0, 0}, nullptr), 60, 20);
+    expectViewPoint(t.b->convertPointToView({0, 0}, nullptr), 60, 20);
 }
 
 TEST(UIView, BoundsOriginShiftsTheSubviews)
@@ -71,10 +71,10 @@ TEST(UIView, BoundsOriginShiftsTheSubviews)
     Tree t;
     t.a->setTransform(CGAffineTransformIdentity);
     t.a->setBounds(CGRectMake(0, 30, 200, 100)); // scrolled down by 30
-    expectPoint(t.a->convertPointToView({0, 30}, t.root.get()), 100, 50);
+    expectViewPoint(t.a->convertPointToView({0, 30}, t.root.get()), 100, 50);
     // b's frame origin (10, 10) now sits 20 points above a's top edge in root.
     t.b->setTransform(CGAffineTransformIdentity);
-    expectPoint(t.b->convertPointToView({0, 0}, t.root.get()), 110, 30);
+    expectViewPoint(t.b->convertPointToView({0, 0}, t.root.get()), 110, 30);
 }
 
 TEST(UIView, RectsConvertToTheBoundingBox)

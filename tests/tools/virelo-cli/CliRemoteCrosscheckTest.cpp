@@ -22,11 +22,11 @@ using clitest::CliResult;
 using clitest::CliWorld;
 using clitest::watch;
 
-constexpr double kRate = 44100.0;
+constexpr double kRemoteRate = 44100.0;
 constexpr size_t kBlockFrames = 4410; // 0.1 s: a whole number of periods of a 1 kHz tone
 
 /// Polls until done() holds; false when the time is up.
-bool waitFor(const std::function<bool()>& done, double seconds = 20.0)
+bool waitForRemote(const std::function<bool()>& done, double seconds = 20.0)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -37,7 +37,7 @@ bool waitFor(const std::function<bool()>& done, double seconds = 20.0)
     return true;
 }
 
-bool isRunning(pid_t pid)
+bool isAlive(pid_t pid)
 {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;
@@ -91,7 +91,7 @@ TEST(CliRemoteCrosscheck, PresetFromTheWatchIsHeardAndAppliedAgainAtTheNextStart
     writeMidPreset(world);
 
     const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
-    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > static_cast<size_t>(kRate); }))
+    ASSERT_TRUE(waitForRemote([&] { return capturedFrames(world) > static_cast<size_t>(kRemoteRate); }))
         << clitest::readText(world.file("err.txt"));
     EXPECT_EQ(watch(world, R"({"command":"setEQSwitch","value":true})").status, 0);
     const CliResult chosen = watch(world, R"({"command":"selectUserPresetEQ","index":0})");
@@ -100,7 +100,7 @@ TEST(CliRemoteCrosscheck, PresetFromTheWatchIsHeardAndAppliedAgainAtTheNextStart
     EXPECT_NE(names.out.find(R"("EQSwitch":true)"), std::string::npos) << names.out;
     EXPECT_NE(names.out.find(R"("userPresetEQNames":["Mid Lift"])"), std::string::npos) << names.out;
     const size_t chosenAt = capturedFrames(world);
-    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > chosenAt + static_cast<size_t>(kRate); }));
+    ASSERT_TRUE(waitForRemote([&] { return capturedFrames(world) > chosenAt + static_cast<size_t>(kRemoteRate); }));
     kill(player, SIGTERM);
     EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
 
@@ -114,7 +114,7 @@ TEST(CliRemoteCrosscheck, PresetFromTheWatchIsHeardAndAppliedAgainAtTheNextStart
 
     // The next start applies the stored equaliser from its first block on.
     const pid_t again = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
-    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > static_cast<size_t>(kRate); }));
+    ASSERT_TRUE(waitForRemote([&] { return capturedFrames(world) > static_cast<size_t>(kRemoteRate); }));
     kill(again, SIGTERM);
     EXPECT_EQ(world.wait(again).status, 128 + SIGTERM);
     const std::vector<int32_t> second = world.captured();
@@ -127,16 +127,17 @@ TEST(CliRemoteCrosscheck, PauseFromTheWatchKeepsThePlayer)
     CliWorld world;
     makeTone(world.documents() / "tone.wav", 20.0);
     const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
-    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > 4410; })) << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(waitForRemote([&] { return capturedFrames(world) > 4410; }))
+        << clitest::readText(world.file("err.txt"));
 
     const CliResult paused = watch(world, R"({"command":"play"})");
     EXPECT_NE(paused.out.find(R"("playing":false)"), std::string::npos) << paused.out;
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ASSERT_TRUE(isRunning(player)) << "a paused player stays, ready to play on";
+    ASSERT_TRUE(isAlive(player)) << "a paused player stays, ready to play on";
     const size_t whilePaused = capturedFrames(world);
     const CliResult playing = watch(world, R"({"command":"play"})");
     EXPECT_NE(playing.out.find(R"("playing":true)"), std::string::npos) << playing.out;
-    EXPECT_TRUE(waitFor([&] { return capturedFrames(world) > whilePaused + 22050; }, 10.0)) << "and plays on";
+    EXPECT_TRUE(waitForRemote([&] { return capturedFrames(world) > whilePaused + 22050; }, 10.0)) << "and plays on";
 
     kill(player, SIGTERM);
     EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
@@ -162,7 +163,7 @@ protected:
     }
     static bool statusIs(const std::string& status)
     {
-        return waitFor([&] { return playerctl("status") == status; }, 10.0);
+        return waitForRemote([&] { return playerctl("status") == status; }, 10.0);
     }
     static double position() { return std::atof(playerctl("position").c_str()); }
 
@@ -180,19 +181,19 @@ TEST_F(CliDesktopCrosscheck, PauseKeepsThePlayerAndPlayResumesWhereItPaused)
     playerctl("play");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(playerctl("status"), "Playing");
-    ASSERT_TRUE(waitFor([] { return position() >= 1.0; }));
+    ASSERT_TRUE(waitForRemote([] { return position() >= 1.0; }));
 
     playerctl("pause");
     ASSERT_TRUE(statusIs("Paused"));
     const double pausedAt = position();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_TRUE(isRunning(player)) << "a paused player stays, ready to play on";
+    EXPECT_TRUE(isAlive(player)) << "a paused player stays, ready to play on";
     EXPECT_EQ(playerctl("status"), "Paused");
     EXPECT_NEAR(position(), pausedAt, 0.05) << "paused means the position stands";
 
     playerctl("play");
     ASSERT_TRUE(statusIs("Playing"));
-    ASSERT_TRUE(waitFor([&] { return position() >= pausedAt + 0.5; }, 5.0));
+    ASSERT_TRUE(waitForRemote([&] { return position() >= pausedAt + 0.5; }, 5.0));
     EXPECT_LT(position(), pausedAt + 3.0) << "resumed where it paused, not elsewhere";
 
     kill(player, SIGTERM);
@@ -207,7 +208,7 @@ TEST_F(CliDesktopCrosscheck, VolumeSetsTheApplicationVolumeAndQuitEndsThePlayer)
     EXPECT_NEAR(std::atof(playerctl("volume").c_str()), 0.8, 1e-3) << "-6 dB on the slider's -30..0 dB scale";
 
     playerctl("volume 0.5");
-    ASSERT_TRUE(waitFor([] { return std::fabs(std::atof(playerctl("volume").c_str()) - 0.5) < 1e-3; }, 5.0));
+    ASSERT_TRUE(waitForRemote([] { return std::fabs(std::atof(playerctl("volume").c_str()) - 0.5) < 1e-3; }, 5.0));
     const CliResult volume = watch(world, R"({"command":"retrieveVolume"})");
     EXPECT_NE(volume.out.find(R"("masterVolume":0.5)"), std::string::npos)
         << volume.out << " (-15 dB on the watch's slider)";
@@ -219,7 +220,7 @@ TEST_F(CliDesktopCrosscheck, VolumeSetsTheApplicationVolumeAndQuitEndsThePlayer)
     EXPECT_EQ(testsupport::runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo "
                                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null"),
               0);
-    ASSERT_TRUE(waitFor([&] { return !isRunning(player); }, 10.0)) << "Quit ends the player";
+    ASSERT_TRUE(waitForRemote([&] { return !isAlive(player); }, 10.0)) << "Quit ends the player";
 }
 
 TEST_F(CliDesktopCrosscheck, WithoutTheApplicationVolumeTheDesktopVolumeIsReadOnly)
@@ -245,18 +246,18 @@ TEST(CliResumeCrosscheck, RestartResumesTheSavedSongAtItsSavedPosition)
     // First run: the whole library; the watch moves on to the second song, which plays a while.
     const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
     const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket) && capturedFrames(world) > 4410; }))
+    ASSERT_TRUE(waitForRemote([&] { return std::filesystem::exists(socket) && capturedFrames(world) > 4410; }))
         << clitest::readText(world.file("err.txt"));
     EXPECT_EQ(watch(world, R"({"command":"forward"})").status, 0);
-    ASSERT_TRUE(
-        waitFor([&] { return clitest::readText(world.file("out.txt")).find("playing b.wav") != std::string::npos; }));
+    ASSERT_TRUE(waitForRemote(
+        [&] { return clitest::readText(world.file("out.txt")).find("playing b.wav") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     kill(player, SIGTERM);
     EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
 
     // Second run, no paths: the saved song, from where it was left.
     const pid_t again = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
-    ASSERT_TRUE(waitFor([&] { return capturedFrames(world) > 22050; }));
+    ASSERT_TRUE(waitForRemote([&] { return capturedFrames(world) > 22050; }));
     kill(again, SIGTERM);
     const CliResult resumed = world.wait(again);
     EXPECT_EQ(resumed.status, 128 + SIGTERM);
@@ -277,7 +278,7 @@ TEST(CliResumeCrosscheck, RestartResumesTheSavedSongAtItsSavedPosition)
             at = static_cast<int64_t>(i);
     }
     ASSERT_GE(at, 0) << "the resumed audio is b.wav";
-    const double seconds = static_cast<double>(at / 2 - 4410) / kRate;
+    const double seconds = static_cast<double>(at / 2 - 4410) / kRemoteRate;
     EXPECT_GT(seconds, 1.0) << "not from its start";
     EXPECT_LT(seconds, 4.0);
 }

@@ -22,7 +22,7 @@ using clitest::CliResult;
 using clitest::CliWorld;
 
 /// Polls until done() holds; false when the time is up.
-bool waitFor(const std::function<bool()>& done, double seconds = 20.0)
+bool waitForVanish(const std::function<bool()>& done, double seconds = 20.0)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -33,7 +33,7 @@ bool waitFor(const std::function<bool()>& done, double seconds = 20.0)
     return true;
 }
 
-bool isRunning(pid_t pid)
+bool isProcessRunning(pid_t pid)
 {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;
@@ -61,7 +61,7 @@ void PrintTo(const VanishCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const std::vector<VanishCase> kCases = {
+const std::vector<VanishCase> kVanishCases = {
     {"PathsPrevious", {"01.wav", "02.wav", "b.aif"}, false, Control::DesktopPrevious},
     {"AiffFirstPrevious", {"b.aif", "01.wav", "02.wav"}, false, Control::DesktopPrevious},
     {"AlbumPrevious", {"Album/01.wav", "Album/02.wav", "Album/03.wav"}, true, Control::DesktopPrevious},
@@ -110,9 +110,9 @@ TEST_P(CliVanishingSong, FirstSongDeletedThenTheListPlaysOn)
         args.insert(args.end(), c.files.begin(), c.files.end());
     const pid_t player = world.start(args);
     const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
-    ASSERT_TRUE(waitFor([&] { return printed(c.files[0]) && playerctl("status") == "Playing"; }))
+    ASSERT_TRUE(waitForVanish([&] { return printed(c.files[0]) && playerctl("status") == "Playing"; }))
         << clitest::readText(world.file("err.txt"));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }));
+    ASSERT_TRUE(waitForVanish([&] { return std::filesystem::exists(socket); }));
 
     ASSERT_TRUE(std::filesystem::remove(world.documents() / c.files[0]));
     switch (c.control) {
@@ -128,16 +128,16 @@ TEST_P(CliVanishingSong, FirstSongDeletedThenTheListPlaysOn)
         break;
     }
 
-    EXPECT_TRUE(waitFor([&] { return printed(c.files[1]) || !isRunning(player); }));
-    ASSERT_TRUE(isRunning(player)) << "the list plays on: " << clitest::readText(world.file("err.txt"));
+    EXPECT_TRUE(waitForVanish([&] { return printed(c.files[1]) || !isProcessRunning(player); }));
+    ASSERT_TRUE(isProcessRunning(player)) << "the list plays on: " << clitest::readText(world.file("err.txt"));
     EXPECT_TRUE(printed(c.files[1])) << clitest::readText(world.file("out.txt"));
-    EXPECT_TRUE(waitFor([&] { return playerctl("status") == "Playing"; }, 10.0));
+    EXPECT_TRUE(waitForVanish([&] { return playerctl("status") == "Playing"; }, 10.0));
 
     kill(player, SIGTERM);
     EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliVanishingSong, ::testing::ValuesIn(kCases), testsupport::indexedByName);
+INSTANTIATE_TEST_SUITE_P(Cases, CliVanishingSong, ::testing::ValuesIn(kVanishCases), testsupport::indexedByName);
 
 // Every file of the list gone: previous finds nothing to play. The player ends, says why, and its status is not
 // that of a list played to its end.
@@ -149,7 +149,7 @@ TEST(CliVanishingList, EveryFileGoneEndsWithNoSongStatus)
     const pid_t player =
         world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "01.wav", "02.wav"});
     const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForVanish([&] {
         return std::filesystem::exists(socket) &&
                clitest::readText(world.file("out.txt")).find("playing 01.wav") != std::string::npos;
     })) << clitest::readText(world.file("err.txt"));

@@ -13,8 +13,8 @@ namespace
 {
 
 // Per-channel planes owned by a test, with a plane set pointing at them.
-template <typename T> struct Planes {
-    Planes(size_t channels, size_t length, T fill) : data(channels, std::vector<T>(length, fill))
+template <typename T> struct RingPlanes {
+    RingPlanes(size_t channels, size_t length, T fill) : data(channels, std::vector<T>(length, fill))
     {
         for (size_t ch = 0; ch < channels; ++ch)
             ptrs[ch] = data[ch].data();
@@ -37,25 +37,25 @@ int32_t unitValue(uint32_t ch, uint64_t i)
     return static_cast<int32_t>(0x10000000u * (ch + 1) + i);
 }
 
-// Planes holding elements from..from + n - 1 of each channel.
-template <typename T> Planes<T> source(size_t channels, uint64_t from, size_t n, T (*value)(uint32_t, uint64_t))
+// RingPlanes holding elements from..from + n - 1 of each channel.
+template <typename T> RingPlanes<T> source(size_t channels, uint64_t from, size_t n, T (*value)(uint32_t, uint64_t))
 {
-    Planes<T> p(channels, n, T{});
+    RingPlanes<T> p(channels, n, T{});
     for (size_t ch = 0; ch < channels; ++ch)
         for (size_t i = 0; i < n; ++i)
             p.data[ch][i] = value(static_cast<uint32_t>(ch), from + i);
     return p;
 }
 
-Planes<float> pcmSource(size_t channels, uint64_t from, size_t n)
+RingPlanes<float> pcmSource(size_t channels, uint64_t from, size_t n)
 {
     return source(channels, from, n, pcmValue);
 }
-Planes<uint8_t> dsdSource(size_t channels, uint64_t from, size_t n)
+RingPlanes<uint8_t> dsdSource(size_t channels, uint64_t from, size_t n)
 {
     return source(channels, from, n, dsdValue);
 }
-Planes<int32_t> unitSource(size_t channels, uint64_t from, size_t n)
+RingPlanes<int32_t> unitSource(size_t channels, uint64_t from, size_t n)
 {
     return source(channels, from, n, unitValue);
 }
@@ -180,7 +180,7 @@ TEST(RingBuffer, ShortReadsArePaddedWithSilence)
         CRingBufferPcm ring(256, 2);
         auto src = pcmSource(2, 0, 30);
         ASSERT_EQ(ring.write(src.ptrs, 30), 30u);
-        Planes<float> dst(2, 100, 7.0f);
+        RingPlanes<float> dst(2, 100, 7.0f);
         EXPECT_EQ(ring.read(dst.ptrs, 100), 30u);
         for (uint32_t ch = 0; ch < 2; ++ch) {
             for (int i = 0; i < 30; ++i)
@@ -193,7 +193,7 @@ TEST(RingBuffer, ShortReadsArePaddedWithSilence)
         CRingBufferDsd ring(256, 2);
         auto src = dsdSource(2, 0, 30);
         ASSERT_EQ(ring.write(src.ptrs, 30), 30u);
-        Planes<uint8_t> dst(2, 100, 0x11);
+        RingPlanes<uint8_t> dst(2, 100, 0x11);
         EXPECT_EQ(ring.read(dst.ptrs, 100), 30u);
         for (uint32_t ch = 0; ch < 2; ++ch) {
             for (int i = 0; i < 30; ++i)
@@ -206,7 +206,7 @@ TEST(RingBuffer, ShortReadsArePaddedWithSilence)
         CRingBufferUnit ring(1024, 2);
         auto src = unitSource(2, 0, 30);
         ASSERT_EQ(ring.writeUnits(asConst(src.ptrs), 30), 30u);
-        Planes<int32_t> dst(2, 100, -5);
+        RingPlanes<int32_t> dst(2, 100, -5);
         EXPECT_EQ(ring.readUnits(asVoid(dst.ptrs), 100), 30u);
         for (uint32_t ch = 0; ch < 2; ++ch) {
             for (int i = 0; i < 30; ++i)
@@ -220,19 +220,19 @@ TEST(RingBuffer, ShortReadsArePaddedWithSilence)
 TEST(RingBuffer, ReadingAnEmptyRingPadsTheWholeRequest)
 {
     CRingBufferPcm pcm(64, 1);
-    Planes<float> pdst(1, 40, 3.0f);
+    RingPlanes<float> pdst(1, 40, 3.0f);
     EXPECT_EQ(pcm.read(pdst.ptrs, 40), 0u);
     for (float v : pdst.data[0])
         EXPECT_EQ(v, 0.0f);
 
     CRingBufferDsd dsd(64, 1);
-    Planes<uint8_t> ddst(1, 40, 0);
+    RingPlanes<uint8_t> ddst(1, 40, 0);
     EXPECT_EQ(dsd.read(ddst.ptrs, 40), 0u);
     for (uint8_t v : ddst.data[0])
         EXPECT_EQ(v, 0x96);
 
     CRingBufferUnit unit(64, 1);
-    Planes<int32_t> udst(1, 40, 9);
+    RingPlanes<int32_t> udst(1, 40, 9);
     EXPECT_EQ(unit.readUnits(asVoid(udst.ptrs), 40), 0u);
     for (int32_t v : udst.data[0])
         EXPECT_EQ(v, 0);
@@ -243,7 +243,7 @@ TEST(RingBuffer, NullDestinationPlaneConsumesItsChannel)
     CRingBufferPcm pcm(64, 2);
     auto src = pcmSource(2, 0, 20);
     ASSERT_EQ(pcm.write(src.ptrs, 20), 20u);
-    Planes<float> dst(2, 20, -1.0f);
+    RingPlanes<float> dst(2, 20, -1.0f);
     float* only1[2] = {nullptr, dst.ptrs[1]};
     EXPECT_EQ(pcm.read(only1, 20), 20u);
     EXPECT_EQ(pcm.getReadableSamples(), 0u);
@@ -254,7 +254,7 @@ TEST(RingBuffer, NullDestinationPlaneConsumesItsChannel)
     CRingBufferDsd dsd(64, 2);
     auto dsrc = dsdSource(2, 0, 20);
     ASSERT_EQ(dsd.write(dsrc.ptrs, 20), 20u);
-    Planes<uint8_t> ddst(2, 30, 0x00);
+    RingPlanes<uint8_t> ddst(2, 30, 0x00);
     uint8_t* only0[2] = {ddst.ptrs[0], nullptr};
     EXPECT_EQ(dsd.read(only0, 30), 20u);
     EXPECT_EQ(dsd.getReadableBytes(), 0u);
@@ -282,7 +282,7 @@ TEST(RingBuffer, WrapAroundKeepsTheOrder)
             auto src = pcmSource(3, written, n);
             ASSERT_EQ(ring.write(src.ptrs, n), n);
             written += n;
-            Planes<float> dst(3, n, 0.0f);
+            RingPlanes<float> dst(3, n, 0.0f);
             ASSERT_EQ(ring.read(dst.ptrs, n), n);
             for (uint32_t ch = 0; ch < 3; ++ch)
                 for (uint64_t i = 0; i < n; ++i)
@@ -297,7 +297,7 @@ TEST(RingBuffer, WrapAroundKeepsTheOrder)
             auto src = dsdSource(3, written, n);
             ASSERT_EQ(ring.write(src.ptrs, n), n);
             written += n;
-            Planes<uint8_t> dst(3, n, 0);
+            RingPlanes<uint8_t> dst(3, n, 0);
             ASSERT_EQ(ring.read(dst.ptrs, n), n);
             for (uint32_t ch = 0; ch < 3; ++ch)
                 for (uint64_t i = 0; i < n; ++i)
@@ -312,7 +312,7 @@ TEST(RingBuffer, WrapAroundKeepsTheOrder)
             auto src = unitSource(3, written, n);
             ASSERT_EQ(ring.writeUnits(asConst(src.ptrs), n), n);
             written += n;
-            Planes<int32_t> dst(3, n, 0);
+            RingPlanes<int32_t> dst(3, n, 0);
             ASSERT_EQ(ring.readUnits(asVoid(dst.ptrs), n), n);
             for (uint32_t ch = 0; ch < 3; ++ch)
                 for (uint64_t i = 0; i < n; ++i)
@@ -334,7 +334,7 @@ TEST(RingBuffer, FlushEmptiesButKeepsPlanesWhileClearRefills)
     // Writing after a flush continues normally.
     auto more = dsdSource(1, 100, 5);
     ASSERT_EQ(dsd.write(more.ptrs, 5), 5u);
-    Planes<uint8_t> dst(1, 5, 0);
+    RingPlanes<uint8_t> dst(1, 5, 0);
     ASSERT_EQ(dsd.read(dst.ptrs, 5), 5u);
     EXPECT_EQ(dst.data[0][0], dsdValue(0, 100));
     dsd.clear();
@@ -419,7 +419,7 @@ TEST(RingBuffer, NullSourcePlaneIsRefused)
     EXPECT_DEATH(dsd.write(dmissing, 10), "source plane");
     EXPECT_DEATH(unit.writeUnits(nullptr, 10), "source plane");
 #endif
-    // Planes beyond the channel count are not needed.
+    // RingPlanes beyond the channel count are not needed.
     const float* two[2] = {src.ptrs[0], src.ptrs[1]};
     EXPECT_EQ(pcm.write(two, 10), 10u);
 }
@@ -434,7 +434,7 @@ TEST(RingBuffer, SizeThatIsNotAPowerOfTwoIsRefused)
         EXPECT_EQ(pcm.getFreeSamples(), 0u);
         auto src = pcmSource(2, 0, 50);
         EXPECT_EQ(pcm.write(src.ptrs, 50), 0u);
-        Planes<float> dst(2, 50, 1.0f);
+        RingPlanes<float> dst(2, 50, 1.0f);
         EXPECT_EQ(pcm.read(dst.ptrs, 50), 0u);
         EXPECT_EQ(dst.data[1][49], 0.0f);
 

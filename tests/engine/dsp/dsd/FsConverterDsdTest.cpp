@@ -26,8 +26,9 @@ constexpr double kDsd64 = 2822400.0;
 constexpr double kDsd128 = 5644800.0;
 
 // Planes of DSD bytes and of floats for up to 8 channels.
-struct DsdPlanes {
-    DsdPlanes(size_t channels, size_t bytes, uint8_t fill = 0x96) : data(channels, std::vector<uint8_t>(bytes, fill))
+struct ToneDsdPlanes {
+    ToneDsdPlanes(size_t channels, size_t bytes, uint8_t fill = 0x96)
+        : data(channels, std::vector<uint8_t>(bytes, fill))
     {
         for (size_t ch = 0; ch < channels; ++ch)
             ptrs[ch] = data[ch].data();
@@ -97,7 +98,7 @@ double oversamplerDcGain(const COversamplingFilter& f)
 TEST(FsConverterDsd, DirectExpandsBitsWhileGainIsAtMostZero)
 {
     CFsConverterDsdDirect conv(2, false);
-    DsdPlanes in(2, 2);
+    ToneDsdPlanes in(2, 2);
     in.set(0, {0x69, 0x01});
     in.set(1, {0xff, 0x00});
     FloatPlanes out(2, 16);
@@ -122,7 +123,7 @@ TEST(FsConverterDsd, DirectFiltersWhileGainIsAboveZeroAndRestartsClean)
     for (bool hq : {false, true}) {
         SCOPED_TRACE(hq ? "high quality" : "light");
         const size_t bytes = 512;
-        DsdPlanes in(2, bytes);
+        ToneDsdPlanes in(2, bytes);
         in.set(0, noiseBytes(bytes, 1));
         in.set(1, noiseBytes(bytes, 2));
         FloatPlanes out(2, bytes * 8);
@@ -166,7 +167,7 @@ TEST(FsConverterDsd, DirectFiltersWhileGainIsAboveZeroAndRestartsClean)
 TEST(FsConverterDsd, DirectConvertsWholeBytesOnly)
 {
     CFsConverterDsdDirect conv(1, false);
-    DsdPlanes in(1, 3, 0xff);
+    ToneDsdPlanes in(1, 3, 0xff);
     FloatPlanes out(1, 24, 7.0f);
     EXPECT_EQ(conv.process(in.ptrs, out.ptrs, 20), 16u);
     EXPECT_EQ(out.data[0][15], 1.0f);
@@ -213,7 +214,7 @@ TEST(FsConverterDsd, InputCountsAndDelays)
 TEST(FsConverterDsd, DecimationChunksMatchSeparateCalls)
 {
     const size_t bytes = 16384 / 8;
-    DsdPlanes in(2, bytes);
+    ToneDsdPlanes in(2, bytes);
     in.set(0, noiseBytes(bytes, 5));
     in.set(1, noiseBytes(bytes, 6));
     FloatPlanes whole(2, 8192), parts(2, 8192);
@@ -239,7 +240,7 @@ TEST(FsConverterDsd, DecimationChunksMatchSeparateCalls)
 TEST(FsConverterDsd, InterpolationChunksAndCounts)
 {
     const size_t bytes = 20000 / 8;
-    DsdPlanes in(2, bytes);
+    ToneDsdPlanes in(2, bytes);
     in.set(0, noiseBytes(bytes, 7));
     in.set(1, noiseBytes(bytes, 8));
     FloatPlanes whole(2, 40000), parts(2, 40000);
@@ -263,7 +264,7 @@ TEST(FsConverterDsd, InterpolationChunksAndCounts)
 // Counts that are not whole bytes used to make the chunk loops spin for ever on the tail; the tail is now dropped.
 TEST(FsConverterDsd, CountsThatAreNotWholeBytesEnd)
 {
-    DsdPlanes in(1, 2048);
+    ToneDsdPlanes in(1, 2048);
     in.set(0, noiseBytes(2048, 9));
     FloatPlanes out(1, 32768, 5.0f);
     CFsConverterDsdDecimation decimation(1, false);
@@ -333,7 +334,7 @@ TEST_P(FsConverterDsdTone, SixChannelsOfModulatedTones)
         conv = std::move(interpolation);
     }
 
-    DsdPlanes in(kChannels, bits / 8);
+    ToneDsdPlanes in(kChannels, bits / 8);
     double freqs[kChannels];
     for (int ch = 0; ch < kChannels; ++ch) {
         freqs[ch] = 1000.0 + 1500.0 * ch;
@@ -360,7 +361,7 @@ TEST_P(FsConverterDsdTone, SixChannelsOfModulatedTones)
     const size_t first = static_cast<size_t>(0.002 * outRate);
     for (int ch = 0; ch < kChannels; ++ch) {
         const SineFit fit = fitSine(out.data[ch], first, outCount, freqs[ch], outRate);
-        const double levelDb = toDb(fit.amplitude / (amplitude * expectedGain));
+        const double levelDb = signalfit::toDb(fit.amplitude / (amplitude * expectedGain));
         // Delay against the analytic sine (the modulator's own phase offset 0.3 x ch included).
         const double measured = phaseToDelay(fit.phase - 0.3 * ch, freqs[ch]);
         const double delayError = delayDifference(measured, delaySeconds, freqs[ch]);
@@ -368,7 +369,7 @@ TEST_P(FsConverterDsdTone, SixChannelsOfModulatedTones)
             std::printf("[figures] %s ch%d %.0f Hz: level %+.4f dB vs design gain %.4f dB, delay %lld samples, "
                         "error %+.2f input samples\n",
                         toneCaseName(testing::TestParamInfo<ToneCase>(c, 0)).c_str(), ch, freqs[ch], levelDb,
-                        toDb(expectedGain), static_cast<long long>(conv->getDelay()), delayError * inRate);
+                        signalfit::toDb(expectedGain), static_cast<long long>(conv->getDelay()), delayError * inRate);
         EXPECT_NEAR(levelDb, 0.0, 0.1) << "channel " << ch;
         EXPECT_LT(std::abs(delayError * inRate), 3.0) << "channel " << ch;
     }

@@ -15,12 +15,12 @@
 
 namespace
 {
-constexpr double kRate = 44100.0;
+constexpr double kDenormalRate = 44100.0;
 
 void tone(std::vector<float>& block, size_t start, double amplitude, double hz)
 {
     for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * (start + i) / kRate));
+        block[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * (start + i) / kDenormalRate));
 }
 } // namespace
 
@@ -33,13 +33,13 @@ TEST(DenormalStates, DcCutStateIsExactlyZeroAfterTheTailHasDecayed)
     f.setEnabled(true);
     std::vector<float> l(4096), r(4096);
     float* planes[2] = {l.data(), r.data()};
-    for (size_t at = 0; at < kRate; at += 4096) {
+    for (size_t at = 0; at < kDenormalRate; at += 4096) {
         tone(l, at, 0.9, 50.0);
         std::fill(r.begin(), r.end(), 0.7f); // DC: the state holds a large value when the music stops
         f.process(planes, 4096);
     }
     size_t firstZeroBlock = 0;
-    for (size_t block = 0; block * 4096 < 8 * kRate; ++block) {
+    for (size_t block = 0; block * 4096 < 8 * kDenormalRate; ++block) {
         std::fill(l.begin(), l.end(), 0.0f);
         std::fill(r.begin(), r.end(), 0.0f);
         f.process(planes, 4096);
@@ -54,7 +54,7 @@ TEST(DenormalStates, DcCutStateIsExactlyZeroAfterTheTailHasDecayed)
             ASSERT_TRUE(v == 0.0f || std::fpclassify(v) == FP_NORMAL) << "no denormal output";
     }
     ASSERT_NE(firstZeroBlock, 0u);
-    EXPECT_LT(firstZeroBlock * 4096 / kRate, 7.0);
+    EXPECT_LT(firstZeroBlock * 4096 / kDenormalRate, 7.0);
 }
 
 // The equaliser's double-precision histories decay much faster: after one second of silence they are exactly 0.
@@ -76,12 +76,12 @@ TEST(DenormalStates, EqualiserStateIsExactlyZeroAfterOneSecondOfSilence)
         stage.setCoefficients(ca, 0);
         stage.setCoefficients(cb, 1);
         std::vector<float> s(4096);
-        for (size_t at = 0; at < kRate; at += 4096) {
+        for (size_t at = 0; at < kDenormalRate; at += 4096) {
             tone(s, at, 0.9, 37.0);
             stage.process(s.data(), 4096);
         }
         EXPECT_FALSE(stage.isStateClear());
-        for (size_t at = 0; at < kRate; at += 4096) {
+        for (size_t at = 0; at < kDenormalRate; at += 4096) {
             std::fill(s.begin(), s.end(), 0.0f);
             stage.process(s.data(), 4096);
         }
@@ -101,12 +101,12 @@ TEST(DenormalStates, PlayerChainOutputsExactZerosInSilence)
     c.setPan(0.3f);
     std::vector<float> l(2048), r(2048);
     float* planes[2] = {l.data(), r.data()};
-    for (size_t at = 0; at < kRate; at += 2048) {
+    for (size_t at = 0; at < kDenormalRate; at += 2048) {
         tone(l, at, 0.8, 45.0);
         tone(r, at, 0.8, 440.0);
         c.process(planes, 2048);
     }
-    for (size_t at = 0; at < 8 * kRate; at += 2048) {
+    for (size_t at = 0; at < 8 * kDenormalRate; at += 2048) {
         std::fill(l.begin(), l.end(), 0.0f);
         std::fill(r.begin(), r.end(), 0.0f);
         c.process(planes, 2048);

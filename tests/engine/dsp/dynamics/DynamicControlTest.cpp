@@ -18,10 +18,10 @@
 
 namespace
 {
-struct Planes {
+struct ControlPlanes {
     std::vector<std::vector<float>> data;
     std::vector<float*> ptrs;
-    Planes(int channels, size_t n, float value) : data(channels, std::vector<float>(n, value))
+    ControlPlanes(int channels, size_t n, float value) : data(channels, std::vector<float>(n, value))
     {
         for (auto& d : data)
             ptrs.push_back(d.data());
@@ -35,7 +35,7 @@ std::vector<float> runDc(CDynamicControl& c, size_t total, uint32_t block, int c
     std::vector<float> out;
     while (out.size() < total) {
         const auto n = static_cast<uint32_t>(std::min<size_t>(block, total - out.size()));
-        Planes p(channels, n, 1.0f);
+        ControlPlanes p(channels, n, 1.0f);
         c.process(p.get(), n);
         out.insert(out.end(), p.data[0].begin(), p.data[0].end());
     }
@@ -197,7 +197,7 @@ TEST(DynamicGain, GainAndPanChangesGlideOnceStreaming)
     EXPECT_EQ(c.getActivity(), 2);
 
     c.setPan(1.0f);
-    Planes p(2, 4096, 1.0f);
+    ControlPlanes p(2, 4096, 1.0f);
     c.process(p.get(), 4096);
     EXPECT_NEAR(p.data[0][0], 1.0, 1e-6);
     EXPECT_NEAR(p.data[0][1000], 1.0 - 1000 * 20.0 / 44100, 1e-4);
@@ -227,7 +227,7 @@ TEST(DynamicPan, PanLaw)
 
     CDynamicControl c(2);
     c.setPan(0.5f);
-    Planes planes(2, 8, 0.5f);
+    ControlPlanes planes(2, 8, 0.5f);
     c.process(planes.get(), 8);
     EXPECT_NEAR(planes.data[0][7], 0.5 * 0.5412, 1e-4);
     EXPECT_NEAR(planes.data[1][7], 0.5 * 1.3066, 1e-4);
@@ -264,7 +264,7 @@ TEST(DynamicDcCut, CoefficientByRateAndDcRemoved)
 TEST(DynamicPeaks, HeldPeakInHalfDecibels)
 {
     CDynamicControl c(2);
-    Planes p(2, 512, 0.0f);
+    ControlPlanes p(2, 512, 0.0f);
     for (size_t i = 0; i < 512; ++i) {
         p.data[0][i] = static_cast<float>(0.5 * std::sin(i * 0.1));
         p.data[1][i] = static_cast<float>(0.1 * std::sin(i * 0.1));
@@ -274,7 +274,7 @@ TEST(DynamicPeaks, HeldPeakInHalfDecibels)
     EXPECT_FLOAT_EQ(c.takePeak(1), -20.0f);
     EXPECT_EQ(c.takePeak(0), -200.0f);
     EXPECT_EQ(c.takePeak(5), -200.0f);
-    Planes q(2, 16, 1.0f);
+    ControlPlanes q(2, 16, 1.0f);
     c.process(q.get(), 16);
     c.resetPeaks();
     EXPECT_EQ(c.takePeak(0), -200.0f);
@@ -304,7 +304,7 @@ TEST(DynamicControl, ProcessCopyLeavesTheInput)
 {
     DynamicControlForPlayer c(2);
     c.setSampleRate(44100);
-    Planes in(2, 64, 0.5f), out(2, 64, 9.0f);
+    ControlPlanes in(2, 64, 0.5f), out(2, 64, 9.0f);
     c.setGainDb(-6.0f);
     c.processCopy(in.get(), out.get(), 64);
     EXPECT_EQ(in.data[1][10], 0.5f);
@@ -417,7 +417,7 @@ TEST(DynamicVolume, PeakIncludesTrimAndVolume)
     DynamicControlForPlayer c(2);
     c.setVolumeDb(-10.0f);
     c.setTrimDb(-2.0f);
-    Planes p(2, 16, 1.0f);
+    ControlPlanes p(2, 16, 1.0f);
     c.process(p.get(), 16);
     EXPECT_FLOAT_EQ(c.takePeak(0), -12.0f);
     EXPECT_EQ(c.takePeak(0), -200.0f);
@@ -432,7 +432,7 @@ TEST(DynamicControlThreads, SettersWhileProcessing)
     std::atomic<bool> ok{true};
     std::thread audio([&] {
         while (!done.load()) {
-            Planes p(2, 250, 0.25f);
+            ControlPlanes p(2, 250, 0.25f);
             c.process(p.get(), 250);
             for (float v : p.data[0])
                 if (!std::isfinite(v))

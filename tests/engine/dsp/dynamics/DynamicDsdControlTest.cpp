@@ -21,8 +21,8 @@ struct RecordingListener : CDynamicControlListener {
 };
 
 // Runs DC 1.0 through processWithMute; returns channel 0 and records the block activities.
-std::vector<float> runDc(CDsdPlayerDynamicControl& c, size_t total, uint32_t block,
-                         std::vector<int>* activities = nullptr)
+std::vector<float> runDsdDc(CDsdPlayerDynamicControl& c, size_t total, uint32_t block,
+                            std::vector<int>* activities = nullptr)
 {
     std::vector<float> out;
     std::vector<float> l, r;
@@ -47,7 +47,7 @@ void settle(CDsdPlayerDynamicControl& c, uint64_t rate)
     c.setFadeSongLength(3600.0);
     c.setFade(0, 0, 0.0f, 0.0f);
     c.setMuteNow(false);
-    runDc(c, rate / 10, 8192);
+    runDsdDc(c, rate / 10, 8192);
 }
 } // namespace
 
@@ -57,7 +57,7 @@ TEST(DynamicMute, NewControlIsSilentAndInactive)
     EXPECT_EQ(c.getMuteState(), CNoiselessMuteController::Muted);
     EXPECT_EQ(c.getActivity(), 0);
     std::vector<int> activities;
-    const std::vector<float> g = runDc(c, 4096, 1024, &activities);
+    const std::vector<float> g = runDsdDc(c, 4096, 1024, &activities);
     for (float v : g)
         ASSERT_EQ(v, 0.0f);
     for (int a : activities)
@@ -73,7 +73,7 @@ TEST(DynamicMute, UnmuteRampAtDsdRateHasNoClick)
     c.setMuteRamped(false);
     EXPECT_EQ(c.getMuteState(), CNoiselessMuteController::Unmuting);
     std::vector<int> activities;
-    const std::vector<float> g = runDc(c, 150000, 4000, &activities);
+    const std::vector<float> g = runDsdDc(c, 150000, 4000, &activities);
     const double step = 1.0 / 141120;
     EXPECT_EQ(g[0], 0.0f);
     for (size_t n = 1; n < g.size(); ++n) {
@@ -126,16 +126,16 @@ TEST(DynamicMute, MuteAndUnmuteBetweenOddBlocksStayContinuous)
     const bool toggles[] = {true, false, true, true, false, false, true, false};
     for (bool mute : toggles) {
         c.setMuteRamped(mute);
-        const std::vector<float> g = runDc(c, 777, 777);
+        const std::vector<float> g = runDsdDc(c, 777, 777);
         all.insert(all.end(), g.begin(), g.end());
     }
     for (size_t n = 1; n < all.size(); ++n)
         ASSERT_LE(std::abs(all[n] - all[n - 1]), step * 1.01 + 1e-6) << n;
     // Mute completed: the next block is all zeros.
     c.setMuteRamped(true);
-    runDc(c, 3000, 1000);
+    runDsdDc(c, 3000, 1000);
     EXPECT_EQ(c.getMuteState(), CNoiselessMuteController::Muted);
-    for (float v : runDc(c, 100, 100))
+    for (float v : runDsdDc(c, 100, 100))
         ASSERT_EQ(v, 0.0f);
 }
 
@@ -205,7 +205,7 @@ TEST(DynamicDsdControlThreads, SlowListenerDoesNotHoldUpTheBlocks)
         std::this_thread::yield();
     // The control thread is inside the listener call: blocks still run, and promptly.
     const auto start = std::chrono::steady_clock::now();
-    runDc(c, 4410, 441);
+    runDsdDc(c, 4410, 441);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(listener.release.load());
     listener.release = true;
@@ -257,7 +257,7 @@ TEST(DynamicDsdControl, SongOfUnknownLengthIsNotSilenced)
     c.setFade(0, 0, 0.0f, 0.0f);
     c.setFadeSongLength(0.0);
     c.setMuteNow(false);
-    const std::vector<float> g = runDc(c, 400000, 65536);
+    const std::vector<float> g = runDsdDc(c, 400000, 65536);
     EXPECT_EQ(g.back(), 1.0f);
     EXPECT_NE(c.getActivity(), 0);
 }
@@ -282,7 +282,7 @@ TEST(DynamicDsdControl, ActivityFollowsMuteAndTheChain)
     c.setFade(0, 1, 0.0f, 0.1f);
     c.setFadePosition(0.0);
     std::vector<int> activities;
-    runDc(c, 2822400 / 5 + 10000, 2822400 / 20, &activities);
+    runDsdDc(c, 2822400 / 5 + 10000, 2822400 / 20, &activities);
     EXPECT_EQ(activities.back(), 0);
 }
 
@@ -297,7 +297,7 @@ TEST(DynamicMuteThreads, RampsStayClickFreeWhileTheInterfaceToggles)
         while (!started.load())
             std::this_thread::yield();
         for (int block = 0; block < 2000; ++block) {
-            const std::vector<float> g = runDc(c, 301, 301);
+            const std::vector<float> g = runDsdDc(c, 301, 301);
             all.insert(all.end(), g.begin(), g.end());
         }
         done = true;

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr double kRate = 44100.0;
-constexpr double kAmplitude = 0.05;
+constexpr double kClickRate = 44100.0;
+constexpr double kClickAmplitude = 0.05;
 constexpr uint32_t kBlock = 512;
 
 struct ClickCase {
@@ -38,11 +38,11 @@ Steps measure(const ClickCase& c)
 {
     const ScopedNoDenormals noDenormals;
     DynamicControlForPlayer chain(2);
-    chain.setSampleRate(static_cast<uint64_t>(kRate));
+    chain.setSampleRate(static_cast<uint64_t>(kClickRate));
     c.before(chain);
-    const size_t changeAt = static_cast<size_t>(0.5 * kRate) / kBlock * kBlock;
-    const size_t settledAt = changeAt + static_cast<size_t>(0.5 * kRate);
-    const size_t total = settledAt + static_cast<size_t>(0.2 * kRate);
+    const size_t changeAt = static_cast<size_t>(0.5 * kClickRate) / kBlock * kBlock;
+    const size_t settledAt = changeAt + static_cast<size_t>(0.5 * kClickRate);
+    const size_t total = settledAt + static_cast<size_t>(0.2 * kClickRate);
     std::vector<float> out[2] = {std::vector<float>(total), std::vector<float>(total)};
     for (size_t at = 0; at < total; at += kBlock) {
         if (at == changeAt)
@@ -50,13 +50,14 @@ Steps measure(const ClickCase& c)
         const auto n = static_cast<uint32_t>(std::min<size_t>(kBlock, total - at));
         for (int ch = 0; ch < 2; ++ch)
             for (uint32_t i = 0; i < n; ++i)
-                out[ch][at + i] = static_cast<float>(
-                    kAmplitude * std::sin(2.0 * std::numbers::pi * c.toneHz * static_cast<double>(at + i) / kRate));
+                out[ch][at + i] =
+                    static_cast<float>(kClickAmplitude * std::sin(2.0 * std::numbers::pi * c.toneHz *
+                                                                  static_cast<double>(at + i) / kClickRate));
         float* planes[2] = {out[0].data() + at, out[1].data() + at};
         chain.process(planes, n);
     }
     Steps s;
-    const size_t beforeFrom = changeAt - static_cast<size_t>(0.1 * kRate);
+    const size_t beforeFrom = changeAt - static_cast<size_t>(0.1 * kClickRate);
     for (const auto& x : out) {
         for (size_t n = beforeFrom + 1; n < total; ++n) {
             const double step = std::abs(static_cast<double>(x[n]) - x[n - 1]);
@@ -84,7 +85,7 @@ auto settle()
     return [](DynamicControlForPlayer&) {};
 }
 
-std::vector<ClickCase> cases()
+std::vector<ClickCase> clickCases()
 {
     std::vector<ClickCase> v;
     // Equaliser: the lowest shelf, a middle peak and the highest shelf, between boosts and cuts, and into and out
@@ -162,4 +163,4 @@ TEST_P(SettingChangeClick, LargestStepStaysWithinTwiceTheSteadyStep)
     EXPECT_LE(s.around, 2.0 * s.steady);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingChangeClick, testing::ValuesIn(cases()), testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(Table, SettingChangeClick, testing::ValuesIn(clickCases()), testsupport::byName);

@@ -85,7 +85,7 @@ struct PathCase {
     uint64_t out;
 };
 
-std::string caseName(const testing::TestParamInfo<PathCase>& info)
+std::string pathCaseName(const testing::TestParamInfo<PathCase>& info)
 {
     return std::string(info.param.highQuality ? "HQ_" : "Light_") + std::to_string(info.param.in) + "_to_" +
            std::to_string(info.param.out);
@@ -260,7 +260,7 @@ namespace
 {
 /// Runs the input through the converter in blocks (the second channel carries the input negated) and returns the
 /// first channel's output.
-std::vector<float> convert(CRealTimeFsConverterPcmOutputBase& conv, const std::vector<float>& input)
+std::vector<float> convertAll(CRealTimeFsConverterPcmOutputBase& conv, const std::vector<float>& input)
 {
     const double ratio = static_cast<double>(conv.getOutputRate()) / static_cast<double>(conv.getInputRate());
     const size_t block = conv.getInputRate() >= 2822400 ? 32768 : 4096;
@@ -313,17 +313,17 @@ TEST_P(RealTimeConverterPath, TailFramesPushOutTheLastInputFrame)
     const auto latencyFrames = static_cast<uint64_t>(std::ceil(conv->getLatencySeconds() * fi));
     EXPECT_GE(tail, 2 * latencyFrames);
     EXPECT_LT(static_cast<double>(tail), 0.02 * fi) << "the tail is a few milliseconds at most";
-    convert(*conv, burst());
-    const std::vector<float> end = convert(*conv, silence(tail));
-    const std::vector<float> after = convert(*conv, silence(tail + 4096));
+    convertAll(*conv, burst());
+    const std::vector<float> end = convertAll(*conv, silence(tail));
+    const std::vector<float> after = convertAll(*conv, silence(tail + 4096));
     EXPECT_GT(largestMagnitude(end), 0.05f) << "the end of the burst comes out with the tail";
     EXPECT_LT(largestMagnitude(after), 1e-9f) << "nothing is left after the tail";
 
     auto again = makeConverter(c.highQuality, 2);
     ASSERT_TRUE(again->setRates(c.in, c.out));
-    convert(*again, burst());
-    convert(*again, silence(latencyFrames));
-    EXPECT_GT(largestMagnitude(convert(*again, silence(tail + 4096))), 1e-4f)
+    convertAll(*again, burst());
+    convertAll(*again, silence(latencyFrames));
+    EXPECT_GT(largestMagnitude(convertAll(*again, silence(tail + 4096))), 1e-4f)
         << "the latency alone does not push the whole burst out";
 }
 
@@ -336,7 +336,7 @@ TEST(RealTimeFsConverter, NoTailAtEqualRates)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPairs, RealTimeConverterPath, testing::ValuesIn(allPaths()), caseName);
+INSTANTIATE_TEST_SUITE_P(AllPairs, RealTimeConverterPath, testing::ValuesIn(allPaths()), pathCaseName);
 
 TEST(RealTimeFsConverter, SetRatesReportsOnlyAChange)
 {

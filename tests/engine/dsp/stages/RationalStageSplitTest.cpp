@@ -21,7 +21,7 @@ struct Ratio {
     int32_t down;
 };
 
-std::vector<std::vector<float>> randomPlanes(size_t channels, size_t n, unsigned seed)
+std::vector<std::vector<float>> randomStagePlanes(size_t channels, size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -71,7 +71,7 @@ TEST_P(RationalStageSplit, EverySplitMatchesOneCall)
     // Enough input for several cycles, and split points through the first three of them.
     const size_t n = 6 * cycleInputs + 200;
     for (size_t channels : {2u, 3u}) {
-        const auto x = randomPlanes(channels, n, unsigned(r.up * 7 + r.down + channels));
+        const auto x = randomStagePlanes(channels, n, unsigned(r.up * 7 + r.down + channels));
         CFsConverter s(static_cast<uint32_t>(channels));
         s.setupRatio(r.taps, r.inputRate, r.cutoff, r.up, r.down, 0.0);
         const auto whole = run(s, r, x, 0);
@@ -97,7 +97,7 @@ TEST_P(RationalStageSplit, ChannelsMatchOneChannelStages)
     stereo.setupRatio(r.taps, r.inputRate, r.cutoff, r.up, r.down, 0.0);
     mono.setupRatio(r.taps, r.inputRate, r.cutoff, r.up, r.down, 0.0);
     const size_t run = size_t(CFscBase::kHistorySize - mono.getPhaseLength());
-    const auto x = randomPlanes(2, run + 2 * cycleInputs + 64, unsigned(r.up + r.down));
+    const auto x = randomStagePlanes(2, run + 2 * cycleInputs + 64, unsigned(r.up + r.down));
     for (size_t n = run - 32; n < x[0].size(); ++n) {
         std::vector<std::vector<float>> part(2);
         for (size_t c = 0; c < 2; ++c)

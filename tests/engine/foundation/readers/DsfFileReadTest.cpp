@@ -22,7 +22,7 @@ using namespace dsdtest;
 namespace
 {
 
-DsfSpec makeSpec(uint32_t channels, uint64_t sampleCount, uint32_t rate = 2822400)
+DsfSpec makeDsfSpec(uint32_t channels, uint64_t sampleCount, uint32_t rate = 2822400)
 {
     DsfSpec s;
     s.channels = channels;
@@ -34,8 +34,8 @@ DsfSpec makeSpec(uint32_t channels, uint64_t sampleCount, uint32_t rate = 282240
     return s;
 }
 
-struct Fixture : ReaderFixture<DsfSpec, CDsfFileRead, writeDsf> {
-    explicit Fixture(const DsfSpec& s, const std::string& name = "a.dsf") : ReaderFixture(s, name) {}
+struct DsfFixture : ReaderFixture<DsfSpec, CDsfFileRead, writeDsf> {
+    explicit DsfFixture(const DsfSpec& s, const std::string& name = "a.dsf") : ReaderFixture(s, name) {}
 };
 
 } // namespace
@@ -54,7 +54,7 @@ class DsfLayout : public ::testing::TestWithParam<DsfLayoutCase>
 TEST_P(DsfLayout, OpensAndDeliversEveryByteInOrder)
 {
     const auto& c = GetParam();
-    Fixture f(makeSpec(c.channels, c.sampleCount, c.rate));
+    DsfFixture f(makeDsfSpec(c.channels, c.sampleCount, c.rate));
     ASSERT_EQ(f.open(), 0);
     EXPECT_STREQ(f.reader.getFormatName(), "DSF");
     EXPECT_EQ(f.reader.getSampleRate(), c.rate);
@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DsfFileRead, EveryByteIsBitReversed)
 {
-    DsfSpec s = makeSpec(2, 64);
+    DsfSpec s = makeDsfSpec(2, 64);
     s.dsd[0] = {0x80, 0x96, 0x01, 0xF0, 0x12, 0x34, 0x56, 0x78};
     s.dsd[1] = {0x96, 0x80, 0x0F, 0xAA, 0x00, 0xFF, 0xC3, 0x3C};
-    Fixture f(s);
+    DsfFixture f(s);
     // The file holds the least-significant-bit-first form: 0x80 is stored as 0x01, 0x96 as 0x69.
     const auto bytes = makeDsf(s);
     EXPECT_EQ(bytes[92], 0x01);
@@ -115,7 +115,7 @@ TEST(DsfFileRead, EveryByteIsBitReversed)
 
 TEST(DsfFileRead, ReadPastRangeEndFillsSilenceWithoutEndOfData)
 {
-    Fixture f(makeSpec(2, 40000));
+    DsfFixture f(makeDsfSpec(2, 40000));
     ASSERT_EQ(f.open(), 0);
     std::vector<uint8_t> a(8000, 0), b(8000, 0);
     uint8_t* planes[2] = {a.data(), b.data()};
@@ -137,7 +137,7 @@ TEST(DsfFileRead, ReadPastRangeEndFillsSilenceWithoutEndOfData)
 
 TEST(DsfFileRead, PositionCountsDeliveredBytesInsidePartialGroup)
 {
-    Fixture f(makeSpec(2, 40000));
+    DsfFixture f(makeDsfSpec(2, 40000));
     ASSERT_EQ(f.open(), 0);
     std::vector<uint8_t> a(5000), b(5000);
     uint8_t* planes[2] = {a.data(), b.data()};
@@ -150,7 +150,7 @@ TEST(DsfFileRead, PositionCountsDeliveredBytesInsidePartialGroup)
 
 TEST(DsfFileRead, PlayRangeStartsInsideBlock)
 {
-    Fixture f(makeSpec(2, 40000));
+    DsfFixture f(makeDsfSpec(2, 40000));
     ASSERT_EQ(f.open(), 0);
     ASSERT_TRUE(f.reader.setPlayRange(10000, -1));
     EXPECT_EQ(f.reader.getPlayRangeStart(), 10000);
@@ -164,7 +164,7 @@ TEST(DsfFileRead, PlayRangeStartsInsideBlock)
 
 TEST(DsfFileRead, PlayRangeAcrossGroupsAndInsideOneGroup)
 {
-    Fixture f(makeSpec(2, 200000));
+    DsfFixture f(makeDsfSpec(2, 200000));
     ASSERT_EQ(f.open(), 0);
     struct Range {
         int64_t start, end, first, last; // bytes delivered: [first, last)
@@ -182,7 +182,7 @@ TEST(DsfFileRead, PlayRangeAcrossGroupsAndInsideOneGroup)
 
 TEST(DsfFileRead, SeekClampsAndLandsOnTheRightByte)
 {
-    Fixture f(makeSpec(1, 100000));
+    DsfFixture f(makeDsfSpec(1, 100000));
     ASSERT_EQ(f.open(), 0);
     std::vector<uint8_t> a(16);
     uint8_t* planes[2] = {a.data(), nullptr};
@@ -200,7 +200,7 @@ TEST(DsfFileRead, SeekClampsAndLandsOnTheRightByte)
 
 TEST(DsfFileRead, FloatReadExpandsBitsAtTheOffset)
 {
-    Fixture f(makeSpec(2, 40000));
+    DsfFixture f(makeDsfSpec(2, 40000));
     ASSERT_EQ(f.open(), 0);
     f.reader.seek(32000);
     const int64_t frames = 8 * 200, offset = 24;
@@ -220,7 +220,7 @@ TEST(DsfFileRead, FloatReadExpandsBitsAtTheOffset)
 
 TEST(DsfFileRead, MonoFloatReadLeavesSecondPlaneAlone)
 {
-    Fixture f(makeSpec(1, 8000));
+    DsfFixture f(makeDsfSpec(1, 8000));
     ASSERT_EQ(f.open(), 0);
     std::vector<float> l(64), r(64, 5.0f);
     float* planes[2] = {l.data(), r.data()};
@@ -237,10 +237,10 @@ TEST(DsfFileRead, ModulatedSineComesBackAsTheSine)
     // over whole periods gives back the amplitude.
     const uint32_t rate = 2822400;
     const uint64_t bits = rate / 10; // 100 periods
-    DsfSpec s = makeSpec(2, bits, rate);
+    DsfSpec s = makeDsfSpec(2, bits, rate);
     s.dsd[0] = TestDeltaSigma::sine(1000, 0.5, rate, bits);
     s.dsd[1] = TestDeltaSigma::sine(1000, 0.25, rate, bits, M_PI / 2);
-    Fixture f(s);
+    DsfFixture f(s);
     ASSERT_EQ(f.open(), 0);
     std::vector<float> l(bits), r(bits);
     float* planes[2] = {l.data(), r.data()};
@@ -267,9 +267,9 @@ class DsfRefused : public ::testing::TestWithParam<DsfRefusal>
 
 TEST_P(DsfRefused, OpenFailsAndLeavesReaderClosed)
 {
-    DsfSpec s = makeSpec(2, 40000);
+    DsfSpec s = makeDsfSpec(2, 40000);
     GetParam().change(s);
-    Fixture f(s);
+    DsfFixture f(s);
     EXPECT_EQ(f.open(), GetParam().result);
     expectClosedDefaults(f.reader);
 }
@@ -299,10 +299,10 @@ TEST(DsfFileRead, MissingFileGives2)
 
 TEST(DsfFileRead, DataChunkLargerThanFileIsBoundedByTheFile)
 {
-    DsfSpec s = makeSpec(2, 65536);
+    DsfSpec s = makeDsfSpec(2, 65536);
     s.dataChunkSizeOverride = uint64_t{1} << 62;
     s.sampleCountField = uint64_t{1} << 40; // a "huge" count, a multiple of 32768
-    Fixture f(s);
+    DsfFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 65536);
     const Planes got = readAll(f.reader, 8 * 4000);
@@ -317,9 +317,9 @@ TEST(DsfFileRead, CutFileKeepsOnlyWholeBytesOfEveryChannel)
 {
     // The last group was meant to hold 904 bytes per channel but the file ends 100 bytes into the second
     // channel's block: only 100 bytes per channel of that group are in the file.
-    DsfSpec s = makeSpec(2, 40000);
+    DsfSpec s = makeDsfSpec(2, 40000);
     s.truncateTo = 92 + 8192 + 4096 + 100;
-    Fixture f(s);
+    DsfFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), (4096 + 100) * 8);
     const Planes got = readAll(f.reader, 8 * 1000);
@@ -331,10 +331,10 @@ TEST(DsfFileRead, SampleCountInsideBlockWithoutDataDoesNotUnderflow)
 {
     // data chunk size 12 (no sound data) with a sample count that is not a multiple of 32768: the range end
     // must not move before the data start.
-    DsfSpec s = makeSpec(2, 40000);
+    DsfSpec s = makeDsfSpec(2, 40000);
     s.dataChunkSizeOverride = 12;
     s.truncateTo = 92;
-    Fixture f(s);
+    DsfFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 0);
     std::vector<uint8_t> a(4), b(4);
@@ -345,7 +345,7 @@ TEST(DsfFileRead, SampleCountInsideBlockWithoutDataDoesNotUnderflow)
 
 TEST(DsfFileRead, FileShrinkingUnderTheReaderSetsEndOfData)
 {
-    Fixture f(makeSpec(2, 65536 * 2));
+    DsfFixture f(makeDsfSpec(2, 65536 * 2));
     ASSERT_EQ(f.open(), 0);
     std::filesystem::resize_file(f.path, 92 + 8192 + 1000);
     std::vector<uint8_t> a(16384), b(16384);
@@ -361,7 +361,7 @@ TEST(DsfFileRead, FileShrinkingUnderTheReaderSetsEndOfData)
 
 TEST(DsfFileRead, CloseRestoresDefaults)
 {
-    Fixture f(makeSpec(1, 40000, 5644800));
+    DsfFixture f(makeDsfSpec(1, 40000, 5644800));
     ASSERT_EQ(f.open(), 0);
     f.reader.close();
     expectClosedDefaults(f.reader);
@@ -372,14 +372,14 @@ TEST(DsfFileRead, CloseRestoresDefaults)
 TEST(DsfFileRead, Id3TagFillsFieldsAndPicture)
 {
     Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 0xFF, 0xD9};
-    DsfSpec s = makeSpec(2, 40000);
+    DsfSpec s = makeDsfSpec(2, 40000);
     s.id3 = Id3v2Writer(3)
                 .text("TIT2", U"Dsf Title")
                 .text("TPE1", U"Dsf Artist")
                 .text("TALB", U"Dsf Album")
                 .apic("image/jpeg", 3, U"", jpeg)
                 .build();
-    Fixture f(s, "tagged.dsf");
+    DsfFixture f(s, "tagged.dsf");
     ASSERT_EQ(f.open(), 0);
     const MetadataTag& tag = f.reader.getMetadataTag();
     EXPECT_EQ(tag.getField(kMetaTitle), L"Dsf Title");
@@ -396,9 +396,9 @@ TEST(DsfFileRead, Id3TagFillsFieldsAndPicture)
 
 TEST(DsfFileRead, TagWithoutPictureLeavesArtworkEmpty)
 {
-    DsfSpec s = makeSpec(2, 8000);
+    DsfSpec s = makeDsfSpec(2, 8000);
     s.id3 = Id3v2Writer(4).text("TIT2", U"Only Title").build();
-    Fixture f(s);
+    DsfFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getMetadataTag().getField(kMetaTitle), L"Only Title");
     EXPECT_TRUE(f.reader.getMetadataTag().getField(kMetaArtworkPath).empty());
@@ -411,9 +411,9 @@ TEST(DsfFileRead, TagWithoutPictureLeavesArtworkEmpty)
 TEST(DsfFileRead, BadMetadataOffsetStillOpens)
 {
     for (uint64_t offset : {uint64_t{100}, uint64_t{1} << 40}) {
-        DsfSpec s = makeSpec(2, 8000);
+        DsfSpec s = makeDsfSpec(2, 8000);
         s.metadataOffsetOverride = offset;
-        Fixture f(s);
+        DsfFixture f(s);
         ASSERT_EQ(f.open(), 0);
         EXPECT_TRUE(f.reader.getMetadataTag().getField(kMetaTitle).empty());
         EXPECT_EQ(f.reader.getMetadataTag().getField(kMetaDate), std::wstring(MetadataTag::kBlankDate));
@@ -423,7 +423,7 @@ TEST(DsfFileRead, BadMetadataOffsetStillOpens)
 
 TEST(DsfFileRead, ReopenKeepsPlayRange)
 {
-    Fixture f(makeSpec(2, 100000));
+    DsfFixture f(makeDsfSpec(2, 100000));
     ASSERT_EQ(f.open(), 0);
     ASSERT_TRUE(f.reader.setPlayRange(8000, 80000));
     ASSERT_TRUE(f.reader.reopen());
@@ -434,6 +434,6 @@ TEST(DsfFileRead, ReopenKeepsPlayRange)
 
 TEST(DsfFactory, OpensByExtensionAnyCaseAndWithoutExtension)
 {
-    expectFactoryOpensByName(makeSpec(2, 40000), &writeDsf, "DSF", {"song.dsf", "SONG.DSF", "noextension"},
+    expectFactoryOpensByName(makeDsfSpec(2, 40000), &writeDsf, "DSF", {"song.dsf", "SONG.DSF", "noextension"},
                              "wrong.wsd");
 }

@@ -45,7 +45,7 @@ constexpr uint32_t kDsdRate = 2822400;
 constexpr auto kRunTime = std::chrono::milliseconds(350);
 
 // What a file holds, frame by frame, and how to find a block in it.
-struct Fixture {
+struct ThreadFixture {
     std::filesystem::path path;
     std::vector<std::filesystem::path> parts; // the files of a gapless song
     bool dsd = false;
@@ -93,7 +93,7 @@ std::filesystem::path writeWav24(const TempDir& dir, const std::string& name, in
 }
 
 // Decodes a compressed file straight through, as the reference its seeks must meet.
-void decodeStraight(Fixture& f)
+void decodeStraight(ThreadFixture& f)
 {
     CAExtAudioFileRead r;
     ASSERT_EQ(r.open(f.path.wstring()), 0);
@@ -114,7 +114,7 @@ void decodeStraight(Fixture& f)
 class Fixtures
 {
 public:
-    static const Fixture& get(const std::string& name)
+    static const ThreadFixture& get(const std::string& name)
     {
         static Fixtures made;
         auto it = made.all.find(name);
@@ -126,7 +126,7 @@ public:
 private:
     static constexpr int64_t kFrames = 4 * kPcmRate;
 
-    Fixture build(const std::string& name)
+    ThreadFixture build(const std::string& name)
     {
         if (name == "Wav" || name == "Aiff" || name == "Flac" || name == "Alac")
             return ramp(name);
@@ -146,9 +146,9 @@ private:
     std::filesystem::path cover() { return jpeg(), dir.path() / "fixture-gray.jpg"; }
 
     // A ramp in 24-bit PCM: WAV, AIFF with an ID3 picture, FLAC and ALAC with a picture.
-    Fixture ramp(const std::string& name)
+    ThreadFixture ramp(const std::string& name)
     {
-        Fixture f;
+        ThreadFixture f;
         f.ramp = true;
         f.frames = kFrames;
         const auto wav = writeWav24(dir, "ramp.wav", 0, kFrames);
@@ -185,13 +185,13 @@ private:
 
     // A sweep over pink noise in MP3 (ID3 picture) or AAC (cover art), checked against a straight decode. AAC
     // without noise substitution, whose noise a jump cannot reproduce (see ExtAudioFile.cpp).
-    Fixture compressed(const std::string& name)
+    ThreadFixture compressed(const std::string& name)
     {
         const auto noise = dir.file("noise.wav");
         EXPECT_EQ(
             runCommand("sox -n -r 44100 -b 16 -c 2 " + shellQuoted(noise) + " synth 3 sine 100-9000 pinknoise vol 0.4"),
             0);
-        Fixture f;
+        ThreadFixture f;
         f.artwork = jpeg();
         if (name == "Mp3") {
             f.path = dir.file("noise.mp3");
@@ -210,9 +210,9 @@ private:
     }
 
     // A pseudo-random byte stream of 1.5 s of DSD: DSF with an ID3 picture, DSDIFF, WSD.
-    Fixture dsd(const std::string& name)
+    ThreadFixture dsd(const std::string& name)
     {
-        Fixture f;
+        ThreadFixture f;
         f.dsd = true;
         f.rate = kDsdRate;
         const size_t bytes = kDsdRate * 3 / 2 / 8;
@@ -246,9 +246,9 @@ private:
     }
 
     // Three files whose ramps continue one another: one gapless song.
-    Fixture song()
+    ThreadFixture song()
     {
-        Fixture f;
+        ThreadFixture f;
         f.ramp = true;
         const int64_t lengths[] = {kPcmRate * 13 / 10, kPcmRate * 21 / 10, kPcmRate * 9 / 10};
         for (int i = 0; i < 3; ++i) {
@@ -261,7 +261,7 @@ private:
 
     TempDir dir;
     std::vector<uint8_t> picture;
-    std::map<std::string, Fixture> all;
+    std::map<std::string, ThreadFixture> all;
 };
 
 // The positions the main thread sent the stream to, in order; a track change sends it somewhere unknown.
@@ -566,7 +566,7 @@ protected:
         positionFloor = position;
     }
 
-    const Fixture* fixture = nullptr;
+    const ThreadFixture* fixture = nullptr;
     std::unique_ptr<CAudioFileReadBase> reader;
     std::vector<std::unique_ptr<CAudioFileReadBase>> parts;
     std::unique_ptr<CGaplessSongRead> gapless;

@@ -24,7 +24,7 @@ using namespace testsupport;
 namespace
 {
 
-struct Case {
+struct DecodedCase {
     const char* name;
     const char* file;
     std::string encode; // command tail after the input: options and output
@@ -55,13 +55,13 @@ int64_t probedDurationTs(const TempDir& dir, const std::filesystem::path& file)
     return v;
 }
 
-class SystemDecodedCrosscheck : public ::testing::TestWithParam<Case>
+class SystemDecodedCrosscheck : public ::testing::TestWithParam<DecodedCase>
 {
 };
 
 TEST_P(SystemDecodedCrosscheck, MatchesFfmpeg)
 {
-    const Case& c = GetParam();
+    const DecodedCase& c = GetParam();
     TempDir dir;
     const auto wav = dir.file("in.wav");
     ASSERT_TRUE(makeToneWav(wav, c.rate, c.bits, c.channels, 1.37));
@@ -121,16 +121,16 @@ TEST_P(SystemDecodedCrosscheck, MatchesFfmpeg)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SystemDecodedCrosscheck,
-                         ::testing::Values(Case{"Mp3Cbr", "a.mp3", "-b 192", 44100, 16, 2, false},
-                                           Case{"Mp3Vbr", "b.mp3", "-V 4", 48000, 16, 2, false},
-                                           Case{"Mp3Mono", "c.mp3", "-b 96", 44100, 16, 1, false},
-                                           Case{"AacM4a", "d.m4a", "-c:a aac -b:a 128k", 44100, 16, 2, true, false},
-                                           Case{"AacMono48k", "e.m4a", "-c:a aac", 48000, 16, 1, true, false},
-                                           Case{"AacNoNoiseBands", "h.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 44100, 16,
-                                                2, true},
-                                           Case{"Alac16", "f.m4a", "-c:a alac", 44100, 16, 2, false},
-                                           Case{"Alac24", "g.m4a", "-c:a alac", 96000, 24, 2, false}),
-                         testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SystemDecodedCrosscheck,
+    ::testing::Values(DecodedCase{"Mp3Cbr", "a.mp3", "-b 192", 44100, 16, 2, false},
+                      DecodedCase{"Mp3Vbr", "b.mp3", "-V 4", 48000, 16, 2, false},
+                      DecodedCase{"Mp3Mono", "c.mp3", "-b 96", 44100, 16, 1, false},
+                      DecodedCase{"AacM4a", "d.m4a", "-c:a aac -b:a 128k", 44100, 16, 2, true, false},
+                      DecodedCase{"AacMono48k", "e.m4a", "-c:a aac", 48000, 16, 1, true, false},
+                      DecodedCase{"AacNoNoiseBands", "h.m4a", "-c:a aac -aac_pns 0 -b:a 128k", 44100, 16, 2, true},
+                      DecodedCase{"Alac16", "f.m4a", "-c:a alac", 44100, 16, 2, false},
+                      DecodedCase{"Alac24", "g.m4a", "-c:a alac", 96000, 24, 2, false}),
+    testsupport::byName);
 
 } // namespace

@@ -22,7 +22,7 @@ using namespace dsdtest;
 namespace
 {
 
-WsdSpec makeSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 2822400)
+WsdSpec makeWsdSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 2822400)
 {
     WsdSpec s;
     s.channels = channels;
@@ -32,8 +32,8 @@ WsdSpec makeSpec(uint8_t channels, size_t bytesPerChannel, uint32_t rate = 28224
     return s;
 }
 
-struct Fixture : ReaderFixture<WsdSpec, CWsdFileRead, writeWsd> {
-    explicit Fixture(const WsdSpec& s) : ReaderFixture(s, "a.wsd") {}
+struct WsdFixture : ReaderFixture<WsdSpec, CWsdFileRead, writeWsd> {
+    explicit WsdFixture(const WsdSpec& s) : ReaderFixture(s, "a.wsd") {}
 };
 
 } // namespace
@@ -51,7 +51,7 @@ class WsdLayout : public ::testing::TestWithParam<WsdLayoutCase>
 TEST_P(WsdLayout, OpensAndDeliversEveryByteInOrder)
 {
     const auto& c = GetParam();
-    Fixture f(makeSpec(c.channels, c.bytesPerChannel, c.rate));
+    WsdFixture f(makeWsdSpec(c.channels, c.bytesPerChannel, c.rate));
     ASSERT_EQ(f.open(), 0);
     EXPECT_STREQ(f.reader.getFormatName(), "WSD");
     EXPECT_EQ(f.reader.getSampleRate(), c.rate);
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WsdLayout,
 
 TEST(WsdFileRead, TwoSecondsStereo)
 {
-    Fixture f(makeSpec(2, 705600));
+    WsdFixture f(makeWsdSpec(2, 705600));
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 5644800);
     EXPECT_DOUBLE_EQ(f.reader.getLengthSeconds(), 2.0);
@@ -84,9 +84,9 @@ TEST(WsdFileRead, TwoSecondsStereo)
 TEST(WsdFileRead, FileSizeIsBigEndianHighWordFirst)
 {
     // Stated size smaller than the file: the data ends where the header says (high word 0 at 12, size at 16).
-    WsdSpec s = makeSpec(2, 1000);
+    WsdSpec s = makeWsdSpec(2, 1000);
     s.fileSizeOverride = 2048 + 2 * 600;
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 600 * 8);
     const auto bytes = makeWsd(s);
@@ -98,9 +98,9 @@ TEST(WsdFileRead, LowWordFirstSizeIsBoundedByTheFile)
 {
     // Written the other way round, the stated size reads as size << 32: far past the file. The data then
     // runs to the real end of the file instead of reporting a huge length.
-    WsdSpec s = makeSpec(2, 1000);
+    WsdSpec s = makeWsdSpec(2, 1000);
     s.fileSizeLowWordFirst = true;
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 8000);
     EXPECT_EQ(readAll(f.reader, 8 * 512)[1], f.spec.dsd[1]);
@@ -109,9 +109,9 @@ TEST(WsdFileRead, LowWordFirstSizeIsBoundedByTheFile)
 
 TEST(WsdFileRead, HugeFileSizeIsBoundedByTheFile)
 {
-    WsdSpec s = makeSpec(1, 1000);
+    WsdSpec s = makeWsdSpec(1, 1000);
     s.fileSizeOverride = UINT64_MAX;
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.reader.getFrameCount(), 8000);
     ASSERT_TRUE(f.reader.setPlayRange(0, INT64_MAX));
@@ -120,12 +120,12 @@ TEST(WsdFileRead, HugeFileSizeIsBoundedByTheFile)
 
 TEST(WsdFileRead, BytesAreNotReversedAndPositionFollowsDelivery)
 {
-    expectBytesNotReversed<Fixture>(makeSpec(2, 100));
+    expectBytesNotReversed<WsdFixture>(makeWsdSpec(2, 100));
 }
 
 TEST(WsdFileRead, PlayRangeAndSeek)
 {
-    Fixture f(makeSpec(2, 5000));
+    WsdFixture f(makeWsdSpec(2, 5000));
     ASSERT_EQ(f.open(), 0);
     ASSERT_TRUE(f.reader.setPlayRange(12, 8 * 4000 + 7));
     EXPECT_EQ(f.reader.getPlayRangeStart(), 8);
@@ -147,9 +147,9 @@ TEST(WsdFileRead, FloatReadOfModulatedSine)
 {
     const uint32_t rate = 2822400;
     const uint64_t bits = rate / 20; // 50 periods of 1 kHz
-    WsdSpec s = makeSpec(1, 0, rate);
+    WsdSpec s = makeWsdSpec(1, 0, rate);
     s.dsd = {TestDeltaSigma::sine(1000, 0.4, rate, bits)};
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     std::vector<float> x(bits + 8, 9.0f), unused(8, 9.0f);
     float* planes[2] = {x.data(), unused.data()};
@@ -166,7 +166,7 @@ TEST(WsdFileRead, FloatReadOfModulatedSine)
 
 TEST(WsdFileRead, TextBlocksFillTheTag)
 {
-    WsdSpec s = makeSpec(2, 100);
+    WsdSpec s = makeWsdSpec(2, 100);
     s.title = "Wsd Title";
     s.composer = "not used";
     s.artist = "Wsd Artist";
@@ -175,7 +175,7 @@ TEST(WsdFileRead, TextBlocksFillTheTag)
     s.dateTime = "20150314093000";
     s.location = "Tokyo";
     s.comment = "A comment";
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.field(kMetaTitle), L"Wsd Title");
     EXPECT_EQ(f.field(kMetaArtist), L"Wsd Artist");
@@ -190,12 +190,12 @@ TEST(WsdFileRead, TextBlocksFillTheTag)
 
 TEST(WsdFileRead, ZeroPaddedTextsAndMovedTextOffset)
 {
-    WsdSpec s = makeSpec(2, 100);
+    WsdSpec s = makeWsdSpec(2, 100);
     s.textPad = 0;
     s.textOffset = 100;
     s.title = "Zero";
     s.dateTime = "2001";
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     EXPECT_EQ(f.field(kMetaTitle), L"Zero");
     EXPECT_TRUE(f.field(kMetaArtist).empty());
@@ -208,9 +208,9 @@ TEST(WsdFileRead, BlankAndZeroDateBlocks)
     // Blanks keep both masks (trimmed); zero bytes give an empty date, which is not valid, so the default
     // masks are set (also trimmed).
     for (uint8_t pad : {uint8_t{' '}, uint8_t{0}}) {
-        WsdSpec s = makeSpec(2, 100);
+        WsdSpec s = makeWsdSpec(2, 100);
         s.textPad = pad;
-        Fixture f(s);
+        WsdFixture f(s);
         ASSERT_EQ(f.open(), 0);
         EXPECT_EQ(f.field(kMetaDate), L"    -  -") << int(pad);
         EXPECT_EQ(f.field(kMetaTime), L"  :  :") << int(pad);
@@ -223,10 +223,10 @@ TEST(WsdFileRead, FullTitleBlockIsPassedWhole)
     std::string title;
     for (int i = 0; i < 128; ++i)
         title += static_cast<char>('A' + i % 26);
-    WsdSpec s = makeSpec(2, 100);
+    WsdSpec s = makeWsdSpec(2, 100);
     s.title = title;
     s.composer = "Next Block";
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     MetadataTag expected;
     expected.setFieldFromText(kMetaTitle, title.c_str(), true);
@@ -245,9 +245,9 @@ class WsdRefused : public ::testing::TestWithParam<WsdRefusal>
 
 TEST_P(WsdRefused, OpenFailsAndLeavesReaderClosed)
 {
-    WsdSpec s = makeSpec(2, 1000);
+    WsdSpec s = makeWsdSpec(2, 1000);
     GetParam().change(s);
-    Fixture f(s);
+    WsdFixture f(s);
     EXPECT_EQ(f.open(), GetParam().result);
     expectClosedDefaults(f.reader);
 }
@@ -271,7 +271,7 @@ TEST(WsdFileRead, MissingFileGives2)
 
 TEST(WsdFileRead, FileShrinkingUnderTheReaderSetsEndOfData)
 {
-    Fixture f(makeSpec(2, 20000));
+    WsdFixture f(makeWsdSpec(2, 20000));
     ASSERT_EQ(f.open(), 0);
     std::filesystem::resize_file(f.path, 2048 + 7001);
     std::vector<uint8_t> a(8000), b(8000);
@@ -284,9 +284,9 @@ TEST(WsdFileRead, FileShrinkingUnderTheReaderSetsEndOfData)
 
 TEST(WsdFileRead, CloseRestoresDefaults)
 {
-    WsdSpec s = makeSpec(1, 1000, 5644800);
+    WsdSpec s = makeWsdSpec(1, 1000, 5644800);
     s.title = "x";
-    Fixture f(s);
+    WsdFixture f(s);
     ASSERT_EQ(f.open(), 0);
     f.reader.close();
     expectClosedDefaults(f.reader);
@@ -295,5 +295,6 @@ TEST(WsdFileRead, CloseRestoresDefaults)
 
 TEST(WsdFactory, OpensByExtensionAnyCaseAndWithoutExtension)
 {
-    expectFactoryOpensByName(makeSpec(2, 1000), &writeWsd, "WSD", {"song.wsd", "SONG.WSD", "noextension"}, "wrong.dff");
+    expectFactoryOpensByName(makeWsdSpec(2, 1000), &writeWsd, "WSD", {"song.wsd", "SONG.WSD", "noextension"},
+                             "wrong.dff");
 }

@@ -31,7 +31,7 @@ struct Planes {
 };
 
 // Channel c of interleaved 16-bit values, left-justified as the integer reads give them.
-std::vector<int32_t> channelOf(const std::vector<int32_t>& interleaved, int channels, int c)
+std::vector<int32_t> channelSamples(const std::vector<int32_t>& interleaved, int channels, int c)
 {
     std::vector<int32_t> out;
     for (size_t i = static_cast<size_t>(c); i < interleaved.size(); i += static_cast<size_t>(channels))
@@ -95,8 +95,8 @@ TEST_F(SongReadFiles, TrackComposesLengthAndSeeksOntoBoundary)
 
     Planes p(2, 100);
     EXPECT_EQ(read.readInt32(p.get(), 100, 0), 100);
-    EXPECT_EQ(p.data[0], slice(channelOf(b, 2, 0), 0, 100));
-    EXPECT_EQ(p.data[1], slice(channelOf(b, 2, 1), 0, 100));
+    EXPECT_EQ(p.data[0], slice(channelSamples(b, 2, 0), 0, 100));
+    EXPECT_EQ(p.data[1], slice(channelSamples(b, 2, 1), 0, 100));
     EXPECT_EQ(read.getPosition(), 1100);
 }
 
@@ -108,8 +108,8 @@ TEST_F(SongReadFiles, TrackReadCrossesFileJoinInOneCall)
     ASSERT_TRUE(read.open(track));
     Planes p(2, 1200);
     EXPECT_EQ(read.readInt32(p.get(), 1200, 0), 1200);
-    const auto expected0 = slice(concat(channelOf(a, 2, 0), channelOf(b, 2, 0)), 0, 1200);
-    const auto expected1 = slice(concat(channelOf(a, 2, 1), channelOf(b, 2, 1)), 0, 1200);
+    const auto expected0 = slice(concat(channelSamples(a, 2, 0), channelSamples(b, 2, 0)), 0, 1200);
+    const auto expected1 = slice(concat(channelSamples(a, 2, 1), channelSamples(b, 2, 1)), 0, 1200);
     EXPECT_EQ(p.data[0], expected0);
     EXPECT_EQ(p.data[1], expected1);
     EXPECT_EQ(read.getPosition(), 1200);
@@ -165,7 +165,7 @@ TEST_F(SongReadFiles, TrackSegmentsUseTheirPlayRange)
     EXPECT_EQ(read.getFrameCount(), 100 + 490);
     Planes p(2, 590);
     EXPECT_EQ(read.readInt32(p.get(), 590, 0), 590);
-    EXPECT_EQ(p.data[0], concat(slice(channelOf(a, 2, 0), 200, 100), slice(channelOf(b, 2, 0), 10, 490)));
+    EXPECT_EQ(p.data[0], concat(slice(channelSamples(a, 2, 0), 200, 100), slice(channelSamples(b, 2, 0), 10, 490)));
 }
 
 TEST_F(SongReadFiles, EmptyTrackOpensAndReadsNothing)
@@ -201,11 +201,11 @@ TEST_F(SongReadFiles, MonoSectionPlaysOnBothPlanesAndStereoSectionFollows)
         ASSERT_EQ(read.readInt32(p.get(), n, done), n);
         done += n;
     }
-    const auto monoLeft = channelOf(mono, 1, 0);
+    const auto monoLeft = channelSamples(mono, 1, 0);
     EXPECT_EQ(slice(p.data[0], 0, 800), monoLeft);
     EXPECT_EQ(slice(p.data[1], 0, 800), monoLeft);
-    EXPECT_EQ(slice(p.data[0], 800, 1000), channelOf(a, 2, 0));
-    EXPECT_EQ(slice(p.data[1], 800, 1000), channelOf(a, 2, 1));
+    EXPECT_EQ(slice(p.data[0], 800, 1000), channelSamples(a, 2, 0));
+    EXPECT_EQ(slice(p.data[1], 800, 1000), channelSamples(a, 2, 1));
     EXPECT_EQ(read.getPosition(), 1800);
     EXPECT_EQ(read.getRemainingFrames(), 0);
 }
@@ -218,8 +218,8 @@ TEST_F(SongReadFiles, MonoReadAtOffsetCopiesIntoPlaneOneAtSameOffset)
     ASSERT_TRUE(read.open(song, false));
     Planes p(2, 512 + 256);
     EXPECT_EQ(read.readInt32(p.get(), 256, 512), 256);
-    EXPECT_EQ(slice(p.data[0], 512, 256), slice(channelOf(mono, 1, 0), 0, 256));
-    EXPECT_EQ(slice(p.data[1], 512, 256), slice(channelOf(mono, 1, 0), 0, 256));
+    EXPECT_EQ(slice(p.data[0], 512, 256), slice(channelSamples(mono, 1, 0), 0, 256));
+    EXPECT_EQ(slice(p.data[1], 512, 256), slice(channelSamples(mono, 1, 0), 0, 256));
     EXPECT_EQ(p.data[0][511], kGarbage);
     EXPECT_EQ(p.data[1][511], kGarbage);
 
@@ -252,9 +252,9 @@ TEST_F(SongReadFiles, TracksOfSectionSitSideBySide)
     // Two output planes only: the third track gets no plane and nothing is written for it.
     Planes p(2, 800);
     EXPECT_EQ(group.readInt32(p.get(), 800, 0), 800);
-    EXPECT_EQ(p.data[0], channelOf(mono, 1, 0));
+    EXPECT_EQ(p.data[0], channelSamples(mono, 1, 0));
     // The shorter second track ends after 400 frames; the rest of its plane is silent.
-    EXPECT_EQ(slice(p.data[1], 0, 400), channelOf(rampSamples(400, 1, 9000), 1, 0));
+    EXPECT_EQ(slice(p.data[1], 0, 400), channelSamples(rampSamples(400, 1, 9000), 1, 0));
     EXPECT_EQ(slice(p.data[1], 400, 400), std::vector<int32_t>(400, 0));
     EXPECT_EQ(group.getPosition(), 800);
 }
@@ -268,8 +268,8 @@ TEST_F(SongReadFiles, StereoOnFourPlanesLeavesUpperPlanesSilent)
     ASSERT_TRUE(read.open(song, false));
     Planes p(4, 100);
     EXPECT_EQ(read.readInt32(p.get(), 100, 0), 100);
-    EXPECT_EQ(p.data[0], slice(channelOf(a, 2, 0), 0, 100));
-    EXPECT_EQ(p.data[1], slice(channelOf(a, 2, 1), 0, 100));
+    EXPECT_EQ(p.data[0], slice(channelSamples(a, 2, 0), 0, 100));
+    EXPECT_EQ(p.data[1], slice(channelSamples(a, 2, 1), 0, 100));
     EXPECT_EQ(p.data[2], std::vector<int32_t>(100, 0));
     EXPECT_EQ(p.data[3], std::vector<int32_t>(100, 0));
 }
@@ -350,8 +350,8 @@ TEST_F(SongReadFiles, SongSeeksAcrossSectionJoins)
     CSongRead read;
     ASSERT_TRUE(read.open(song, false));
     ASSERT_EQ(read.getFrameCount(), 2300);
-    const auto left = concat(concat(channelOf(a, 2, 0), channelOf(mono, 1, 0)), channelOf(b, 2, 0));
-    const auto right = concat(concat(channelOf(a, 2, 1), channelOf(mono, 1, 0)), channelOf(b, 2, 1));
+    const auto left = concat(concat(channelSamples(a, 2, 0), channelSamples(mono, 1, 0)), channelSamples(b, 2, 0));
+    const auto right = concat(concat(channelSamples(a, 2, 1), channelSamples(mono, 1, 0)), channelSamples(b, 2, 1));
     for (const int64_t target : {0, 999, 1000, 1001, 1799, 1800, 2000, 2299}) {
         EXPECT_EQ(read.seek(target), target);
         const int64_t n = std::min<int64_t>(150, 2300 - target);
@@ -382,7 +382,7 @@ TEST_F(SongReadFiles, ShortReadFillsSilenceFromOffsetPlusDelivered)
     EXPECT_EQ(read.readInt32(p.get(), 300, 50), 100);
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(p.data[c][49], kGarbage);
-        EXPECT_EQ(slice(p.data[c], 50, 100), slice(channelOf(b, 2, c), 400, 100));
+        EXPECT_EQ(slice(p.data[c], 50, 100), slice(channelSamples(b, 2, c), 400, 100));
         EXPECT_EQ(slice(p.data[c], 150, 200), std::vector<int32_t>(200, 0));
         EXPECT_EQ(p.data[c][350], kGarbage);
     }
@@ -426,7 +426,7 @@ TEST_F(SongReadFiles, FileTruncatedWhilePlayingEndsItsSegmentCleanly)
             break;
     }
     // No frame invented at the cut: the first file's 600 frames run straight into the second file.
-    EXPECT_EQ(left, concat(slice(channelOf(a, 2, 0), 0, 600), channelOf(b, 2, 0)));
+    EXPECT_EQ(left, concat(slice(channelSamples(a, 2, 0), 0, 600), channelSamples(b, 2, 0)));
 }
 
 TEST_F(SongReadFiles, TruncatedLastSegmentEndsTheSong)
@@ -438,7 +438,7 @@ TEST_F(SongReadFiles, TruncatedLastSegmentEndsTheSong)
     std::filesystem::resize_file(dir.file("a.wav"), kWavDataOffset + 300 * 4);
     Planes p(2, 1000);
     EXPECT_EQ(read.readInt32(p.get(), 1000, 0), 300);
-    EXPECT_EQ(slice(p.data[0], 0, 300), slice(channelOf(a, 2, 0), 0, 300));
+    EXPECT_EQ(slice(p.data[0], 0, 300), slice(channelSamples(a, 2, 0), 0, 300));
     EXPECT_EQ(slice(p.data[0], 300, 700), std::vector<int32_t>(700, 0));
     EXPECT_TRUE(read.isEndOfData());
     EXPECT_EQ(read.readInt32(p.get(), 1000, 0), 0);

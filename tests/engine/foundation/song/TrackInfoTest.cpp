@@ -25,7 +25,7 @@ namespace
 
 using ReaderPtr = std::unique_ptr<CAudioFileReadBase>;
 
-ReaderPtr openReader(const std::filesystem::path& path)
+ReaderPtr openTrackReader(const std::filesystem::path& path)
 {
     return ReaderPtr(createAudioFileRead(wide(path)));
 }
@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(writeWav16(dir.file("plain.wav"), rampSamples(441, 2, 0), 2));
-        reader = openReader(dir.file("plain.wav"));
+        reader = openTrackReader(dir.file("plain.wav"));
         ASSERT_TRUE(reader);
         info = std::make_unique<TrackInfo>(*reader);
     }
@@ -206,7 +206,7 @@ TEST(TrackInfo, WavFileGivesNumbersStructureTagsAndMarkers)
     testsupport::TempDir dir;
     ASSERT_TRUE(writeWav16(dir.file("w.wav"), rampSamples(3 * 44100, 1, 0), 1, 44100, {44100, 88200},
                            {{"INAM", "Wave Title"}, {"IART", "Wave Artist"}, {"ICRD", "2014-05-07"}}));
-    auto reader = openReader(dir.file("w.wav"));
+    auto reader = openTrackReader(dir.file("w.wav"));
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_TRUE(info.valid);
@@ -245,7 +245,7 @@ TEST(TrackInfo, PlayRangeSetsSegmentStartAndEnd)
 {
     testsupport::TempDir dir;
     ASSERT_TRUE(writeWav16(dir.file("r.wav"), rampSamples(1000, 2, 0), 2));
-    auto reader = openReader(dir.file("r.wav"));
+    auto reader = openTrackReader(dir.file("r.wav"));
     ASSERT_TRUE(reader);
     ASSERT_TRUE(reader->setPlayRange(100, 400));
     TrackInfo info(*reader);
@@ -263,7 +263,7 @@ TEST(TrackInfo, LengthSplitsIntoHoursMinutesSeconds)
     testsupport::TempDir dir;
     // 3 min 5.5 s at 8 kHz mono.
     ASSERT_TRUE(writeWav16(dir.file("l.wav"), std::vector<int32_t>(185500 * 8, 0), 1, 8000));
-    auto reader = openReader(dir.file("l.wav"));
+    auto reader = openTrackReader(dir.file("l.wav"));
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_EQ(info.hours, 0);
@@ -285,7 +285,7 @@ TEST(TrackInfo, BroadcastWaveDateAndTime)
                     .chunk("fmt ", testsupport::makeFmtChunkData({}))
                     .chunk("data", testsupport::packPcmLE(rampSamples(100, 2, 0), 16))
                     .write(dir.file("b.wav")));
-    auto reader = openReader(dir.file("b.wav"));
+    auto reader = openTrackReader(dir.file("b.wav"));
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_EQ(info.formatName, "BWF");
@@ -308,7 +308,7 @@ TEST(TrackInfo, AiffFileWithId3Chunk)
                     .chunk("SSND", testsupport::makeSsndChunkData(testsupport::packPcmBE(rampSamples(100, 2, 0), 16)))
                     .chunk("ID3 ", testsupport::Id3v23Builder().text("TIT2", "Aiff Title").text("TRCK", "4/9").bytes())
                     .write(dir.file("a.aiff")));
-    auto reader = openReader(dir.file("a.aiff"));
+    auto reader = openTrackReader(dir.file("a.aiff"));
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_EQ(info.formatName, "AIFF");
@@ -335,7 +335,7 @@ TEST(TrackInfo, DsfFileWithId3Tag)
                    .text("TCOM", U"Composer")
                    .build();
     ASSERT_TRUE(testsupport::writeDsf(dir.file("d.dsf"), spec));
-    auto reader = openReader(dir.file("d.dsf"));
+    auto reader = openTrackReader(dir.file("d.dsf"));
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_EQ(info.formatName, "DSF");
@@ -361,7 +361,7 @@ TEST(TrackInfo, DsdiffAndWsdFiles)
     dff.title = "Dff Title";
     dff.artist = "Dff Artist";
     ASSERT_TRUE(testsupport::writeDsdiff(dir.file("d.dff"), dff));
-    auto dffReader = openReader(dir.file("d.dff"));
+    auto dffReader = openTrackReader(dir.file("d.dff"));
     ASSERT_TRUE(dffReader);
     TrackInfo dffInfo(*dffReader);
     EXPECT_EQ(dffInfo.formatName, "DSDIFF");
@@ -376,7 +376,7 @@ TEST(TrackInfo, DsdiffAndWsdFiles)
     wsd.album = "Wsd Album";
     wsd.genre = "Jazz";
     ASSERT_TRUE(testsupport::writeWsd(dir.file("w.wsd"), wsd));
-    auto wsdReader = openReader(dir.file("w.wsd"));
+    auto wsdReader = openTrackReader(dir.file("w.wsd"));
     ASSERT_TRUE(wsdReader);
     TrackInfo wsdInfo(*wsdReader);
     EXPECT_EQ(wsdInfo.formatName, "WSD");
@@ -418,7 +418,7 @@ TEST(TrackInfo, FlacFileAndFormatComparison)
     const auto b = makeFlac(dir, "b", 96000, 24, 2, "");
     const auto mono = makeFlac(dir, "m", 96000, 24, 1, "");
     ASSERT_FALSE(a.empty() || b.empty() || mono.empty());
-    auto ra = openReader(a), rb = openReader(b), rm = openReader(mono);
+    auto ra = openTrackReader(a), rb = openTrackReader(b), rm = openTrackReader(mono);
     ASSERT_TRUE(ra && rb && rm);
     TrackInfo ia(*ra), ib(*rb), im(*rm);
     EXPECT_EQ(ia.formatName, "FLAC");
@@ -453,7 +453,7 @@ TEST(TrackInfo, SystemDecodedMp3File)
     ASSERT_EQ(testsupport::runCommand("lame --quiet --tt 'Mp3 Title' --ta 'Mp3 Artist' --tn 3/12 " +
                                       shellQuoted(dir.file("src.wav")) + " " + shellQuoted(mp3)),
               0);
-    auto reader = openReader(mp3);
+    auto reader = openTrackReader(mp3);
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_STREQ(reader->getFormatName(), info.formatName.toRawUTF8());
@@ -472,7 +472,7 @@ TEST(TrackInfo, CopyIsIndependent)
 {
     testsupport::TempDir dir;
     ASSERT_TRUE(writeWav16(dir.file("c.wav"), rampSamples(44100, 2, 0), 2, 44100, {22050}, {{"INAM", "Orig"}}));
-    auto reader = openReader(dir.file("c.wav"));
+    auto reader = openTrackReader(dir.file("c.wav"));
     ASSERT_TRUE(reader);
     TrackInfo original(*reader);
     TrackInfo copy(original);
@@ -507,7 +507,7 @@ TEST(TrackInfo, UpdateFromSongReadComposesOrKeepsNumbersOnFailure)
     testsupport::TempDir dir;
     ASSERT_TRUE(writeWav16(dir.file("x.wav"), rampSamples(1000, 2, 0), 2, 44100, {}, {{"INAM", "X"}}));
     ASSERT_TRUE(writeWav16(dir.file("y.wav"), rampSamples(500, 2, 0), 2));
-    auto x = openReader(dir.file("x.wav"));
+    auto x = openTrackReader(dir.file("x.wav"));
     ASSERT_TRUE(x);
     TrackInfo info(*x);
     addSection(info.song, {wide(dir.file("y.wav"))});
@@ -531,7 +531,7 @@ TEST(TrackInfo, PathIsComposedOnlyWhenThatNamesTheFile)
     // A file named in decomposed form: that name must stay reachable.
     const std::filesystem::path decomposed = dir.path() / std::string("Cafe\xCC\x81.wav");
     ASSERT_TRUE(writeWav16(decomposed, rampSamples(100, 2, 0), 2));
-    auto reader = openReader(decomposed);
+    auto reader = openTrackReader(decomposed);
     ASSERT_TRUE(reader);
     TrackInfo info(*reader);
     EXPECT_EQ(info.song.getSection(0)->getTrack(0)->getFile(0)->getPath(), wide(decomposed));

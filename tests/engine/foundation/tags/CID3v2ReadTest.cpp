@@ -400,12 +400,12 @@ TEST(CID3v2Read, LongUtf16TextDoesNotSplitASurrogatePair)
 namespace
 {
 
-struct GenreCase {
+struct V2GenreCase {
     std::u32string text;
     std::wstring expected;
 };
 
-class Id3Genres : public ::testing::TestWithParam<GenreCase>
+class Id3Genres : public ::testing::TestWithParam<V2GenreCase>
 {
 };
 
@@ -422,16 +422,16 @@ TEST_P(Id3Genres, ResolvedByTheId3v1List)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Id3Genres,
-                         ::testing::Values(GenreCase{U"(17)", L"Rock"}, GenreCase{U"(17)Rock", L"Rock"},
-                                           GenreCase{U"(0)", L"Blues"}, GenreCase{U"(125)", L"Dance Hall"},
-                                           GenreCase{U"(67)", L"Psychadelic"}, GenreCase{U"(RX)", L"Remix"},
-                                           GenreCase{U"(CR)", L"Cover"}, GenreCase{U"(200)", L"(200)"},
-                                           GenreCase{U"(126)", L"(126)"}, GenreCase{U"(-1)", L"(-1)"},
-                                           GenreCase{U"(99999999999999999999)", L"(99999999999999999999)"},
-                                           GenreCase{U"Jazz", L"Jazz"}, GenreCase{U"17", L"17"},
-                                           GenreCase{U"((17)", L"((17)"}, GenreCase{U"(1", L"(1"},
-                                           GenreCase{U"(+8)", L"Jazz"}, GenreCase{U"(x)", L"Blues"}),
-                         [](const ::testing::TestParamInfo<GenreCase>& info) {
+                         ::testing::Values(V2GenreCase{U"(17)", L"Rock"}, V2GenreCase{U"(17)Rock", L"Rock"},
+                                           V2GenreCase{U"(0)", L"Blues"}, V2GenreCase{U"(125)", L"Dance Hall"},
+                                           V2GenreCase{U"(67)", L"Psychadelic"}, V2GenreCase{U"(RX)", L"Remix"},
+                                           V2GenreCase{U"(CR)", L"Cover"}, V2GenreCase{U"(200)", L"(200)"},
+                                           V2GenreCase{U"(126)", L"(126)"}, V2GenreCase{U"(-1)", L"(-1)"},
+                                           V2GenreCase{U"(99999999999999999999)", L"(99999999999999999999)"},
+                                           V2GenreCase{U"Jazz", L"Jazz"}, V2GenreCase{U"17", L"17"},
+                                           V2GenreCase{U"((17)", L"((17)"}, V2GenreCase{U"(1", L"(1"},
+                                           V2GenreCase{U"(+8)", L"Jazz"}, V2GenreCase{U"(x)", L"Blues"}),
+                         [](const ::testing::TestParamInfo<V2GenreCase>& info) {
                              return testsupport::paramName(info.index, {testsupport::asciiOf(info.param.text)});
                          });
 

@@ -19,10 +19,10 @@ using devicetest::waitFor;
 
 constexpr const char* kPort = "Test DAC";
 
-class RecordingListener : public VRLAudioDeviceManagerListener
+class LoggingListener : public VRLAudioDeviceManagerListener
 {
 public:
-    explicit RecordingListener(std::string n, std::vector<std::string>* sharedLog = nullptr)
+    explicit LoggingListener(std::string n, std::vector<std::string>* sharedLog = nullptr)
         : name(std::move(n)), log(sharedLog != nullptr ? sharedLog : &ownLog)
     {
     }
@@ -102,7 +102,7 @@ TEST_P(VRLAudioDeviceManagerRateTest, RestoreOpensAtTheStoredRateOfThePort)
     const double rate = GetParam();
     settings->setSampleRates({{kPort, static_cast<unsigned>(rate)}, {"Other", 48000u}});
     VRLAudioDeviceManager* m = manager();
-    RecordingListener listener("L");
+    LoggingListener listener("L");
     m->addListener(&listener);
     EXPECT_EQ(m->getCurrentDevice(), nullptr) << "nothing opens before the settings are loaded";
     EXPECT_EQ(m->restoreFromSettings(), "");
@@ -194,7 +194,7 @@ TEST_F(VRLAudioDeviceManagerTest, SamePairOrSizeDoesNotReopen)
 {
     useTestRoute();
     VRLAudioDeviceManager* m = manager();
-    RecordingListener listener("L");
+    LoggingListener listener("L");
     m->addListener(&listener);
     m->restoreFromSettings();
     EXPECT_EQ(m->setOutputPair(0), "");
@@ -260,7 +260,7 @@ TEST_F(VRLAudioDeviceManagerTest, FailedReopenRetriesOnceWithThePreviousSettings
     useTestRoute();
     settings->setSampleRates({{kPort, 96000u}});
     VRLAudioDeviceManager* m = manager();
-    RecordingListener listener("L");
+    LoggingListener listener("L");
     m->addListener(&listener);
     m->restoreFromSettings();
     ASSERT_EQ(deviceRate(m), 96000.0);
@@ -314,7 +314,7 @@ TEST_F(VRLAudioDeviceManagerTest, SuspendClosesAndResumeForCurrentRouteReopens)
     useTestRoute();
     settings->setSampleRates({{kPort, 88200u}});
     VRLAudioDeviceManager* m = manager();
-    RecordingListener listener("L");
+    LoggingListener listener("L");
     m->addListener(&listener);
     m->restoreFromSettings();
     EXPECT_EQ(m->suspendDevice(), "");
@@ -333,8 +333,8 @@ TEST_F(VRLAudioDeviceManagerTest, ListenersChangingTheListDuringANotification)
     useTestRoute();
     VRLAudioDeviceManager* m = manager();
     std::vector<std::string> log;
-    RecordingListener a("a", &log), b("b", &log), c("c", &log), d("d", &log), e("e", &log);
-    for (RecordingListener* l : {&a, &b, &c, &d})
+    LoggingListener a("a", &log), b("b", &log), c("c", &log), d("d", &log), e("e", &log);
+    for (LoggingListener* l : {&a, &b, &c, &d})
         m->addListener(l);
     a.onStart = [&] { m->removeListener(&a); };
     b.onStart = [&] { m->removeListener(&c); };
@@ -345,7 +345,7 @@ TEST_F(VRLAudioDeviceManagerTest, ListenersChangingTheListDuringANotification)
     d.onStart = nullptr;
     EXPECT_EQ(m->setSampleRate(48000.0, false), "");
     EXPECT_EQ(log, (std::vector<std::string>{"b:stop", "d:stop", "e:stop", "b:start", "d:start", "e:start"}));
-    for (RecordingListener* l : {&b, &d, &e})
+    for (LoggingListener* l : {&b, &d, &e})
         m->removeListener(l);
 }
 

@@ -26,19 +26,19 @@ using namespace playertest;
 namespace
 {
 
-struct DopCase {
+struct DeviceDopCase {
     const char* name;
     bool dsdiff;
     double rate;
 };
 
-class DsdPlayerDopThreads : public ::testing::TestWithParam<DopCase>
+class DsdPlayerDopThreads : public ::testing::TestWithParam<DeviceDopCase>
 {
 };
 
 TEST_P(DsdPlayerDopThreads, DopWordsCarryTheFilesBytesExactly)
 {
-    const DopCase c = GetParam();
+    const DeviceDopCase c = GetParam();
     devicetest::SessionRoute route;
     route.capture();
     testsupport::TempDir dir;
@@ -94,10 +94,10 @@ TEST_P(DsdPlayerDopThreads, DopWordsCarryTheFilesBytesExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DsdPlayerDopThreads,
-                         ::testing::Values(DopCase{"DsfDsd64", false, 2822400.0},
-                                           DopCase{"DsfDsd128", false, 5644800.0},
-                                           DopCase{"DsdiffDsd64", true, 2822400.0},
-                                           DopCase{"DsdiffDsd128", true, 5644800.0}),
+                         ::testing::Values(DeviceDopCase{"DsfDsd64", false, 2822400.0},
+                                           DeviceDopCase{"DsfDsd128", false, 5644800.0},
+                                           DeviceDopCase{"DsdiffDsd64", true, 2822400.0},
+                                           DeviceDopCase{"DsdiffDsd128", true, 5644800.0}),
                          testsupport::byName);
 
 TEST(PcmPlayerDeviceThreads, ADsfSongComesOutAsPcmAtTheRightLevel)

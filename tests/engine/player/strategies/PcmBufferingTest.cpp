@@ -19,7 +19,7 @@ using playertest::PlayerTestInput;
 namespace
 {
 
-constexpr double kToneHz = 1000.0;
+constexpr double kPcmToneHz = 1000.0;
 constexpr double kAmplitude = 0.5;
 
 struct PcmPair {
@@ -28,7 +28,7 @@ struct PcmPair {
     bool highQuality;
 };
 
-std::string pairName(const testing::TestParamInfo<PcmPair>& info)
+std::string pcmPairName(const testing::TestParamInfo<PcmPair>& info)
 {
     return std::string(info.param.highQuality ? "HQ_" : "Light_") + std::to_string(info.param.source) + "_to_" +
            std::to_string(info.param.output);
@@ -41,11 +41,11 @@ PlayerTestInput::Spec toneSpec(uint64_t rate, double seconds)
         .withRate(static_cast<uint32_t>(rate))
         .withTracks({static_cast<int64_t>(r * seconds)})
         .withSample([r](int64_t n, unsigned ch) {
-            return static_cast<float>(kAmplitude * std::sin(2.0 * signalfit::kPi * kToneHz * n / r + ch));
+            return static_cast<float>(kAmplitude * std::sin(2.0 * signalfit::kPi * kPcmToneHz * n / r + ch));
         });
 }
 
-std::unique_ptr<CAudioFilePlayerDsdOutputBufferingBase> makeStrategy(bool hq, CRingBufferUnit& ring)
+std::unique_ptr<CAudioFilePlayerDsdOutputBufferingBase> makePcmStrategy(bool hq, CRingBufferUnit& ring)
 {
     if (hq)
         return std::make_unique<CAudioFilePlayerDsdOutputPcmBufferingHQ>(&ring);
@@ -60,7 +60,7 @@ TEST_P(PcmBufferingPairs, ToneAtItsFrequencySixDecibelsDown)
 {
     const PcmPair pair = GetParam();
     CRingBufferUnit ring(1 << 20, 2);
-    auto strategy = makeStrategy(pair.highQuality, ring);
+    auto strategy = makePcmStrategy(pair.highQuality, ring);
     EXPECT_FALSE(ring.isByteMode());
     EXPECT_TRUE(strategy->isFiltering());
     PlayerTestInput input(toneSpec(pair.source, 0.05));
@@ -73,8 +73,8 @@ TEST_P(PcmBufferingPairs, ToneAtItsFrequencySixDecibelsDown)
     const double gain = pair.highQuality ? 0.5 : std::pow(10.0, -6.0 / 20.0);
     for (int ch = 0; ch < 2; ++ch) {
         const Tone t =
-            measureTone(r.ch[ch], static_cast<size_t>(0.01 * out), static_cast<size_t>(0.04 * out), kToneHz, out);
-        EXPECT_NEAR(t.frequency / kToneHz, 1.0, 1e-4) << "channel " << ch;
+            measureTone(r.ch[ch], static_cast<size_t>(0.01 * out), static_cast<size_t>(0.04 * out), kPcmToneHz, out);
+        EXPECT_NEAR(t.frequency / kPcmToneHz, 1.0, 1e-4) << "channel " << ch;
         EXPECT_NEAR(signalfit::toDb(t.amplitude / (kAmplitude * gain)), 0.0, 0.05) << "channel " << ch;
         // Linear interpolation leaves images near the ring rate's multiples; the band itself stays clean.
         EXPECT_GT(t.snrDb, 30.0) << "channel " << ch;
@@ -116,11 +116,11 @@ TEST_P(PcmBufferingPairs, TheEndOfTheSongIsDelivered)
     auto tone = [rate, frames](int64_t n, unsigned ch) {
         if (n >= frames)
             return 0.0f;
-        const double v = 0.9 * std::cos(2.0 * signalfit::kPi * kToneHz * static_cast<double>(n + 1 - frames) / rate);
+        const double v = 0.9 * std::cos(2.0 * signalfit::kPi * kPcmToneHz * static_cast<double>(n + 1 - frames) / rate);
         return static_cast<float>(ch == 0 ? v : -v);
     };
     CRingBufferUnit ring(1 << 20, 2);
-    auto strategy = makeStrategy(pair.highQuality, ring);
+    auto strategy = makePcmStrategy(pair.highQuality, ring);
     PlayerTestInput input(
         PlayerTestInput::Spec().withRate(static_cast<uint32_t>(pair.source)).withTracks({frames}).withSample(tone));
     strategy->setInput(&input);
@@ -129,7 +129,7 @@ TEST_P(PcmBufferingPairs, TheEndOfTheSongIsDelivered)
     EXPECT_FALSE(strategy->hasTail());
 
     CRingBufferUnit referenceRing(1 << 20, 2);
-    auto reference = makeStrategy(pair.highQuality, referenceRing);
+    auto reference = makePcmStrategy(pair.highQuality, referenceRing);
     PlayerTestInput padded(PlayerTestInput::Spec()
                                .withRate(static_cast<uint32_t>(pair.source))
                                .withTracks({frames + static_cast<int64_t>(0.005 * rate)})
@@ -165,7 +165,7 @@ std::vector<PcmPair> allPairs()
     return pairs;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, PcmBufferingPairs, testing::ValuesIn(allPairs()), pairName);
+INSTANTIATE_TEST_SUITE_P(Pairs, PcmBufferingPairs, testing::ValuesIn(allPairs()), pcmPairName);
 
 TEST(PcmBuffering, LightDesignAndFactorFor44kTo2822400)
 {
@@ -203,7 +203,7 @@ TEST(PcmBuffering, BlocksOfAnySizeAreServedWhole)
 {
     for (bool hq : {false, true}) {
         CRingBufferUnit ring(1 << 20, 2);
-        auto strategy = makeStrategy(hq, ring);
+        auto strategy = makePcmStrategy(hq, ring);
         PlayerTestInput input(toneSpec(44100, 0.2));
         strategy->setInput(&input);
         strategy->setOutputRate(11289600.0f); // a factor of 64 (light) or 16 (high quality)
@@ -217,7 +217,7 @@ TEST(PcmBuffering, RenderAfterTheRingRanDryDeliversLessAndZeroes)
 {
     for (bool hq : {false, true}) {
         CRingBufferUnit ring(1 << 20, 2);
-        auto strategy = makeStrategy(hq, ring);
+        auto strategy = makePcmStrategy(hq, ring);
         PlayerTestInput input(toneSpec(44100, 0.001));
         strategy->setInput(&input);
         strategy->setOutputRate(2822400.0f);
