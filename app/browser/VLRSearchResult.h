@@ -41,7 +41,7 @@ public:
 };
 
 /// A provider that opens screens on the search screen's navigation controller.
-class VLRSearchResultPushing : public VLRSearchResult
+class VRLSearchResultPushing : public VLRSearchResult
 {
 public:
     bool hasNavigationController() const override { return true; }

@@ -1,7 +1,7 @@
 #include "app/browser/VLRSearchResultHiResLibraryAlbum.h"
 
 VLRSearchResultHiResLibraryAlbum::VLRSearchResultHiResLibraryAlbum(SongLibrary& library)
-    : VLRSearchResultHiResAlbumGroups("albums", kReuseIdentifier, library)
+    : VRLSearchResultHiResAlbumGroups("albums", kReuseIdentifier, library)
 {
 }
 
@@ -13,7 +13,7 @@ std::pair<std::string, std::string> VLRSearchResultHiResLibraryAlbum::albumOf(co
 
 void VLRSearchResultHiResLibraryAlbum::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
+    const VRLSearchMatcher matcher(query);
     Grouping<std::pair<std::string, std::string>> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library()))

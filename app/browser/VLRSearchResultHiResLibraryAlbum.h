@@ -3,9 +3,9 @@
 // query, grouped into albums by album title and key artist (the album artist for a compilation; otherwise the
 // album artist, or the artist without one), each album's songs by disc and track. A tap opens the album's
 // tracks screen titled with its album artist.
-#include "app/browser/VLRSearchResultHiResAlbumGroups.h"
+#include "app/browser/VRLSearchResultHiResAlbumGroups.h"
 
-class VLRSearchResultHiResLibraryAlbum : public VLRSearchResultHiResAlbumGroups
+class VLRSearchResultHiResLibraryAlbum : public VRLSearchResultHiResAlbumGroups
 {
 public:
     static constexpr const char* kReuseIdentifier = "SearchAlbum:HiResLibrary:VRLAlbumTableViewCell";

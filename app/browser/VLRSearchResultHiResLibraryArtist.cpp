@@ -1,11 +1,11 @@
 #include "app/browser/VLRSearchResultHiResLibraryArtist.h"
 
-#include "app/browser/VLRSearchResultCells.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 #include "app/browser/VRLListTexts.h"
+#include "app/browser/VRLSearchResultCells.h"
 
 VLRSearchResultHiResLibraryArtist::VLRSearchResultHiResLibraryArtist(SongLibrary& library)
-    : VLRSearchResultHiResLibrary("artists", library)
+    : VRLSearchResultHiResLibrary("artists", library)
 {
 }
 
@@ -31,15 +31,15 @@ std::vector<SongArray> VLRSearchResultHiResLibraryArtist::sortedAlbumsOf(const S
     std::vector<std::pair<int64_t, std::string>> keys;
     for (SongArray& album : albums) {
         sortByDiscAndTrack(album);
-        keys.emplace_back(album.front()->year(), VLRSearchMatcher::articleFreeSortKey(album.front()->albumTitle()));
+        keys.emplace_back(album.front()->year(), VRLSearchMatcher::articleFreeSortKey(album.front()->albumTitle()));
     }
-    VLRSearchMatcher::sortByKeys(albums, keys);
+    VRLSearchMatcher::sortByKeys(albums, keys);
     return albums;
 }
 
 void VLRSearchResultHiResLibraryArtist::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
+    const VRLSearchMatcher matcher(query);
     Grouping<std::string> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library())) {
@@ -51,21 +51,21 @@ void VLRSearchResultHiResLibraryArtist::searchByQuery(const std::optional<std::s
     std::vector<std::string> keys;
     keys.reserve(groups.size());
     for (const SongArray& group : groups)
-        keys.push_back(VLRSearchMatcher::articleFreeSortKey(artistNameOf(*group.front())));
-    VLRSearchMatcher::sortByKeys(groups, keys);
+        keys.push_back(VRLSearchMatcher::articleFreeSortKey(artistNameOf(*group.front())));
+    VRLSearchMatcher::sortByKeys(groups, keys);
     found = std::move(groups);
 }
 
 std::shared_ptr<UITableViewCell> VLRSearchResultHiResLibraryArtist::setupSearchTableCell(UITableView& tableView,
                                                                                          NSInteger row)
 {
-    auto cell = VLRSearchResultCells::dequeue<VRLArtistTableViewCell>(tableView, UITableViewCellStyleSubtitle,
+    auto cell = VRLSearchResultCells::dequeue<VRLArtistTableViewCell>(tableView, UITableViewCellStyleSubtitle,
                                                                       kReuseIdentifier);
     if (row < 0 || row >= countResult())
         return cell;
     const SongArray& group = found[static_cast<size_t>(row)];
     const auto albums = convertToAlbumDict(group);
-    VLRSearchResultCells::fillHiResArtist(
+    VRLSearchResultCells::fillHiResArtist(
         *cell, group.front()->validatedAlbumArtist(),
         VRLListTexts::albumsAndSongs(static_cast<int64_t>(albums.size()), static_cast<int64_t>(group.size())),
         *group.front(), serialQueue(), library());

@@ -3,11 +3,11 @@
 // stored, or the artist without one) that holds the query, its songs in the library's order, the groups
 // ordered by name without its article. A row counts the group's albums (distinct shown album titles) and
 // songs; a tap opens the artist's albums, by year then title, each by disc and track.
-#include "app/browser/VLRSearchResultHiResLibrary.h"
+#include "app/browser/VRLSearchResultHiResLibrary.h"
 
 #include <map>
 
-class VLRSearchResultHiResLibraryArtist : public VLRSearchResultHiResLibrary<VLRSearchResultPushing>
+class VLRSearchResultHiResLibraryArtist : public VRLSearchResultHiResLibrary<VRLSearchResultPushing>
 {
 public:
     static constexpr const char* kReuseIdentifier = "SearchArtist:HiResLibrary:VRLArtistTableViewCell";

@@ -1,13 +1,13 @@
 #include "app/browser/VLRSearchResultHiResLibraryCompilation.h"
 
 VLRSearchResultHiResLibraryCompilation::VLRSearchResultHiResLibraryCompilation(SongLibrary& library)
-    : VLRSearchResultHiResAlbumGroups("compilations", kReuseIdentifier, library)
+    : VRLSearchResultHiResAlbumGroups("compilations", kReuseIdentifier, library)
 {
 }
 
 void VLRSearchResultHiResLibraryCompilation::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
+    const VRLSearchMatcher matcher(query);
     Grouping<std::pair<std::string, std::string>> grouping;
     if (!matcher.isEmpty())
         for (const SongPropertyPtr& song : presentSongs(library()))

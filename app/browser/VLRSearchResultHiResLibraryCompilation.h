@@ -3,9 +3,9 @@
 // title or, failing that, album artist holds the query, grouped by album title and album artist as stored,
 // each album by disc and track. A row never shows the now-playing mark; a tap opens the album's tracks screen
 // titled with its album artist.
-#include "app/browser/VLRSearchResultHiResAlbumGroups.h"
+#include "app/browser/VRLSearchResultHiResAlbumGroups.h"
 
-class VLRSearchResultHiResLibraryCompilation : public VLRSearchResultHiResAlbumGroups
+class VLRSearchResultHiResLibraryCompilation : public VRLSearchResultHiResAlbumGroups
 {
 public:
     static constexpr const char* kReuseIdentifier = "SearchCompilation:HiResLibrary:VRLAlbumTableViewCell";

@@ -1,16 +1,16 @@
 #include "app/browser/VLRSearchResultHiResLibrarySong.h"
 
-#include "app/browser/VLRSearchResultCells.h"
 #include "app/browser/VRLHiResListData.h"
+#include "app/browser/VRLSearchResultCells.h"
 
 VLRSearchResultHiResLibrarySong::VLRSearchResultHiResLibrarySong(SongLibrary& library)
-    : VLRSearchResultHiResLibrary("songs", library)
+    : VRLSearchResultHiResLibrary("songs", library)
 {
 }
 
 void VLRSearchResultHiResLibrarySong::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
+    const VRLSearchMatcher matcher(query);
     SongArray matches;
     std::vector<std::string> keys;
     if (!matcher.isEmpty()) {
@@ -18,11 +18,11 @@ void VLRSearchResultHiResLibrarySong::searchByQuery(const std::optional<std::str
             // One field is enough: a song found by its title is not tested again.
             if (matcher.matches(song->title()) || matcher.matches(song->albumTitle()) ||
                 matcher.matches(song->artist())) {
-                keys.push_back(VLRSearchMatcher::articleFreeSortKey(song->title()));
+                keys.push_back(VRLSearchMatcher::articleFreeSortKey(song->title()));
                 matches.push_back(std::move(song));
             }
         }
-        VLRSearchMatcher::sortByKeys(matches, keys);
+        VRLSearchMatcher::sortByKeys(matches, keys);
     }
     found = std::move(matches);
 }
@@ -31,9 +31,9 @@ std::shared_ptr<UITableViewCell> VLRSearchResultHiResLibrarySong::setupSearchTab
                                                                                        NSInteger row)
 {
     auto cell =
-        VLRSearchResultCells::dequeue<VRLSongTableViewCell>(tableView, UITableViewCellStyleValue1, kReuseIdentifier);
+        VRLSearchResultCells::dequeue<VRLSongTableViewCell>(tableView, UITableViewCellStyleValue1, kReuseIdentifier);
     if (row >= 0 && row < countResult())
-        VLRSearchResultCells::fillHiResSong(*cell, cell->artworkTicket(), *found[static_cast<size_t>(row)],
+        VRLSearchResultCells::fillHiResSong(*cell, cell->artworkTicket(), *found[static_cast<size_t>(row)],
                                             serialQueue(), library());
     return cell;
 }

@@ -2,9 +2,9 @@
 // The "Songs" section while the hi-res library is searched: the present songs whose title, album title or
 // artist holds the query, as song rows ordered by title without its article. A tap plays the song with every
 // found song as the play list (a songs list), unless it already plays from a songs list, and announces it.
-#include "app/browser/VLRSearchResultHiResLibrary.h"
+#include "app/browser/VRLSearchResultHiResLibrary.h"
 
-class VLRSearchResultHiResLibrarySong : public VLRSearchResultHiResLibrary<VLRSearchResult>
+class VLRSearchResultHiResLibrarySong : public VRLSearchResultHiResLibrary<VLRSearchResult>
 {
 public:
     static constexpr const char* kReuseIdentifier = "SearchSong:HiResLibrary:VRLSongTableViewCell";

@@ -1,12 +1,12 @@
 #include "app/browser/VLRSearchResultiPodLibraryArtist.h"
 
-#include "app/browser/VLRSearchResultCells.h"
 #include "app/browser/VRLListTexts.h"
+#include "app/browser/VRLSearchResultCells.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
 #include "app/browser/VRLiPodLibraryArtistsData.h"
 #include "app/library/MPMediaItemNelto.h"
 
-using VLRSearchResultiPodLibrary::textOf;
+using VRLSearchResultiPodLibrary::textOf;
 
 std::vector<VRLMediaList::Collection>
 VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(const std::string& albumArtist)
@@ -17,10 +17,10 @@ VLRSearchResultiPodLibraryArtist::collectAlbumsByAlbumArtist(const std::string& 
 
 void VLRSearchResultiPodLibraryArtist::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
+    const VRLSearchMatcher matcher(query);
     MPMediaQuery artists = MPMediaQuery::artistsQuery();
     artists.setGroupingType(MPMediaGroupingAlbumArtist);
-    found = VLRSearchResultiPodLibrary::search(
+    found = VRLSearchResultiPodLibrary::search(
         matcher, std::move(artists),
         [&matcher](const MPMediaItem& item) { return matcher.matches(textOf(item.albumArtist())); },
         [](const MPMediaItem& item) { return textOf(item.albumArtist()); });
@@ -29,14 +29,14 @@ void VLRSearchResultiPodLibraryArtist::searchByQuery(const std::optional<std::st
 std::shared_ptr<UITableViewCell> VLRSearchResultiPodLibraryArtist::setupSearchTableCell(UITableView& tableView,
                                                                                         NSInteger row)
 {
-    auto cell = VLRSearchResultCells::dequeue<VRLArtistTableViewCell>(tableView, UITableViewCellStyleSubtitle,
+    auto cell = VRLSearchResultCells::dequeue<VRLArtistTableViewCell>(tableView, UITableViewCellStyleSubtitle,
                                                                       kReuseIdentifier);
     if (row < 0 || row >= countResult())
         return cell;
     const VRLMediaList::Collection& artist = found[static_cast<size_t>(row)];
     const std::shared_ptr<MPMediaItem> rep = artist->representativeItem();
     const size_t albums = rep != nullptr ? collectAlbumsByAlbumArtist(textOf(rep->albumArtist())).size() : 0;
-    VLRSearchResultCells::fillMediaArtist(
+    VRLSearchResultCells::fillMediaArtist(
         *cell, *artist,
         VRLListTexts::albumsAndSongs(static_cast<int64_t>(albums), static_cast<int64_t>(artist->count())));
     return cell;

@@ -2,9 +2,9 @@
 // The "Artists" section while the media library is searched: one row per album artist that holds the query
 // (items without an album artist are never found), ordered by name without its article. A row counts the
 // artist's albums and songs; a tap opens the tracks screen of all the artist's albums.
-#include "app/browser/VLRSearchResultiPodLibrary.h"
+#include "app/browser/VRLSearchResultiPodLibrary.h"
 
-class VLRSearchResultiPodLibraryArtist : public VLRSearchResultPushing
+class VLRSearchResultiPodLibraryArtist : public VRLSearchResultPushing
 {
 public:
     static constexpr const char* kReuseIdentifier = "Search:iPodLibrary:VRLArtistTableViewCell";

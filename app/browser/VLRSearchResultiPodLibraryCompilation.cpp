@@ -1,11 +1,11 @@
 #include "app/browser/VLRSearchResultiPodLibraryCompilation.h"
 
-using VLRSearchResultiPodLibrary::textOf;
+using VRLSearchResultiPodLibrary::textOf;
 
 void VLRSearchResultiPodLibraryCompilation::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
-    keepAlbums(VLRSearchResultiPodLibrary::search(
+    const VRLSearchMatcher matcher(query);
+    keepAlbums(VRLSearchResultiPodLibrary::search(
         matcher, MPMediaQuery::compilationsQuery(),
         [&matcher](const MPMediaItem& item) {
             return matcher.matches(textOf(item.albumTitle())) || matcher.matches(textOf(item.albumArtist()));

@@ -2,16 +2,16 @@
 // The "Compilations" section while the media library is searched: the compilation albums whose title or,
 // failing that, album artist holds the query, ordered by title without its article. Rows look like album
 // rows; a tap opens the album's tracks screen titled with its album artist.
-#include "app/browser/VLRSearchResultiPodAlbumCollections.h"
+#include "app/browser/VRLSearchResultiPodAlbumCollections.h"
 
-class VLRSearchResultiPodLibraryCompilation : public VLRSearchResultiPodAlbumCollections
+class VLRSearchResultiPodLibraryCompilation : public VRLSearchResultiPodAlbumCollections
 {
 public:
     /// The album provider's identifier: both fill the same cells the same way.
     static constexpr const char* kReuseIdentifier = "Search:iPodLibrary:VRLAlbumTableViewCell";
 
     VLRSearchResultiPodLibraryCompilation()
-        : VLRSearchResultiPodAlbumCollections(kReuseIdentifier, TitleBy::AlbumArtist)
+        : VRLSearchResultiPodAlbumCollections(kReuseIdentifier, TitleBy::AlbumArtist)
     {
     }
 

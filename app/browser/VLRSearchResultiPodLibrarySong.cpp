@@ -1,15 +1,15 @@
 #include "app/browser/VLRSearchResultiPodLibrarySong.h"
 
-#include "app/browser/VLRSearchResultCells.h"
+#include "app/browser/VRLSearchResultCells.h"
 #include "app/browser/VRLiPodLibraryImporter.h"
 #include "app/library/MPMediaItemNelto.h"
 
-using VLRSearchResultiPodLibrary::textOf;
+using VRLSearchResultiPodLibrary::textOf;
 
 void VLRSearchResultiPodLibrarySong::searchByQuery(const std::optional<std::string>& query)
 {
-    const VLRSearchMatcher matcher(query);
-    std::vector<VRLMediaList::Collection> songs = VLRSearchResultiPodLibrary::search(
+    const VRLSearchMatcher matcher(query);
+    std::vector<VRLMediaList::Collection> songs = VRLSearchResultiPodLibrary::search(
         matcher, MPMediaQuery::songsQuery(),
         [&matcher](const MPMediaItem& item) {
             return matcher.matches(textOf(item.title())) || matcher.matches(textOf(item.albumTitle())) ||
@@ -27,10 +27,10 @@ std::shared_ptr<UITableViewCell> VLRSearchResultiPodLibrarySong::setupSearchTabl
                                                                                       NSInteger row)
 {
     auto cell =
-        VLRSearchResultCells::dequeue<VRLSongTableViewCell>(tableView, UITableViewCellStyleValue1, kReuseIdentifier);
+        VRLSearchResultCells::dequeue<VRLSongTableViewCell>(tableView, UITableViewCellStyleValue1, kReuseIdentifier);
     if (row >= 0 && row < countResult())
         if (const std::shared_ptr<const MPMediaItem> item = found[static_cast<size_t>(row)].mediaItem())
-            VLRSearchResultCells::fillMediaSong(*cell, *item);
+            VRLSearchResultCells::fillMediaSong(*cell, *item);
     return cell;
 }
 

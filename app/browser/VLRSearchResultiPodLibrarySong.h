@@ -2,7 +2,7 @@
 // The "Songs" section while the media library is searched: the songs whose title, album title or artist holds
 // the query, ordered by title without its article. A tap hands the song, as a list of that one song, to the
 // importer, which plays it and announces the choice; a song that cannot be played raises the alert instead.
-#include "app/browser/VLRSearchResultiPodLibrary.h"
+#include "app/browser/VRLSearchResultiPodLibrary.h"
 #include "app/library/VRLSongInfo.h"
 
 class VLRSearchResultiPodLibrarySong : public VLRSearchResult

@@ -14,11 +14,6 @@ namespace
 VRLSettingController* instance = nullptr;
 VRLSettingHostState* hostState = nullptr;
 
-VRLSettingDataManager& data()
-{
-    return *VRLSettingDataManager::sharedManager();
-}
-
 void putLittleEndian(uint8_t* out, uint64_t value)
 {
     for (int i = 0; i < 8; ++i)
@@ -119,116 +114,6 @@ std::map<std::string, unsigned> VRLSettingController::getSampleRates() const
     return rates;
 }
 
-void VRLSettingController::setSynchronizeSampleRate(bool on)
-{
-    data().setSynchronizeSampleRate(on);
-}
-
-bool VRLSettingController::getSynchronizeSampleRate() const
-{
-    return data().synchronizeSampleRate();
-}
-
-void VRLSettingController::setBufferSize(unsigned frames)
-{
-    data().setBufferSize(frames);
-}
-
-unsigned VRLSettingController::getBufferSize() const
-{
-    return data().bufferSize();
-}
-
-void VRLSettingController::setChannels(unsigned pair)
-{
-    data().setChannels(pair);
-}
-
-unsigned VRLSettingController::getChannels() const
-{
-    return data().channels();
-}
-
-void VRLSettingController::setRealTimeConversion(unsigned mode)
-{
-    data().setRealTimeConversion(mode);
-}
-
-unsigned VRLSettingController::getRealTimeConversion() const
-{
-    return data().realTimeConversion();
-}
-
-void VRLSettingController::setResumePlayback(bool on)
-{
-    data().setResumePlayback(on);
-}
-
-bool VRLSettingController::getResumePlayback() const
-{
-    return data().resumePlayback();
-}
-
-void VRLSettingController::setPlayerMode(unsigned mode)
-{
-    data().setPlayerMode(mode);
-}
-
-unsigned VRLSettingController::getPlayerMode() const
-{
-    return data().playerMode();
-}
-
-void VRLSettingController::setRepeat(unsigned repeat)
-{
-    data().setRepeat(repeat);
-}
-
-unsigned VRLSettingController::getRepeat() const
-{
-    return data().repeat();
-}
-
-void VRLSettingController::setMasterVolume(float db)
-{
-    data().setMasterVolume(db);
-}
-
-float VRLSettingController::getMasterVolume() const
-{
-    return data().masterVolume();
-}
-
-void VRLSettingController::setMasterVolumeEnabled(bool on)
-{
-    data().setMasterVolumeEnabled(on);
-}
-
-bool VRLSettingController::getMasterVolumeEnabled() const
-{
-    return data().masterVolumeEnabled();
-}
-
-void VRLSettingController::setSongListType(int64_t type)
-{
-    data().setSongListType(type);
-}
-
-int64_t VRLSettingController::getSongListType() const
-{
-    return data().songListType();
-}
-
-void VRLSettingController::setSongListSortType(int64_t type)
-{
-    data().setSongListSortType(type);
-}
-
-int64_t VRLSettingController::getSongListSortType() const
-{
-    return data().songListSortType();
-}
-
 void VRLSettingController::setCurrentSongInfo(const VRLSongIdentifier& song)
 {
     const SongRecord record = encodeSongRecord(song);
@@ -239,16 +124,6 @@ VRLSongIdentifier VRLSettingController::getCurrentSongInfo() const
 {
     const std::optional<PropertyValue::Data> stored = data().currentSongInfo();
     return stored ? decodeSongRecord(*stored) : VRLSongIdentifier();
-}
-
-void VRLSettingController::setCurrentTimeBarPosition(float fraction)
-{
-    data().setCurrentTimeBarPosition(fraction);
-}
-
-float VRLSettingController::getCurrentTimeBarPosition() const
-{
-    return data().currentTimeBarPosition();
 }
 
 void VRLSettingController::setSongOrder(const std::vector<VRLSongIdentifier>& songs)

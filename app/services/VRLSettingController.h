@@ -1,8 +1,10 @@
 #pragma once
 // Engine-side access to the stored settings: converts between the engine's types (standard strings, maps and
 // vectors of song identifiers) and the stored values, and drives the whole save and restore (load, save).
+// Settings whose stored value is already the engine's type are passed to VRLSettingDataManager as they are.
 // A process-wide singleton with explicit create and delete; main thread.
 #include "app/library/VRLSongIdentifier.h"
+#include "app/services/VRLSettingDataManager.h"
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
@@ -55,35 +57,35 @@ public:
     void setSampleRates(const std::map<std::string, unsigned>& rates) override;
     /// Entries whose value is no rate are left out.
     std::map<std::string, unsigned> getSampleRates() const override;
-    void setSynchronizeSampleRate(bool on);
-    bool getSynchronizeSampleRate() const;
-    void setBufferSize(unsigned frames) override;
-    unsigned getBufferSize() const override;
-    void setChannels(unsigned pair) override;
-    unsigned getChannels() const override;
-    void setRealTimeConversion(unsigned mode);
-    unsigned getRealTimeConversion() const;
-    void setResumePlayback(bool on);
-    bool getResumePlayback() const;
-    void setPlayerMode(unsigned mode);
-    unsigned getPlayerMode() const;
-    void setRepeat(unsigned repeat);
-    unsigned getRepeat() const;
-    void setMasterVolume(float db);
-    float getMasterVolume() const;
-    void setMasterVolumeEnabled(bool on);
-    bool getMasterVolumeEnabled() const;
-    void setSongListType(int64_t type);
-    int64_t getSongListType() const;
-    void setSongListSortType(int64_t type);
-    int64_t getSongListSortType() const;
+    void setSynchronizeSampleRate(bool on) { data().setSynchronizeSampleRate(on); }
+    bool getSynchronizeSampleRate() const { return data().synchronizeSampleRate(); }
+    void setBufferSize(unsigned frames) override { data().setBufferSize(frames); }
+    unsigned getBufferSize() const override { return data().bufferSize(); }
+    void setChannels(unsigned pair) override { data().setChannels(pair); }
+    unsigned getChannels() const override { return data().channels(); }
+    void setRealTimeConversion(unsigned mode) { data().setRealTimeConversion(mode); }
+    unsigned getRealTimeConversion() const { return data().realTimeConversion(); }
+    void setResumePlayback(bool on) { data().setResumePlayback(on); }
+    bool getResumePlayback() const { return data().resumePlayback(); }
+    void setPlayerMode(unsigned mode) { data().setPlayerMode(mode); }
+    unsigned getPlayerMode() const { return data().playerMode(); }
+    void setRepeat(unsigned repeat) { data().setRepeat(repeat); }
+    unsigned getRepeat() const { return data().repeat(); }
+    void setMasterVolume(float db) { data().setMasterVolume(db); }
+    float getMasterVolume() const { return data().masterVolume(); }
+    void setMasterVolumeEnabled(bool on) { data().setMasterVolumeEnabled(on); }
+    bool getMasterVolumeEnabled() const { return data().masterVolumeEnabled(); }
+    void setSongListType(int64_t type) { data().setSongListType(type); }
+    int64_t getSongListType() const { return data().songListType(); }
+    void setSongListSortType(int64_t type) { data().setSongListSortType(type); }
+    int64_t getSongListSortType() const { return data().songListSortType(); }
     /// Song identifiers are stored without their isEmpty flag and file path, which the host rebuilds; a read
     /// record has isEmpty true and an empty path.
     void setCurrentSongInfo(const VRLSongIdentifier& song);
     /// The default record (songID 0, playlist empty) when none is stored or the stored data is not one record.
     VRLSongIdentifier getCurrentSongInfo() const;
-    void setCurrentTimeBarPosition(float fraction);
-    float getCurrentTimeBarPosition() const;
+    void setCurrentTimeBarPosition(float fraction) { data().setCurrentTimeBarPosition(fraction); }
+    float getCurrentTimeBarPosition() const { return data().currentTimeBarPosition(); }
     void setSongOrder(const std::vector<VRLSongIdentifier>& songs);
     /// One identifier per stored item; an item that is not one record reads as the default record.
     std::vector<VRLSongIdentifier> getSongOrder() const;
@@ -97,4 +99,6 @@ public:
 
 private:
     VRLSettingController() = default;
+    /// The shared data manager, which owns the record and the rule by which each key is read.
+    static VRLSettingDataManager& data() { return *VRLSettingDataManager::sharedManager(); }
 };

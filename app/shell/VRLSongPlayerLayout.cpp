@@ -106,11 +106,22 @@ CGRect VRLSongPlayerLayout::calcUtilsButtonFrame(int index) const
     return CGRectMake(std::trunc(CGRectGetMidX(cell) - s / 2), std::trunc(CGRectGetMidY(cell) - s / 2), s, s);
 }
 
+double VRLSongPlayerLayout::calcUtilsButtonImageInset(int index) const
+{
+    return std::trunc(calcUtilsButtonFrame(index).size.width * 0.15);
+}
+
 CGRect VRLSongPlayerLayout::calcDeviceVolumeSliderFrame() const
 {
     const double w = std::trunc(B.size.width * kVolumeWidth);
     return CGRectMake(std::trunc(CGRectGetMidX(B) - w / 2), std::trunc(CGRectGetMinY(calcUtilsButtonFrame(0))) - 24, w,
                       24);
+}
+
+CGRect VRLSongPlayerLayout::calcPlacedDeviceVolumeSliderFrame(bool enabled) const
+{
+    const CGRect frame = calcDeviceVolumeSliderFrame();
+    return enabled ? frame : CGRectOffset(frame, -5000, -5000);
 }
 
 CGRect VRLSongPlayerLayout::calcAppVolumeSliderFrame() const

@@ -31,7 +31,12 @@ public:
     // Frames in the screen's coordinates (the transport buttons in the band's own).
     CGRect calcUtilsButtonCell(int index) const;
     CGRect calcUtilsButtonFrame(int index) const;
+    /// The inset of a footer button's image on each side: 15 % of the button's width, truncated.
+    double calcUtilsButtonImageInset(int index) const;
     CGRect calcDeviceVolumeSliderFrame() const;
+    /// Where the system volume view goes: its frame while it is enabled, else that frame moved 5000 points up
+    /// and left, off the screen (the view stays in the hierarchy).
+    CGRect calcPlacedDeviceVolumeSliderFrame(bool enabled) const;
     CGRect calcAppVolumeSliderFrame() const;
     CGRect calcMinLevelImageViewFrame() const;
     CGRect calcMaxLevelImageViewFrame() const;

@@ -11,7 +11,6 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
 
-#include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIApplication.h"
@@ -38,13 +37,6 @@ VRLSongPlayerViewController::ScreenFactory& settingsFactory()
 {
     static VRLSongPlayerViewController::ScreenFactory factory;
     return factory;
-}
-
-/// The cover flag that every player screen of the process shares.
-bool& sharedCoverHidden()
-{
-    static bool hidden = false;
-    return hidden;
 }
 
 constexpr UIColor grey(int level, double alpha = 1.0)
@@ -126,16 +118,6 @@ std::shared_ptr<UILabel> infoLabel(double fontSize)
     return label;
 }
 
-std::shared_ptr<UILabel> timeLabel(double fontSize, NSTextAlignment alignment)
-{
-    auto label = UILabel::create();
-    label->setFont(UIFont::fontWithName("HelveticaNeue-Bold", fontSize));
-    label->setTextColor(UIColor::whiteColor());
-    label->setTextAlignment(alignment);
-    label->setBackgroundColor(UIColor::clearColor());
-    return label;
-}
-
 } // namespace
 
 /// The 2.0 s device and volume check on the message thread.
@@ -158,17 +140,23 @@ void VRLSongPlayerViewController::setSettingsScreenFactory(ScreenFactory factory
 
 // Creation and life cycle.
 
-VRLSongPlayerViewController::VRLSongPlayerViewController(const VRLSongIdentifier& song) : info(song)
+VRLSongPlayerViewController::VRLSongPlayerViewController(const VRLSongIdentifier& song)
+    : info(song), transportPart(
+                      this, [this](const std::string& name) { return image(name); },
+                      [this](bool dragging) {
+                          // Repeat the current song while the finger drags, so the song's end cannot move
+                          // playback to another song.
+                          setShuffleAndRepeatParams(dragging ? 2 : repeatIndex, shuffleIndex);
+                      }),
+      sharing(*this, *this, *this, info)
 {
     loadCoverHiddenFlag();
     if (VRLHost* h = host()) {
-        playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
+        transportPart.setPlayingShown(h->getPlayerStatus() == VRLPlayerStatus::Play);
         const auto [r, s] = indicesFor(h->getPlayerMode(), h->isRepeat());
         repeatIndex = r;
         shuffleIndex = s;
     }
-    artworkQueue = dispatch::createSerialQueue(std::string(VRLHost::kApplicationIdentifier) + ".player.artwork",
-                                               &dispatch::globalQueue(dispatch::QueuePriority::High));
 }
 
 VRLSongPlayerViewController::~VRLSongPlayerViewController()
@@ -198,11 +186,11 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
     addObserver();
     if (VRLHost* h = host()) {
         info.setSongInfo(h->getCurrentSongIdentifier());
-        playing = h->getPlayerStatus() == VRLPlayerStatus::Play;
+        transportPart.setPlayingShown(h->getPlayerStatus() == VRLPlayerStatus::Play);
     }
     if (artworkPage != nullptr)
-        artworkPage->setPlaying(playing, false);
-    updatePlayerButtonImage();
+        artworkPage->setPlaying(transportPart.isPlayingShown(), false);
+    transportPart.updatePlayerButtonImage();
     updateFormatLabelAnimated(false);
     updateCurrentTrackDisplayAnimated(false, true);
     updateCurrentTimeLabel();
@@ -230,7 +218,7 @@ void VRLSongPlayerViewController::viewDidDisappear(bool animated)
     positionSliderTouchedUp();
     tearDownTimer();
     removeObserver();
-    dismissPicker({});
+    sharing.dismissPicker({});
 }
 
 // Observers and the timer.
@@ -286,12 +274,11 @@ void VRLSongPlayerViewController::playerStatusChanged()
 {
     VRLHost* h = host();
     const bool p = h != nullptr && h->getPlayerStatus() == VRLPlayerStatus::Play;
-    if (p == playing)
+    if (p == transportPart.isPlayingShown())
         return;
-    playing = p;
+    transportPart.setPlayingShown(p);
     if (artworkPage != nullptr)
         artworkPage->setPlaying(p, true);
-    updatePlayerButtonImage();
 }
 
 void VRLSongPlayerViewController::currentSongChanged()
@@ -322,12 +309,6 @@ void VRLSongPlayerViewController::masterVolumeChanged()
 }
 
 // Display updates.
-
-void VRLSongPlayerViewController::updatePlayerButtonImage()
-{
-    if (play != nullptr)
-        play->setBackgroundImage(image(playing ? "PauseButtonOn" : "PlayButtonOff"), UIControlStateNormal);
-}
 
 void VRLSongPlayerViewController::updateFormatLabelAnimated(bool)
 {
@@ -369,28 +350,9 @@ void VRLSongPlayerViewController::updateCurrentTrackDisplayAnimated(bool animate
     }
 }
 
-double VRLSongPlayerViewController::retrieveCurrentSongsTotalTime() const
-{
-    VRLHost* h = host();
-    if (h == nullptr || !h->hasCurrentSong())
-        return 0;
-    return VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
-}
-
 void VRLSongPlayerViewController::updateCurrentTimeLabel()
 {
-    if (currentTime == nullptr)
-        return;
-    const double total = retrieveCurrentSongsTotalTime();
-    double current = 0;
-    if (trackingPositionSlider)
-        current = position->value() * total;
-    else if (VRLHost* h = host())
-        current = h->getPlayPosition();
-    currentTime->setText(createTimeFotmatString(current));
-    totalTime->setText("-" + createTimeFotmatString(total - current));
-    if (total > 0 && !trackingPositionSlider)
-        position->setValue(std::clamp(static_cast<float>(current) / static_cast<float>(total), 0.0f, 1.0f));
+    transportPart.updateCurrentTimeLabel();
 }
 
 std::string VRLSongPlayerViewController::retrieveCurrentDeviceName() const
@@ -477,11 +439,7 @@ void VRLSongPlayerViewController::updateEQButton()
 
 void VRLSongPlayerViewController::updateShareButton()
 {
-    if (share == nullptr)
-        return;
-    const bool on = VRLSNSServiceTypeViewController::serviceAvailable();
-    share->setEnabled(on);
-    share->setAlpha(on ? 1.0 : 0.6);
+    sharing.updateShareButton();
 }
 
 void VRLSongPlayerViewController::updateRepeatButtonState()
@@ -535,7 +493,7 @@ void VRLSongPlayerViewController::blinkView(UIView& view, double alpha)
 
 void VRLSongPlayerViewController::blinkTimelabel()
 {
-    for (const auto& label : {currentTime, totalTime})
+    for (const auto& label : {transportPart.currentTimeView(), transportPart.totalTimeView()})
         blink(label, {0.1, 0, UIViewAnimationOptionCurveEaseOut, 0.2, 0.2, UIViewAnimationOptionCurveEaseInOut});
 }
 
@@ -543,92 +501,42 @@ void VRLSongPlayerViewController::blinkTimelabel()
 
 void VRLSongPlayerViewController::playButtonPushed()
 {
-    if (VRLHost* h = host())
-        h->setPlayerStatus(h->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
-    VRLUsageLogger::sharedInstance()->reportEvent("Player PlayPause");
+    transportPart.playButtonPushed();
 }
 
 void VRLSongPlayerViewController::fastForwardButtonPushed()
 {
-    VRLHost* h = host();
-    if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None)
-        h->selectNextSong(true);
-    VRLUsageLogger::sharedInstance()->reportEvent("Player FF");
+    transportPart.fastForwardButtonPushed();
 }
 
 void VRLSongPlayerViewController::rewindButtonPushed()
 {
-    VRLHost* h = host();
-    if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None) {
-        if (h->getPlayPosition() < 4.0) {
-            if (!h->selectPreviousSong(true))
-                h->restartCurrentSong();
-        } else {
-            h->restartCurrentSong();
-        }
-    }
-    VRLUsageLogger::sharedInstance()->reportEvent("Player REW");
+    transportPart.rewindButtonPushed();
 }
 
 void VRLSongPlayerViewController::fastForwardButtonLongPressed(UIGestureRecognizer* recognizer)
 {
-    VRLHost* h = host();
-    switch (recognizer->state()) {
-    case UIGestureRecognizerStateBegan:
-        ff->setSelected(true);
-        if (h != nullptr)
-            h->setScanMode(VRLScanMode::FastForward);
-        break;
-    case UIGestureRecognizerStateEnded:
-    case UIGestureRecognizerStateCancelled:
-        ff->setSelected(false);
-        if (h != nullptr)
-            h->setScanMode(VRLScanMode::None);
-        break;
-    default:
-        break;
-    }
+    transportPart.fastForwardButtonLongPressed(recognizer);
 }
 
 void VRLSongPlayerViewController::rewindButtonLongPressed(UIGestureRecognizer* recognizer)
 {
-    VRLHost* h = host();
-    switch (recognizer->state()) {
-    case UIGestureRecognizerStateBegan:
-        rew->setSelected(true);
-        if (h != nullptr)
-            h->setScanMode(VRLScanMode::Rewind);
-        break;
-    case UIGestureRecognizerStateEnded:
-    case UIGestureRecognizerStateCancelled:
-        rew->setSelected(false);
-        if (h != nullptr)
-            h->setScanMode(VRLScanMode::None);
-        break;
-    default:
-        break;
-    }
+    transportPart.rewindButtonLongPressed(recognizer);
 }
 
 void VRLSongPlayerViewController::positionSliderTouchedDown()
 {
-    trackingPositionSlider = true;
-    // Repeat the current song while the finger drags, so the song's end cannot move playback to another song.
-    setShuffleAndRepeatParams(2, shuffleIndex);
+    transportPart.positionSliderTouchedDown();
 }
 
 void VRLSongPlayerViewController::positionSliderValudChanged(VRLSongPositionSlider* slider)
 {
-    if (VRLHost* h = host())
-        h->setPlayPosition(slider->value());
+    transportPart.positionSliderValudChanged(slider);
 }
 
 void VRLSongPlayerViewController::positionSliderTouchedUp()
 {
-    if (!trackingPositionSlider)
-        return;
-    trackingPositionSlider = false;
-    setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
+    transportPart.positionSliderTouchedUp();
 }
 
 void VRLSongPlayerViewController::appVolumeSliderValueChanged(VRLSongVolumeSlider* slider)
@@ -639,7 +547,7 @@ void VRLSongPlayerViewController::appVolumeSliderValueChanged(VRLSongVolumeSlide
 
 void VRLSongPlayerViewController::repeatButtonPushed()
 {
-    if (trackingPositionSlider)
+    if (transportPart.isTrackingPositionSlider())
         return;
     repeatIndex = (repeatIndex + 1) % 3;
     setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
@@ -648,7 +556,7 @@ void VRLSongPlayerViewController::repeatButtonPushed()
 
 void VRLSongPlayerViewController::shuffleButtonPushed()
 {
-    if (trackingPositionSlider)
+    if (transportPart.isTrackingPositionSlider())
         return;
     shuffleIndex = shuffleIndex == 0 ? 1 : 0;
     setShuffleAndRepeatParams(repeatIndex, shuffleIndex);
@@ -670,7 +578,7 @@ void VRLSongPlayerViewController::setShuffleAndRepeatParams(int r, int s)
 
 std::string VRLSongPlayerViewController::createTimeFotmatString(double seconds)
 {
-    return formatTime(seconds, 1).toStdString();
+    return VRLSongPlayerTransport::timeText(seconds);
 }
 
 std::string VRLSongPlayerViewController::formatLineText(const std::string& format, double sampleRate, bool lossless,
@@ -801,9 +709,7 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     artworkBase->addSubview(pageView);
     artworkPage->didMoveToParentViewController(this);
 
-    cover = CALayer::layer();
-    cover->setRasterizationScale(UIScreen::mainScreen().scale());
-    artworkBase->layer().addSublayer(cover);
+    artworkCover.attach(*artworkBase);
 
     titleLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
     titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
@@ -870,20 +776,7 @@ void VRLSongPlayerViewController::setupTransport()
 {
     UIView& root = *view();
     const VRLSongPlayerLayout L(root.bounds());
-    currentTime = timeLabel(L.timeFontSize(), NSTextAlignmentLeft);
-    root.addSubview(currentTime);
-    totalTime = timeLabel(L.timeFontSize(), NSTextAlignmentRight);
-    root.addSubview(totalTime);
-
-    position = VRLSongPositionSlider::create();
-    position->addTarget(
-        this, [this](UIControl*, UIEvent*) { positionSliderValudChanged(position.get()); }, UIControlEventValueChanged);
-    position->addTarget(
-        this, [this](UIControl*, UIEvent*) { positionSliderTouchedDown(); }, UIControlEventTouchDown);
-    position->addTarget(
-        this, [this](UIControl*, UIEvent*) { positionSliderTouchedUp(); },
-        UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
-    root.addSubview(position);
+    transportPart.setupTimeAndPosition(root, L.timeFontSize());
 
     minLevel = UIImageView::createWithImage(UIImage::imageNamed("VolumeMin"));
     root.addSubview(minLevel);
@@ -904,45 +797,7 @@ void VRLSongPlayerViewController::setupTransport()
     deviceVolume->volumeSlider().setMaximumTrackImage(volumeTrackImage(false), UIControlStateNormal);
     root.addSubview(deviceVolume);
 
-    transport = UIView::create();
-    transport->setBackgroundColor(UIColor::clearColor());
-    root.addSubview(transport);
-
-    play = UIButton::buttonWithType(UIButtonTypeSystem);
-    play->setBackgroundColor(UIColor::clearColor());
-    play->addTarget(
-        this, [this](UIControl*, UIEvent*) { playButtonPushed(); }, UIControlEventTouchUpInside);
-    transport->addSubview(play);
-    updatePlayerButtonImage();
-
-    std::weak_ptr<bool> guard = alive;
-    auto transportButton = [&](const char* off, const char* on, std::function<void()> tap,
-                               std::function<void(UIGestureRecognizer*)> hold) {
-        auto button = std::make_shared<CustomButton>(CGRectZero, UIButtonTypeCustom);
-        button->setBackgroundColor(UIColor::clearColor());
-        button->setTintColor(UIColor::clearColor());
-        button->setTappableInsets(UIEdgeInsetsMake(-30, -30, -30, -30));
-        button->setBackgroundImage(UIImage::imageNamed(off), UIControlStateNormal);
-        for (unsigned state : {unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected),
-                               unsigned(UIControlStateSelected | UIControlStateHighlighted)})
-            button->setBackgroundImage(image(on), state);
-        button->addTarget(
-            this, [tap](UIControl*, UIEvent*) { tap(); }, UIControlEventTouchUpInside);
-        auto press = std::make_shared<UILongPressGestureRecognizer>(this, [guard, hold](UIGestureRecognizer* g) {
-            if (auto a = guard.lock(); a && *a)
-                hold(g);
-        });
-        press->setMinimumPressDuration(0.5);
-        button->addGestureRecognizer(press);
-        transport->addSubview(button);
-        return button;
-    };
-    ff = transportButton(
-        "FFButtonOff", "FFButtonOn", [this] { fastForwardButtonPushed(); },
-        [this](UIGestureRecognizer* g) { fastForwardButtonLongPressed(g); });
-    rew = transportButton(
-        "REWButtonOff", "REWButtonOn", [this] { rewindButtonPushed(); },
-        [this](UIGestureRecognizer* g) { rewindButtonLongPressed(g); });
+    transportPart.setupButtons(root);
 }
 
 void VRLSongPlayerViewController::setupBackButton()
@@ -958,14 +813,7 @@ void VRLSongPlayerViewController::setupBackButton()
 
 void VRLSongPlayerViewController::setupShareButton()
 {
-    share = UIButton::buttonWithType(UIButtonTypeSystem);
-    share->setBackgroundColor(UIColor::clearColor());
-    share->setTintColor(grey(161));
-    share->setImage(UIImage::imageNamed("ShareButton"), UIControlStateNormal);
-    share->addTarget(
-        this, [this](UIControl* sender, UIEvent*) { shareButtonPushed(static_cast<UIButton*>(sender)); },
-        UIControlEventTouchUpInside);
-    view()->addSubview(share);
+    sharing.setupShareButton(*view(), [this](UIButton* button) { shareButtonPushed(button); });
 }
 
 void VRLSongPlayerViewController::viewWillLayoutSubviews()
@@ -976,33 +824,29 @@ void VRLSongPlayerViewController::viewWillLayoutSubviews()
     CATransaction::setDisableActions(true);
     backgroundLayer->setFrame(root.bounds());
     back->setFrame(L.calcBackButtonFrame());
-    share->setFrame(L.calcShareButtonFrame());
+    sharing.shareButton()->setFrame(L.calcShareButtonFrame());
 
     applyFontSizes(L);
     const CGRect artwork = L.calcArtworkFrame();
     artworkBase->setFrame(artwork);
-    if (CGRectIsNull(lastArtworkFrame) || !CGRectEqualToRect(artwork, lastArtworkFrame)) {
-        lastArtworkFrame = artwork;
-        cover->setContents(createArtworkCoverImage(artwork));
-    }
-    cover->setFrame(artworkBase->bounds());
+    artworkCover.layout(artwork, artworkBase->bounds(), root.bounds().size, retrieveBackgroundImage());
 
-    position->setFrame(L.calcPositionViewFrame());
+    transportPart.positionSlider()->setFrame(L.calcPositionViewFrame());
     minLevel->setFrame(L.calcMinLevelImageViewFrame());
     maxLevel->setFrame(L.calcMaxLevelImageViewFrame());
     layoutVolumeSlider();
 
-    transport->setFrame(L.calcTransportViewFrame());
-    play->setFrame(L.calcPlayButtonFrame());
-    ff->setFrame(L.calcFFButtonFrame());
-    rew->setFrame(L.calcRewindButtonFrame());
-    currentTime->setFrame(L.calcTimeLabelFrame());
-    totalTime->setFrame(L.calcTimeLabelFrame());
+    transportPart.transportView()->setFrame(L.calcTransportViewFrame());
+    transportPart.playButton()->setFrame(L.calcPlayButtonFrame());
+    transportPart.ffButton()->setFrame(L.calcFFButtonFrame());
+    transportPart.rewButton()->setFrame(L.calcRewindButtonFrame());
+    transportPart.currentTimeLabel()->setFrame(L.calcTimeLabelFrame());
+    transportPart.totalTimeLabel()->setFrame(L.calcTimeLabelFrame());
 
     UIButton* footer[] = {shuffle.get(), repeat.get(), eq.get(), setting.get()};
     for (int i = 0; i < 4; ++i) {
         footer[i]->setFrame(L.calcUtilsButtonFrame(i));
-        const double inset = std::trunc(footer[i]->frame().size.width * 0.15);
+        const double inset = L.calcUtilsButtonImageInset(i);
         footer[i]->setImageEdgeInsets(UIEdgeInsetsMake(inset, inset, inset, inset));
     }
 
@@ -1026,8 +870,8 @@ void VRLSongPlayerViewController::applyFontSizes(const VRLSongPlayerLayout& L)
     albumLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.artistFontSize()));
     formatLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
     deviceLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.formatFontSize()));
-    currentTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
-    totalTime->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+    transportPart.currentTimeLabel()->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
+    transportPart.totalTimeLabel()->setFont(UIFont::fontWithName("HelveticaNeue-Bold", L.timeFontSize()));
 }
 
 void VRLSongPlayerViewController::layoutVolumeSlider()
@@ -1035,10 +879,7 @@ void VRLSongPlayerViewController::layoutVolumeSlider()
     if (deviceVolume == nullptr)
         return;
     const VRLSongPlayerLayout L(view()->bounds());
-    CGRect device = L.calcDeviceVolumeSliderFrame();
-    if (!deviceVolumeEnabled)
-        device = CGRectOffset(device, -5000, -5000); // kept in the hierarchy, off screen
-    deviceVolume->setFrame(device);
+    deviceVolume->setFrame(L.calcPlacedDeviceVolumeSliderFrame(deviceVolumeEnabled));
     deviceVolume->setHidden(deviceVolumeHidden);
     appVolume->setFrame(L.calcAppVolumeSliderFrame());
     appVolume->setHidden(appVolumeHidden);
@@ -1052,23 +893,7 @@ std::shared_ptr<UIImage> VRLSongPlayerViewController::createArtworkCoverImage(co
 {
     const auto root = viewIfLoaded();
     const CGSize screen = root != nullptr ? root->bounds().size : frame.size;
-    const auto background = retrieveBackgroundImage();
-    const auto window = UIImage::imageNamed("DiscWindow");
-    return drawImage(frame.size, [&](CGContext& c) {
-        const CGRect under = CGRectMake(-frame.origin.x, -frame.origin.y, screen.width, screen.height);
-        c.setFillColor(UIColor::blackColor());
-        c.fillRect(under);
-        if (background != nullptr)
-            background->drawInRect(c, under);
-        const double k = static_cast<double>(13.0f / 243.0f);
-        const CGRect bounds = CGRectMake(0, 0, frame.size.width, frame.size.height);
-        c.saveGState();
-        c.setBlendMode(kCGBlendModeClear);
-        c.fillEllipseInRect(CGRectInset(bounds, frame.size.width * k, frame.size.height * k));
-        c.restoreGState();
-        if (window != nullptr)
-            window->drawInRect(c, bounds);
-    });
+    return VRLSongPlayerArtworkCover::createImage(frame, screen, retrieveBackgroundImage());
 }
 
 // The artwork page.
@@ -1088,24 +913,10 @@ void VRLSongPlayerViewController::teadDownArtworkVc()
 
 // The artwork cover.
 
-bool VRLSongPlayerViewController::coverHidden()
-{
-    return sharedCoverHidden();
-}
-
-void VRLSongPlayerViewController::loadCoverHiddenFlag()
-{
-    auto& defaults = platform::UserDefaults::standard();
-    sharedCoverHidden() = false;
-    if (defaults.objectForKey(coverHiddenKey).has_value())
-        sharedCoverHidden() = defaults.boolForKey(coverHiddenKey);
-}
-
 void VRLSongPlayerViewController::setCoverHidden(bool hidden)
 {
-    if (hidden == sharedCoverHidden())
+    if (!VRLSongPlayerArtworkCover::setSharedCoverHidden(hidden))
         return;
-    sharedCoverHidden() = hidden;
     updateArtworkCover();
     saveCoverHiddenFlag();
 }
@@ -1117,21 +928,16 @@ void VRLSongPlayerViewController::toggleArtworkMode(VRLFullscreenArtworkViewCont
 
 void VRLSongPlayerViewController::updateArtworkCover()
 {
-    if (cover == nullptr)
+    if (artworkCover.layer() == nullptr)
         return;
-    CATransaction::begin();
-    CATransaction::setDisableActions(true);
-    cover->setHidden(sharedCoverHidden());
-    CATransaction::commit();
+    artworkCover.update();
     if (artworkPage != nullptr)
-        artworkPage->setCoverHidden(sharedCoverHidden());
+        artworkPage->setCoverHidden(coverHidden());
 }
 
 void VRLSongPlayerViewController::saveCoverHiddenFlag()
 {
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setBool(sharedCoverHidden(), coverHiddenKey);
-    defaults.synchronize();
+    VRLSongPlayerArtworkCover::saveCoverHiddenFlag();
 }
 
 // Sharing, the equaliser and settings screens, back.
@@ -1142,79 +948,14 @@ VRLSongPlayerViewController::adaptivePresentationStyleForPresentationController(
     return UIModalPresentationNone;
 }
 
-void VRLSongPlayerViewController::dismissPicker(std::function<void()> completion)
-{
-    auto shown = picker.lock();
-    if (shown == nullptr)
-        return;
-    picker.reset();
-    shown->dismissViewControllerAnimated(true, std::move(completion));
-}
-
 void VRLSongPlayerViewController::shareButtonPushed(UIButton* button)
 {
-    if (picker.lock() != nullptr) {
-        dismissPicker({});
-        return;
-    }
-    if (!VRLSNSServiceTypeViewController::serviceAvailable() || button == nullptr)
-        return;
-    auto chooser = std::make_shared<VRLSNSServiceTypeViewController>();
-    chooser->setDelegate(std::shared_ptr<VRLSNSServiceTypeViewControllerDelegate>(shared_from_this(), this));
-    chooser->setPreferredContentSize(chooser->preferredContentSize());
-    chooser->setModalPresentationStyle(UIModalPresentationPopover);
-    UIPopoverPresentationController* popover = chooser->popoverPresentationController();
-    // The arrow points right at the button; the window's popovers are placed above or below their source, so
-    // the upward arrow is allowed too and the picker opens below the button.
-    popover->setPermittedArrowDirections(UIPopoverArrowDirectionRight | UIPopoverArrowDirectionUp);
-    popover->setSourceView(button);
-    popover->setSourceRect(button->bounds());
-    popover->setDelegate(this);
-    popover->setBackgroundColor(UIColor::whiteColor());
-    picker = chooser;
-    presentViewController(chooser, true);
-    if (chooser->presentingViewController() == nullptr)
-        picker.reset(); // refused: not in a window, or something else is presented
+    sharing.shareButtonPushed(button);
 }
 
 void VRLSongPlayerViewController::selectSNSServiceType(const std::string& serviceType)
 {
-    if (picker.lock() == nullptr)
-        return;
-    std::weak_ptr<bool> guard = alive;
-    dismissPicker([this, guard, serviceType] {
-        if (auto g = guard.lock(); g && *g)
-            postTo(serviceType);
-    });
-}
-
-void VRLSongPlayerViewController::postTo(const std::string& serviceType)
-{
-    auto sheet = SLComposeViewController::composeViewControllerForServiceType(serviceType);
-    if (sheet == nullptr)
-        return; // no sheet for this service: nothing to post
-    // A song without an artist is posted without the by-artist part (the validated artist would name it
-    // "unknown" instead).
-    const std::string artist = info.artist().empty() ? std::string() : info.validatedArtist();
-    sheet->setInitialText(VRLSharePost::postText(info.title(), artist));
-    compose = sheet;
-    std::weak_ptr<SLComposeViewController> weakSheet = sheet;
-    sheet->setCompletionHandler([this, weakSheet, guard = std::weak_ptr<bool>(alive)](SLComposeViewController::Result) {
-        if (auto g = guard.lock(); g && *g && compose == weakSheet.lock())
-            compose.reset();
-    });
-    // The artwork is read off the main thread and added when it arrives, if the sheet is still shown.
-    const VRLSongInfo song = info;
-    artworkQueue->async([song, weakSheet] {
-        const juce::Image pixels = song.retrieveArtwork(ArtworkSize{512, 512});
-        if (!pixels.isValid())
-            return;
-        dispatch::mainQueue().async([weakSheet, pixels] {
-            if (auto s = weakSheet.lock())
-                s->addImage(UIImage::imageWithJuceImage(pixels, std::max(1.0, pixels.getWidth() / 512.0)));
-        });
-    });
-    presentViewController(sheet, true);
+    sharing.selectSNSServiceType(serviceType);
 }
 
 void VRLSongPlayerViewController::presentScreen(const ScreenFactory& factory, const char* usageEvent)

@@ -7,7 +7,9 @@
 // The screen reaches playback only through the host's operations and follows it through the host's
 // notifications while it is visible; while on top it also turns remote-control commands into host calls. Frames come
 // from VRLSongPlayerLayout. The artwork is the full-screen artwork page, a child screen, which keeps what it
-// decoded per song and size, so layout passes decode nothing.
+// decoded per song and size, so layout passes decode nothing. The transport (VRLSongPlayerTransport), sharing
+// (VRLSongPlayerSharing) and the artwork cover (VRLSongPlayerArtworkCover) are parts of their own; the screen
+// makes their views in its order, places them, and forwards its actions and notifications to them.
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLPlaybackStates.h"
 #include "app/shell/CustomButton.h"
@@ -16,7 +18,10 @@
 #include "app/shell/VRLFullscreenArtworkViewController.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "app/shell/VRLSNSServiceTypeViewController.h"
+#include "app/shell/VRLSongPlayerArtworkCover.h"
 #include "app/shell/VRLSongPlayerLayout.h"
+#include "app/shell/VRLSongPlayerSharing.h"
+#include "app/shell/VRLSongPlayerTransport.h"
 #include "app/shell/VRLSongPositionSlider.h"
 #include "app/shell/VRLSongVolumeSlider.h"
 
@@ -53,7 +58,7 @@ public:
     static void setSettingsScreenFactory(ScreenFactory factory);
 
     /// The user defaults key of the shared artwork-cover flag.
-    static constexpr const char* coverHiddenKey = "Player:ArtworkCoverHidden";
+    static constexpr const char* coverHiddenKey = VRLSongPlayerArtworkCover::coverHiddenKey;
 
     explicit VRLSongPlayerViewController(const VRLSongIdentifier& song);
     ~VRLSongPlayerViewController() override;
@@ -111,10 +116,10 @@ public:
     void closeNav();
     /// Flips the shared cover flag (the artwork page was tapped).
     void toggleArtworkMode(VRLFullscreenArtworkViewController* sender) override;
-    static bool coverHidden();
+    static bool coverHidden() { return VRLSongPlayerArtworkCover::coverHidden(); }
     void setCoverHidden(bool hidden);
     /// Reads the shared flag from the user defaults (NO when none is stored).
-    static void loadCoverHiddenFlag();
+    static void loadCoverHiddenFlag() { VRLSongPlayerArtworkCover::loadCoverHiddenFlag(); }
 
     // Periodic checks (the 2.0 s timer runs them too).
     void updateDeviceDisplay();
@@ -122,43 +127,43 @@ public:
     void updateCurrentTimeLabel();
 
     // State, for the screen's tests and tools.
-    bool isPlayingShown() const { return playing; }
-    bool isTrackingPositionSlider() const { return trackingPositionSlider; }
+    bool isPlayingShown() const { return transportPart.isPlayingShown(); }
+    bool isTrackingPositionSlider() const { return transportPart.isTrackingPositionSlider(); }
     int currentRepeatIndex() const { return repeatIndex; }
     int currentShuffleIndex() const { return shuffleIndex; }
     bool deviceVolumeSliderEnabled() const { return deviceVolumeEnabled; }
     bool deviceVolumeSliderHidden() const { return deviceVolumeHidden; }
     bool appVolumeSliderEnabled() const { return appVolumeEnabled; }
     bool appVolumeSliderHidden() const { return appVolumeHidden; }
-    VRLSNSServiceTypeViewController* snsVc() const { return picker.lock().get(); }
+    VRLSNSServiceTypeViewController* snsVc() const { return sharing.picker(); }
     /// The compose sheet while it is shown.
-    SLComposeViewController* composeSheet() const { return compose.get(); }
+    SLComposeViewController* composeSheet() const { return sharing.composeSheet(); }
 
     // The views (null before the view loads).
     UIButton* backButton() const { return back.get(); }
-    UIButton* shareButton() const { return share.get(); }
+    UIButton* shareButton() const { return sharing.shareButton(); }
     UIButton* repeatButton() const { return repeat.get(); }
     UIButton* shuffleButton() const { return shuffle.get(); }
     UIButton* eqButton() const { return eq.get(); }
     UIButton* settingButton() const { return setting.get(); }
-    UIButton* playButton() const { return play.get(); }
-    CustomButton* ffButton() const { return ff.get(); }
-    CustomButton* rewButton() const { return rew.get(); }
-    VRLSongPositionSlider* positionSlider() const { return position.get(); }
+    UIButton* playButton() const { return transportPart.playButton(); }
+    CustomButton* ffButton() const { return transportPart.ffButton(); }
+    CustomButton* rewButton() const { return transportPart.rewButton(); }
+    VRLSongPositionSlider* positionSlider() const { return transportPart.positionSlider(); }
     VRLSongVolumeSlider* appVolumeSlider() const { return appVolume.get(); }
     CustomVolumeView* deviceVolumeSlider() const { return deviceVolume.get(); }
-    UIView* transportView() const { return transport.get(); }
+    UIView* transportView() const { return transportPart.transportView(); }
     UIImageView* minLevelView() const { return minLevel.get(); }
     UIImageView* maxLevelView() const { return maxLevel.get(); }
     UIView* artworkBaseView() const { return artworkBase.get(); }
     VRLFullscreenArtworkViewController* fullscreenArtworkVc() const { return artworkPage.get(); }
-    CALayer* artworkCoverLayer() const { return cover.get(); }
+    CALayer* artworkCoverLayer() const { return artworkCover.layer(); }
     UILabel* songFormatLabel() const { return formatLabel.get(); }
     UILabel* deviceInfoLabel() const { return deviceLabel.get(); }
     VRLAutoScrollLabel* songTitleLabel() const { return titleLabel.get(); }
     VRLAutoScrollLabel* songAlbumLabel() const { return albumLabel.get(); }
-    UILabel* currentTimeLabel() const { return currentTime.get(); }
-    UILabel* totalTimeLabel() const { return totalTime.get(); }
+    UILabel* currentTimeLabel() const { return transportPart.currentTimeLabel(); }
+    UILabel* totalTimeLabel() const { return transportPart.totalTimeLabel(); }
 
     // Texts and mappings.
     /// "m:ss" below an hour, "h:mm:ss" from an hour; negative times read as zero.
@@ -194,7 +199,6 @@ private:
     void removeObserver();
     void setupTimer();
     void tearDownTimer();
-    void updatePlayerButtonImage();
     void updateFormatLabelAnimated(bool animated);
     void updateCurrentTrackDisplayAnimated(bool animated, bool inViewWillAppear);
     void updateAppVolumeSlider(bool animated);
@@ -218,9 +222,7 @@ private:
     static void blink(const std::weak_ptr<UIView>& view, const Blink& blink);
     static void blinkView(UIView& view, double alpha);
     void blinkTimelabel();
-    void postTo(const std::string& serviceType);
     void presentScreen(const ScreenFactory& factory, const char* usageEvent);
-    void dismissPicker(std::function<void()> completion);
     /// Styles the bar of the navigation controller that wraps a presented screen.
     static void setupNav(UINavigationController& nav);
     /// Releases the artwork page and takes it out of the screen.
@@ -229,17 +231,14 @@ private:
     std::shared_ptr<UIImage> image(const std::string& name);
     static bool sameSong(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
     std::string retrieveCurrentDeviceName() const;
-    double retrieveCurrentSongsTotalTime() const;
 
     struct Timer;
 
     bool autoStart = true;
     VRLSongInfo info;
     bool firstAppear = true;
-    bool trackingPositionSlider = false;
     int repeatIndex = 0;
     int shuffleIndex = 0;
-    bool playing = false;
     double deviceFs = 0;
     int deviceBitDepth = 0;
     std::optional<std::string> deviceName;
@@ -247,29 +246,23 @@ private:
     bool appVolumeEnabled = false, appVolumeHidden = true;
     mutable std::shared_ptr<UIImage> backgroundImage;
     std::map<std::string, std::shared_ptr<UIImage>> images;
+    VRLSongPlayerTransport transportPart;
+    VRLSongPlayerSharing sharing;
+    VRLSongPlayerArtworkCover artworkCover;
 
     std::shared_ptr<CALayer> backgroundLayer;
     std::shared_ptr<UIView> artworkBase;
     std::shared_ptr<VRLFullscreenArtworkViewController> artworkPage;
-    std::shared_ptr<CALayer> cover;
     std::shared_ptr<VRLAutoScrollLabel> titleLabel, albumLabel;
     std::shared_ptr<UIImageView> formatIcon, deviceIcon;
     std::shared_ptr<UILabel> formatLabel, deviceLabel;
-    std::shared_ptr<UIButton> repeat, shuffle, eq, setting, play, back, share;
-    std::shared_ptr<CustomButton> ff, rew;
-    std::shared_ptr<UILabel> currentTime, totalTime;
-    std::shared_ptr<VRLSongPositionSlider> position;
+    std::shared_ptr<UIButton> repeat, shuffle, eq, setting, back;
     std::shared_ptr<UIImageView> minLevel, maxLevel;
     std::shared_ptr<VRLSongVolumeSlider> appVolume;
     std::shared_ptr<CustomVolumeView> deviceVolume;
-    std::shared_ptr<UIView> transport;
-    std::weak_ptr<VRLSNSServiceTypeViewController> picker;
-    std::shared_ptr<SLComposeViewController> compose;
     std::function<void()> backAction;
-    CGRect lastArtworkFrame = CGRectNull;
 
     double fontsForSmallScreen = -1;
-    std::shared_ptr<dispatch::Queue> artworkQueue; ///< reads the artwork for a post
 
     std::vector<platform::ScopedObserver> observers;
     std::unique_ptr<Timer> timer;

@@ -11,7 +11,7 @@ const FixedRatioStageDesign kStage2 = {
 CConverter2_8MHz_To_176_4kHz_FastRolloff::CConverter2_8MHz_To_176_4kHz_FastRolloff(uint32_t channels, int32_t row)
     : CConverter2_8MHz_To_176_4kHz(channels, row)
 {
-    redesignFixedRatioStage(m_stage2, kStage2, kRolloffAttenuationDb);
+    redesignFixedRatioStage(m_stages[1], kStage2, kRolloffAttenuationDb);
 }
 
 CConverter2_8MHz_To_176_4kHz_FastRolloff::~CConverter2_8MHz_To_176_4kHz_FastRolloff() = default;

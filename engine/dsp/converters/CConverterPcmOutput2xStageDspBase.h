@@ -1,38 +1,10 @@
 #pragma once
 // A converter of two stages chained through a 1024-sample intermediate buffer.
-#include "engine/dsp/converters/CConverterPcmOutputDspBase.h"
+#include "engine/dsp/converters/CConverterPcmOutputStageChainDspBase.h"
 
-#include <vector>
-
-class CFirLpfBase;
-struct FixedRatioStageDesign;
-class CSimpleBufferPcm;
-
-class CConverterPcmOutput2xStageDspBase : public CConverterPcmOutputDspBase
+class CConverterPcmOutput2xStageDspBase : public CConverterPcmOutputStageChainDspBase<2>
 {
 public:
-    static constexpr int64_t kBufferSize = 1024;
-
-    explicit CConverterPcmOutput2xStageDspBase(uint32_t channels);
-    ~CConverterPcmOutput2xStageDspBase() override;
-
-    int32_t getDownFactor() const override;
-    int32_t getUpFactor() const override;
-    int64_t getLatency() const override;
-    void reset() override;
-    int64_t process(float* const* input, float* const* output, int64_t frames) override;
-
-    CFirLpfBase* getStage(int index) const;
-
-protected:
-    /// Creates and designs the stages from the concrete converter's table (see createFixedRatioStage).
-    void createStages(const FixedRatioStageDesign (&designs)[2], uint32_t channels, int32_t row);
-    /// Deletes the stages; the concrete converter, which created them, calls it on destruction.
-    void deleteStages();
-
-    CFirLpfBase* m_stage1 = nullptr; // created and deleted by the concrete converter
-    CFirLpfBase* m_stage2 = nullptr;
-    CSimpleBufferPcm* m_buffer = nullptr;
-    std::vector<float*> m_inputPositions;
-    std::vector<float*> m_outputPositions;
+    explicit CConverterPcmOutput2xStageDspBase(uint32_t channels) : CConverterPcmOutputStageChainDspBase<2>(channels) {}
+    ~CConverterPcmOutput2xStageDspBase() override = default;
 };

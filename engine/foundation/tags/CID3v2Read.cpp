@@ -88,9 +88,43 @@ size_t utf8BoundaryLength(const uint8_t* bytes, size_t n)
     return have < need ? start - 1 : n;
 }
 
-bool sameId(const char* a, const char* b, int length)
+// Version 2.2 frame identifiers and the version 2.3 identifiers that replaced them. Frames are renamed when
+// their header is read, so that every getter looks for one identifier whatever the tag's version.
+struct IdentifierPair {
+    const char* v22;
+    const char* v23;
+};
+constexpr IdentifierPair kVersion22Identifiers[] = {
+    {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+    {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"LNK", "LINK"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"},
+    {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"},
+    {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCP", "TCMP"}, {"TCR", "TCOP"}, {"TDA", "TDAT"},
+    {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"},
+    {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"},
+    {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"},
+    {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TS2", "TSO2"}, {"TSA", "TSOA"},
+    {"TSC", "TSOC"}, {"TSI", "TSIZ"}, {"TSP", "TSOP"}, {"TSS", "TSSE"}, {"TST", "TSOT"}, {"TT1", "TIT1"},
+    {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"},
+    {"ULT", "USLT"}, {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"},
+    {"WPB", "WPUB"}, {"WXX", "WXXX"},
+};
+
+// Writes the version 2.3 identifier of a version 2.2 frame into id (5 characters); an identifier without one
+// keeps its three characters, which match no four-character identifier looked for.
+void renameVersion22Identifier(const uint8_t* v22, char* id)
 {
-    return std::memcmp(a, b, static_cast<size_t>(length)) == 0;
+    for (const auto& pair : kVersion22Identifiers) {
+        if (std::memcmp(v22, pair.v22, 3) == 0) {
+            std::memcpy(id, pair.v23, 4);
+            return;
+        }
+    }
+    std::memcpy(id, v22, 3);
+}
+
+bool sameId(const char* a, const char* b)
+{
+    return std::memcmp(a, b, 4) == 0;
 }
 
 } // namespace
@@ -167,7 +201,7 @@ bool CID3v2Read::readFrameHeader(FrameHeader& header)
     const int64_t start = tell();
     read(b, sizeof(b));
     header = FrameHeader{};
-    std::memcpy(header.id, b, 3);
+    renameVersion22Identifier(b, header.id);
     header.size = static_cast<int64_t>(readBigEndianInt(b + 3, 3));
     header.dataStart = start + 6;
     header.end = std::min(header.dataStart + header.size, tagEnd);
@@ -180,7 +214,6 @@ bool CID3v2Read::findFrame(const char* id, bool fromStart)
         return false;
     if (fromStart)
         seek(framesStart, 0);
-    const int idLength = identifierLength();
     FrameHeader header;
     for (;;) {
         const int64_t position = tell();
@@ -189,7 +222,7 @@ bool CID3v2Read::findFrame(const char* id, bool fromStart)
         readFrameHeader(header);
         if (header.size == 0)
             return false; // padding
-        if (sameId(header.id, id, idLength)) {
+        if (sameId(header.id, id)) {
             seek(position, 0);
             return true;
         }
@@ -297,8 +330,9 @@ size_t CID3v2Read::readUserTextFrame(wchar_t* buffer, size_t size, const char* i
 
 int64_t CID3v2Read::getPicture(void* buffer, int64_t size, int pictureType)
 {
+    // A version 2.2 picture names its image format in three characters instead of a MIME type.
     const bool v22 = identifierLength() == 3;
-    const char* id = v22 ? "PIC" : "APIC";
+    const char* id = "APIC";
     bool fromStart = true;
     FrameHeader header;
     while (findFrame(id, fromStart)) {
@@ -458,92 +492,93 @@ size_t CID3v2Read::composeTimeFromFrames(wchar_t* buffer, size_t size)
 
 size_t CID3v2Read::getAlbum(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TAL");
+    return readTextFrame(b, s, "TALB");
 }
 size_t CID3v2Read::getAlbumArtist(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TP2");
+    return readTextFrame(b, s, "TPE2");
 }
 size_t CID3v2Read::getTitle(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TT2");
+    return readTextFrame(b, s, "TIT2");
 }
 size_t CID3v2Read::getArtist(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TP1");
+    return readTextFrame(b, s, "TPE1");
 }
 size_t CID3v2Read::getComposer(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TCM");
+    return readTextFrame(b, s, "TCOM");
 }
 size_t CID3v2Read::getGuitarist(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "guitarist");
+    return readUserTextFrame(b, s, "TXXX", "guitarist");
 }
 size_t CID3v2Read::getSortGuitarist(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "sort guitarist");
+    return readUserTextFrame(b, s, "TXXX", "sort guitarist");
 }
 size_t CID3v2Read::getEncoder(wchar_t* b, size_t s)
 {
-    const size_t n = readTextFrame(b, s, "TSS");
-    return n > 0 ? n : readTextFrame(b, s, "TEN");
+    const size_t n = readTextFrame(b, s, "TSSE");
+    return n > 0 ? n : readTextFrame(b, s, "TENC");
 }
 size_t CID3v2Read::getBpm(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TBP");
+    return readTextFrame(b, s, "TBPM");
 }
 size_t CID3v2Read::getContentGroup(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TT1");
+    return readTextFrame(b, s, "TIT1");
 }
 size_t CID3v2Read::getTrack(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TRK");
+    return readTextFrame(b, s, "TRCK");
 }
 size_t CID3v2Read::getDisc(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TPA");
+    return readTextFrame(b, s, "TPOS");
 }
 size_t CID3v2Read::getCompilation(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TCP");
+    return readTextFrame(b, s, "TCMP");
 }
 size_t CID3v2Read::getSortArtist(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TSP");
+    return readTextFrame(b, s, "TSOP");
 }
 size_t CID3v2Read::getSortAlbum(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TSA");
+    return readTextFrame(b, s, "TSOA");
 }
 size_t CID3v2Read::getSortAlbumArtist(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TS2");
+    return readTextFrame(b, s, "TSO2");
 }
 size_t CID3v2Read::getSortTitle(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TST");
+    return readTextFrame(b, s, "TSOT");
 }
 size_t CID3v2Read::getSortComposer(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TSC");
+    return readTextFrame(b, s, "TSOC");
 }
 size_t CID3v2Read::getGenre(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TCO") > 0 ? resolveGenre(b, s) : 0;
+    return readTextFrame(b, s, "TCON") > 0 ? resolveGenre(b, s) : 0;
 }
 size_t CID3v2Read::getYear(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TYE");
+    const size_t n = readTextFrame(b, s, "TYER");
+    return n > 0 ? n : readTextFrame(b, s, "TDRC");
 }
 size_t CID3v2Read::getDateFrame(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TDA");
+    return readTextFrame(b, s, "TDAT");
 }
 size_t CID3v2Read::getTimeFrame(wchar_t* b, size_t s)
 {
-    return readTextFrame(b, s, "TIM");
+    return readTextFrame(b, s, "TIME");
 }
 size_t CID3v2Read::getDate(wchar_t* b, size_t s)
 {
@@ -555,19 +590,19 @@ size_t CID3v2Read::getTime(wchar_t* b, size_t s)
 }
 size_t CID3v2Read::getTrackGain(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "REPLAYGAIN_TRACK_GAIN");
+    return readUserTextFrame(b, s, "TXXX", "REPLAYGAIN_TRACK_GAIN");
 }
 size_t CID3v2Read::getAlbumGain(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "REPLAYGAIN_ALBUM_GAIN");
+    return readUserTextFrame(b, s, "TXXX", "REPLAYGAIN_ALBUM_GAIN");
 }
 size_t CID3v2Read::getTrackPeak(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "REPLAYGAIN_TRACK_PEAK");
+    return readUserTextFrame(b, s, "TXXX", "REPLAYGAIN_TRACK_PEAK");
 }
 size_t CID3v2Read::getAlbumPeak(wchar_t* b, size_t s)
 {
-    return readUserTextFrame(b, s, "TXX", "REPLAYGAIN_ALBUM_PEAK");
+    return readUserTextFrame(b, s, "TXXX", "REPLAYGAIN_ALBUM_PEAK");
 }
 
 CID3v2Read* createId3v2Read(const std::wstring& path, int64_t offset)

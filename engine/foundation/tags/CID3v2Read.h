@@ -2,7 +2,9 @@
 // Reader of an ID3v2.2 tag that lies at a known byte offset of a file. CID3v2_3Read and CID3v2_4Read derive
 // from it for versions 2.3 and 2.4; createId3v2Read picks the right one. Every text getter takes a wide
 // buffer and its size in characters, clears the buffer and returns the length of the text written (0 when
-// the frame is missing).
+// the frame is missing). Frames are looked for by their four-character identifier of version 2.3: the
+// three-character identifiers of version 2.2 are renamed when a frame header is read, so one set of getters
+// serves every version.
 #include "engine/foundation/file/CBinaryFile64.h"
 
 #include <cstddef>
@@ -54,6 +56,7 @@ public:
     virtual size_t getSortComposer(wchar_t* buffer, size_t size);
     /// Content type with "(n)" references resolved to genre names.
     virtual size_t getGenre(wchar_t* buffer, size_t size);
+    /// "TYER", else "TDRC".
     virtual size_t getYear(wchar_t* buffer, size_t size);
     /// The date frame: two digits of day, then two of month.
     virtual size_t getDateFrame(wchar_t* buffer, size_t size);
@@ -73,9 +76,9 @@ protected:
     virtual bool readHeader();
     /// Decoded text of the first frame with the identifier.
     virtual size_t readTextFrame(wchar_t* buffer, size_t size, const char* identifier);
-    /// Value of the first user text frame (identifier "TXX"/"TXXX") whose description matches exactly.
+    /// Value of the first user text frame (identifier "TXXX") whose description matches exactly.
     virtual size_t readUserTextFrame(wchar_t* buffer, size_t size, const char* identifier, const char* description);
-    /// Picture data of the first "PIC"/"APIC" frame that qualifies (pictureType -1: any type); see
+    /// Picture data of the first "APIC" frame (2.2: "PIC") that qualifies (pictureType -1: any type); see
     /// getAttachedPicture for the buffer rules.
     virtual int64_t getPicture(void* buffer, int64_t size, int pictureType);
     /// Positions the file at the header of the next frame with the identifier; false when there is none.
@@ -83,16 +86,16 @@ protected:
 
     /// A frame header as read from the file.
     struct FrameHeader {
-        char id[5] = {};
+        char id[5] = {};  ///< version 2.3 identifier (a 2.2 one without a 2.3 name keeps its 3 characters)
         int64_t size = 0; ///< data bytes after the header (bytes added by format flags included)
         uint8_t statusFlags = 0;
         uint8_t formatFlags = 0;
         int64_t dataStart = 0; ///< file position after the header
         int64_t end = 0;       ///< dataStart + size, clamped to the tag end
     };
-    /// Reads the frame header at the current position (2.2: 3 + 3 bytes).
+    /// Reads the frame header at the current position (2.2: 3 + 3 bytes, the identifier renamed to 2.3's).
     virtual bool readFrameHeader(FrameHeader& header);
-    /// Identifier length: 3 in 2.2, 4 later.
+    /// Identifier length in the file: 3 in 2.2, 4 later.
     virtual int identifierLength() const { return 3; }
     /// Frames are found in 2.2 unless the tag is unsynchronised or compressed.
     virtual bool framesReadable() const;

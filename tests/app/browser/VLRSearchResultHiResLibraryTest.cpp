@@ -1,7 +1,6 @@
 // The hi-res search providers over in-memory libraries: what each one matches (upper-cased literal substrings:
 // case folded with full Unicode mapping, widths, kana and accents not), how each groups and orders its results,
 // what its rows read (texts with "%@" or "%n" shown as they stand), and what a tap opens.
-#include "app/browser/VLRSearchMatcher.h"
 #include "app/browser/VLRSearchResultHiResLibraryAlbum.h"
 #include "app/browser/VLRSearchResultHiResLibraryArtist.h"
 #include "app/browser/VLRSearchResultHiResLibraryCompilation.h"
@@ -9,6 +8,7 @@
 #include "app/browser/VRLAlbumTableViewCell.h"
 #include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
+#include "app/browser/VRLSearchMatcher.h"
 #include "app/browser/VRLSongTableViewCell.h"
 
 #include "platform/dispatch/Dispatch.h"
@@ -89,7 +89,7 @@ class VLRSearchMatcherTest : public ::testing::TestWithParam<MatchCase>
 TEST_P(VLRSearchMatcherTest, UpperCasedLiteralSubstring)
 {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(VLRSearchMatcher(c.query).matches(c.field), c.matches) << c.query << " in " << c.field;
+    EXPECT_EQ(VRLSearchMatcher(c.query).matches(c.field), c.matches) << c.query << " in " << c.field;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchMatcherTest,
@@ -113,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VLRSearchMatcherTest,
 
 TEST(VLRSearchMatcherKeyTest, AlbumKeysJoinTextsAsData)
 {
-    EXPECT_EQ(VLRSearchMatcher::albumKey("Hits", "Various"), "(Hits)by(Various)");
-    EXPECT_EQ(VLRSearchMatcher::albumKey("%@ %n %d", "%@"), "(%@ %n %d)by(%@)");
-    EXPECT_TRUE(VLRSearchMatcher(std::nullopt).isEmpty());
+    EXPECT_EQ(VRLSearchMatcher::albumKey("Hits", "Various"), "(Hits)by(Various)");
+    EXPECT_EQ(VRLSearchMatcher::albumKey("%@ %n %d", "%@"), "(%@ %n %d)by(%@)");
+    EXPECT_TRUE(VRLSearchMatcher(std::nullopt).isEmpty());
 }
 
 // ---- Providers: contract ------------------------------------------------------------------------------------

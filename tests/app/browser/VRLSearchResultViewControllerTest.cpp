@@ -187,7 +187,7 @@ TEST_P(VRLSearchResultProvidersTest, EachLibraryTypeHasItsProvidersAndPushingOne
     for (const std::string& title : screen->sectionTitles()) {
         VLRSearchResult* handler = screen->searchHandler(title);
         classes.push_back(handler == nullptr ? "" : typeid(*handler).name());
-        if (auto* pushing = dynamic_cast<VLRSearchResultPushing*>(handler)) {
+        if (auto* pushing = dynamic_cast<VRLSearchResultPushing*>(handler)) {
             EXPECT_EQ(pushing->navigationController(), nav) << title;
         }
     }

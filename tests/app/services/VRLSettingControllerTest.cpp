@@ -13,7 +13,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <ostream>
+#include <vector>
 
 namespace
 {
@@ -216,6 +219,88 @@ TEST_F(VRLSettingControllerTest, WrongTypesReadAsMissingAndTheRestIsKept)
     EXPECT_EQ(next->getSongListSortType(), 3);
     EXPECT_EQ(VRLSettingDataManager::sharedManager()->driverType(), std::nullopt);
 }
+
+// Each setting that the controller passes through as it is: what the controller sets is the stored entry of its
+// key and what the data manager reads, and what the data manager sets is what the controller reads.
+struct PassThroughCase {
+    const char* key;
+    PropertyValue stored;
+    std::function<void(VRLSettingController&)> setThroughController;
+    std::function<void(VRLSettingDataManager&)> setThroughManager;
+    std::function<bool(const VRLSettingController&)> controllerReadsIt;
+    std::function<bool(const VRLSettingDataManager&)> managerReadsIt;
+};
+
+void PrintTo(const PassThroughCase& c, std::ostream* os)
+{
+    *os << c.key;
+}
+
+const std::vector<PassThroughCase>& passThroughCases()
+{
+    using C = VRLSettingController;
+    using M = VRLSettingDataManager;
+    static const std::vector<PassThroughCase> cases = {
+        {"Synchronize SampleRate", true, [](C& c) { c.setSynchronizeSampleRate(true); },
+         [](M& m) { m.setSynchronizeSampleRate(true); }, [](const C& c) { return c.getSynchronizeSampleRate(); },
+         [](const M& m) { return m.synchronizeSampleRate(); }},
+        {"BufferSize", 4096, [](C& c) { c.setBufferSize(4096); }, [](M& m) { m.setBufferSize(4096); },
+         [](const C& c) { return c.getBufferSize() == 4096u; }, [](const M& m) { return m.bufferSize() == 4096u; }},
+        {"Channels", 3, [](C& c) { c.setChannels(3); }, [](M& m) { m.setChannels(3); },
+         [](const C& c) { return c.getChannels() == 3u; }, [](const M& m) { return m.channels() == 3u; }},
+        {"Real-Time Conversion", 1, [](C& c) { c.setRealTimeConversion(1); }, [](M& m) { m.setRealTimeConversion(1); },
+         [](const C& c) { return c.getRealTimeConversion() == 1u; },
+         [](const M& m) { return m.realTimeConversion() == 1u; }},
+        {"Resume Playback", false, [](C& c) { c.setResumePlayback(false); }, [](M& m) { m.setResumePlayback(false); },
+         [](const C& c) { return !c.getResumePlayback(); }, [](const M& m) { return !m.resumePlayback(); }},
+        {"Player Mode", 3, [](C& c) { c.setPlayerMode(3); }, [](M& m) { m.setPlayerMode(3); },
+         [](const C& c) { return c.getPlayerMode() == 3u; }, [](const M& m) { return m.playerMode() == 3u; }},
+        {"Repeat", 1, [](C& c) { c.setRepeat(1); }, [](M& m) { m.setRepeat(1); },
+         [](const C& c) { return c.getRepeat() == 1u; }, [](const M& m) { return m.repeat() == 1u; }},
+        {"Master Volume", -6.5, [](C& c) { c.setMasterVolume(-6.5f); }, [](M& m) { m.setMasterVolume(-6.5f); },
+         [](const C& c) { return c.getMasterVolume() == -6.5f; }, [](const M& m) { return m.masterVolume() == -6.5f; }},
+        {"Master Volume Enabled", true, [](C& c) { c.setMasterVolumeEnabled(true); },
+         [](M& m) { m.setMasterVolumeEnabled(true); }, [](const C& c) { return c.getMasterVolumeEnabled(); },
+         [](const M& m) { return m.masterVolumeEnabled(); }},
+        {"SongList Type,", 4, [](C& c) { c.setSongListType(4); }, [](M& m) { m.setSongListType(4); },
+         [](const C& c) { return c.getSongListType() == 4; }, [](const M& m) { return m.songListType() == 4; }},
+        {"SongList SortType,", 7, [](C& c) { c.setSongListSortType(7); }, [](M& m) { m.setSongListSortType(7); },
+         [](const C& c) { return c.getSongListSortType() == 7; }, [](const M& m) { return m.songListSortType() == 7; }},
+        {"Current TimeBar Position", 0.625, [](C& c) { c.setCurrentTimeBarPosition(0.625f); },
+         [](M& m) { m.setCurrentTimeBarPosition(0.625f); },
+         [](const C& c) { return c.getCurrentTimeBarPosition() == 0.625f; },
+         [](const M& m) { return m.currentTimeBarPosition() == 0.625f; }},
+    };
+    return cases;
+}
+
+class VRLSettingPassThroughTest : public VRLSettingControllerTest, public ::testing::WithParamInterface<PassThroughCase>
+{
+};
+
+TEST_P(VRLSettingPassThroughTest, ControllerSetsTheManagersEntry)
+{
+    const PassThroughCase& c = GetParam();
+    ASSERT_FALSE(c.controllerReadsIt(*controller)) << "the default must differ from the value set";
+    c.setThroughController(*controller);
+    EXPECT_TRUE(c.managerReadsIt(*VRLSettingDataManager::sharedManager()));
+    ASSERT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
+    EXPECT_EQ(stored().at(c.key), c.stored);
+    EXPECT_TRUE(c.controllerReadsIt(*relaunch()));
+}
+
+TEST_P(VRLSettingPassThroughTest, ControllerReadsTheManagersEntry)
+{
+    const PassThroughCase& c = GetParam();
+    ASSERT_FALSE(c.managerReadsIt(*VRLSettingDataManager::sharedManager()));
+    c.setThroughManager(*VRLSettingDataManager::sharedManager());
+    EXPECT_TRUE(c.controllerReadsIt(*controller));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, VRLSettingPassThroughTest, ::testing::ValuesIn(passThroughCases()),
+                         [](const ::testing::TestParamInfo<PassThroughCase>& info) {
+                             return testsupport::paramName(info.index, {info.param.key});
+                         });
 
 struct DamageCase {
     const char* name;

@@ -275,3 +275,32 @@ INSTANTIATE_TEST_SUITE_P(WindowShapes, PlayerLayoutShapes,
                          });
 
 } // namespace
+
+TEST(PlayerLayoutRules, SystemVolumeViewMovesOffTheScreenWhileDisabled)
+{
+    for (const CGSize size : {CGSizeMake(320, 480), CGSizeMake(375, 667), CGSizeMake(414, 736)}) {
+        const VRLSongPlayerLayout L(CGRectMake(0, 0, size.width, size.height));
+        const CGRect shown = L.calcDeviceVolumeSliderFrame();
+        EXPECT_TRUE(CGRectEqualToRect(L.calcPlacedDeviceVolumeSliderFrame(true), shown));
+        const CGRect away = L.calcPlacedDeviceVolumeSliderFrame(false);
+        EXPECT_EQ(away.origin.x, shown.origin.x - 5000);
+        EXPECT_EQ(away.origin.y, shown.origin.y - 5000);
+        EXPECT_EQ(away.size, shown.size);
+        EXPECT_FALSE(CGRectIntersectsRect(away, L.bounds()));
+    }
+}
+
+TEST(PlayerLayoutRules, FooterImagesAreInsetBy15PercentOfTheButton)
+{
+    // The footer buttons of the table above (44, 52, 61 and 67 points wide) and 15 % of each, truncated.
+    const struct {
+        CGSize size;
+        double inset;
+    } cases[] = {
+        {CGSizeMake(320, 480), 6}, {CGSizeMake(320, 568), 7}, {CGSizeMake(375, 667), 9}, {CGSizeMake(414, 736), 10}};
+    for (const auto& c : cases) {
+        const VRLSongPlayerLayout L(CGRectMake(0, 0, c.size.width, c.size.height));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(L.calcUtilsButtonImageInset(i), c.inset) << c.size.height << " button " << i;
+    }
+}

@@ -889,3 +889,128 @@ TEST(MetadataTagFromId3, Version22ReaderLeavesIsrcPublisherAndUrl)
     EXPECT_EQ(tag.getField(kMetaPublisher), L"p");
     EXPECT_EQ(tag.getField(kMetaPublisherUrl), L"u");
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Versions 2.2 and 2.3 read alike
+
+namespace
+{
+
+// One field of a tag: the frame identifier in each version, the value written and what the getter returns.
+struct SameField {
+    const char* id22;
+    const char* id23;
+    const char* description; // user texts only
+    std::u32string value;
+    std::wstring expected;
+    const char* getterName;
+    Getter getter;
+};
+
+std::vector<SameField> sameFields()
+{
+    using R = CID3v2Read;
+    return {
+        {"TAL", "TALB", nullptr, U"Album \u00E9", L"Album \u00E9", "album",
+         [](R& r, wchar_t* b, size_t s) { return r.getAlbum(b, s); }},
+        {"TP2", "TPE2", nullptr, U"Band", L"Band", "albumArtist",
+         [](R& r, wchar_t* b, size_t s) { return r.getAlbumArtist(b, s); }},
+        {"TT2", "TIT2", nullptr, U"Title", L"Title", "title",
+         [](R& r, wchar_t* b, size_t s) { return r.getTitle(b, s); }},
+        {"TP1", "TPE1", nullptr, U"Singer", L"Singer", "artist",
+         [](R& r, wchar_t* b, size_t s) { return r.getArtist(b, s); }},
+        {"TCM", "TCOM", nullptr, U"Writer", L"Writer", "composer",
+         [](R& r, wchar_t* b, size_t s) { return r.getComposer(b, s); }},
+        {"TEN", "TENC", nullptr, U"Encoded by", L"Encoded by", "encoder",
+         [](R& r, wchar_t* b, size_t s) { return r.getEncoder(b, s); }},
+        {"TBP", "TBPM", nullptr, U"120", L"120", "bpm", [](R& r, wchar_t* b, size_t s) { return r.getBpm(b, s); }},
+        {"TT1", "TIT1", nullptr, U"Group", L"Group", "contentGroup",
+         [](R& r, wchar_t* b, size_t s) { return r.getContentGroup(b, s); }},
+        {"TRK", "TRCK", nullptr, U"3/12", L"3/12", "track",
+         [](R& r, wchar_t* b, size_t s) { return r.getTrack(b, s); }},
+        {"TPA", "TPOS", nullptr, U"1/2", L"1/2", "disc", [](R& r, wchar_t* b, size_t s) { return r.getDisc(b, s); }},
+        {"TCP", "TCMP", nullptr, U"1", L"1", "compilation",
+         [](R& r, wchar_t* b, size_t s) { return r.getCompilation(b, s); }},
+        {"TSP", "TSOP", nullptr, U"Singer, The", L"Singer, The", "sortArtist",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortArtist(b, s); }},
+        {"TSA", "TSOA", nullptr, U"Album", L"Album", "sortAlbum",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortAlbum(b, s); }},
+        {"TS2", "TSO2", nullptr, U"Band, The", L"Band, The", "sortAlbumArtist",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortAlbumArtist(b, s); }},
+        {"TST", "TSOT", nullptr, U"Title, A", L"Title, A", "sortTitle",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortTitle(b, s); }},
+        {"TSC", "TSOC", nullptr, U"Writer, W", L"Writer, W", "sortComposer",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortComposer(b, s); }},
+        {"TCO", "TCON", nullptr, U"(17)", L"Rock", "genre",
+         [](R& r, wchar_t* b, size_t s) { return r.getGenre(b, s); }},
+        {"TYE", "TYER", nullptr, U"1999", L"1999", "year", [](R& r, wchar_t* b, size_t s) { return r.getYear(b, s); }},
+        {"TDA", "TDAT", nullptr, U"3112", L"1999-12-31", "date",
+         [](R& r, wchar_t* b, size_t s) { return r.getDate(b, s); }},
+        {"TIM", "TIME", nullptr, U"2359", L"23:59:00", "time",
+         [](R& r, wchar_t* b, size_t s) { return r.getTime(b, s); }},
+        {"TXX", "TXXX", "guitarist", U"Player", L"Player", "guitarist",
+         [](R& r, wchar_t* b, size_t s) { return r.getGuitarist(b, s); }},
+        {"TXX", "TXXX", "sort guitarist", U"Player, P", L"Player, P", "sortGuitarist",
+         [](R& r, wchar_t* b, size_t s) { return r.getSortGuitarist(b, s); }},
+        {"TXX", "TXXX", "REPLAYGAIN_TRACK_GAIN", U"-6.48 dB", L"-6.48 dB", "trackGain",
+         [](R& r, wchar_t* b, size_t s) { return r.getTrackGain(b, s); }},
+        {"TXX", "TXXX", "REPLAYGAIN_ALBUM_GAIN", U"-7.01 dB", L"-7.01 dB", "albumGain",
+         [](R& r, wchar_t* b, size_t s) { return r.getAlbumGain(b, s); }},
+        {"TXX", "TXXX", "REPLAYGAIN_TRACK_PEAK", U"0.988", L"0.988", "trackPeak",
+         [](R& r, wchar_t* b, size_t s) { return r.getTrackPeak(b, s); }},
+        {"TXX", "TXXX", "REPLAYGAIN_ALBUM_PEAK", U"1.000", L"1.000", "albumPeak",
+         [](R& r, wchar_t* b, size_t s) { return r.getAlbumPeak(b, s); }},
+    };
+}
+
+// The same fields, in the same order and encoding, as a tag of the given version.
+Bytes sameFieldsTag(int major, const Bytes& jpeg, Id3Encoding encoding)
+{
+    Id3v2Writer w(major);
+    for (const SameField& f : sameFields()) {
+        const std::string id = major == 2 ? f.id22 : f.id23;
+        const std::u32string& value = f.value;
+        if (f.description != nullptr) {
+            const std::string d = f.description;
+            w.userText(id, std::u32string(d.begin(), d.end()), value);
+        } else {
+            w.text(id, value, encoding);
+        }
+    }
+    if (major == 2)
+        w.pic("JPG", 3, U"Front", jpeg, encoding);
+    else
+        w.apic("image/jpeg", 3, U"Front", jpeg, encoding);
+    return w.padding(64).build();
+}
+
+class Id3SameFields : public ::testing::TestWithParam<Id3Encoding>
+{
+};
+
+} // namespace
+
+TEST_P(Id3SameFields, Version22And23GiveTheSameValues)
+{
+    const Bytes jpeg = jpegBytes(300);
+    TagFile v22(sameFieldsTag(2, jpeg, GetParam()));
+    TagFile v23(sameFieldsTag(3, jpeg, GetParam()));
+    ASSERT_NE(v22.reader, nullptr);
+    ASSERT_NE(v23.reader, nullptr);
+    ASSERT_EQ(v22.reader->getVersion(), 0x0200);
+    ASSERT_EQ(v23.reader->getVersion(), 0x0300);
+    for (const SameField& f : sameFields()) {
+        const std::wstring from22 = get(*v22.reader, f.getter);
+        const std::wstring from23 = get(*v23.reader, f.getter);
+        EXPECT_EQ(from22, f.expected) << f.getterName << " of 2.2";
+        EXPECT_EQ(from23, f.expected) << f.getterName << " of 2.3";
+    }
+    EXPECT_EQ(readPicture(*v22.reader), jpeg);
+    EXPECT_EQ(readPicture(*v23.reader), jpeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Id3SameFields, ::testing::Values(Id3Encoding::Latin1, Id3Encoding::Utf16Bom),
+                         [](const ::testing::TestParamInfo<Id3Encoding>& info) {
+                             return testsupport::paramName(info.index,
+                                                           {info.param == Id3Encoding::Latin1 ? "Latin1" : "Utf16"});
+                         });

@@ -2,9 +2,9 @@
 // What the media-library "Albums" and "Compilations" search sections share: the found album collections, their
 // rows as album cells ("N songs, M min"), and a tap opening the album's tracks screen titled with the album
 // title or the album artist, as the section chooses. Each section decides which albums match.
-#include "app/browser/VLRSearchResultiPodLibrary.h"
+#include "app/browser/VRLSearchResultiPodLibrary.h"
 
-class VLRSearchResultiPodAlbumCollections : public VLRSearchResultPushing
+class VRLSearchResultiPodAlbumCollections : public VRLSearchResultPushing
 {
 public:
     std::shared_ptr<UITableViewCell> setupSearchTableCell(UITableView& tableView, NSInteger row) override;
@@ -17,7 +17,7 @@ protected:
     /// Which text of an album titles its tracks screen.
     enum class TitleBy { AlbumTitle, AlbumArtist };
 
-    VLRSearchResultiPodAlbumCollections(const char* reuseIdentifier, TitleBy titleBy)
+    VRLSearchResultiPodAlbumCollections(const char* reuseIdentifier, TitleBy titleBy)
         : reuse_identifier(reuseIdentifier), title_by(titleBy)
     {
     }

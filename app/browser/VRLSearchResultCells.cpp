@@ -1,4 +1,4 @@
-#include "app/browser/VLRSearchResultCells.h"
+#include "app/browser/VRLSearchResultCells.h"
 
 #include "app/browser/VRLListTexts.h"
 #include "app/browser/VRLMediaListData.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace VLRSearchResultCells
+namespace VRLSearchResultCells
 {
 
 void loadHiResArtwork(const std::shared_ptr<VRLArtworkTicket>& holder, const std::shared_ptr<UIImageView>& view,
@@ -105,4 +105,4 @@ void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& 
     cell.artwork()->setImage(mediaArtwork(rep.get()));
 }
 
-} // namespace VLRSearchResultCells
+} // namespace VRLSearchResultCells

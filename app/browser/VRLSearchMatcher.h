@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-class VLRSearchMatcher
+class VRLSearchMatcher
 {
 public:
     /// Upper-cases the query once; nil and "" make an empty matcher.
-    explicit VLRSearchMatcher(const std::optional<std::string>& query);
+    explicit VRLSearchMatcher(const std::optional<std::string>& query);
 
     /// True when the query was nil or empty: nothing matches.
     bool isEmpty() const { return upperQuery.empty(); }

@@ -2,9 +2,9 @@
 // What the four media-library search providers share: a query of the library (cloud items left out) whose
 // collections are tested through their representative items, field by field, and kept in the order of their
 // keys without a leading article.
-#include "app/browser/VLRSearchMatcher.h"
 #include "app/browser/VLRSearchResult.h"
 #include "app/browser/VRLMediaListData.h"
+#include "app/browser/VRLSearchMatcher.h"
 
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace VLRSearchResultiPodLibrary
+namespace VRLSearchResultiPodLibrary
 {
 
 /// A missing text counts as the empty text.
@@ -28,7 +28,7 @@ inline const std::string& textOf(const std::optional<std::string>& value)
 /// The collections of the query whose representative item `matches`, ordered by the article-free key of that
 /// item; nothing (and no query run) for an empty matcher.
 template <typename Matches, typename KeyOf>
-std::vector<VRLMediaList::Collection> search(const VLRSearchMatcher& matcher, MPMediaQuery query, Matches matches,
+std::vector<VRLMediaList::Collection> search(const VRLSearchMatcher& matcher, MPMediaQuery query, Matches matches,
                                              KeyOf keyOf)
 {
     std::vector<VRLMediaList::Collection> found;
@@ -39,11 +39,11 @@ std::vector<VRLMediaList::Collection> search(const VLRSearchMatcher& matcher, MP
         const std::shared_ptr<MPMediaItem> item = collection->representativeItem();
         if (item == nullptr || !matches(*item))
             continue;
-        keys.push_back(VLRSearchMatcher::articleFreeSortKey(keyOf(*item)));
+        keys.push_back(VRLSearchMatcher::articleFreeSortKey(keyOf(*item)));
         found.push_back(std::move(collection));
     }
-    VLRSearchMatcher::sortByKeys(found, keys);
+    VRLSearchMatcher::sortByKeys(found, keys);
     return found;
 }
 
-} // namespace VLRSearchResultiPodLibrary
+} // namespace VRLSearchResultiPodLibrary

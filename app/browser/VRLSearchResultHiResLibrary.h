@@ -3,8 +3,8 @@
 // gives another), the serial queue of their row artwork ("<application identifier>.search.hires.<section>
 // .artworkretriever", drawing on the high-priority global queue), the songs that take part in a search (those
 // whose files are present), and the orders of album groups.
-#include "app/browser/VLRSearchMatcher.h"
 #include "app/browser/VLRSearchResult.h"
+#include "app/browser/VRLSearchMatcher.h"
 #include "app/host/VRLHost.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongLibrary.h"
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-template <typename Protocol> class VLRSearchResultHiResLibrary : public Protocol
+template <typename Protocol> class VRLSearchResultHiResLibrary : public Protocol
 {
 public:
     SongLibrary& library() const { return lib; }
@@ -57,9 +57,9 @@ public:
             const std::string title = trimArticle(first.albumTitle());
             keys.emplace_back(platformtext::localizedStandardSortKey(title),
                               platformtext::localizedStandardSortKey(
-                                  VLRSearchMatcher::albumKey(title, trimArticle(first.albumArtist()))));
+                                  VRLSearchMatcher::albumKey(title, trimArticle(first.albumArtist()))));
         }
-        VLRSearchMatcher::sortByKeys(albums, keys);
+        VRLSearchMatcher::sortByKeys(albums, keys);
     }
 
 protected:
@@ -69,7 +69,7 @@ protected:
         label.append(".search.hires.").append(section).append(".artworkretriever");
         return label;
     }
-    VLRSearchResultHiResLibrary(const std::string& section, SongLibrary& library)
+    VRLSearchResultHiResLibrary(const std::string& section, SongLibrary& library)
         : lib(library), serial_queue(dispatch::createSerialQueue(queueLabel(section),
                                                                  &dispatch::globalQueue(dispatch::QueuePriority::High)))
     {

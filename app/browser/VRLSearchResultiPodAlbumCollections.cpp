@@ -1,20 +1,20 @@
-#include "app/browser/VLRSearchResultiPodAlbumCollections.h"
+#include "app/browser/VRLSearchResultiPodAlbumCollections.h"
 
-#include "app/browser/VLRSearchResultCells.h"
+#include "app/browser/VRLSearchResultCells.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
 #include "app/library/MPMediaItemNelto.h"
 
-std::shared_ptr<UITableViewCell> VLRSearchResultiPodAlbumCollections::setupSearchTableCell(UITableView& tableView,
+std::shared_ptr<UITableViewCell> VRLSearchResultiPodAlbumCollections::setupSearchTableCell(UITableView& tableView,
                                                                                            NSInteger row)
 {
     auto cell =
-        VLRSearchResultCells::dequeue<VRLAlbumTableViewCell>(tableView, UITableViewCellStyleSubtitle, reuse_identifier);
+        VRLSearchResultCells::dequeue<VRLAlbumTableViewCell>(tableView, UITableViewCellStyleSubtitle, reuse_identifier);
     if (row >= 0 && row < countResult())
-        VLRSearchResultCells::fillMediaAlbum(*cell, *found[static_cast<size_t>(row)]);
+        VRLSearchResultCells::fillMediaAlbum(*cell, *found[static_cast<size_t>(row)]);
     return cell;
 }
 
-void VLRSearchResultiPodAlbumCollections::selectSearchTableCell(NSInteger row, UIViewController*)
+void VRLSearchResultiPodAlbumCollections::selectSearchTableCell(NSInteger row, UIViewController*)
 {
     if (row < 0 || row >= countResult())
         return;

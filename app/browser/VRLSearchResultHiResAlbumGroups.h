@@ -2,9 +2,9 @@
 // What the hi-res "Albums" and "Compilations" search sections share: the found album groups (each by disc and
 // track, the groups in album order), their rows as album cells, and a tap opening the album's tracks screen
 // titled with its album artist. Each section decides which songs match and how they group.
-#include "app/browser/VLRSearchResultHiResLibrary.h"
+#include "app/browser/VRLSearchResultHiResLibrary.h"
 
-class VLRSearchResultHiResAlbumGroups : public VLRSearchResultHiResLibrary<VLRSearchResultPushing>
+class VRLSearchResultHiResAlbumGroups : public VRLSearchResultHiResLibrary<VRLSearchResultPushing>
 {
 public:
     std::shared_ptr<UITableViewCell> setupSearchTableCell(UITableView& tableView, NSInteger row) override;
@@ -14,7 +14,7 @@ public:
     const std::vector<SongArray>& result() const { return found; }
 
 protected:
-    VLRSearchResultHiResAlbumGroups(const std::string& section, const char* reuseIdentifier, SongLibrary& library);
+    VRLSearchResultHiResAlbumGroups(const std::string& section, const char* reuseIdentifier, SongLibrary& library);
 
     /// Keeps the groups as the result: each group's songs by disc and track, the groups in album order.
     void keepAlbums(std::vector<SongArray> albums);

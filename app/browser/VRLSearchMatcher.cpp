@@ -1,24 +1,24 @@
-#include "app/browser/VLRSearchMatcher.h"
+#include "app/browser/VRLSearchMatcher.h"
 
 #include "app/library/StringArticle.h"
 
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
 
-VLRSearchMatcher::VLRSearchMatcher(const std::optional<std::string>& query)
+VRLSearchMatcher::VRLSearchMatcher(const std::optional<std::string>& query)
 {
     if (query.has_value() && !query->empty())
         upperQuery = platformtext::uppercaseString(*query);
 }
 
-bool VLRSearchMatcher::matches(std::string_view field) const
+bool VRLSearchMatcher::matches(std::string_view field) const
 {
     if (upperQuery.empty() || field.empty())
         return false;
     return platformtext::uppercaseString(field).find(upperQuery) != std::string::npos;
 }
 
-std::string VLRSearchMatcher::albumKey(std::string_view title, std::string_view artist)
+std::string VRLSearchMatcher::albumKey(std::string_view title, std::string_view artist)
 {
     std::string key;
     key.reserve(title.size() + artist.size() + 6);
@@ -30,7 +30,7 @@ std::string VLRSearchMatcher::albumKey(std::string_view title, std::string_view 
     return key;
 }
 
-std::string VLRSearchMatcher::articleFreeSortKey(std::string_view name)
+std::string VRLSearchMatcher::articleFreeSortKey(std::string_view name)
 {
     return platformtext::localizedStandardSortKey(trimArticle(name));
 }

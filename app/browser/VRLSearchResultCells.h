@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace VLRSearchResultCells
+namespace VRLSearchResultCells
 {
 
 /// The cell under the identifier, or a new one of the style made ready for the search table.
@@ -59,4 +59,4 @@ void fillMediaAlbum(VRLAlbumTableViewCell& cell, const MPMediaItemCollection& al
 /// A media-library artist row: the album artist, the description given, artwork of the representative item.
 void fillMediaArtist(VRLArtistTableViewCell& cell, const MPMediaItemCollection& artist, const std::string& description);
 
-} // namespace VLRSearchResultCells
+} // namespace VRLSearchResultCells
