@@ -17,11 +17,26 @@ namespace
 {
 
 const std::vector<std::string> kAlbum = {"Loader Album/01.wav", "Loader Album/02.wav", "Loader Album/03.wav"};
-// A 24-bit and a 16-bit file: not gapless.
+// One album (same format, rate and depth) of a stereo and a mono file: not gapless.
 const std::vector<std::string> kMixed = {"Loader Mixed/01.wav", "Loader Mixed/02.wav"};
 const std::string kSingle = "Loader Singles/a.wav";
 const std::string kAt96k = "Loader Singles/96k.wav";
 constexpr double kSeconds = 0.25;
+
+/// A mono WAV of a quiet ramp.
+void writeMonoWav(const std::filesystem::path& path, int bits, double rate, double seconds)
+{
+    std::vector<int32_t> samples(static_cast<size_t>(rate * seconds));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int32_t>(i % 1000);
+    testsupport::WavFmt fmt;
+    fmt.channels = 1;
+    fmt.sampleRate = static_cast<uint32_t>(rate);
+    fmt.bitsPerSample = static_cast<uint16_t>(bits);
+    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, bits));
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+}
 
 class VRLHostSongLoaderTest : public ::testing::Test
 {
@@ -33,7 +48,7 @@ protected:
         for (size_t i = 0; i < kAlbum.size(); ++i)
             writeToneWav(documents / kAlbum[i], 24, 44100.0, kSeconds, 300.0 + 100.0 * static_cast<double>(i));
         writeToneWav(documents / kMixed[0], 24, 44100.0, kSeconds, 500.0);
-        writeToneWav(documents / kMixed[1], 16, 44100.0, kSeconds, 600.0);
+        writeMonoWav(documents / kMixed[1], 24, 44100.0, kSeconds);
         writeToneWav(documents / kSingle, 24, 48000.0, kSeconds, 700.0);
         writeToneWav(documents / kAt96k, 24, 96000.0, kSeconds, 800.0);
         library = new Library();
@@ -85,7 +100,7 @@ TEST_F(VRLHostSongLoaderTest, AnAlbumThatCannotPlayGaplessLoadsTheSongAlone)
     ASSERT_NE(loaded.info, nullptr);
     EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kMixed[1])});
     EXPECT_EQ(loaded.track, 0);
-    EXPECT_EQ(loaded.info->bitsPerSample, 16u);
+    EXPECT_EQ(loaded.info->channelCount, 1u) << "the entry's own file";
 }
 
 TEST_F(VRLHostSongLoaderTest, AnAlbumSongFromASongsListLoadsAlone)
