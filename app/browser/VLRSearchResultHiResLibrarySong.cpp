@@ -3,6 +3,8 @@
 #include "app/browser/VRLHiResListData.h"
 #include "app/browser/VRLSearchResultCells.h"
 
+#include "app/host/VRLHost.h"
+
 VLRSearchResultHiResLibrarySong::VLRSearchResultHiResLibrarySong(SongLibrary& library)
     : VRLSearchResultHiResLibrary("songs", library)
 {
@@ -42,5 +44,6 @@ void VLRSearchResultHiResLibrarySong::selectSearchTableCell(NSInteger row, UIVie
 {
     if (row < 0 || row >= countResult())
         return;
-    VRLHiResListDataBase::playFromList(library(), *found[static_cast<size_t>(row)], found, VRLSongListTypeSongs);
+    VRLHiResListDataBase::playFromList(VRLHost::getInstance(), library(), *found[static_cast<size_t>(row)], found,
+                                       VRLSongListTypeSongs);
 }

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-VRLHiResAlbumTracksData::VRLHiResAlbumTracksData(SongLibrary& library, Variant variant,
+VRLHiResAlbumTracksData::VRLHiResAlbumTracksData(SongLibrary& library, VRLHost* host, Variant variant,
                                                  const std::vector<SongArray>& albums)
-    : VRLHiResListDataBase(false, library, queueLabel(this)), kind(variant), data(albums)
+    : VRLHiResSongRowsData(host, false, library, queueLabel(this)), kind(variant), data(albums)
 {
 }
 
@@ -71,27 +71,8 @@ std::optional<VRLHiResAlbumTracksData::RowTexts> VRLHiResAlbumTracksData::rowTex
                     VRLListTexts::interval2String(song->playbackDuration()), song->format()};
 }
 
-bool VRLHiResAlbumTracksData::isCurrentSong(int64_t section, int64_t row) const
+bool VRLHiResAlbumTracksData::removeSongRow(int64_t section, int64_t row)
 {
-    if (!hostIsPlaying())
-        return false;
-    const SongProperty* song = retrieveSong(section, row);
-    if (song == nullptr || !song->filePath().has_value())
-        return false;
-    return *song->filePath() == VRLHost::getInstance()->getCurrentSongIdentifier().filePath;
-}
-
-bool VRLHiResAlbumTracksData::isDeletableSong(int64_t section, int64_t row) const
-{
-    const SongProperty* song = retrieveSong(section, row);
-    return song != nullptr && lib.isDeletableSong(song->identifier());
-}
-
-bool VRLHiResAlbumTracksData::deleteSong(int64_t section, int64_t row)
-{
-    const SongProperty* song = retrieveSong(section, row);
-    if (song == nullptr || !lib.isDeletableSong(song->identifier()) || !lib.deleteSong(song->identifier()))
-        return false;
     data[section].erase(data[section].begin() + row);
     return true;
 }
@@ -104,5 +85,5 @@ bool VRLHiResAlbumTracksData::selectTableByIndexPath(int64_t section, int64_t ro
     SongArray list;
     for (const SongArray& album : data)
         list.insert(list.end(), album.begin(), album.end());
-    return playFromList(lib, *tapped, list, VRLSongListTypeAlbum);
+    return playFromList(playbackHost(), lib, *tapped, list, VRLSongListTypeAlbum);
 }

@@ -6,7 +6,7 @@
 // dropped on a library change (observed from view load).
 #include "app/browser/VRLHiResListData.h"
 
-class VRLHiResAlbumTracksData : public VRLHiResListDataBase
+class VRLHiResAlbumTracksData : public VRLHiResSongRowsData<VRLHiResListDataBase>
 {
 public:
     enum class Variant {
@@ -31,7 +31,8 @@ public:
         std::string format;
     };
 
-    VRLHiResAlbumTracksData(SongLibrary& library, Variant variant, const std::vector<SongArray>& albums);
+    /// Taps play on `host` (null: nothing plays).
+    VRLHiResAlbumTracksData(SongLibrary& library, VRLHost* host, Variant variant, const std::vector<SongArray>& albums);
 
     Variant variant() const { return kind; }
     const std::vector<SongArray>& albums() const { return data; }
@@ -49,13 +50,13 @@ public:
     SongPropertyPtr headerSong(int64_t section) const;
     std::optional<RowTexts> rowTexts(int64_t section, int64_t row) const;
 
-    const SongProperty* retrieveSong(int64_t section, int64_t row) const;
-    bool isCurrentSong(int64_t section, int64_t row) const;
-    bool isDeletableSong(int64_t section, int64_t row) const;
-    /// Removes the song's file and its row; the album's section stays, even when empty.
-    bool deleteSong(int64_t section, int64_t row);
+    const SongProperty* retrieveSong(int64_t section, int64_t row) const override;
     /// Plays the row's song with every song of the screen as the album-kind play list.
     bool selectTableByIndexPath(int64_t section, int64_t row);
+
+protected:
+    /// The album's section stays, even when empty.
+    bool removeSongRow(int64_t section, int64_t row) override;
 
 private:
     static std::string queueLabel(const void* screen);

@@ -1,11 +1,14 @@
 #include "app/browser/VRLHiResAlbumTracksViewController.h"
 
+#include "app/host/VRLHost.h"
+
 #include "platform/dispatch/Dispatch.h"
 
 VRLHiResAlbumTracksViewController::VRLHiResAlbumTracksViewController(SongLibrary& library,
                                                                      VRLHiResAlbumTracksData::Variant variant,
                                                                      const std::vector<SongArray>& albums)
-    : VRLHiResListViewController(std::make_unique<VRLHiResAlbumTracksData>(library, variant, albums))
+    : VRLHiResListViewController(
+          std::make_unique<VRLHiResAlbumTracksData>(library, VRLHost::getInstance(), variant, albums))
 {
 }
 

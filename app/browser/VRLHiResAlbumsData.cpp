@@ -5,13 +5,19 @@
 
 #include "platform/text/StringTransform.h"
 
-VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library)
-    : VRLHiResAlbumsData(library, VRLListSections::preferredLanguageIsJapanese())
+VRLHiResAlbumRows::VRLHiResAlbumRows(const std::string& screenName, bool kanaHeads, SongLibrary& library,
+                                     VRLHost* playback)
+    : VRLHiResSectionedData(screenName, kanaHeads, library), host(playback)
 {
 }
 
-VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads)
-    : VRLHiResAlbumRows("albums", kanaHeads, library)
+VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library, VRLHost* host)
+    : VRLHiResAlbumsData(library, VRLListSections::preferredLanguageIsJapanese(), host)
+{
+}
+
+VRLHiResAlbumsData::VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads, VRLHost* host)
+    : VRLHiResAlbumRows("albums", kanaHeads, library, host)
 {
     popsOnLibraryChange = true;
     loadData();
@@ -39,9 +45,8 @@ std::string VRLHiResAlbumsData::createDescString(const SongArray& songs)
     return describeSongs(songs);
 }
 
-std::optional<bool> VRLHiResAlbumRows::albumNowPlaying(const AlbumProperty* album)
+std::optional<bool> VRLHiResAlbumRows::albumNowPlaying(const VRLHost* host, const AlbumProperty* album)
 {
-    const VRLHost* host = VRLHost::getInstance();
     if (host == nullptr)
         return false;
     const VRLSongIdentifier current = host->getCurrentSongIdentifier();
@@ -77,7 +82,7 @@ const AlbumProperty* VRLHiResAlbumRows::retrieveAlbumByNSIndexPath(int64_t secti
 
 std::optional<bool> VRLHiResAlbumRows::isNowPlaying(int64_t section, int64_t row) const
 {
-    return albumNowPlaying(retrieveAlbumByNSIndexPath(section, row));
+    return albumNowPlaying(host, retrieveAlbumByNSIndexPath(section, row));
 }
 
 bool VRLHiResAlbumRows::isDeletableAlbum(int64_t section, int64_t row) const

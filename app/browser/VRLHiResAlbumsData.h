@@ -8,16 +8,15 @@
 
 #include <optional>
 
-/// What every hi-res list of albums shares: the album of a row, the album-row mark, deletion of the whole album
-/// and opening it in the album tracks screen.
+/// What every hi-res list of albums shares: the album of a row, the album-row mark (of the host the screen
+/// gives; null: none), deletion of the whole album and opening it in the album tracks screen.
 class VRLHiResAlbumRows : public VRLHiResSectionedData<AlbumPropertyPtr>
 {
 public:
-    using VRLHiResSectionedData::VRLHiResSectionedData;
-
-    /// The album-row mark: none when there is no album (the mark stays); false unless the host's current song
-    /// is a hi-res song started from an album list and belongs to the album; then true while playing.
-    static std::optional<bool> albumNowPlaying(const AlbumProperty* album);
+    /// The album-row mark: false without a host; none when there is no album (the mark stays); false unless the
+    /// host's current song is a hi-res song started from an album list and belongs to the album; then true while
+    /// playing.
+    static std::optional<bool> albumNowPlaying(const VRLHost* host, const AlbumProperty* album);
 
     const AlbumProperty* retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const;
     std::optional<bool> isNowPlaying(int64_t section, int64_t row) const;
@@ -26,14 +25,21 @@ public:
     bool deleteAlbum(int64_t section, int64_t row);
     /// The album tracks screen of the row's album, titled with its album title; none without an album.
     std::optional<VRLHiResPushRequest> selectTableByIndex(int64_t section, int64_t row) const;
+
+protected:
+    VRLHiResAlbumRows(const std::string& screenName, bool kanaHeads, SongLibrary& library, VRLHost* host);
+
+private:
+    VRLHost* host;
 };
 
 class VRLHiResAlbumsData : public VRLHiResAlbumRows
 {
 public:
     /// Loads at once and observes the library from creation; a library change pops the screen's stack first.
-    explicit VRLHiResAlbumsData(SongLibrary& library);
-    VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads);
+    /// Rows are marked while they play on `host`.
+    VRLHiResAlbumsData(SongLibrary& library, VRLHost* host);
+    VRLHiResAlbumsData(SongLibrary& library, bool kanaHeads, VRLHost* host);
 
     /// Lists only the albums whose representative song has this genre; loads again (no table reload).
     void setGenreFiltered(std::optional<std::string> genre);

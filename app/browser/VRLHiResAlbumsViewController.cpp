@@ -1,5 +1,7 @@
 #include "app/browser/VRLHiResAlbumsViewController.h"
 
+#include "app/host/VRLHost.h"
+
 VRLHiResAlbumsViewController::Options VRLHiResAlbumsViewController::albumsOptions()
 {
     Options options = albumListOptions();
@@ -8,13 +10,14 @@ VRLHiResAlbumsViewController::Options VRLHiResAlbumsViewController::albumsOption
 }
 
 VRLHiResAlbumsViewController::VRLHiResAlbumsViewController(SongLibrary& library)
-    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResAlbumsData>(library), albumsOptions(), "ArtworkAlbums")
+    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResAlbumsData>(library, VRLHost::getInstance()),
+                                      albumsOptions(), "ArtworkAlbums")
 {
 }
 
 VRLHiResAlbumsViewController::VRLHiResAlbumsViewController(SongLibrary& library, bool kanaHeads)
-    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResAlbumsData>(library, kanaHeads), albumsOptions(),
-                                      "ArtworkAlbums")
+    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResAlbumsData>(library, kanaHeads, VRLHost::getInstance()),
+                                      albumsOptions(), "ArtworkAlbums")
 {
 }
 

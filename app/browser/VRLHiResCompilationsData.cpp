@@ -6,13 +6,13 @@
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
 
-VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library)
-    : VRLHiResCompilationsData(library, VRLListSections::preferredLanguageIsJapanese())
+VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library, VRLHost* host)
+    : VRLHiResCompilationsData(library, VRLListSections::preferredLanguageIsJapanese(), host)
 {
 }
 
-VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library, bool kanaHeads)
-    : VRLHiResAlbumRows("compilations", kanaHeads, library)
+VRLHiResCompilationsData::VRLHiResCompilationsData(SongLibrary& library, bool kanaHeads, VRLHost* host)
+    : VRLHiResAlbumRows("compilations", kanaHeads, library, host)
 {
 }
 

@@ -8,8 +8,9 @@ class VRLHiResCompilationsData : public VRLHiResAlbumRows
 {
 public:
     /// Loads nothing and observes nothing yet (the screen loads on appearance and observes from view load).
-    explicit VRLHiResCompilationsData(SongLibrary& library);
-    VRLHiResCompilationsData(SongLibrary& library, bool kanaHeads);
+    /// Rows are marked while they play on `host`.
+    VRLHiResCompilationsData(SongLibrary& library, VRLHost* host);
+    VRLHiResCompilationsData(SongLibrary& library, bool kanaHeads, VRLHost* host);
 
     void loadData() override;
 

@@ -1,5 +1,7 @@
 #include "app/browser/VRLHiResCompilationsViewController.h"
 
+#include "app/host/VRLHost.h"
+
 VRLHiResCompilationsViewController::Options VRLHiResCompilationsViewController::compilationsOptions()
 {
     Options options = albumListOptions();
@@ -8,14 +10,15 @@ VRLHiResCompilationsViewController::Options VRLHiResCompilationsViewController::
 }
 
 VRLHiResCompilationsViewController::VRLHiResCompilationsViewController(SongLibrary& library)
-    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResCompilationsData>(library), compilationsOptions(),
-                                      "ArtworkCompilations")
+    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResCompilationsData>(library, VRLHost::getInstance()),
+                                      compilationsOptions(), "ArtworkCompilations")
 {
 }
 
 VRLHiResCompilationsViewController::VRLHiResCompilationsViewController(SongLibrary& library, bool kanaHeads)
-    : VRLHiResAlbumListViewController(std::make_unique<VRLHiResCompilationsData>(library, kanaHeads),
-                                      compilationsOptions(), "ArtworkCompilations")
+    : VRLHiResAlbumListViewController(
+          std::make_unique<VRLHiResCompilationsData>(library, kanaHeads, VRLHost::getInstance()), compilationsOptions(),
+          "ArtworkCompilations")
 {
 }
 

@@ -107,15 +107,32 @@ VRLSongIdentifier VRLHiResListDataBase::songEntry(const SongProperty& song, uint
     return entry;
 }
 
-bool VRLHiResListDataBase::hostIsPlaying()
+bool VRLHiResListDataBase::isPlayingSong(const VRLHost* host, const SongProperty* song)
 {
-    const VRLHost* host = VRLHost::getInstance();
+    if (!hostIsPlaying(host))
+        return false;
+    if (song == nullptr || !song->filePath().has_value())
+        return false;
+    return *song->filePath() == host->getCurrentSongIdentifier().filePath;
+}
+
+bool VRLHiResListDataBase::isDeletable(const SongProperty* song) const
+{
+    return song != nullptr && lib.isDeletableSong(song->identifier());
+}
+
+bool VRLHiResListDataBase::deleteSongFile(const SongProperty* song)
+{
+    return song != nullptr && lib.isDeletableSong(song->identifier()) && lib.deleteSong(song->identifier());
+}
+
+bool VRLHiResListDataBase::hostIsPlaying(const VRLHost* host)
+{
     return host != nullptr && host->getPlayerStatus() == VRLPlayerStatus::Play;
 }
 
-std::string VRLHiResListDataBase::currentSongPath(SongLibrary& library)
+std::string VRLHiResListDataBase::currentSongPath(const VRLHost* host, SongLibrary& library)
 {
-    const VRLHost* host = VRLHost::getInstance();
     if (host == nullptr)
         return {};
     const VRLSongIdentifier current = host->getCurrentSongIdentifier();
@@ -127,14 +144,13 @@ std::string VRLHiResListDataBase::currentSongPath(SongLibrary& library)
     return song != nullptr ? song->filePath().value_or(std::string()) : std::string();
 }
 
-bool VRLHiResListDataBase::playFromList(SongLibrary& library, const SongProperty& tapped, const SongArray& list,
-                                        uint8_t songListType)
+bool VRLHiResListDataBase::playFromList(VRLHost* host, SongLibrary& library, const SongProperty& tapped,
+                                        const SongArray& list, uint8_t songListType)
 {
-    VRLHost* host = VRLHost::getInstance();
     if (host == nullptr)
         return false;
     const VRLSongIdentifier current = host->getCurrentSongIdentifier();
-    const std::string path = currentSongPath(library);
+    const std::string path = currentSongPath(host, library);
     const bool sameSongSameKind = tapped.filePath().has_value() && *tapped.filePath() == path &&
                                   current.playlistInfo.songListType == songListType;
     if (!sameSongSameKind)

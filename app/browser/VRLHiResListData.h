@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class VRLHost;
+
 /// What a tap on a row asks its screen to push.
 struct VRLHiResPushRequest {
     enum class Screen {
@@ -80,18 +82,25 @@ public:
     static std::string describeSongs(const SongArray& songs);
     /// The play-list entry of a hi-res song for a list kind.
     static VRLSongIdentifier songEntry(const SongProperty& song, uint8_t songListType);
-    /// True while the host exists and plays (status 0).
-    static bool hostIsPlaying();
+    /// True while there is a host and it plays (status 0).
+    static bool hostIsPlaying(const VRLHost* host);
     /// The host's current song path: "" without a current song; the media-library song's own path; else the
     /// path of the one hi-res record with the current song's path ("" when the library has none).
-    static std::string currentSongPath(SongLibrary& library);
+    static std::string currentSongPath(const VRLHost* host, SongLibrary& library);
     /// Plays a song chosen from a list: the host starts it unless it already is the current song from the same
     /// kind of list; the whole list (in display order) becomes the host's song list either way; then
     /// "VRLHiResSongSelected" is posted. False when there is no host.
-    static bool playFromList(SongLibrary& library, const SongProperty& tapped, const SongArray& list,
+    static bool playFromList(VRLHost* host, SongLibrary& library, const SongProperty& tapped, const SongArray& list,
                              uint8_t songListType);
 
 protected:
+    /// The song of a row is playing: there is a host, it plays and its current song has the song's file path.
+    static bool isPlayingSong(const VRLHost* host, const SongProperty* song);
+    /// The song's file can be deleted through the library.
+    bool isDeletable(const SongProperty* song) const;
+    /// Deletes the song's file through the library; true when it went.
+    bool deleteSongFile(const SongProperty* song);
+
     /// A screen named as in its queue label ("hiressongs", "albums"...), with or without the kana heads.
     VRLHiResListDataBase(const std::string& screenName, bool kanaHeads, SongLibrary& library);
     /// The same with a queue label given whole.
@@ -206,6 +215,43 @@ protected:
     std::vector<std::string> indexTitles;
     std::vector<std::vector<Record>> data;
     bool loaded = false;
+};
+
+/// A list whose rows are songs (the Songs page, the album tracks screens): the now-playing mark of a row, whether
+/// its file can be deleted, and its deletion, written once over the list's own song lookup and row removal; and
+/// the host that a tap plays on and whose current song is marked (given by the screen; null: none).
+template <typename Base> class VRLHiResSongRowsData : public Base
+{
+public:
+    VRLHost* playbackHost() const { return host; }
+
+    /// The song of a row; null out of range.
+    virtual const SongProperty* retrieveSong(int64_t section, int64_t row) const = 0;
+    /// The row's song is playing: the host plays and its current song has the row's file path.
+    bool isCurrentSong(int64_t section, int64_t row) const
+    {
+        return VRLHiResListDataBase::isPlayingSong(host, retrieveSong(section, row));
+    }
+    bool isDeletableSong(int64_t section, int64_t row) const { return this->isDeletable(retrieveSong(section, row)); }
+    /// Removes the song's file through the library and its row; true when the file went.
+    bool deleteSong(int64_t section, int64_t row)
+    {
+        if (!this->deleteSongFile(retrieveSong(section, row)))
+            return false;
+        return removeSongRow(section, row);
+    }
+
+protected:
+    /// The host, then what the base is made with.
+    template <typename... Args>
+    explicit VRLHiResSongRowsData(VRLHost* playback, Args&&... args) : Base(std::forward<Args>(args)...), host(playback)
+    {
+    }
+    /// Removes the row of a song whose file went; the section stays, even when empty.
+    virtual bool removeSongRow(int64_t section, int64_t row) = 0;
+
+private:
+    VRLHost* host;
 };
 
 /// Byte order of sort keys: the order of the localized standard comparison.

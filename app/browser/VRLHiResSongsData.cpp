@@ -2,19 +2,18 @@
 
 #include "app/browser/VRLListTexts.h"
 
-#include "app/host/VRLHost.h"
 #include "app/library/StringArticle.h"
 
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
 
-VRLHiResSongsData::VRLHiResSongsData(SongLibrary& library)
-    : VRLHiResSongsData(library, VRLListSections::preferredLanguageIsJapanese())
+VRLHiResSongsData::VRLHiResSongsData(SongLibrary& library, VRLHost* host)
+    : VRLHiResSongsData(library, VRLListSections::preferredLanguageIsJapanese(), host)
 {
 }
 
-VRLHiResSongsData::VRLHiResSongsData(SongLibrary& library, bool kanaHeads)
-    : VRLHiResSectionedData("hiressongs", kanaHeads, library)
+VRLHiResSongsData::VRLHiResSongsData(SongLibrary& library, bool kanaHeads, VRLHost* host)
+    : VRLHiResSongRowsData(host, "hiressongs", kanaHeads, library)
 {
     loadData();
     startObservingLibrary();
@@ -63,35 +62,11 @@ const SongProperty* VRLHiResSongsData::retrieveSong(int64_t section, int64_t row
     return song != nullptr ? song->get() : nullptr;
 }
 
-bool VRLHiResSongsData::isCurrentSong(int64_t section, int64_t row) const
-{
-    if (!hostIsPlaying())
-        return false;
-    const SongProperty* song = retrieveSong(section, row);
-    if (song == nullptr || !song->filePath().has_value())
-        return false;
-    return *song->filePath() == VRLHost::getInstance()->getCurrentSongIdentifier().filePath;
-}
-
-bool VRLHiResSongsData::isDeletableSong(int64_t section, int64_t row) const
-{
-    const SongProperty* song = retrieveSong(section, row);
-    return song != nullptr && lib.isDeletableSong(song->identifier());
-}
-
-bool VRLHiResSongsData::deleteSong(int64_t section, int64_t row)
-{
-    const SongProperty* song = retrieveSong(section, row);
-    if (song == nullptr || !lib.isDeletableSong(song->identifier()) || !lib.deleteSong(song->identifier()))
-        return false;
-    return removeRecord(section, row);
-}
-
 bool VRLHiResSongsData::selectTableByIndex(int64_t section, int64_t row)
 {
     const SongPropertyPtr* song = retrieve(section, row);
     if (song == nullptr)
         return false;
     const SongPropertyPtr tapped = *song; // the list below is built from the same records
-    return playFromList(lib, *tapped, allRecords(), VRLSongListTypeSongs);
+    return playFromList(playbackHost(), lib, *tapped, allRecords(), VRLSongListTypeSongs);
 }

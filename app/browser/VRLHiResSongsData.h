@@ -6,12 +6,13 @@
 
 #include <optional>
 
-class VRLHiResSongsData : public VRLHiResSectionedData<SongPropertyPtr>
+class VRLHiResSongsData : public VRLHiResSongRowsData<VRLHiResSectionedData<SongPropertyPtr>>
 {
 public:
-    /// Loads at once and observes the library from creation. Heads with kana when Japanese comes first.
-    explicit VRLHiResSongsData(SongLibrary& library);
-    VRLHiResSongsData(SongLibrary& library, bool kanaHeads);
+    /// Loads at once and observes the library from creation. Heads with kana when Japanese comes first. Taps
+    /// play on `host` (null: nothing plays).
+    VRLHiResSongsData(SongLibrary& library, VRLHost* host);
+    VRLHiResSongsData(SongLibrary& library, bool kanaHeads, VRLHost* host);
 
     /// When set, only songs of that format are listed; loads again (the table is not reloaded).
     void setFormatFiltered(std::optional<std::string> format);
@@ -27,14 +28,12 @@ public:
     /// The section key of a song: its sort title, else its title, article removed and upper-cased.
     static std::string keyOfSong(const SongProperty& song);
 
-    const SongProperty* retrieveSong(int64_t section, int64_t row) const;
-    /// The row's song is playing: the host plays and its current song has the row's file path.
-    bool isCurrentSong(int64_t section, int64_t row) const;
-    bool isDeletableSong(int64_t section, int64_t row) const;
-    /// Removes the song's file through the library and its row; true when the file went.
-    bool deleteSong(int64_t section, int64_t row);
+    const SongProperty* retrieveSong(int64_t section, int64_t row) const override;
     /// Plays the row's song with the whole list; false when there is no song at the path (or no host).
     bool selectTableByIndex(int64_t section, int64_t row);
+
+protected:
+    bool removeSongRow(int64_t section, int64_t row) override { return removeRecord(section, row); }
 
 private:
     std::optional<std::string> format;

@@ -2,6 +2,8 @@
 
 #include "app/browser/VRLSongTableViewCell.h"
 
+#include "app/host/VRLHost.h"
+
 namespace
 {
 
@@ -20,12 +22,13 @@ VRLLibraryListViewController::Options songsOptions()
 } // namespace
 
 VRLHiResSongsViewController::VRLHiResSongsViewController(SongLibrary& library)
-    : VRLHiResListViewController(std::make_unique<VRLHiResSongsData>(library), songsOptions())
+    : VRLHiResListViewController(std::make_unique<VRLHiResSongsData>(library, VRLHost::getInstance()), songsOptions())
 {
 }
 
 VRLHiResSongsViewController::VRLHiResSongsViewController(SongLibrary& library, bool kanaHeads)
-    : VRLHiResListViewController(std::make_unique<VRLHiResSongsData>(library, kanaHeads), songsOptions())
+    : VRLHiResListViewController(std::make_unique<VRLHiResSongsData>(library, kanaHeads, VRLHost::getInstance()),
+                                 songsOptions())
 {
 }
 

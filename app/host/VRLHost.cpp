@@ -1,43 +1,33 @@
 #include "app/host/VRLHost.h"
 
+#include "app/host/VRLHostSavedState.h"
+#include "app/host/VRLHostSongLoader.h"
+
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
-#include "app/library/AlbumQuery.h"
-#include "app/library/DocumentsRelativePath.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/SongQuery.h"
-#include "app/library/VRLApplicationPaths.h"
-#include "app/library/VRLArtworkRetriever.h"
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLCloudReporter.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/services/VRLPlayedSongHistory.h"
 
 #include "engine/dsp/dynamics/CDynamicControl.h"
-#include "engine/foundation/factory/AudioFileReadFactory.h"
-#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/foundation/song/CGaplessSongRead.h"
 #include "engine/foundation/song/TrackInfo.h"
 #include "engine/foundation/util/DsdHelpers.h"
 #include "engine/player/audiodevice/DeviceModel.h"
-#include "platform/audiofile/UrlAsset.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/mediaplayer/MPMediaItem.h"
-#include "platform/mediaplayer/MPMediaItemCollection.h"
 #include "platform/mediaplayer/MPMediaLibrary.h"
-#include "platform/mediaplayer/MPMediaPropertyPredicate.h"
-#include "platform/mediaplayer/MPMediaQuery.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/session/AudioSession.h"
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace
@@ -60,50 +50,6 @@ constexpr int kEqBands = 10;
 /// frames or 262144 DSD bits, half a second at the most (at 8 kHz). An announcement that finds the player farther
 /// from the end is stale.
 constexpr double kTrackEndEventSeconds = 1.0;
-
-/// The shuffle's generator: seeded once per run, so that shuffles made within the same second still differ.
-/// Main thread only, as the song lists are.
-std::mt19937& shuffleGenerator()
-{
-    static std::mt19937 generator(std::random_device{}());
-    return generator;
-}
-
-std::wstring widen(const std::string& utf8)
-{
-    return juce::String::fromUTF8(utf8.c_str()).toWideCharPointer();
-}
-
-/// Opens a file with the reader factory; null when no reader takes it.
-std::unique_ptr<CAudioFileReadBase> openReader(const std::string& path)
-{
-    if (path.empty())
-        return nullptr;
-    return std::unique_ptr<CAudioFileReadBase>(createAudioFileRead(widen(path)));
-}
-
-bool canOpen(const std::string& path)
-{
-    return openReader(path) != nullptr;
-}
-
-/// The media-library item of a song identifier (resolved by its persistent identifier), or null.
-std::shared_ptr<const MPMediaItem> mediaItemOf(const VRLSongIdentifier& song)
-{
-    return VRLSongInfo(song).mediaItem();
-}
-
-/// True when the media item's asset has a first audio track with a stream description.
-bool mediaAssetHasAudio(const std::string& assetURL)
-{
-    std::string path;
-    if (!mediaplayer::resolveAssetURL(assetURL, path))
-        return false;
-    const auto tracks = audiofile::urlAssetTracks("file://" + path);
-    if (tracks.empty() || tracks.front().mediaType != audiofile::kMediaTypeAudio)
-        return false;
-    return !tracks.front().formatDescriptions.empty();
-}
 
 } // namespace
 
@@ -138,7 +84,11 @@ VRLHost* VRLHost::getInstance()
 // ---------------------------------------------------------------------------------------------------------------
 // Lifetime
 
-VRLHost::VRLHost() : deviceManager(VRLAudioDeviceManager::getInstance()), aliveToken(std::make_shared<VRLHost*>(this))
+VRLHost::VRLHost()
+    : deviceManager(VRLAudioDeviceManager::getInstance()),
+      nowPlaying(std::string(kApplicationIdentifier) + ".artworkreader.nowplaying",
+                 &VRLNowPlayingInfoManager::sharedManager),
+      aliveToken(std::make_shared<VRLHost*>(this))
 {
     pcmPlayer = std::make_unique<CAudioFilePlayerPcmOutputX>(2, this);
     pcmPlayer->addListener(this);
@@ -167,6 +117,7 @@ VRLHost::~VRLHost()
     notificationReceiver.reset();
     stopTimer();
     aliveToken.reset(); // queued blocks of this host do nothing from now on
+    nowPlaying.cancelPending();
     deviceManager->removeListener(this);
     deviceManager->setProcessor(nullptr);
     VRLSettingController::setHostState(nullptr);
@@ -196,9 +147,7 @@ CAudioFilePlayerBase* VRLHost::getCurrentPlayer() const
 
 void VRLHost::applyContinuousPlay()
 {
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    const bool on =
-        repeat.load(std::memory_order_relaxed) || mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle;
+    const bool on = playList.playsContinuously();
     if (pcmPlayer != nullptr)
         pcmPlayer->setContinuousPlay(on);
     if (dsdPlayer != nullptr)
@@ -246,71 +195,24 @@ void VRLHost::queueNowPlayingRefresh()
 // ---------------------------------------------------------------------------------------------------------------
 // Song lists and modes
 
-bool VRLHost::sameEntry(const VRLSongIdentifier& a, const VRLSongIdentifier& b)
-{
-    return a.isiPodLibrary == b.isiPodLibrary && a.songID == b.songID &&
-           a.playlistInfo.songListType == b.playlistInfo.songListType &&
-           a.playlistInfo.playlistPlayOrder == b.playlistInfo.playlistPlayOrder &&
-           a.playlistInfo.playlistID == b.playlistInfo.playlistID;
-}
-
-int VRLHost::indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongIdentifier& song)
-{
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (sameEntry(list[i], song))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-const std::vector<VRLSongIdentifier>& VRLHost::activeList() const
-{
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    return isShuffleMode(mode) ? shuffledSongList : songList;
-}
-
 void VRLHost::setSongList(const std::vector<VRLSongIdentifier>& list)
 {
-    if (&list != &songList)
-        songList = list;
-    buildShuffleOrder();
+    playList.setSongs(list, currentSong);
 }
 
 void VRLHost::buildShuffleOrder()
 {
-    shuffledSongList = songList;
-    const size_t n = shuffledSongList.size();
-    if (n < 2)
-        return;
-    size_t fixed = 0;
-    if (currentSong.songID != 0) {
-        for (size_t k = 0; k < n; ++k) {
-            if (shuffledSongList[k].songID == currentSong.songID) {
-                shuffledSongList[k] = shuffledSongList[0];
-                shuffledSongList[0] = currentSong;
-                fixed = 1;
-                break;
-            }
-        }
-    }
-    // Fisher-Yates over the entries after the fixed first one, drawing from the run's one generator.
-    const size_t m = n - fixed;
-    if (m > 1) {
-        for (size_t i = m; i >= 2; --i) {
-            const size_t j = fixed + std::uniform_int_distribution<size_t>(0, i - 1)(shuffleGenerator());
-            std::swap(shuffledSongList[fixed + i - 1], shuffledSongList[j]);
-        }
-    }
+    playList.shuffle(currentSong);
 }
 
 void VRLHost::setPlayerMode(VRLPlayerMode mode)
 {
-    const VRLPlayerMode old = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode old = playList.mode();
     if (mode == old)
         return;
     if (isShuffleMode(mode) && !isShuffleMode(old))
         buildShuffleOrder();
-    playerMode.store(mode, std::memory_order_relaxed);
+    playList.setMode(mode);
     applyContinuousPlay();
     // A gapless song already loaded follows the new mode where it plays, without a reload: into list order the
     // later files join on again, out of it the file being read becomes the end of the song.
@@ -322,9 +224,9 @@ void VRLHost::setPlayerMode(VRLPlayerMode mode)
 
 void VRLHost::setRepeat(bool on)
 {
-    if (repeat.load(std::memory_order_relaxed) == on)
+    if (playList.isRepeat() == on)
         return;
-    repeat.store(on, std::memory_order_relaxed);
+    playList.setRepeat(on);
     applyContinuousPlay();
 }
 
@@ -341,33 +243,13 @@ bool VRLHost::getAdjacentSong(bool next, VRLSongIdentifier& out)
 {
     if (auditionMode.load(std::memory_order_relaxed) != VRLAuditionMode::None)
         return false;
-    const std::vector<VRLSongIdentifier>& list = activeList();
-    if (list.empty())
-        return false;
-    const int n = static_cast<int>(list.size());
-    const int cur = indexOf(list, currentSong);
-    if (!repeat.load(std::memory_order_relaxed) && next && cur == n - 1)
-        return false;
-    const int direction = (next || cur == -1) ? 1 : -1;
-    for (int i = cur + direction; i >= 0 && i < n; i += direction) {
-        if (isPlayableEntry(list[static_cast<size_t>(i)])) {
-            out = list[static_cast<size_t>(i)];
-            return true;
-        }
-    }
-    return false;
+    return playList.adjacentEntry(
+        next, currentSong, [this](const VRLSongIdentifier& entry) { return isPlayableEntry(entry); }, out);
 }
 
 int32_t VRLHost::getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to)
 {
-    const std::vector<VRLSongIdentifier>& list = activeList();
-    if (list.empty())
-        return 0;
-    const int a = indexOf(list, from);
-    const int b = indexOf(list, to);
-    if (a < 0 || b < 0)
-        return 0;
-    return b - a;
+    return playList.offset(from, to);
 }
 
 VRLSongIdentifier VRLHost::getCurrentSongIdentifier() const
@@ -395,10 +277,7 @@ void VRLHost::revalidateCurrentSong()
         entry.songID = song != nullptr ? song->identifier() : 0;
     };
     revalidate(currentSong);
-    for (VRLSongIdentifier& entry : songList)
-        revalidate(entry);
-    for (VRLSongIdentifier& entry : shuffledSongList)
-        revalidate(entry);
+    playList.revalidate(revalidate);
 }
 
 void VRLHost::restoreSongLists()
@@ -407,111 +286,18 @@ void VRLHost::restoreSongLists()
     if (settings == nullptr)
         return;
     HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
-    auto convert = [&library](std::vector<VRLSongIdentifier> records) {
-        for (VRLSongIdentifier& entry : records) {
-            entry.isEmpty = false;
-            entry.playlistInfo.isEmpty = false;
-            entry.filePath.clear();
-            if (!entry.isiPodLibrary) {
-                SongPropertyPtr song = library.queryOneSong(SongQuery::initWithIdentifier(entry.songID));
-                if (song != nullptr)
-                    entry.filePath = song->filePath().value_or(std::string());
-            }
-        }
-        return records;
-    };
-    songList = convert(settings->getSongOrder());
-    shuffledSongList = convert(settings->getShuffledSongOrder());
+    playList.restore(*settings, [&library](const VRLSongIdentifier& entry) {
+        SongPropertyPtr song = library.queryOneSong(SongQuery::initWithIdentifier(entry.songID));
+        return song != nullptr ? song->filePath().value_or(std::string()) : std::string();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Loading a song
 
-void VRLHost::songSources(const VRLSongIdentifier& song, std::string& mainPath, std::vector<std::string>& candidates,
-                          std::string& libraryFilePath)
-{
-    mainPath.clear();
-    candidates.clear();
-    libraryFilePath.clear();
-    const bool album = song.playlistInfo.songListType == VRLSongListTypeAlbum;
-    if (!song.isiPodLibrary) {
-        HighResolutionSongLibrary& library = HighResolutionSongLibrary::sharedInstance();
-        const std::string documents = VRLApplicationPaths::documentsDirectory();
-        SongPropertyPtr record = library.queryOneSong(SongQuery::initWithFilePath(song.filePath));
-        if (record != nullptr)
-            libraryFilePath = record->filePath().value_or(std::string());
-        // A path that would lead out of Documents gives no main path, and so no load.
-        if (song.songID != 0 && record != nullptr)
-            mainPath = DocumentsRelativePath::join(documents, libraryFilePath);
-        if (album && record != nullptr) {
-            AlbumPropertyPtr albumRecord =
-                library.queryOneAlbum(AlbumQuery::initWithAlbumIdentifier(record->albumIdentifier()));
-            if (albumRecord != nullptr) {
-                for (const SongPropertyPtr& member : albumRecord->songs()) {
-                    if (member == nullptr || !library.existSong(member->identifier()))
-                        continue;
-                    const std::string path =
-                        DocumentsRelativePath::join(documents, member->filePath().value_or(std::string()));
-                    if (!path.empty())
-                        candidates.push_back(path);
-                }
-            }
-        } else if (!mainPath.empty()) {
-            candidates.push_back(mainPath);
-        }
-        return;
-    }
-    std::shared_ptr<const MPMediaItem> item = mediaItemOf(song);
-    if (item == nullptr)
-        return;
-    mainPath = item->assetURL().value_or(std::string());
-    libraryFilePath = mainPath;
-    if (!album) {
-        if (!mainPath.empty() && mediaAssetHasAudio(mainPath))
-            candidates.push_back(mainPath);
-        return;
-    }
-    MPMediaQuery query = MPMediaQuery::albumsQuery();
-    query.addFilterPredicate(MPMediaPropertyPredicate::predicateWithValue(
-        MPMediaPropertyValue(item->albumPersistentID()), MPMediaItemPropertyAlbumPersistentID));
-    query.addFilterPredicate(
-        MPMediaPropertyPredicate::predicateWithValue(MPMediaPropertyValue(false), MPMediaItemPropertyIsCloudItem));
-    for (const auto& collection : query.collections()) {
-        for (const auto& member : collection->items()) {
-            if (auto url = member->assetURL())
-                candidates.push_back(*url);
-        }
-    }
-}
-
-std::string VRLHost::entryPath(const VRLSongIdentifier& entry)
-{
-    if (entry.isiPodLibrary) {
-        std::shared_ptr<const MPMediaItem> item = mediaItemOf(entry);
-        return item != nullptr ? item->assetURL().value_or(std::string()) : std::string();
-    }
-    // As for the main path of a load: the library song is found by the entry's file path, so an entry whose
-    // identifier went stale (the library re-read its files) still names its file.
-    if (entry.songID == 0)
-        return {};
-    SongPropertyPtr record =
-        HighResolutionSongLibrary::sharedInstance().queryOneSong(SongQuery::initWithFilePath(entry.filePath));
-    if (record == nullptr)
-        return {};
-    return DocumentsRelativePath::join(VRLApplicationPaths::documentsDirectory(),
-                                       record->filePath().value_or(std::string()));
-}
-
 int VRLHost::findListEntryOfFile(int track)
 {
-    if (track < 0 || static_cast<size_t>(track) >= songFiles.size())
-        return -1;
-    const std::string& wanted = songFiles[static_cast<size_t>(track)];
-    for (size_t i = 0; i < songList.size(); ++i) {
-        if (entryPath(songList[i]) == wanted && canOpen(wanted))
-            return static_cast<int>(i);
-    }
-    return -1;
+    return VRLHostSongLoader::findListEntryOfFile(songFiles, track, playList.songs());
 }
 
 bool VRLHost::attachLoadedSong(CAudioFilePlayerBase* player)
@@ -529,7 +315,7 @@ void VRLHost::applyPlayThroughTrack()
 {
     // Only list order goes on into the next files of a gapless song. In the other modes the loaded file is the
     // whole song: the reader ends with it, so it plays to its very last frame before the mode's next step.
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
     songReader->setPlayThroughTrack(mode == VRLPlayerMode::ListOrder ? -1 : currentTrack);
 }
 
@@ -540,58 +326,19 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
 
-    std::string mainPath;
-    std::vector<std::string> candidates;
-    std::string libraryFilePath;
-    songSources(song, mainPath, candidates, libraryFilePath);
-    currentSong.filePath = song.isiPodLibrary ? mainPath : libraryFilePath;
-
-    currentTrack = 0;
-    songFiles.clear();
-
-    if (openReader(mainPath) == nullptr) {
-        trackInfo.reset();
+    VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(song);
+    currentSong.filePath = std::move(loaded.filePath);
+    songFiles = std::move(loaded.files);
+    currentTrack = loaded.track;
+    trackInfo = std::move(loaded.info);
+    if (!loaded.opened)
         return false;
-    }
-
-    std::vector<std::unique_ptr<CAudioFileReadBase>> readers;
-    for (const std::string& path : candidates) {
-        std::unique_ptr<CAudioFileReadBase> reader = openReader(path);
-        if (reader == nullptr)
-            continue;
-        if (path == mainPath)
-            currentTrack = static_cast<int32_t>(songFiles.size());
-        songFiles.push_back(path);
-        readers.push_back(std::move(reader));
-    }
-    if (readers.empty()) {
-        trackInfo.reset();
-        return false;
-    }
-
-    std::vector<CAudioPlayerInput*> inputs;
-    for (auto& reader : readers)
-        inputs.push_back(reader.get());
-    std::unique_ptr<Melvane::TrackInfo> newInfo;
-    if (CGaplessSongRead::canPlayGapless(inputs)) {
-        CGaplessSongRead group;
-        if (group.openSongs(inputs, false) && group.getMergedInfo() != nullptr)
-            newInfo = std::make_unique<Melvane::TrackInfo>(*group.getMergedInfo());
-    }
-    if (newInfo == nullptr) {
-        if (std::unique_ptr<CAudioFileReadBase> reader = openReader(mainPath))
-            newInfo = std::make_unique<Melvane::TrackInfo>(*reader);
-        songFiles.assign(1, mainPath);
-        currentTrack = 0;
-    }
-    readers.clear();
-    trackInfo = std::move(newInfo);
 
     stopPlayerAndWait(true);
     const bool result = attachLoadedSong(getCurrentPlayer());
 
     chooseRateForNewSong();
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
     if (isShuffleMode(mode) && rebuildShuffle)
         buildShuffleOrder();
     setPlayerStatus(VRLPlayerStatus::Pause);
@@ -747,7 +494,7 @@ int VRLHost::playableTrackAfter(int track, int direction)
 
 bool VRLHost::nextTrackInSong(bool fromStart)
 {
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
     if (isShuffleMode(mode) || songFiles.size() <= static_cast<size_t>(currentTrack) + 1)
         return selectAdjacentSong(true, true);
     // Files of the album that vanished or can no longer be read since the load are passed over, as unplayable
@@ -767,15 +514,15 @@ bool VRLHost::nextTrackInSong(bool fromStart)
 
 bool VRLHost::becomeTrack(int track)
 {
-    if (songList.empty() || songFiles.empty())
+    if (playList.songs().empty() || songFiles.empty())
         return false;
     const int entry = findListEntryOfFile(track);
     if (entry < 0)
         return false;
-    currentSong = songList[static_cast<size_t>(entry)];
+    currentSong = playList.songs()[static_cast<size_t>(entry)];
     currentTrack = track;
     // Outside list order the file moved to is now the whole song: the reads end with it.
-    if (playerMode.load(std::memory_order_relaxed) != VRLPlayerMode::ListOrder)
+    if (playList.mode() != VRLPlayerMode::ListOrder)
         applyPlayThroughTrack();
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         settings->setCurrentSongInfo(currentSong);
@@ -785,7 +532,7 @@ bool VRLHost::becomeTrack(int track)
 
 bool VRLHost::previousTrackInSong()
 {
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
     if (isShuffleMode(mode) || currentTrack == 0)
         return selectAdjacentSong(false, true);
     // The nearest earlier file that still plays; when every earlier file of the album is gone the list's
@@ -807,17 +554,14 @@ bool VRLHost::previousTrackInSong()
 
 bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
 {
-    const std::vector<VRLSongIdentifier> list = activeList(); // loads may rebuild the shuffled list
-    if (list.empty())
+    const VRLHostPlayList::AdjacentSearch search = playList.adjacentSearch(next, currentSong);
+    if (search.none)
         return false;
-    const int n = static_cast<int>(list.size());
-    const int cur = indexOf(list, currentSong);
-    const bool rep = repeat.load(std::memory_order_relaxed);
-    if (!rep && next && cur == n - 1)
-        return false;
-    const bool forward = next || cur == -1;
-    const int direction = forward ? 1 : -1;
-    const int end = forward ? n : -1;
+    const std::vector<VRLSongIdentifier> list = playList.active(); // loads may rebuild the shuffled list
+    const int n = search.count;
+    const int cur = search.current;
+    const bool forward = search.forward;
+    const int direction = search.direction;
     const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
     const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
 
@@ -825,7 +569,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     bool success = playSong(current, false);
     bool tried = false;
     bool loaded = false;
-    for (int i = cur + direction; i != end; i += direction) {
+    for (int i = search.first; i != search.end; i += direction) {
         tried = true;
         if (playSong(list[static_cast<size_t>(i)], false)) {
             loaded = true;
@@ -836,13 +580,10 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     }
     if (tried)
         success = loaded;
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    const bool wraps =
-        !loaded && rep && (mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle) && cur != -1;
+    const bool wraps = !loaded && search.wraps;
     if (wraps) {
-        const int start = forward ? 0 : n - 1;
         success = false;
-        for (int i = start;; i += direction) {
+        for (int i = search.wrapStart;; i += direction) {
             if (playSong(list[static_cast<size_t>(i)], false)) {
                 success = true;
                 break;
@@ -949,6 +690,11 @@ double VRLHost::deviceRate()
 {
     juce::AudioIODevice* device = deviceManager->getCurrentDevice();
     return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+}
+
+std::vector<double> VRLHost::validOutputRates()
+{
+    return VRLSampleRateList::validateSampleRateList(getSelectableSampleRates());
 }
 
 void VRLHost::probeHardwareSampleRates()
@@ -1061,34 +807,12 @@ void VRLHost::stopAudioOutput()
 
 std::vector<double> VRLHost::getSelectableSampleRates()
 {
-    std::vector<double> result;
-    auto probed = [this](double rate) {
-        return std::find(hardwareSampleRates.begin(), hardwareSampleRates.end(), rate) != hardwareSampleRates.end();
-    };
-    for (double rate : deviceManager->getUsableSampleRates()) {
-        if (rate < kLowestDsdRate ? probed(rate) : probed(rate / 16.0))
-            result.push_back(rate);
-    }
-    return result;
+    return VRLHostOutputRatePolicy::selectableRates(deviceManager->getUsableSampleRates(), hardwareSampleRates);
 }
 
 double VRLHost::chooseOutputSampleRate(double rate)
 {
-    const std::vector<double> valid = VRLSampleRateList::validateSampleRateList(getSelectableSampleRates());
-    auto has = [&valid](double r) { return std::find(valid.begin(), valid.end(), r) != valid.end(); };
-    if (has(rate))
-        return rate;
-    if (valid.empty())
-        return rate; // nothing is selectable: leave the choice to the device manager
-    if (has(kFallbackRate))
-        return kFallbackRate;
-    // 192 kHz is not selectable here: the highest selectable PCM rate, else the first selectable rate.
-    double best = 0.0;
-    for (double r : valid) {
-        if (r < kLowestDsdRate && r > best)
-            best = r;
-    }
-    return best > 0.0 ? best : valid.front();
+    return VRLHostOutputRatePolicy::chooseOutputRate(validOutputRates(), rate);
 }
 
 bool VRLHost::isOutputRateSuitable(double songRate)
@@ -1096,12 +820,7 @@ bool VRLHost::isOutputRateSuitable(double songRate)
     const double current = deviceRate();
     if (current == songRate)
         return true;
-    const std::vector<double> valid = VRLSampleRateList::validateSampleRateList(getSelectableSampleRates());
-    if (valid.empty())
-        return true;
-    if (std::find(valid.begin(), valid.end(), songRate) != valid.end())
-        return false;
-    return current == valid.back();
+    return VRLHostOutputRatePolicy::isRateSuitable(current, songRate, validOutputRates());
 }
 
 void VRLHost::applyOutputSampleRate(double rate)
@@ -1139,16 +858,14 @@ void VRLHost::setHighQualityConversion(bool on)
 
 bool VRLHost::isDsdOutput()
 {
-    return deviceManager->getCurrentDevice() != nullptr && deviceRate() >= kLowestDsdRate;
+    return VRLHostOutputRatePolicy::isDsdOutput(deviceManager->getCurrentDevice() != nullptr, deviceRate());
 }
 
 bool VRLHost::isEQBypassed()
 {
     const double rate = deviceRate();
-    if (deviceManager->getCurrentDevice() != nullptr && rate >= kLowestDsdRate)
-        return true;
-    const int generation = deviceGeneration();
-    return rate >= 176400.0 && generation >= 1 && generation <= 3;
+    return VRLHostOutputRatePolicy::isEQBypassed(deviceManager->getCurrentDevice() != nullptr, rate,
+                                                 deviceGeneration());
 }
 
 void VRLHost::chooseRateForNewSong()
@@ -1159,22 +876,11 @@ void VRLHost::chooseRateForNewSong()
             applyTransportState();
         return;
     }
-    const double songRate = trackInfo->sampleRate;
-    const bool deferred = synchronizeSampleRate && !isOutputRateSuitable(songRate);
-    const double current = deviceRate();
-    bool changed = false;
-    if (!deferred && current > 0.0 && chooseOutputSampleRate(current) != current) {
-        // The device's rate is no longer offered. A DSD rate is dropped from the offer because a DSD song of
-        // another rate is now current, whose own rate is then the one DSD rate offered: DSD output goes to it
-        // directly, from one DoP rate to the other, rather than through a PCM rate (a DAC would leave DSD and
-        // lock again twice, and hear PCM silence between).
-        double target = chooseOutputSampleRate(current);
-        if (current >= kLowestDsdRate && songRate >= kLowestDsdRate && chooseOutputSampleRate(songRate) == songRate)
-            target = songRate;
-        applyOutputSampleRate(target);
-        changed = true;
-    }
-    const bool pending = deferred || changed;
+    const VRLHostOutputRatePolicy::NewSong decision = VRLHostOutputRatePolicy::forNewSong(
+        synchronizeSampleRate, deviceRate(), trackInfo->sampleRate, validOutputRates());
+    if (decision.changeTo)
+        applyOutputSampleRate(*decision.changeTo);
+    const bool pending = decision.deferred || decision.changeTo.has_value();
     rateChangePending.store(pending, std::memory_order_release);
     rateChangeCountdown = pending ? kRateChangeTicks : 0;
     if (!pending && wasPending)
@@ -1192,8 +898,8 @@ void VRLHost::timerCallback()
         postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange);
 
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    const bool rep = repeat.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
+    const bool rep = playList.isRepeat();
     const bool endReached = player->isContinuousEndReached();
     // The song played to its end: the player stopped there by itself, or, playing on through the list or
     // repeating, it has read all of it (fast-forwarding there does not count).
@@ -1221,7 +927,7 @@ void VRLHost::timerCallback()
             }
             // At the end of the list (or when nothing after it loads) the first song is loaded and left paused,
             // so the status shown is what plays.
-            const std::vector<VRLSongIdentifier>& list = activeList();
+            const std::vector<VRLSongIdentifier>& list = playList.active();
             if (!r && !list.empty()) {
                 const VRLSongIdentifier first = list.front();
                 playSong(first, false);
@@ -1263,18 +969,9 @@ void VRLHost::timerCallback()
             applyTransportState();
     }
 
-    if (trackInfo != nullptr) {
-        VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-        if (playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play) {
-            if (nowPlaying->rate() != 1.0) {
-                nowPlaying->setRate(1.0);
-                nowPlaying->updateNowPlayingInfo();
-            }
-        } else if (nowPlaying->rate() > 0.0) {
-            nowPlaying->setRate(0.0);
-            updateNowPlayingInfo();
-        }
-    }
+    if (trackInfo != nullptr &&
+        nowPlaying.followStatus(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play))
+        updateNowPlayingInfo();
 }
 
 void VRLHost::transportStopped(CAudioFileTransport* transport)
@@ -1318,8 +1015,8 @@ void VRLHost::handleEndOfInput(uint64_t generation)
     // The input ran out of data before its announced end (a file cut short while it plays, or a seek past the
     // cut). That is the end of the song like any other: where the mode goes on at a song's end, it goes on here.
     const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
-    const bool rep = repeat.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
+    const bool rep = playList.isRepeat();
     const bool listGoesOn = mode == VRLPlayerMode::ListOrder || mode == VRLPlayerMode::Shuffle || rep;
     if (status == VRLPlayerStatus::Stop || !listGoesOn) {
         setPlayerStatus(VRLPlayerStatus::Stop);
@@ -1350,7 +1047,7 @@ void VRLHost::handleEndOfInput(uint64_t generation)
     }
     if (!selectAdjacentSong(true, true)) {
         // The end of the list, as at the end of its last song: the first song is loaded and left paused.
-        const std::vector<VRLSongIdentifier>& list = activeList();
+        const std::vector<VRLSongIdentifier>& list = playList.active();
         if (!list.empty()) {
             const VRLSongIdentifier first = list.front();
             playSong(first, false);
@@ -1398,7 +1095,7 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
     if (!isTrackEndNear())
         return;
     CAudioFilePlayerBase* player = getCurrentPlayer();
-    const VRLPlayerMode mode = playerMode.load(std::memory_order_relaxed);
+    const VRLPlayerMode mode = playList.mode();
     if (songFiles.size() >= 2 && songReader->getPlayThroughTrack() >= 0) {
         // The reader ends with a file of the group: the files up to it follow one another without a gap, and its
         // end is handled as the end of a one-file song.
@@ -1407,7 +1104,7 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
         return;
     }
     if (mode == VRLPlayerMode::OneSong || mode == VRLPlayerMode::OneShuffledSong) {
-        if (repeat.load(std::memory_order_relaxed)) {
+        if (playList.isRepeat()) {
             player->locate(0.0);
             applyTransportState();
             updateNowPlayingInfo();
@@ -1439,9 +1136,8 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
 
 float VRLHost::effectiveVolume(float dB)
 {
-    if ((deviceManager->getCurrentDevice() != nullptr && deviceRate() >= kLowestDsdRate) || !masterVolumeEnabled)
-        return 0.0f;
-    return dB;
+    return VRLHostOutputRatePolicy::effectiveVolume(dB, deviceManager->getCurrentDevice() != nullptr, deviceRate(),
+                                                    masterVolumeEnabled);
 }
 
 bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
@@ -1451,7 +1147,7 @@ bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
         return false;
     player->setMasterVolume(dB);
     postOnMain(masterVolumeChangedNotification, tellWatch ? &VRLHostWatchObserver::hostMasterVolumeDidChange : nullptr);
-    onMain([this] { publishNowPlayingVolume(); });
+    onMain([this] { nowPlaying.publishVolume(nowPlayingVolume()); });
     return true;
 }
 
@@ -1481,7 +1177,7 @@ bool VRLHost::setMasterVolumeEnabled(bool on)
                 watchObserver->hostMasterVolumeDidChange();
                 watchObserver->volumeBypassStatusDidChange();
             }
-            publishNowPlayingVolume();
+            nowPlaying.publishVolume(nowPlayingVolume());
         });
     }
     return masterVolumeEnabled;
@@ -1516,24 +1212,18 @@ void VRLHost::saveState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return;
-    settings->setPlayerMode(static_cast<unsigned>(playerMode.load(std::memory_order_relaxed))); // stored as its number
-    settings->setRepeat(repeat.load(std::memory_order_relaxed) ? 1u : 0u);
-    settings->setSynchronizeSampleRate(synchronizeSampleRate);
-    settings->setRealTimeConversion(highQualityConversion ? 1u : 0u);
-    settings->setMasterVolume(getMasterVolume());
-    settings->setMasterVolumeEnabled(masterVolumeEnabled);
-    if (!settings->getResumePlayback()) {
-        VRLSongIdentifier empty;
-        settings->setCurrentTimeBarPosition(0.0f);
-        settings->setSongOrder({empty});
-        settings->setShuffledSongOrder({empty});
-        settings->setCurrentSongInfo(empty);
-        return;
-    }
-    settings->setCurrentTimeBarPosition(static_cast<float>(getCurrentPlayer()->getPositionPercent() * 0.01));
-    settings->setCurrentSongInfo(currentSong);
-    settings->setSongOrder(songList);
-    settings->setShuffledSongOrder(shuffledSongList);
+    VRLHostSavedState state;
+    state.playerMode = playList.mode();
+    state.repeat = playList.isRepeat();
+    state.synchronizeSampleRate = synchronizeSampleRate;
+    state.highQualityConversion = highQualityConversion;
+    state.masterVolume = getMasterVolume();
+    state.masterVolumeEnabled = masterVolumeEnabled;
+    state.position = static_cast<float>(getCurrentPlayer()->getPositionPercent() * 0.01);
+    state.currentSong = currentSong;
+    state.songOrder = playList.songs();
+    state.shuffledSongOrder = playList.shuffledSongs();
+    VRLHostSavedState::save(*settings, state);
 }
 
 bool VRLHost::restoreState()
@@ -1541,17 +1231,17 @@ bool VRLHost::restoreState()
     VRLSettingController* settings = VRLSettingController::getInstance();
     if (settings == nullptr)
         return masterVolumeEnabled;
-    setPlayerMode(playerModeFromStored(settings->getPlayerMode()));
-    setRepeat(settings->getRepeat() == 1);
-    setSynchronizeSampleRate(settings->getSynchronizeSampleRate());
-    const bool high = settings->getRealTimeConversion() == 1;
-    if (high != highQualityConversion) {
-        highQualityConversion = high;
-        pcmPlayer->setHighQuality(high);
+    const VRLHostSavedState state = VRLHostSavedState::read(*settings);
+    setPlayerMode(state.playerMode);
+    setRepeat(state.repeat);
+    setSynchronizeSampleRate(state.synchronizeSampleRate);
+    if (state.highQualityConversion != highQualityConversion) {
+        highQualityConversion = state.highQualityConversion;
+        pcmPlayer->setHighQuality(state.highQualityConversion);
     }
     // The switch first: switching resets the volume, which would otherwise lose the stored one.
-    setMasterVolumeEnabled(settings->getMasterVolumeEnabled());
-    setPlayerVolume(effectiveVolume(settings->getMasterVolume()), true);
+    setMasterVolumeEnabled(state.masterVolumeEnabled);
+    setPlayerVolume(effectiveVolume(state.masterVolume), true);
     return masterVolumeEnabled;
 }
 
@@ -1564,63 +1254,24 @@ void VRLHost::restorePlayPosition()
 
 void VRLHost::updateNowPlayingInfo()
 {
-    const VRLSongInfo info(currentSong);
-    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-    nowPlaying->setTitle(info.title());
-    nowPlaying->setArtist(info.validatedArtist());
-    nowPlaying->setAlbum(info.validatedAlbumTitle());
-    nowPlaying->setCurrentTime(getCurrentPlayer()->getPosition());
-    nowPlaying->setTotalTime(info.playbackDuration());
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
-    nowPlaying->setRate(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? 1.0 : 0.0);
-    nowPlaying->setVolume(nowPlayingVolume());
-    updateNowPlayingArtwork();
+    const bool playing = playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play;
+    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), playing, nowPlayingVolume(),
+                      trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), trackInfo != nullptr);
 }
 
 double VRLHost::nowPlayingVolume() const
 {
     // The desktop shows (and sets) the application volume while it is in use; otherwise the system volume
     // applies, and the player's own stays full.
-    return masterVolumeEnabled ? VRLRemoteControlEventHandler::volumeForMasterVolume(getMasterVolume()) : 1.0;
-}
-
-void VRLHost::publishNowPlayingVolume()
-{
-    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-    const double volume = nowPlayingVolume();
-    if (nowPlaying->volume() == volume)
-        return;
-    nowPlaying->setVolume(volume);
-    nowPlaying->updateNowPlayingInfo();
+    return VRLHostNowPlaying::volumeFor(masterVolumeEnabled, getMasterVolume());
 }
 
 void VRLHost::updateNowPlayingArtwork()
 {
-    const std::string path = trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string();
-    const VRLSongIdentifier song = currentSong;
-    const bool loaded = trackInfo != nullptr;
-    // Requests may finish out of order; only the newest one's artwork is shown.
-    const uint64_t generation = ++artworkGeneration;
-    std::shared_ptr<dispatch::Queue> queue =
-        dispatch::createSerialQueue(std::string(kApplicationIdentifier) + ".artworkreader.nowplaying",
-                                    &dispatch::globalQueue(dispatch::QueuePriority::Background));
-    std::weak_ptr<VRLHost*> alive = aliveToken;
-    queue->async([alive, path, song, loaded, generation] {
-        juce::Image artwork = VRLArtworkRetriever::retrieveWithFilePath(path);
-        if (!artwork.isValid() && loaded && song.songID != 0)
-            artwork = VRLArtworkRetriever::retrieveWithSongInfo(song);
-        if (!artwork.isValid())
-            artwork = VRLArtworkRetriever::defaultArtwork();
-        dispatch::mainQueue().async([alive, artwork, generation] {
-            std::shared_ptr<VRLHost*> self = alive.lock();
-            if (self == nullptr || (*self)->artworkGeneration != generation || !artwork.isValid())
-                return;
-            VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
-            nowPlaying->setArtwork(artwork);
-            nowPlaying->updateNowPlayingInfo();
-        });
-    });
+    nowPlaying.requestArtwork(trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), currentSong,
+                              trackInfo != nullptr);
 }
 
 void VRLHost::reportPlayedSong()

@@ -3,7 +3,10 @@
 // command-line player reach playback. It owns the two output players, the gapless song reader that feeds the
 // current one, the play list and its shuffled copy, the current song, the play status and the play modes; it is
 // the audio device manager's processor and listener, the transport and player listener of both players, and it
-// runs a 50 ms timer on the main thread.
+// runs a 50 ms timer on the main thread. It is a facade: the play list and its modes, the loading of songs, the
+// output-rate decisions, the saved state and the now-playing information are each their own part
+// (VRLHostPlayList, VRLHostSongLoader, VRLHostOutputRatePolicy, VRLHostSavedState, VRLHostNowPlaying); the host
+// owns the players and the song reader, carries out what the parts decide and keeps the threads' hand-over.
 //
 // Threads. The host belongs to the main thread and takes no lock of its own. The players' threads and the render
 // thread reach it only through the transport and player callbacks; those write atomic words (status, modes,
@@ -13,6 +16,10 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/transport/CAudioFileTransportListener.h"
 #include "engine/player/transport/VRLPlayerListener.h"
+
+#include "app/host/VRLHostNowPlaying.h"
+#include "app/host/VRLHostOutputRatePolicy.h"
+#include "app/host/VRLHostPlayList.h"
 
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLHostNotificationReceiver.h"
@@ -79,7 +86,7 @@ public:
     /// Timer ticks that a load waits before a deferred change of output rate.
     static constexpr int kRateChangeTicks = 5;
     /// The rate a rate list falls back to when the wanted one is not selectable (when it is selectable itself).
-    static constexpr double kFallbackRate = 192000.0;
+    static constexpr double kFallbackRate = VRLHostOutputRatePolicy::kFallbackRate;
 
     // Holder (main thread). acquire/release count; getInstance reads the pointer without counting.
     static VRLHost* acquireInstance();
@@ -95,9 +102,9 @@ public:
     void setSongList(const std::vector<VRLSongIdentifier>& list);
     void buildShuffleOrder();
     void setPlayerMode(VRLPlayerMode mode);
-    VRLPlayerMode getPlayerMode() const { return playerMode.load(std::memory_order_relaxed); }
+    VRLPlayerMode getPlayerMode() const { return playList.mode(); }
     void setRepeat(bool on);
-    bool isRepeat() const { return repeat.load(std::memory_order_relaxed); }
+    bool isRepeat() const { return playList.isRepeat(); }
     /// The playable song before or after the current one, without loading it.
     bool getAdjacentSong(bool next, VRLSongIdentifier& out);
     int32_t getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to);
@@ -105,8 +112,8 @@ public:
     bool hasCurrentSong() override;
     void revalidateCurrentSong() override;
     void restoreSongLists();
-    const std::vector<VRLSongIdentifier>& getSongList() const { return songList; }
-    const std::vector<VRLSongIdentifier>& getShuffledSongList() const { return shuffledSongList; }
+    const std::vector<VRLSongIdentifier>& getSongList() const { return playList.songs(); }
+    const std::vector<VRLSongIdentifier>& getShuffledSongList() const { return playList.shuffledSongs(); }
 
     // ---- Loading and transport ----
     /// Loads the song; true when loaded. Always leaves the host paused on success and stopped on failure.
@@ -203,17 +210,9 @@ public:
 
 private:
     CAudioFilePlayerBase* playerFor(VRLOutputMode mode) const;
-    const std::vector<VRLSongIdentifier>& activeList() const;
-    static bool sameEntry(const VRLSongIdentifier& a, const VRLSongIdentifier& b);
-    static int indexOf(const std::vector<VRLSongIdentifier>& list, const VRLSongIdentifier& song);
     bool isPlayableEntry(const VRLSongIdentifier& entry);
     void applyContinuousPlay();
 
-    /// The main path and candidate files of a song (paths as UTF-8; empty main path when there is none).
-    void songSources(const VRLSongIdentifier& song, std::string& mainPath, std::vector<std::string>& candidates,
-                     std::string& libraryFilePath);
-    /// The path of a list entry as the main path of a load would be.
-    std::string entryPath(const VRLSongIdentifier& entry);
     /// Index of the first list entry whose file is songFiles[track] and that opens; -1 when none.
     int findListEntryOfFile(int track);
     /// The first file of the loaded song after `track` in `direction` (+1 or -1) that belongs to a list entry and
@@ -241,14 +240,14 @@ private:
     bool setPlayerVolume(float dB, bool tellWatch);
     float effectiveVolume(float dB);
     double deviceRate();
+    /// The selectable rates as the sample-rate list validates them.
+    std::vector<double> validOutputRates();
 
     void postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)() = nullptr,
                     bool refreshNowPlaying = false);
     void postBypassStatus();
     /// The application volume as the desktop's 0..1 volume.
     double nowPlayingVolume() const;
-    /// Publishes the volume alone when it changed (no artwork request).
-    void publishNowPlayingVolume();
     void queueNowPlayingRefresh();
     /// Runs a task on the main queue while this host still exists.
     void onMain(std::function<void()> task);
@@ -262,14 +261,11 @@ private:
     std::atomic<VRLPlayerStatus> playerStatus{VRLPlayerStatus::Play};
     std::atomic<VRLScanMode> scanMode{VRLScanMode::None};
     std::atomic<VRLAuditionMode> auditionMode{VRLAuditionMode::None};
-    std::atomic<VRLPlayerMode> playerMode{VRLPlayerMode::ListOrder};
-    std::atomic<bool> repeat{false};
     bool synchronizeSampleRate = false;
     std::atomic<bool> rateChangePending{false};
     int32_t rateChangeCountdown = 0;
     bool highQualityConversion = false;
-    std::vector<VRLSongIdentifier> shuffledSongList;
-    std::vector<VRLSongIdentifier> songList;
+    VRLHostPlayList playList;
     VRLSongIdentifier currentSong;
     std::vector<std::string> songFiles;
     int32_t currentTrack = 0;
@@ -287,8 +283,7 @@ private:
     std::atomic<bool> transportStatusChanged{false};
     /// The attachment whose song the player stopped at its end by itself (0: none pending); the timer counts it.
     std::atomic<uint64_t> playedOutGeneration{0};
-    /// Counts artwork requests; a result is applied only when no later request was made.
-    uint64_t artworkGeneration = 0;
+    VRLHostNowPlaying nowPlaying;
     std::string lastDeviceError;
     VRLHostWatchObserver* watchObserver = nullptr;
     std::shared_ptr<VRLHost*> aliveToken;

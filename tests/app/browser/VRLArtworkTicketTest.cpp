@@ -143,12 +143,12 @@ namespace
 TEST(VRLHiResArtworkQueueTest, EachListHasItsLabelledQueue)
 {
     browsertest::MemoryLibrary memory;
-    VRLHiResSongsData songs(memory, false);
+    VRLHiResSongsData songs(memory, false, nullptr);
     EXPECT_EQ(songs.serialQueue().label(), "org.virelo.player.hiressongs.artworkretriever");
     VRLHiResFormatsData formats(memory);
     EXPECT_EQ(formats.serialQueue().label(), "org.virelo.player.formats.artworkretriever");
-    VRLHiResAlbumTracksData one(memory, VRLHiResAlbumTracksData::Variant::Artists, {});
-    VRLHiResAlbumTracksData two(memory, VRLHiResAlbumTracksData::Variant::Formats, {});
+    VRLHiResAlbumTracksData one(memory, nullptr, VRLHiResAlbumTracksData::Variant::Artists, {});
+    VRLHiResAlbumTracksData two(memory, nullptr, VRLHiResAlbumTracksData::Variant::Formats, {});
     EXPECT_EQ(one.serialQueue().label().rfind("org.virelo.player.hiresartistsalbum.artworkretriever.0x", 0), 0u);
     EXPECT_NE(one.serialQueue().label(), two.serialQueue().label());
 }

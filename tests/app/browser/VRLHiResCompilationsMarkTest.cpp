@@ -75,7 +75,7 @@ TEST_F(VRLHiResCompilationsMarkTest, ACompilationIsMarkedOnlyWhilePlayingFromIts
     ASSERT_EQ(marks(*list), none);
 
     // Started from the songs list (a list kind other than album): no compilation is marked.
-    VRLHiResSongsData songs(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, &h);
     songs.loadData();
     ASSERT_TRUE(songs.selectTableByIndex(1, 0)); // "Opening" under O
     h.setPlayerStatus(VRLPlayerStatus::Play);

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(VRLHiResListChangesTest, DeletingASongRemovesOnlyItsFileAndItsRow)
 {
-    VRLHiResSongsData songs(library.get(), false);
+    VRLHiResSongsData songs(library.get(), false, nullptr);
     ASSERT_EQ(songs.numOfSongs(), 4);
     ASSERT_EQ(songs.sectionIndexTitles(), (std::vector<std::string>{"A", "B", "D", "G"}));
     ASSERT_TRUE(songs.isDeletableSong(1, 0));
@@ -69,7 +69,7 @@ TEST_F(VRLHiResListChangesTest, DeletingASongRemovesOnlyItsFileAndItsRow)
 
 TEST_F(VRLHiResListChangesTest, DeletingAnAlbumRemovesEveryFileOfItAndItsRow)
 {
-    VRLHiResAlbumsData albums(library.get(), false);
+    VRLHiResAlbumsData albums(library.get(), false, nullptr);
     ASSERT_EQ(albums.sectionIndexTitles(), (std::vector<std::string>{"M", "O", "T"}));
     ASSERT_TRUE(albums.isDeletableAlbum(1, 0));
     ASSERT_TRUE(albums.deleteAlbum(1, 0)); // One
@@ -83,7 +83,7 @@ TEST_F(VRLHiResListChangesTest, DeletingAnAlbumRemovesEveryFileOfItAndItsRow)
 
 TEST_F(VRLHiResListChangesTest, DeletingACompilationGoesThroughTheLibrary)
 {
-    VRLHiResCompilationsData compilations(library.get(), false);
+    VRLHiResCompilationsData compilations(library.get(), false, nullptr);
     compilations.loadData();
     ASSERT_EQ(compilations.numberOfSections(), 1);
     ASSERT_TRUE(compilations.isDeletableAlbum(0, 0));
@@ -94,12 +94,12 @@ TEST_F(VRLHiResListChangesTest, DeletingACompilationGoesThroughTheLibrary)
 
 TEST_F(VRLHiResListChangesTest, AlbumTracksDeleteARowAndDropSongsWhoseFilesWentOnALibraryChange)
 {
-    VRLHiResAlbumsData albums(library.get(), false);
+    VRLHiResAlbumsData albums(library.get(), false, nullptr);
     const auto request = albums.selectTableByIndex(1, 0); // One
     ASSERT_TRUE(request.has_value());
     std::vector<SongArray> shown = request->albums;
     shown.push_back(albums.selectTableByIndex(2, 0)->albums[0]); // Two
-    VRLHiResAlbumTracksData tracks(library.get(), VRLHiResAlbumTracksData::Variant::Artists, shown);
+    VRLHiResAlbumTracksData tracks(library.get(), nullptr, VRLHiResAlbumTracksData::Variant::Artists, shown);
     int reloads = 0;
     tracks.setReloadHandler([&] { ++reloads; });
     tracks.startObservingLibrary();
@@ -122,8 +122,8 @@ TEST_F(VRLHiResListChangesTest, AlbumTracksDeleteARowAndDropSongsWhoseFilesWentO
 
 TEST_F(VRLHiResListChangesTest, ALibraryChangeOnAnotherThreadReloadsOnTheMainThreadInTheListsOrder)
 {
-    VRLHiResSongsData songs(library.get(), false);
-    VRLHiResAlbumsData albums(library.get(), false);
+    VRLHiResSongsData songs(library.get(), false, nullptr);
+    VRLHiResAlbumsData albums(library.get(), false, nullptr);
     VRLHiResArtistsData artists(library.get(), false);
     VRLHiResGenresData genres(library.get(), false);
     std::vector<std::string> calls;
@@ -158,11 +158,11 @@ TEST_F(VRLHiResListChangesTest, AChangeQueuedForAListThatIsGoneDoesNothing)
 {
     int reloads = 0;
     {
-        VRLHiResSongsData songs(library.get(), false);
+        VRLHiResSongsData songs(library.get(), false, nullptr);
         songs.setReloadHandler([&] { ++reloads; });
         platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
     }
-    VRLHiResSongsData witness(library.get(), false);
+    VRLHiResSongsData witness(library.get(), false, nullptr);
     bool witnessed = false;
     witness.setReloadHandler([&] { witnessed = true; });
     platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);

@@ -76,7 +76,7 @@ class VRLHiResSongsLayoutTest : public VRLHiResListsDataTest, public ::testing::
 
 TEST_P(VRLHiResSongsLayoutTest, FilesBySortTitleWithoutArticleAndSortsByTitle)
 {
-    VRLHiResSongsData songs(lib(), GetParam().kana);
+    VRLHiResSongsData songs(lib(), GetParam().kana, nullptr);
     const Layout layout = layoutOf(songs, [&](int64_t s, int64_t r) { return songs.retrieveSong(s, r)->title(); });
     EXPECT_EQ(layout, GetParam().expected);
 }
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, VRLHiResSongsLayoutTest,
 
 TEST_F(VRLHiResListsDataTest, SongsCountEverySongFiledIncludingPunctuationOnlyTitles)
 {
-    VRLHiResSongsData songs(lib(), false);
+    VRLHiResSongsData songs(lib(), false, nullptr);
     EXPECT_EQ(songs.numOfSongs(), 19);
     EXPECT_EQ(songs.footerText(), "19 Songs");
     int64_t rows = 0;
@@ -122,7 +122,7 @@ TEST_F(VRLHiResListsDataTest, SongsCountEverySongFiledIncludingPunctuationOnlyTi
 
 TEST_F(VRLHiResListsDataTest, SongsFilteredByFormatListOnlyThatFormat)
 {
-    VRLHiResSongsData songs(lib(), false);
+    VRLHiResSongsData songs(lib(), false, nullptr);
     songs.setFormatFiltered(std::string("WAV"));
     EXPECT_EQ(songs.numOfSongs(), 6);
     EXPECT_EQ(songs.footerText(), "6 Songs");
@@ -146,13 +146,13 @@ class VRLHiResOutOfRangeTest : public VRLHiResListsDataTest, public ::testing::W
 TEST_P(VRLHiResOutOfRangeTest, EveryListYieldsNothingOutsideItsData)
 {
     const auto [name, s, r] = GetParam();
-    VRLHiResSongsData songs(lib(), false);
+    VRLHiResSongsData songs(lib(), false, nullptr);
     EXPECT_EQ(songs.retrieveSong(s, r), nullptr);
     EXPECT_FALSE(songs.isDeletableSong(s, r));
     EXPECT_FALSE(songs.deleteSong(s, r));
     EXPECT_FALSE(songs.isCurrentSong(s, r));
     EXPECT_FALSE(songs.selectTableByIndex(s, r));
-    VRLHiResAlbumsData albums(lib(), false);
+    VRLHiResAlbumsData albums(lib(), false, nullptr);
     EXPECT_EQ(albums.retrieveAlbumByNSIndexPath(s, r), nullptr);
     EXPECT_FALSE(albums.isDeletableAlbum(s, r));
     EXPECT_FALSE(albums.deleteAlbum(s, r));
@@ -174,7 +174,7 @@ TEST_P(VRLHiResOutOfRangeTest, EveryListYieldsNothingOutsideItsData)
     VRLHiResComposersData composers(lib(), false);
     composers.loadData();
     EXPECT_FALSE(composers.retrieveComposerName(s, r).has_value());
-    VRLHiResCompilationsData compilations(lib(), false);
+    VRLHiResCompilationsData compilations(lib(), false, nullptr);
     compilations.loadData();
     EXPECT_EQ(compilations.retrieveAlbumByNSIndexPath(s, r), nullptr);
     EXPECT_FALSE(compilations.deleteAlbum(s, r));
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, VRLHiResOutOfRangeTest,
 
 TEST_F(VRLHiResListsDataTest, AlbumsFileBySortTitleOrTitleWithoutArticleInLibraryOrder)
 {
-    VRLHiResAlbumsData albums(lib(), false);
+    VRLHiResAlbumsData albums(lib(), false, nullptr);
     const Layout layout = layoutOf(albums, [&](int64_t s, int64_t r) {
         return albums.retrieveAlbumByNSIndexPath(s, r)->representativeSong()->validatedAlbumTitle();
     });
@@ -220,7 +220,7 @@ class VRLHiResAlbumsGenreTest : public VRLHiResListsDataTest, public ::testing::
 
 TEST_P(VRLHiResAlbumsGenreTest, GenreFilterKeepsAlbumsWhoseFirstSongHasThatGenreExactly)
 {
-    VRLHiResAlbumsData albums(lib(), false);
+    VRLHiResAlbumsData albums(lib(), false, nullptr);
     albums.setGenreFiltered(GetParam().genre);
     std::vector<std::string> titles;
     for (int64_t s = 0; s < albums.numberOfSections(); ++s)
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Genres, VRLHiResAlbumsGenreTest,
 
 TEST_F(VRLHiResListsDataTest, AlbumDescriptionCountsSongsAndRoundsMinutes)
 {
-    VRLHiResAlbumsData albums(lib(), false);
+    VRLHiResAlbumsData albums(lib(), false, nullptr);
     bool found = false;
     for (int64_t s = 0; s < albums.numberOfSections(); ++s)
         for (int64_t r = 0; r < albums.numberOfRows(s); ++r) {
@@ -256,7 +256,7 @@ TEST_F(VRLHiResListsDataTest, AlbumDescriptionCountsSongsAndRoundsMinutes)
 
 TEST_F(VRLHiResListsDataTest, AlbumTapOpensItsSongsTitledWithTheAlbumTitle)
 {
-    VRLHiResAlbumsData albums(lib(), false);
+    VRLHiResAlbumsData albums(lib(), false, nullptr);
     const auto request = albums.selectTableByIndex(0, 1); // "A": Air
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->screen, VRLHiResPushRequest::Screen::ArtistsAlbums);
@@ -518,7 +518,7 @@ TEST_F(VRLHiResListsDataTest, GenreTapOpensTheAlbumsOfThatGenre)
 TEST_F(VRLHiResListsDataTest, CompilationsSortEqualTitlesByAlbumArtistWithoutArticle)
 {
     for (const bool kana : {false, true}) {
-        VRLHiResCompilationsData compilations(lib(), kana);
+        VRLHiResCompilationsData compilations(lib(), kana, nullptr);
         compilations.loadData();
         const Layout layout = layoutOf(compilations, [&](int64_t s, int64_t r) {
             return *compilations.retrieveAlbumByNSIndexPath(s, r)->albumTitle();
@@ -534,7 +534,7 @@ TEST_F(VRLHiResListsDataTest, CompilationsSortEqualTitlesByAlbumArtistWithoutArt
 
 TEST_F(VRLHiResListsDataTest, CompilationTapOpensTheAlbum)
 {
-    VRLHiResCompilationsData compilations(lib(), false);
+    VRLHiResCompilationsData compilations(lib(), false, nullptr);
     compilations.loadData();
     const auto request = compilations.selectTableByIndex(0, 1);
     ASSERT_TRUE(request.has_value());
@@ -626,7 +626,7 @@ TEST_F(VRLHiResListsDataTest, AlbumTracksHeaderAndRowTextsPerVariant)
             four = i;
     ASSERT_LT(four, albums.size());
     for (const auto variant : {VRLHiResAlbumTracksData::Variant::Artists, VRLHiResAlbumTracksData::Variant::Formats}) {
-        VRLHiResAlbumTracksData tracks(lib(), variant, albums);
+        VRLHiResAlbumTracksData tracks(lib(), nullptr, variant, albums);
         const auto header = tracks.headerTexts(static_cast<int64_t>(four));
         EXPECT_TRUE(header.hasAlbum);
         EXPECT_EQ(header.albumTitle, "Plain") << "the folder stands for the missing album title";
@@ -755,7 +755,7 @@ TEST(VRLHiResAlbumTracksRowTest, DurationsCountTotalHoursAndTrackNumbersBelowOne
         return s;
     };
     memory.songs = {song(90000.0, 7), song(59.2, 0), song(3599.5, -1), song(0.0, 12)};
-    VRLHiResAlbumTracksData tracks(memory, VRLHiResAlbumTracksData::Variant::Artists, {memory.songs});
+    VRLHiResAlbumTracksData tracks(memory, nullptr, VRLHiResAlbumTracksData::Variant::Artists, {memory.songs});
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"7", "25:00:00"}, {"", "1:00"}, {"", "1:00:00"}, {"12", "0:00"}};
     for (int64_t r = 0; r < 4; ++r) {

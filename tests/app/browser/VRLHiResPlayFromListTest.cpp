@@ -63,7 +63,7 @@ TEST_F(VRLHiResPlayFromListTest, TapStartsTheSongAndHandsTheWholeListInDisplayOr
 {
     VRLHost& h = rig.up();
     pump();
-    VRLHiResSongsData songs(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, &h);
     NotificationLog log({VRLHiResListDataBase::songSelectedNotification, VRLHost::curPlayTrackChangedNotification});
     const auto [s, r] = rowOf(songs, kPaths[1]);
     ASSERT_TRUE(songs.selectTableByIndex(s, r));
@@ -80,7 +80,7 @@ TEST_F(VRLHiResPlayFromListTest, TappingTheCurrentSongInTheSameKindOfListDoesNot
 {
     VRLHost& h = rig.up();
     pump();
-    VRLHiResSongsData songs(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, &h);
     const auto [s, r] = rowOf(songs, kPaths[1]);
     ASSERT_TRUE(songs.selectTableByIndex(s, r));
     NotificationLog log({VRLHiResListDataBase::songSelectedNotification, VRLHost::curPlayTrackChangedNotification});
@@ -99,14 +99,14 @@ TEST_F(VRLHiResPlayFromListTest, TappingTheCurrentSongInAnAlbumAfterTheSongsList
 {
     VRLHost& h = rig.up();
     pump();
-    VRLHiResSongsData songs(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, &h);
     const auto [s, r] = rowOf(songs, kPaths[1]);
     ASSERT_TRUE(songs.selectTableByIndex(s, r));
     NotificationLog log({VRLHiResListDataBase::songSelectedNotification, VRLHost::curPlayTrackChangedNotification});
     ASSERT_TRUE(pumpUntil([&] { return log.count(VRLHost::curPlayTrackChangedNotification) == 1; }));
     log.clear();
 
-    VRLHiResAlbumTracksData tracks(library->get(), VRLHiResAlbumTracksData::Variant::Artists,
+    VRLHiResAlbumTracksData tracks(library->get(), &h, VRLHiResAlbumTracksData::Variant::Artists,
                                    playAlbum(library->get()));
     ASSERT_TRUE(tracks.selectTableByIndexPath(0, 1));
     ASSERT_TRUE(pumpUntil([&] { return log.count(VRLHost::curPlayTrackChangedNotification) == 1; }))
@@ -127,8 +127,8 @@ TEST_F(VRLHiResPlayFromListTest, SongRowsAreMarkedOnlyWhilePlayingAndAlbumRowsOn
 {
     VRLHost& h = rig.up();
     pump();
-    VRLHiResSongsData songs(library->get(), false);
-    VRLHiResAlbumsData albums(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, &h);
+    VRLHiResAlbumsData albums(library->get(), false, &h);
     ASSERT_EQ(albums.numberOfSections(), 1);
     ASSERT_EQ(albums.numberOfRows(0), 1) << "the three tones form one album";
     const auto a = rowOf(songs, kPaths[0]);
@@ -145,7 +145,7 @@ TEST_F(VRLHiResPlayFromListTest, SongRowsAreMarkedOnlyWhilePlayingAndAlbumRowsOn
     EXPECT_FALSE(songs.isCurrentSong(b.first, b.second));
     EXPECT_FALSE(albums.isNowPlaying(0, 0).value()) << "started from the songs list: no album is marked";
 
-    VRLHiResAlbumTracksData tracks(library->get(), VRLHiResAlbumTracksData::Variant::Formats,
+    VRLHiResAlbumTracksData tracks(library->get(), &h, VRLHiResAlbumTracksData::Variant::Formats,
                                    playAlbum(library->get()));
     ASSERT_TRUE(tracks.selectTableByIndexPath(0, 0));
     EXPECT_FALSE(albums.isNowPlaying(0, 0).value()) << "paused";
@@ -164,7 +164,7 @@ TEST_F(VRLHiResPlayFromListTest, SongRowsAreMarkedOnlyWhilePlayingAndAlbumRowsOn
 
 TEST_F(VRLHiResPlayFromListTest, WithoutAHostNothingIsPlayedOrMarked)
 {
-    VRLHiResSongsData songs(library->get(), false);
+    VRLHiResSongsData songs(library->get(), false, nullptr);
     NotificationLog log({VRLHiResListDataBase::songSelectedNotification});
     EXPECT_FALSE(songs.selectTableByIndex(0, 0));
     EXPECT_FALSE(songs.isCurrentSong(0, 0));

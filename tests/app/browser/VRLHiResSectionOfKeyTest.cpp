@@ -17,7 +17,7 @@ class VRLHiResSectionOfKeyTest : public ::testing::TestWithParam<bool>
 TEST_P(VRLHiResSectionOfKeyTest, TheBeginningOfAKeyGivesTheHeadOfTheWholeKey)
 {
     browsertest::MemoryLibrary empty;
-    const VRLHiResSongsData songs(empty, GetParam());
+    const VRLHiResSongsData songs(empty, GetParam(), nullptr);
     const VRLListSections whole(GetParam());
     static const char* pieces[] = {"The ", "(",         ")",      "!",  "“",  "”",  "♪",           "★",  "-",
                                    " ",    "1984",      "Ｓｕｎ", "ｶﾞ", "ﾊﾟ", "カ", "が",          "ゃ", "ー",

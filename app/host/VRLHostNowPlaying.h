@@ -1,0 +1,54 @@
+#pragma once
+// What the host shows of the current song in the desktop's now-playing information: the song's texts and
+// duration, the position, the rate (1 while the host plays), the application volume as 0..1, and the artwork,
+// read on a background queue and applied on the main queue only when no later request was made. Main thread.
+#include "app/library/VRLSongIdentifier.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class VRLNowPlayingInfoManager;
+
+class VRLHostNowPlaying
+{
+public:
+    /// Where the information goes: asked each time it is needed (the shared manager in the application).
+    using ManagerSource = std::function<VRLNowPlayingInfoManager*()>;
+
+    /// `artworkQueueLabel`: the label of the serial queue each artwork request reads on.
+    VRLHostNowPlaying(std::string artworkQueueLabel, ManagerSource source);
+    ~VRLHostNowPlaying();
+    VRLHostNowPlaying(const VRLHostNowPlaying&) = delete;
+    VRLHostNowPlaying& operator=(const VRLHostNowPlaying&) = delete;
+
+    /// The desktop's volume for the application volume: the player's own (as 0..1) while it is in use, full
+    /// otherwise (the system volume applies then).
+    static double volumeFor(bool masterVolumeEnabled, float masterVolumeDb);
+
+    /// Publishes everything of `song` at `position` seconds and asks for its artwork: the file's own picture
+    /// (`artworkFile`), else, for a `loaded` song with an identifier, the library's, else the default artwork.
+    void update(const VRLSongIdentifier& song, double position, bool playing, double volume,
+                const std::string& artworkFile, bool loaded);
+    /// Asks for the artwork of `song` (as update does); the newest request's artwork is published when it is read.
+    void requestArtwork(const std::string& artworkFile, const VRLSongIdentifier& song, bool loaded);
+    /// Publishes the volume alone when it changed (no artwork request).
+    void publishVolume(double volume);
+    /// Keeps the rate shown in step with the host's status on a timer tick: while playing a rate other than 1 is
+    /// set to 1 and published at once; while not, a rate above 0 is set to 0 and true is returned (the caller
+    /// then publishes everything).
+    bool followStatus(bool playing);
+
+    /// Artwork requests made so far.
+    uint64_t artworkRequests() const { return generation != nullptr ? *generation : 0; }
+    /// Results of requests still on their way are dropped from now on, and no new request is made (the host
+    /// goes).
+    void cancelPending() { generation.reset(); }
+
+private:
+    std::string queueLabel;
+    ManagerSource manager;
+    /// Counts artwork requests; a result is applied only while this lives and no later request was made.
+    std::shared_ptr<uint64_t> generation = std::make_shared<uint64_t>(0);
+};
