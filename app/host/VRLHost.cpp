@@ -22,6 +22,7 @@
 #include "engine/foundation/song/TrackInfo.h"
 #include "engine/foundation/util/DsdHelpers.h"
 #include "engine/player/audiodevice/DeviceModel.h"
+#include "platform/audiofile/MediaAssetURL.h"
 #include "platform/audiofile/UrlAsset.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,7 +32,6 @@
 #include "platform/mediaplayer/MPMediaLibrary.h"
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/session/AudioSession.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ std::shared_ptr<const MPMediaItem> mediaItemOf(const VRLSongIdentifier& song)
 bool mediaAssetHasAudio(const std::string& assetURL)
 {
     std::string path;
-    if (!mediaplayer::resolveAssetURL(assetURL, path))
+    if (!audiofile::resolveAssetURL(assetURL, path))
         return false;
     const auto tracks = audiofile::urlAssetTracks("file://" + path);
     if (tracks.empty() || tracks.front().mediaType != audiofile::kMediaTypeAudio)

@@ -28,18 +28,6 @@
 namespace
 {
 
-VRLSongPlayerViewController::ScreenFactory& eqFactory()
-{
-    static VRLSongPlayerViewController::ScreenFactory factory;
-    return factory;
-}
-
-VRLSongPlayerViewController::ScreenFactory& settingsFactory()
-{
-    static VRLSongPlayerViewController::ScreenFactory factory;
-    return factory;
-}
-
 /// The cover flag that every player screen of the process shares.
 bool& sharedCoverHidden()
 {
@@ -145,16 +133,6 @@ struct VRLSongPlayerViewController::Timer : juce::Timer {
     void timerCallback() override { fired(); }
     std::function<void()> fired;
 };
-
-void VRLSongPlayerViewController::setEQScreenFactory(ScreenFactory factory)
-{
-    eqFactory() = std::move(factory);
-}
-
-void VRLSongPlayerViewController::setSettingsScreenFactory(ScreenFactory factory)
-{
-    settingsFactory() = std::move(factory);
-}
 
 // Creation and life cycle.
 
@@ -1245,12 +1223,12 @@ void VRLSongPlayerViewController::setupNav(UINavigationController& nav)
 
 void VRLSongPlayerViewController::eqButtonPushed()
 {
-    presentScreen(eqFactory(), "Player EQ");
+    presentScreen(presented.eq, "Player EQ");
 }
 
 void VRLSongPlayerViewController::settingButtonPushed()
 {
-    presentScreen(settingsFactory(), "Player Setting");
+    presentScreen(presented.settings, "Player Setting");
 }
 
 void VRLSongPlayerViewController::closeNav()
