@@ -12,7 +12,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build --target virelo virelo-cli virelo-watch dsptool
 
 cli=build/tools/virelo-cli
-app=build/app/shell/virelo
+app=build/app/main/virelo
 documents="${XDG_DATA_HOME:-$HOME/.local/share}/virelo/Documents"
 
 # Song paths among the arguments (options that take a value skip it).

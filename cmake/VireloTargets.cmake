@@ -13,7 +13,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     list(APPEND VIRELO_WARNINGS -Wno-missing-braces)
 endif()
 
-# virelo_add_library(<name> [UI | UI_FILES] DEPS <targets...>)
+# virelo_add_library(<name> [UI | UI_FILES] DEPS <targets...> [PRIVATE_DEPS <targets...>] [PROGRAM <executable> <source>])
 # Screen libraries (UI) precompile JUCE's GUI header: nearly every file of theirs includes it through the screen
 # layer, and parsing it took about a third of such a file's compile time. With UI_FILES only the files that include
 # the screen layer or JUCE's GUI header themselves take it (loading it costs the others time). ccache caches
@@ -42,10 +42,20 @@ function(virelo_unity_build target)
     endif()
 endfunction()
 
+# With PROGRAM <executable> <source>, the folder also holds a program: its entry point stays out of the library and
+# the program links the library.
 function(virelo_add_library name)
-    cmake_parse_arguments(ARG "UI;UI_FILES" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;UI_FILES" "" "DEPS;PRIVATE_DEPS;PROGRAM" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(ARG_PROGRAM)
+        list(GET ARG_PROGRAM 0 program)
+        list(GET ARG_PROGRAM 1 program_source)
+        list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${program_source})
+        add_executable(${program} ${program_source})
+        target_link_libraries(${program} PRIVATE ${name})
+        target_compile_options(${program} PRIVATE ${VIRELO_WARNINGS})
+    endif()
     if(NOT srcs)
         # A folder with headers only (or nothing yet) still offers its include path.
         add_library(${name} INTERFACE)

@@ -1,7 +1,7 @@
 // Fuzzes the watch remote's handling of what the player sends: a packet is read as a protocol message and a
 // reply body is applied to the player page and to the equaliser page. Invariants: nothing crashes, the slider
 // level stays within 0..1, and every table row the equaliser page builds has its row controller.
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 #include "watch/EQInterfaceController.h"
 #include "watch/InterfaceController.h"
 

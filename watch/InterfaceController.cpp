@@ -2,7 +2,7 @@
 
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
 #include "platform/watchkit/WKInterfaceDevice.h"
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <algorithm>
 #include <cmath>

@@ -135,9 +135,12 @@ VRLSongListViewController::~VRLSongListViewController()
         searchDimButton->removeFromSuperview();
 }
 
-std::shared_ptr<UINavigationController> VRLSongListViewController::makeRootNavigationController()
+std::shared_ptr<UINavigationController> VRLSongListViewController::makeRootNavigationController(
+    const VRLSongPlayerViewController::PresentedScreens& playerScreens)
 {
-    return std::make_shared<UINavigationController>(init());
+    auto list = init();
+    list->setPlayerScreens(playerScreens);
+    return std::make_shared<UINavigationController>(list);
 }
 
 void VRLSongListViewController::setupAppearance()
@@ -524,6 +527,7 @@ UINavigationController* VRLSongListViewController::stackForPlayer()
 void VRLSongListViewController::pushPlayer(const std::shared_ptr<VRLSongPlayerViewController>& screen, bool animated)
 {
     player = screen;
+    screen->setPresentedScreens(playerScreens);
     if (UINavigationController* nav = stackForPlayer())
         nav->pushViewController(screen, animated);
 }

@@ -8,6 +8,7 @@
 #include "app/library/VRLDocumentFileNotifier.h"
 #include "app/settings/VRLTutorialViewController.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
+#include "app/shell/VRLSongPlayerViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIBarItem.h"
 #include "platform/ui/UIButton.h"
@@ -28,7 +29,6 @@ class VRLHiResBrowserViewController;
 class VRLiPodLibraryBrowserViewController;
 class VRLSearchResultViewController;
 class SongLibrary;
-class VRLSongPlayerViewController;
 struct VRLSongIdentifier;
 
 class VRLSongListViewController : public VRLRemoteControlReceiveViewController,
@@ -50,8 +50,12 @@ public:
     explicit VRLSongListViewController(SongLibrary& hiResLibrary);
     ~VRLSongListViewController() override;
     static std::shared_ptr<VRLSongListViewController> init() { return std::make_shared<VRLSongListViewController>(); }
-    /// The window's root at launch: a navigation controller with a new song list as its root.
-    static std::shared_ptr<UINavigationController> makeRootNavigationController();
+    /// The window's root at launch: a navigation controller with a new song list as its root, whose players
+    /// present the given screens.
+    static std::shared_ptr<UINavigationController>
+    makeRootNavigationController(const VRLSongPlayerViewController::PresentedScreens& playerScreens = {});
+    /// The screens that the players this list opens present (the equaliser and the audio settings).
+    void setPlayerScreens(VRLSongPlayerViewController::PresentedScreens screens) { playerScreens = std::move(screens); }
 
     // Bar items, header and children.
     const std::shared_ptr<UIBarButtonItem>& settingsButton() const { return settingsItem; }
@@ -163,6 +167,7 @@ private:
     std::weak_ptr<VRLHiResBrowserViewController> hiRes;
     std::weak_ptr<VRLiPodLibraryBrowserViewController> iPod;
     std::weak_ptr<VRLSongPlayerViewController> player;
+    VRLSongPlayerViewController::PresentedScreens playerScreens;
     std::shared_ptr<UISearchController> search;
     std::shared_ptr<VRLSearchResultViewController> searchResults;
     std::shared_ptr<UINavigationController> searchNavigation;

@@ -8,8 +8,8 @@
 #include "app/library/VRLSongInfo.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/watchkit/DarwinNotifyCenter.h"
-#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
+#include "platform/watchlink/WatchKitServer.h"
 
 #include <juce_events/juce_events.h>
 

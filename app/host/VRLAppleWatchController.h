@@ -20,7 +20,7 @@
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLEQManager.h"
 
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <juce_graphics/juce_graphics.h>
 

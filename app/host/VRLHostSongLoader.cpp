@@ -11,12 +11,12 @@
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/foundation/song/CGaplessSongRead.h"
 #include "engine/foundation/song/TrackInfo.h"
+#include "platform/audiofile/MediaAssetURL.h"
 #include "platform/audiofile/UrlAsset.h"
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
 #include "platform/mediaplayer/MPMediaPropertyPredicate.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
 
 #include <juce_core/juce_core.h>
 
@@ -38,7 +38,7 @@ std::shared_ptr<const MPMediaItem> mediaItemOf(const VRLSongIdentifier& song)
 bool mediaAssetHasAudio(const std::string& assetURL)
 {
     std::string path;
-    if (!mediaplayer::resolveAssetURL(assetURL, path))
+    if (!audiofile::resolveAssetURL(assetURL, path))
         return false;
     const auto tracks = audiofile::urlAssetTracks("file://" + path);
     if (tracks.empty() || tracks.front().mediaType != audiofile::kMediaTypeAudio)

@@ -3,7 +3,7 @@
 #include "app/library/DocumentsRelativePath.h"
 #include "app/library/HighResolutionSongLibrary.h"
 #include "app/library/VRLApplicationPaths.h"
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 
 #include "engine/foundation/factory/AudioFileReadFactory.h"
 #include "engine/foundation/image/CImageFileReadBase.h"

@@ -27,18 +27,6 @@
 namespace
 {
 
-VRLSongPlayerViewController::ScreenFactory& eqFactory()
-{
-    static VRLSongPlayerViewController::ScreenFactory factory;
-    return factory;
-}
-
-VRLSongPlayerViewController::ScreenFactory& settingsFactory()
-{
-    static VRLSongPlayerViewController::ScreenFactory factory;
-    return factory;
-}
-
 constexpr UIColor grey(int level, double alpha = 1.0)
 {
     return UIColor::colorWithWhite(level / 255.0, alpha);
@@ -127,16 +115,6 @@ struct VRLSongPlayerViewController::Timer : juce::Timer {
     void timerCallback() override { fired(); }
     std::function<void()> fired;
 };
-
-void VRLSongPlayerViewController::setEQScreenFactory(ScreenFactory factory)
-{
-    eqFactory() = std::move(factory);
-}
-
-void VRLSongPlayerViewController::setSettingsScreenFactory(ScreenFactory factory)
-{
-    settingsFactory() = std::move(factory);
-}
 
 // Creation and life cycle.
 
@@ -986,12 +964,12 @@ void VRLSongPlayerViewController::setupNav(UINavigationController& nav)
 
 void VRLSongPlayerViewController::eqButtonPushed()
 {
-    presentScreen(eqFactory(), "Player EQ");
+    presentScreen(presented.eq, "Player EQ");
 }
 
 void VRLSongPlayerViewController::settingButtonPushed()
 {
-    presentScreen(settingsFactory(), "Player Setting");
+    presentScreen(presented.settings, "Player Setting");
 }
 
 void VRLSongPlayerViewController::closeNav()

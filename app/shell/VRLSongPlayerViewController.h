@@ -51,11 +51,16 @@ class VRLSongPlayerViewController : public VRLRemoteControlReceiveViewController
 {
 public:
     /// Makes a screen that the player presents modally in a navigation controller of its own (the equaliser or
-    /// the audio settings), or null when the application has none; the application fills it at launch. `close`
-    /// dismisses the presented screen: the factory attaches it to the screen's close button.
+    /// the audio settings), or null when the application has none. `close` dismisses the presented screen: the
+    /// factory attaches it to the screen's close button.
     using ScreenFactory = std::function<std::shared_ptr<UIViewController>(std::function<void()> close)>;
-    static void setEQScreenFactory(ScreenFactory factory);
-    static void setSettingsScreenFactory(ScreenFactory factory);
+    /// The screens above this one that the player presents; the application makes them and hands them to the
+    /// screens that create players. An empty factory presents nothing.
+    struct PresentedScreens {
+        ScreenFactory eq;
+        ScreenFactory settings;
+    };
+    void setPresentedScreens(PresentedScreens screens) { presented = std::move(screens); }
 
     /// The user defaults key of the shared artwork-cover flag.
     static constexpr const char* coverHiddenKey = VRLSongPlayerArtworkCover::coverHiddenKey;
@@ -235,6 +240,7 @@ private:
     struct Timer;
 
     bool autoStart = true;
+    PresentedScreens presented;
     VRLSongInfo info;
     bool firstAppear = true;
     int repeatIndex = 0;

@@ -19,7 +19,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
-#include "platform/watchkit/WatchKitClient.h"
+#include "platform/watchlink/WatchKitClient.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

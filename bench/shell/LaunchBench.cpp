@@ -8,7 +8,7 @@
 #include "app/library/SongLibraryHelper.h"
 #include "app/library/SongProperty.h"
 #include "app/library/VRLApplicationPaths.h"
-#include "app/shell/VRLAppDelegate.h"
+#include "app/main/VRLAppDelegate.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIApplication.h"

@@ -1,6 +1,6 @@
 #include "platform/audiofile/FfmpegInput.h"
 
-#include "platform/mediaplayer/MediaAssetURL.h"
+#include "platform/audiofile/MediaAssetURL.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -62,8 +62,8 @@ uint32_t formatIdForCodec(AVCodecID codec)
 bool pathFromFileUrl(const std::string& url, std::string& path)
 {
     static const std::string scheme = "file:";
-    if (mediaplayer::isAssetURL(url))
-        return mediaplayer::resolveAssetURL(url, path);
+    if (isAssetURL(url))
+        return resolveAssetURL(url, path);
     if (url.compare(0, scheme.size(), scheme) != 0 || url.size() == scheme.size())
         return false;
     path = url.substr(scheme.size());

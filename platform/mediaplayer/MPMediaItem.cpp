@@ -1,7 +1,7 @@
 #include "platform/mediaplayer/MPMediaItem.h"
 
+#include "platform/audiofile/MediaAssetURL.h"
 #include "platform/mediaplayer/MPMediaItemArtwork.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include <functional>
@@ -162,7 +162,7 @@ std::optional<std::string> MPMediaItem::assetURL() const
 {
     if (record->protectedAsset)
         return std::nullopt;
-    return mediaplayer::makeAssetURL(record->persistentID, record->extension);
+    return audiofile::makeAssetURL(record->persistentID, record->extension);
 }
 
 std::shared_ptr<MPMediaItemArtwork> MPMediaItem::artwork() const

@@ -1,7 +1,7 @@
 #include "platform/mediaplayer/MPMediaItemArtwork.h"
 
 #include "platform/audiofile/FfmpegInput.h"
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,5 +1,6 @@
 #include "platform/mediaplayer/MPMediaLibrary.h"
 
+#include "platform/audiofile/MediaAssetURL.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,6 +13,15 @@ namespace
 
 std::mutex defaultMutex;
 std::shared_ptr<MPMediaLibrary> defaultLibrary;
+
+bool fileOfAssetInDefaultLibrary(uint64_t persistentID, const std::string& extension, std::string& path)
+{
+    return MPMediaLibrary::defaultMediaLibrary()->fileForPersistentID(persistentID, extension, path);
+}
+
+// Asset URLs resolve through the default media library in every program the library is part of (the file
+// readers below it know the scheme, not the library).
+const bool assetResolverInstalled = (audiofile::setAssetResolver(&fileOfAssetInDefaultLibrary), true);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "platform/ui/ApplicationHandOff.h"
 
 #include "platform/foundation/AppFolders.h"
-#include "platform/watchkit/WatchKitClient.h"
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/WatchKitClient.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
 #include <cerrno>
 #include <chrono>

@@ -5,7 +5,7 @@
 // already running. The running player answers with the paths it could not read. Built on the watch bridge's
 // socket server and client, so the same guards hold: a private folder, the peer's user id checked, bounded
 // messages.
-#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchlink/WatchKitServer.h"
 
 #include <filesystem>
 #include <functional>

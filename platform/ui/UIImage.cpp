@@ -1,7 +1,7 @@
 #include "platform/ui/UIImage.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 #include "platform/ui/UIScreen.h"
 
 #include <cmath>

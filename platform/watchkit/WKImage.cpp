@@ -1,7 +1,7 @@
 #include "platform/watchkit/WKImage.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 #include "platform/watchkit/WKInterfaceDevice.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "platform/watchkit/WKInterfaceGroup.h"
 
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 #include "platform/watchkit/WKInterfaceDevice.h"
 
 namespace watchkit

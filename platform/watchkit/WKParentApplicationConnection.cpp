@@ -1,8 +1,8 @@
 #include "platform/watchkit/WKParentApplicationConnection.h"
 
 #include "platform/watchkit/WKDarwinNotificationCenter.h"
-#include "platform/watchkit/WatchKitProtocol.h"
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
 #include <cerrno>
 #include <sys/socket.h>

@@ -3,7 +3,7 @@
 // Each request's reply block is called exactly once, with the reply or an error.
 #include "platform/watchkit/WKParentApplicationConnection.h"
 #include "platform/dispatch/Dispatch.h"
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // thread; requests handled on the main queue that the test runs): the pages fill from the replies, follow
 // events, ignore hostile replies, say "not connected" when the socket closes and come back when a player starts.
 #include "platform/dispatch/Dispatch.h"
-#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchlink/WatchKitServer.h"
 #include "tests/support/XdgSandbox.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
 #include "watch/WatchRemoteView.h"

@@ -2,8 +2,8 @@
 
 #include "tools/virelo-cli/CliOptions.h"
 
-#include "platform/watchkit/WatchKitClient.h"
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitClient.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <cstdio>
 #include <string>

@@ -5,7 +5,7 @@
 #include "engine/foundation/tags/CID3v2Read.h"
 #include "engine/foundation/util/PathHelpers.h"
 #include "engine/foundation/util/TextHelpers.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
+#include "platform/audiofile/MediaAssetURL.h"
 
 #include <cwchar>
 #include <memory>
@@ -47,7 +47,7 @@ AudioFileOpenResult CIOSMediaFileRead::open(const std::wstring& newPath)
     // concatenation) never reaches the platform.
     const std::string url = wideToUtf8String(newPath);
     std::string file;
-    if (!mediaplayer::isAssetURL(url) || !mediaplayer::resolveAssetURL(url, file))
+    if (!audiofile::isAssetURL(url) || !audiofile::resolveAssetURL(url, file))
         return kOpenCannotOpen;
     tagFile = file;
     return openDecoder(url, newPath);

@@ -46,15 +46,14 @@ protected:
         AnimationClock::shared().setManual(true, 100.0);
         host = &rig.up();
         platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);
-        VRLSongPlayerViewController::setEQScreenFactory([](std::function<void()>) {
+        playerScreens.eq = [](std::function<void()>) {
             return std::static_pointer_cast<UIViewController>(std::make_shared<VRLEQSettingsViewController>());
-        });
+        };
         const CGSize size = GetParam();
         window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
     }
     void TearDown() override
     {
-        VRLSongPlayerViewController::setEQScreenFactory({});
         if (window != nullptr)
             window->setRootViewController(nullptr);
         nav.reset();
@@ -105,13 +104,14 @@ protected:
     VRLHost* host = nullptr;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UINavigationController> nav;
+    VRLSongPlayerViewController::PresentedScreens playerScreens;
 };
 
 TEST_P(ScreenTopEdges, TitleRowsStartAtTheWindowsTopEdge)
 {
     const double width = GetParam().width;
     // The root screen: its navigation bar, in the bar colour from the top edge down.
-    nav = VRLSongListViewController::makeRootNavigationController();
+    nav = VRLSongListViewController::makeRootNavigationController(playerScreens);
     auto root = std::dynamic_pointer_cast<VRLSongListViewController>(nav->viewControllers().front());
     ASSERT_NE(root, nullptr);
     window->setRootViewController(nav);

@@ -5,7 +5,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/main/LaunchedApp.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(SongListLaunch, TheLaunchInstallsTheSongListAndResumesTheStoredSongUnderIts
     // The library keeps its records from one launch to the next (the catalogue cache does so for the user).
     std::unique_ptr<hosttest::Library> library;
     {
-        shelltest::LaunchedApp first(sandbox);
+        launchtest::LaunchedApp first(sandbox);
         ASSERT_TRUE(first.launch());
         first.library->scan();
         VRLHost* host = VRLHost::getInstance();
@@ -31,8 +31,8 @@ TEST(SongListLaunch, TheLaunchInstallsTheSongListAndResumesTheStoredSongUnderIts
         VRLSettingController::getInstance()->setResumePlayback(true);
         library = std::move(first.library);
     } // termination stores the current song
-    shelltest::LaunchedApp app(sandbox, false,
-                               [] { return VRLSongListViewController::makeRootNavigationController(); });
+    launchtest::LaunchedApp app(sandbox, false,
+                                [] { return VRLSongListViewController::makeRootNavigationController(); });
     app.library = std::move(library);
     HighResolutionSongLibrary::setSharedInstanceForTesting(&app.library->get());
     platform::UserDefaults::standard().setBool(true, VRLSongListViewController::tutorialDisplayedKey);

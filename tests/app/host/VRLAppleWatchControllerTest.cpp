@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/watchkit/DarwinNotifyCenter.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 

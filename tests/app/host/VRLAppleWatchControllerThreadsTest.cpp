@@ -4,7 +4,7 @@
 #include "app/host/VRLAppleWatchController.h"
 
 #include "tests/app/host/HostTestSupport.h"
-#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/platform/watchlink/WatchTestSupport.h"
 
 #include "app/services/VRLPlayedSongHistory.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "app/library/VRLArtworkRetriever.h"
 #include "app/library/SongLibraryHelper.h"
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 #include "tests/app/library/HiResLibraryFixture.h"
 #include "tests/app/library/MediaLibraryFixture.h"
 

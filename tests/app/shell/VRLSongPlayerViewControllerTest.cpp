@@ -90,8 +90,6 @@ protected:
             window->setRootViewController(nullptr);
         player.reset();
         window.reset();
-        VRLSongPlayerViewController::setEQScreenFactory(nullptr);
-        VRLSongPlayerViewController::setSettingsScreenFactory(nullptr);
         SystemVolumeControl::setFactory(nullptr);
         if (host != nullptr) {
             host->setPlayerStatus(VRLPlayerStatus::Stop);
@@ -104,11 +102,12 @@ protected:
         pump(0.02);
     }
 
-    /// The screen for a song, shown as the window's root (it appears).
+    /// The screen for a song, shown as the window's root (it appears); it presents `presented`.
     VRLSongPlayerViewController& show(size_t song, bool autoStart = false)
     {
         player = VRLSongPlayerViewController::initWithSongListInfo(list[song]);
         player->setAutoStartPlaying(autoStart);
+        player->setPresentedScreens(presented);
         window->setRootViewController(player);
         window->layoutIfNeeded();
         settle();
@@ -146,6 +145,7 @@ protected:
     std::vector<testsupport::FakeSystemVolumeControl*> fakes;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<VRLSongPlayerViewController> player;
+    VRLSongPlayerViewController::PresentedScreens presented;
     double t = 10;
 };
 
@@ -557,15 +557,15 @@ TEST_F(PlayerScreen, EqualiserAndSettingsButtonsPresentTheApplicationsScreens)
     std::vector<std::string> made;
     std::function<void()> closeEq;
     std::shared_ptr<UIViewController> eqScreen = std::make_shared<UIViewController>();
-    VRLSongPlayerViewController::setEQScreenFactory([&](std::function<void()> close) {
+    presented.eq = [&](std::function<void()> close) {
         made.push_back("eq");
         closeEq = close;
         return eqScreen;
-    });
-    VRLSongPlayerViewController::setSettingsScreenFactory([&](std::function<void()>) {
+    };
+    presented.settings = [&](std::function<void()>) {
         made.push_back("settings");
         return std::make_shared<UIViewController>();
-    });
+    };
     auto& screen = show(0);
     tap(*screen.eqButton());
     EXPECT_EQ(made, (std::vector<std::string>{"eq"}));

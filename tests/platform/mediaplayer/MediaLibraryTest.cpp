@@ -2,13 +2,13 @@
 // wrote them, groupings, playlists, predicates, persistent IDs across launches and rebuilds, incremental
 // synchronisation, asset URLs and their resolution, artwork, a damaged index, play counts, and the local
 // library's answers for cloud and protected items.
+#include "platform/audiofile/MediaAssetURL.h"
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaItemArtwork.h"
 #include "platform/mediaplayer/MPMediaItemCollection.h"
 #include "platform/mediaplayer/MPMediaLibrary.h"
 #include "platform/mediaplayer/MPMediaPlaylist.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
-#include "platform/mediaplayer/MediaAssetURL.h"
 #include "platform/mediaplayer/MediaLibraryContents.h"
 
 #include "platform/dispatch/Dispatch.h"
@@ -301,7 +301,7 @@ TEST_F(MediaLibraryTest, AssetUrlsResolveToTheItemsFileOnly)
     const std::string url = first->assetURL().value();
     EXPECT_EQ(url, "media-library://item/item.flac?id=" + std::to_string(first->persistentID()));
     std::string path;
-    ASSERT_TRUE(mediaplayer::resolveAssetURL(url, path));
+    ASSERT_TRUE(audiofile::resolveAssetURL(url, path));
     EXPECT_TRUE(std::filesystem::equivalent(path, folder->file("Artist A/Album One/01 First.flac")));
 
     const std::string id = std::to_string(first->persistentID());
@@ -318,7 +318,7 @@ TEST_F(MediaLibraryTest, AssetUrlsResolveToTheItemsFileOnly)
         "",
     };
     for (const std::string& text : refused)
-        EXPECT_FALSE(mediaplayer::resolveAssetURL(text, path)) << text;
+        EXPECT_FALSE(audiofile::resolveAssetURL(text, path)) << text;
 }
 
 TEST_F(MediaLibraryTest, AnIndexEntryLeadingOutsideTheFolderResolvesToNothing)
@@ -340,7 +340,7 @@ TEST_F(MediaLibraryTest, AnIndexEntryLeadingOutsideTheFolderResolvesToNothing)
     const auto escape = byTitle("Escape");
     ASSERT_NE(escape, nullptr);
     std::string path;
-    EXPECT_FALSE(mediaplayer::resolveAssetURL(escape->assetURL().value(), path));
+    EXPECT_FALSE(audiofile::resolveAssetURL(escape->assetURL().value(), path));
 }
 
 TEST_F(MediaLibraryTest, ADamagedIndexIsRebuilt)

@@ -2,7 +2,7 @@
 // which of them the first could not read; the instance lock decides who is the player, also when two start at once.
 #include "platform/ui/ApplicationHandOff.h"
 
-#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/platform/watchlink/WatchTestSupport.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>

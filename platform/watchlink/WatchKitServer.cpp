@@ -1,8 +1,8 @@
-#include "platform/watchkit/WatchKitServer.h"
+#include "platform/watchlink/WatchKitServer.h"
 
 #include "platform/dispatch/Dispatch.h"
-#include "platform/watchkit/DarwinNotifyCenter.h"
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
 #include <cerrno>
 #include <cstring>

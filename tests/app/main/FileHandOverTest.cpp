@@ -3,7 +3,7 @@
 // and then fetched, files already in Documents left where they are, a folder holding Documents copying only what
 // lies outside it; and a second `virelo FILE...` handing its paths to the running instance, naming those that
 // could not be read.
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/main/LaunchedApp.h"
 #include "tests/support/ParamName.h"
 
 #include "app/library/VRLDocumentsFileMonitor.h"
@@ -78,7 +78,7 @@ TEST_P(FileHandOverTest, OpensAsTheTableSays)
             before[entry.path().string()] = slurp(entry.path());
     }
 
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     int fetched = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -241,7 +241,7 @@ TEST_P(FolderHoldingDocuments, CopiesOnlyWhatLiesOutsideDocuments)
         expected[(folder.filename() / c.songBeside).string()] = "BESIDE";
     }
 
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     int fetched = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -275,7 +275,7 @@ TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
     const fs::path album = sandbox.root() / "outside" / "Live Album";
     hosttest::writeToneWav(album / "01 Intro.wav", 16, 44100, 0.5, 440);
     hosttest::writeToneWav(album / "02 Song.wav", 24, 96000, 0.5, 880);
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch({album.string()}));
     HighResolutionSongLibrary& library = app.library->get();
     ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() == 2; }, 20.0)) << library.songNumber();
@@ -289,7 +289,7 @@ TEST(LaunchPaths, ASongAlreadyInDocumentsIsListedOnceWhereItIs)
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.documents() / "Album" / "01 Intro.wav";
     hosttest::writeToneWav(song, 16, 44100, 0.5, 440);
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch({song.string()}));
     HighResolutionSongLibrary& library = app.library->get();
     ASSERT_TRUE(hosttest::pumpUntil([&] { return library.songNumber() >= 1; }, 20.0));
@@ -311,7 +311,7 @@ TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "handed.flac";
     put(song, "HANDED");
-    shelltest::LaunchedApp app(sandbox, /*serve=*/true);
+    launchtest::LaunchedApp app(sandbox, /*serve=*/true);
     ASSERT_TRUE(app.launch());
     // The second instance finds this process serving and leaves at once; were it to start a player of its own,
     // the time limit would end it with another status.
@@ -392,7 +392,7 @@ TEST_P(SecondStart, HandsOverAndSaysWhatItCouldNotRead)
     const fs::path outside = sandbox.root() / "outside";
     fs::create_directories(outside);
     const std::vector<std::string> args = c.prepare(outside, sandbox.documents());
-    shelltest::LaunchedApp app(sandbox, /*serve=*/true);
+    launchtest::LaunchedApp app(sandbox, /*serve=*/true);
     ASSERT_TRUE(app.launch());
 
     const fs::path err = sandbox.root() / "second-err.txt";

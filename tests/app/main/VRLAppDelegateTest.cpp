@@ -1,6 +1,6 @@
 // The launch sequence with the real host on a paced capture route, the life cycle (background, foreground,
 // termination) and the file hand-over.
-#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/main/LaunchedApp.h"
 
 #include "app/host/VRLHost.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
@@ -48,7 +48,7 @@ protected:
     }
 
     /// The library scanned and a 48 kHz song loaded into the host (paused).
-    VRLHost& loadSong(shelltest::LaunchedApp& app)
+    VRLHost& loadSong(launchtest::LaunchedApp& app)
     {
         app.library->scan();
         VRLHost* host = VRLHost::getInstance();
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderWithTheEngineUpAndTheDeviceOpen)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     const std::vector<std::string> expected = {
         "crash reporter",  "application version", "backend client",     "push notifications",  "usage session",
@@ -95,12 +95,12 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderWithTheEngineUpAndTheDeviceOpen
 TEST_F(AppDelegateTest, TheStoredHostStateIsRestoredAtTheNextLaunch)
 {
     {
-        shelltest::LaunchedApp first(sandbox);
+        launchtest::LaunchedApp first(sandbox);
         ASSERT_TRUE(first.launch());
         ASSERT_FALSE(VRLHost::getInstance()->isRepeat());
         VRLHost::getInstance()->setRepeat(true);
     }
-    shelltest::LaunchedApp second(sandbox);
+    launchtest::LaunchedApp second(sandbox);
     ASSERT_TRUE(second.launch());
     EXPECT_TRUE(VRLHost::getInstance()->isRepeat());
 }
@@ -110,7 +110,7 @@ TEST_F(AppDelegateTest, LaunchResetsTheDsdAlertAndWritesTheApplicationVersion)
     platform::UserDefaults::resetStandardForTesting();
     platform::UserDefaults::standard().setBool(true, VRLAppDelegate::dsdAlertDisplayedKey);
     platform::UserDefaults::standard().synchronize();
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(VRLAppDelegate::dsdAlertDisplayedKey));
     // The versions as the resource file states them, read here on their own.
@@ -125,7 +125,7 @@ TEST_F(AppDelegateTest, LaunchResetsTheDsdAlertAndWritesTheApplicationVersion)
 
 TEST_F(AppDelegateTest, BackgroundWhilePlayingKeepsTheOutputRunning)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost& host = loadSong(app);
     host.setPlayerStatus(VRLPlayerStatus::Play);
@@ -140,7 +140,7 @@ TEST_F(AppDelegateTest, BackgroundWhilePlayingKeepsTheOutputRunning)
 
 TEST_F(AppDelegateTest, BackgroundWhilePausedStopsTheOutputAndSavesTheSettings)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost& host = loadSong(app);
     host.setPlayerStatus(VRLPlayerStatus::Play);
@@ -174,7 +174,7 @@ protected:
     static constexpr double kRate = 48000.0;
     static constexpr double kSeconds = 10.0;
 
-    VRLHost& loadLongSong(shelltest::LaunchedApp& app)
+    VRLHost& loadLongSong(launchtest::LaunchedApp& app)
     {
         hosttest::writeToneWav(sandbox.documents() / "Long" / "long48.wav", 24, kRate, kSeconds, 1000);
         app.library->scan();
@@ -185,14 +185,14 @@ protected:
         host->setSynchronizeSampleRate(true);
         return *host;
     }
-    bool launch(shelltest::LaunchedApp& app)
+    bool launch(launchtest::LaunchedApp& app)
     {
         app.route.recordingCapture();
         session::AudioSession::sharedInstance().setPacingSpeed(8.0);
         return app.launch();
     }
     /// Waits until the capture holds this many seconds of audio.
-    static bool waitForCaptured(shelltest::LaunchedApp& app, double seconds)
+    static bool waitForCaptured(launchtest::LaunchedApp& app, double seconds)
     {
         const uintmax_t bytes = static_cast<uintmax_t>(seconds * kRate) * 8;
         return hosttest::pumpUntil([&] {
@@ -221,7 +221,7 @@ protected:
 // its end, bit for bit after the fade-in.
 TEST_F(BackgroundPlaybackTest, BackgroundWhilePausedLetsTheCardGoAndPlayTakesItAgainBitExact)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(launch(app));
     VRLHost& host = loadLongSong(app);
     const uint64_t listEnds = host.getListEndCount();
@@ -282,7 +282,7 @@ TEST_F(BackgroundPlaybackTest, BackgroundWhilePausedLetsTheCardGoAndPlayTakesItA
 // Playing, the player sent to the background keeps the card and plays on.
 TEST_F(BackgroundPlaybackTest, BackgroundWhilePlayingKeepsTheCardAndPlaysOn)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(launch(app));
     VRLHost& host = loadLongSong(app);
     host.setPlayerStatus(VRLPlayerStatus::Play);
@@ -297,7 +297,7 @@ TEST_F(BackgroundPlaybackTest, BackgroundWhilePlayingKeepsTheCardAndPlaysOn)
 
 TEST_F(AppDelegateTest, ForegroundReopensAClosedDeviceAt44100WithoutASong)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
     manager->closeDevice();
@@ -311,7 +311,7 @@ TEST_F(AppDelegateTest, ForegroundReopensAClosedDeviceAt44100WithoutASong)
 
 TEST_F(AppDelegateTest, ForegroundWithSynchronisedRateReopensAtTheCurrentSongsRate)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost& host = loadSong(app);
     host.setSynchronizeSampleRate(true);
@@ -325,7 +325,7 @@ TEST_F(AppDelegateTest, ForegroundWithSynchronisedRateReopensAtTheCurrentSongsRa
 
 TEST_F(AppDelegateTest, ForegroundLeavesAnOpenStartedDeviceAlone)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost& host = loadSong(app);
     host.setPlayerStatus(VRLPlayerStatus::Play);
@@ -340,7 +340,7 @@ TEST_F(AppDelegateTest, ForegroundLeavesAnOpenStartedDeviceAlone)
 
 TEST_F(AppDelegateTest, TerminateSavesTheSettingsWhileTheHostStillExistsThenTakesTheEngineDown)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost::getInstance()->setRepeat(true); // host state: written only while the host exists
     app.terminate();
@@ -359,7 +359,7 @@ TEST_F(AppDelegateTest, TerminateSavesTheSettingsWhileTheHostStillExistsThenTake
 
 TEST_F(AppDelegateTest, LaunchAndForegroundCountAsUsesOfTheRatingPrompt)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     const auto uses = [] {
         const auto value = platform::UserDefaults::standard().objectForKey("RatingPrompt:Uses");
@@ -376,7 +376,7 @@ TEST_F(AppDelegateTest, ARatingPromptDueAtLaunchIsAskedWithAnAlertOverTheRootScr
     const std::string deployment = R"({"reviewAddress": "https://example.org/review"})";
     fs::create_directories(sandbox.configHome() / "virelo");
     std::ofstream(sandbox.configHome() / "virelo" / "deployment.json") << deployment;
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     // In use for six days and nine times before: this launch is the tenth use.
     auto& defaults = platform::UserDefaults::standard();
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -408,7 +408,7 @@ TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)
     std::ofstream(marker) << "1 0\n";
     std::vector<std::pair<std::string, int32_t>> errors;
     {
-        shelltest::LaunchedApp app(sandbox);
+        launchtest::LaunchedApp app(sandbox);
         ASSERT_TRUE(app.launch());
         // The reporter keeps the record only with the user's consent; what reaches it is what is asked of it.
         EXPECT_TRUE(fs::exists(marker)); // this run's own marker
@@ -418,7 +418,7 @@ TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)
 
 TEST_F(AppDelegateTest, WatchRequestsReachTheWatchBridge)
 {
-    shelltest::LaunchedApp app(sandbox);
+    launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     std::optional<VRLAppleWatchController::Dictionary> answer;
     bool replied = false;

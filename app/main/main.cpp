@@ -3,11 +3,11 @@
 // instead and this program exits at once (also when there are no paths: one player per user). Paths that cannot
 // be read are named on the standard error; a hand-over in which none could be read exits with status 1.
 #include "app/browser/VRLSongListViewController.h"
+#include "app/main/VRLAppDelegate.h"
+#include "app/main/VireloApplication.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/settings/VRLEQSettingsViewController.h"
-#include "app/shell/VRLAppDelegate.h"
 #include "app/shell/VRLSongPlayerViewController.h"
-#include "app/shell/VireloApplication.h"
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/ApplicationHandOff.h"
@@ -45,18 +45,20 @@ void attachClose(const std::shared_ptr<Screen>& screen, std::function<void()> cl
 }
 
 /// The screens the player screen presents: the equaliser and the audio settings.
-void installPlayerScreens()
+VRLSongPlayerViewController::PresentedScreens playerScreens()
 {
-    VRLSongPlayerViewController::setEQScreenFactory([](std::function<void()> close) {
+    VRLSongPlayerViewController::PresentedScreens screens;
+    screens.eq = [](std::function<void()> close) {
         auto screen = std::make_shared<VRLEQSettingsViewController>();
         attachClose(screen, std::move(close), [](VRLEQSettingsViewController& s) { return &s.closeButton(); });
         return std::static_pointer_cast<UIViewController>(screen);
-    });
-    VRLSongPlayerViewController::setSettingsScreenFactory([](std::function<void()> close) {
+    };
+    screens.settings = [](std::function<void()> close) {
         auto screen = std::make_shared<VRLAudioSettingsViewController>();
         attachClose(screen, std::move(close), [](VRLAudioSettingsViewController& s) { return s.closeButton(); });
         return std::static_pointer_cast<UIViewController>(screen);
-    });
+    };
+    return screens;
 }
 
 } // namespace
@@ -93,10 +95,10 @@ int main(int argc, char** argv)
     // Marks this process as a JUCE application program: JUCE then sets up X for threads and guards against the X
     // errors of window-manager properties that a bare display lacks. The delegate creates the object itself.
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    installPlayerScreens();
-    // The song list in a navigation controller is the window's root screen.
+    // The song list in a navigation controller is the window's root screen; the players it opens present the
+    // equaliser and the audio settings.
     VRLAppDelegate::Options options;
-    options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(); };
+    options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(playerScreens()); };
     // The instance lock stays held until the process ends.
     return UIApplicationMain(argc, argv, std::make_shared<VRLAppDelegate>(options));
 }

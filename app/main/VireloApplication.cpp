@@ -1,4 +1,4 @@
-#include "app/shell/VireloApplication.h"
+#include "app/main/VireloApplication.h"
 
 #include "app/host/VRLHost.h"
 #include "app/host/VRLHostEQControl.h"

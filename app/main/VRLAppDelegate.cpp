@@ -1,9 +1,9 @@
-#include "app/shell/VRLAppDelegate.h"
+#include "app/main/VRLAppDelegate.h"
 
+#include "app/main/VireloApplication.h"
 #include "app/shell/VRLBrowserTheme.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "app/shell/VRLRemoteControlRouter.h"
-#include "app/shell/VireloApplication.h"
 
 #include "app/host/VRLHost.h"
 #include "app/host/VRLHostEQControl.h"

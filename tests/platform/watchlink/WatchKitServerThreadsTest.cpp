@@ -1,10 +1,10 @@
 // The watch bridge's socket server against real remotes on other threads: request and reply in order, events to
 // every remote or to one, and hostile input (malformed and oversized messages, floods of connections and requests).
-#include "platform/watchkit/DarwinNotifyCenter.h"
-#include "platform/watchkit/WatchKitServer.h"
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
+#include "platform/watchlink/WatchKitServer.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
-#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/platform/watchlink/WatchTestSupport.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>

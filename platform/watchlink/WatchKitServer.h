@@ -16,7 +16,7 @@
 //
 // Threads: one I/O thread owns every socket; start, stop, the handlers, broadcastEvent and sendEvent run on the main
 // thread.
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <sys/types.h>
 

@@ -1,8 +1,8 @@
 // The launched application's desktop controls with a receiving screen on top: playerctl, a real MPRIS client on a
 // private session bus, sends the commands; they reach the screen through the window, and the desktop's Play and
 // Pause stay idempotent while the screen itself toggles on each.
+#include "tests/app/main/LaunchedApp.h"
 #include "tests/app/shell/RemoteControlTestSupport.h"
-#include "tests/app/shell/ShellTestSupport.h"
 
 #include "app/host/VRLHost.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
@@ -36,7 +36,7 @@ protected:
             hosttest::writeToneWav(sandbox.documents() / kSongs[i], 16, 44100.0, 60.0, 440.0 * (1.0 + i));
         // The application's now-playing centre connects to this test's bus.
         VRLNowPlayingInfoManager::reopenForTesting();
-        app = std::make_unique<shelltest::LaunchedApp>(sandbox, true);
+        app = std::make_unique<launchtest::LaunchedApp>(sandbox, true);
         ASSERT_TRUE(app->launch());
         app->library->scan();
         host = VRLHost::getInstance();
@@ -78,7 +78,7 @@ protected:
 
     testsupport::XdgSandbox sandbox;
     testsupport::PrivateSessionBus bus;
-    std::unique_ptr<shelltest::LaunchedApp> app;
+    std::unique_ptr<launchtest::LaunchedApp> app;
     VRLHost* host = nullptr;
     std::shared_ptr<CountingScreen> screen;
 };

@@ -1,8 +1,8 @@
-#include "platform/mediaplayer/MediaAssetURL.h"
+#include "platform/audiofile/MediaAssetURL.h"
 
-#include "platform/mediaplayer/MPMediaLibrary.h"
+#include <atomic>
 
-namespace mediaplayer
+namespace audiofile
 {
 
 namespace
@@ -12,6 +12,8 @@ constexpr const char* kScheme = "media-library:";
 constexpr const char* kPrefix = "media-library://item/item.";
 constexpr const char* kQuery = "?id=";
 constexpr size_t kMaxExtension = 8;
+
+std::atomic<AssetResolver> installedResolver{nullptr};
 
 } // namespace
 
@@ -62,7 +64,13 @@ bool resolveAssetURL(const std::string& url, std::string& path)
     std::string extension;
     if (!parseAssetURL(url, id, extension))
         return false;
-    return MPMediaLibrary::defaultMediaLibrary()->fileForPersistentID(id, extension, path);
+    const AssetResolver resolver = installedResolver.load();
+    return resolver != nullptr && resolver(id, extension, path);
 }
 
-} // namespace mediaplayer
+void setAssetResolver(AssetResolver resolver)
+{
+    installedResolver.store(resolver);
+}
+
+} // namespace audiofile

@@ -1,5 +1,5 @@
 // The watch bridge's wire form: messages round-trip, and every malformed message is refused without harm.
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <gtest/gtest.h>
 

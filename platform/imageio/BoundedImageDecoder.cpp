@@ -1,4 +1,4 @@
-#include "platform/ui/BoundedImageDecoder.h"
+#include "platform/imageio/BoundedImageDecoder.h"
 
 #include <png.h>
 

@@ -2,7 +2,7 @@
 // A remote's end of the watch bridge: connects to the player's socket, sends requests and waits for their
 // replies, and collects the name-only events that arrive. Used by the watch remote and by virelo-cli. One thread
 // uses an object at a time.
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <deque>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // Helpers for tests of the watch bridge: a remote's work runs on its own thread while the test's thread (JUCE's
 // message thread) runs the main queue, where the server hands requests to its handler.
 #include "platform/dispatch/Dispatch.h"
-#include "platform/watchkit/WatchKitClient.h"
+#include "platform/watchlink/WatchKitClient.h"
 
 #include <gtest/gtest.h>
 

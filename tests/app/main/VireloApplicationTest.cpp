@@ -1,6 +1,6 @@
 // The JUCE application object: its names, its window at the main screen's size, and a shutdown that takes the
 // engine down even when no host reference is left.
-#include "app/shell/VireloApplication.h"
+#include "app/main/VireloApplication.h"
 
 #include "app/host/VRLHost.h"
 #include "app/services/VRLSettingController.h"

@@ -1,4 +1,4 @@
-#include "platform/watchkit/DarwinNotifyCenter.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
 
 #include <vector>
 

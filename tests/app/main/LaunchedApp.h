@@ -2,7 +2,7 @@
 // The application launched in the test process as the program launches it (the real host on a paced capture
 // route, a library of its own over the sandbox's Documents), without a window and without serving sockets unless
 // asked; terminated as the program terminates, except that JUCE stays up for the next test.
-#include "app/shell/VRLAppDelegate.h"
+#include "app/main/VRLAppDelegate.h"
 
 #include "app/services/VRLSettingDataManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace shelltest
+namespace launchtest
 {
 
 class LaunchedApp
@@ -70,4 +70,4 @@ public:
     bool launched = false;
 };
 
-} // namespace shelltest
+} // namespace launchtest

@@ -1,4 +1,4 @@
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <picojson.h>
 

@@ -1,8 +1,8 @@
 // Who may reach the watch socket: only processes of the same user, through a private folder.
-#include "platform/watchkit/WatchKitServer.h"
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/WatchKitServer.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
-#include "tests/platform/watchkit/WatchTestSupport.h"
+#include "tests/platform/watchlink/WatchTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 

@@ -1,6 +1,6 @@
-#include "platform/watchkit/WatchKitClient.h"
+#include "platform/watchlink/WatchKitClient.h"
 
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "platform/watchkit/WatchKitSocket.h"
+#include "platform/watchlink/WatchKitSocket.h"
 
 #include "platform/foundation/AppFolders.h"
-#include "platform/watchkit/WatchKitProtocol.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <cerrno>
 #include <cstring>
