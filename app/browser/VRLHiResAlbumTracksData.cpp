@@ -17,7 +17,9 @@ std::string VRLHiResAlbumTracksData::queueLabel(const void* screen)
     // One queue per screen, told apart by the screen's address.
     char address[32];
     std::snprintf(address, sizeof address, "%p", screen);
-    return std::string(VRLHost::kApplicationIdentifier) + ".hiresartistsalbum.artworkretriever." + address;
+    std::string label(VRLHost::kApplicationIdentifier);
+    label.append(".hiresartistsalbum.artworkretriever.").append(address);
+    return label;
 }
 
 void VRLHiResAlbumTracksData::loadData()

@@ -27,10 +27,10 @@ VRLSongInfo songEntry(const Item& item, uint8_t listType, uint64_t playOrder, ui
     return VRLSongInfo(item, list);
 }
 
-NowPlaying NowPlaying::fromHost()
+NowPlaying NowPlaying::of(VRLHost* host)
 {
     NowPlaying now;
-    if (VRLHost* host = VRLHost::getInstance()) {
+    if (host != nullptr) {
         now.current = host->getCurrentSongIdentifier();
         now.status = host->getPlayerStatus();
     }

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class VRLHost;
+
 namespace VRLMediaList
 {
 
@@ -40,11 +42,11 @@ std::vector<Collection> collectionsOf(MPMediaQuery query);
 VRLSongInfo songEntry(const Item& item, uint8_t listType, uint64_t playOrder = 0, uint64_t playlistID = 0);
 
 /// The host's current song and play state, read once for a pass over the rows (the empty identifier and Stop
-/// when there is no host).
+/// when there is no host). The screens read it from the host they show and hand it to their list data.
 struct NowPlaying {
     VRLSongIdentifier current;
     VRLPlayerStatus status = VRLPlayerStatus::Stop;
-    static NowPlaying fromHost();
+    static NowPlaying of(VRLHost* host);
 };
 
 /// Song and playlist rows: marked while playing when the row's entry and the current song agree in

@@ -52,8 +52,7 @@ public:
     /// The row's artwork (the default album or compilation image when the item has none).
     juce::Image retrieveArtworkImage(const MPMediaItem* item) const;
     /// Marked while a song of the album plays that was started from an album list; none without an album.
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row,
-                                     const VRLMediaList::NowPlaying& now = VRLMediaList::NowPlaying::fromHost()) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row, const VRLMediaList::NowPlaying& now) const;
 
     /// selectTableByIndex: the album tracks data to push; null without an album. An album list queries the
     /// album again under the list's filters and titles it with the album artist; a compilations list passes

@@ -2,6 +2,7 @@
 
 #include "app/browser/VRLAlbumTableViewCell.h"
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
+#include "app/host/VRLHost.h"
 
 namespace
 {
@@ -67,7 +68,8 @@ void VRLiPodLibraryAlbumsViewController::setupCell(UITableViewCell& base, const 
 
 void VRLiPodLibraryAlbumsViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)
 {
-    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row()))
+    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row(),
+                                                             VRLMediaList::NowPlaying::of(VRLHost::getInstance())))
         static_cast<VRLAlbumTableViewCell&>(cell).setNowPlaying(*mark);
 }
 

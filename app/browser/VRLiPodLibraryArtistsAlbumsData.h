@@ -50,8 +50,7 @@ public:
 
     /// Marked while the row's song plays with play order 0 and playlist 0 (whatever list started it); none
     /// for a row without an item.
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row,
-                                     const VRLMediaList::NowPlaying& now = VRLMediaList::NowPlaying::fromHost()) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row, const VRLMediaList::NowPlaying& now) const;
     /// selectTableByIndexPath: a playable track goes to the importer with every track of every album.
     VRLMediaList::TapResult selectTableByIndexPath(int64_t section, int64_t row) const;
 

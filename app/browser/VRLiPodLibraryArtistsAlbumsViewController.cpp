@@ -1,6 +1,7 @@
 #include "app/browser/VRLiPodLibraryArtistsAlbumsViewController.h"
 
 #include "app/browser/VRLAlbumSongTableViewCell.h"
+#include "app/host/VRLHost.h"
 
 VRLiPodLibraryArtistsAlbumsViewController::VRLiPodLibraryArtistsAlbumsViewController(
     std::unique_ptr<VRLiPodLibraryArtistsAlbumsData> albums)
@@ -46,7 +47,9 @@ VRLiPodLibraryArtistsAlbumsViewController::rowTexts(const NSIndexPath& indexPath
 
 bool VRLiPodLibraryArtistsAlbumsViewController::isCurrentSong(const NSIndexPath& indexPath) const
 {
-    return data().isNowPlaying(indexPath.section(), indexPath.row()).value_or(false);
+    return data()
+        .isNowPlaying(indexPath.section(), indexPath.row(), VRLMediaList::NowPlaying::of(VRLHost::getInstance()))
+        .value_or(false);
 }
 
 void VRLiPodLibraryArtistsAlbumsViewController::setupCell(UITableViewCell& base, const NSIndexPath& indexPath)

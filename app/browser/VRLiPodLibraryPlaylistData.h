@@ -31,8 +31,7 @@ public:
                       std::function<void(const std::string&)> apply);
 
     /// Marked only at the playlist position that plays; none for a row without an entry.
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row,
-                                     const VRLMediaList::NowPlaying& now = VRLMediaList::NowPlaying::fromHost()) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row, const VRLMediaList::NowPlaying& now) const;
     /// selectTableByIndex: a playable entry goes to the importer with the whole playlist.
     VRLMediaList::TapResult selectTableByIndex(int64_t section, int64_t row) const;
 

@@ -1,6 +1,7 @@
 #include "app/browser/VRLiPodLibraryPlaylistViewController.h"
 
 #include "app/browser/VRLSongTableViewCell.h"
+#include "app/host/VRLHost.h"
 
 namespace
 {
@@ -56,7 +57,8 @@ void VRLiPodLibraryPlaylistViewController::setupCell(UITableViewCell& base, cons
 
 void VRLiPodLibraryPlaylistViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)
 {
-    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row()))
+    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row(),
+                                                             VRLMediaList::NowPlaying::of(VRLHost::getInstance())))
         static_cast<VRLSongTableViewCell&>(cell).setNowPlaying(*mark);
 }
 

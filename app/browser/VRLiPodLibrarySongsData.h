@@ -34,8 +34,7 @@ public:
                       std::function<void(const std::string&)> apply);
 
     /// The row's mark; none for a row without a song (its cell is left as it is).
-    std::optional<bool> isNowPlaying(int64_t section, int64_t row,
-                                     const VRLMediaList::NowPlaying& now = VRLMediaList::NowPlaying::fromHost()) const;
+    std::optional<bool> isNowPlaying(int64_t section, int64_t row, const VRLMediaList::NowPlaying& now) const;
 
     /// selectTableByIndex: a playable song goes to the importer with every song of the list.
     VRLMediaList::TapResult selectTableByIndex(int64_t section, int64_t row) const;

@@ -1,6 +1,7 @@
 #include "app/browser/VRLiPodLibrarySongsViewController.h"
 
 #include "app/browser/VRLSongTableViewCell.h"
+#include "app/host/VRLHost.h"
 
 namespace
 {
@@ -47,7 +48,8 @@ void VRLiPodLibrarySongsViewController::setupCell(UITableViewCell& base, const N
 
 void VRLiPodLibrarySongsViewController::setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath)
 {
-    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row()))
+    if (const std::optional<bool> mark = data().isNowPlaying(indexPath.section(), indexPath.row(),
+                                                             VRLMediaList::NowPlaying::of(VRLHost::getInstance())))
         static_cast<VRLSongTableViewCell&>(cell).setNowPlaying(*mark);
 }
 

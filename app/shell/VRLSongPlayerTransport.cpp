@@ -12,7 +12,7 @@
 namespace
 {
 
-VRLHost* host()
+VRLHost* transportHost()
 {
     return VRLHost::getInstance();
 }
@@ -120,7 +120,7 @@ void VRLSongPlayerTransport::updatePlayerButtonImage()
 
 double VRLSongPlayerTransport::retrieveCurrentSongsTotalTime()
 {
-    VRLHost* h = host();
+    VRLHost* h = transportHost();
     if (h == nullptr || !h->hasCurrentSong())
         return 0;
     return VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
@@ -134,7 +134,7 @@ void VRLSongPlayerTransport::updateCurrentTimeLabel()
     double current = 0;
     if (trackingPositionSlider)
         current = position->value() * total;
-    else if (VRLHost* h = host())
+    else if (VRLHost* h = transportHost())
         current = h->getPlayPosition();
     currentTime->setText(timeText(current));
     totalTime->setText("-" + timeText(total - current));
@@ -144,14 +144,14 @@ void VRLSongPlayerTransport::updateCurrentTimeLabel()
 
 void VRLSongPlayerTransport::playButtonPushed()
 {
-    if (VRLHost* h = host())
+    if (VRLHost* h = transportHost())
         h->setPlayerStatus(h->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
     VRLUsageLogger::sharedInstance()->reportEvent("Player PlayPause");
 }
 
 void VRLSongPlayerTransport::fastForwardButtonPushed()
 {
-    VRLHost* h = host();
+    VRLHost* h = transportHost();
     if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None)
         h->selectNextSong(true);
     VRLUsageLogger::sharedInstance()->reportEvent("Player FF");
@@ -159,7 +159,7 @@ void VRLSongPlayerTransport::fastForwardButtonPushed()
 
 void VRLSongPlayerTransport::rewindButtonPushed()
 {
-    VRLHost* h = host();
+    VRLHost* h = transportHost();
     if (h != nullptr && h->getAuditionMode() == VRLAuditionMode::None) {
         if (h->getPlayPosition() < 4.0) {
             if (!h->selectPreviousSong(true))
@@ -173,7 +173,7 @@ void VRLSongPlayerTransport::rewindButtonPushed()
 
 void VRLSongPlayerTransport::longPressed(CustomButton& button, UIGestureRecognizer* recognizer, VRLScanMode scanMode)
 {
-    VRLHost* h = host();
+    VRLHost* h = transportHost();
     switch (recognizer->state()) {
     case UIGestureRecognizerStateBegan:
         button.setSelected(true);
@@ -210,7 +210,7 @@ void VRLSongPlayerTransport::positionSliderTouchedDown()
 
 void VRLSongPlayerTransport::positionSliderValudChanged(VRLSongPositionSlider* slider)
 {
-    if (VRLHost* h = host())
+    if (VRLHost* h = transportHost())
         h->setPlayPosition(slider->value());
 }
 

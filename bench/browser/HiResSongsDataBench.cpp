@@ -48,7 +48,7 @@ void BM_LoadHiResSongs(benchmark::State& state)
 {
     const size_t count = std::getenv("VIRELO_BENCH_SMOKE") != nullptr ? 200 : static_cast<size_t>(state.range(0));
     MemoryLibrary library(count);
-    VRLHiResSongsData songs(library, state.range(1) != 0);
+    VRLHiResSongsData songs(library, state.range(1) != 0, nullptr);
     for (auto _ : state) {
         songs.loadData();
         benchmark::DoNotOptimize(songs.numOfSongs());

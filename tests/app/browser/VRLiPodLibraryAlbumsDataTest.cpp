@@ -168,10 +168,10 @@ TEST_F(VRLiPodLibraryAlbumsDataTest, AlbumRowIsMarkedWhileTheHostPlaysATrackStar
     const auto [s, r] = find(data, "Sticky");
     const auto opened = data.selectTableByIndex(s, r);
     ASSERT_EQ(opened->selectTableByIndexPath(0, 0).action, VRLMediaList::TapResult::Action::Imported);
-    EXPECT_EQ(data.isNowPlaying(s, r), std::optional<bool>(false)) << "paused";
+    EXPECT_EQ(data.isNowPlaying(s, r, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(false)) << "paused";
     host.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
-    EXPECT_EQ(data.isNowPlaying(s, r), std::optional<bool>(true));
+    EXPECT_EQ(data.isNowPlaying(s, r, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(true));
     host.setPlayerStatus(VRLPlayerStatus::Stop);
 }
 

@@ -223,7 +223,7 @@ TEST_F(VRLiPodLibraryArtistsDataTest, TapHandsEveryTrackOfEveryAlbumAsAnAlbumLis
 
     host.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
-    EXPECT_EQ(data.isNowPlaying(1, 0), std::optional<bool>(true));
+    EXPECT_EQ(data.isNowPlaying(1, 0, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(true));
     host.setPlayerStatus(VRLPlayerStatus::Stop);
 }
 

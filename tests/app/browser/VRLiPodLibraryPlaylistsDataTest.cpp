@@ -135,8 +135,8 @@ TEST_F(VRLiPodLibraryPlaylistsDataTest, PlayingFromAPlaylistCarriesPlayOrderAndI
 
     host.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
-    EXPECT_EQ(list->isNowPlaying(0, 2), std::optional<bool>(true));
-    EXPECT_EQ(list->isNowPlaying(0, 0), std::optional<bool>(false));
+    EXPECT_EQ(list->isNowPlaying(0, 2, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(true));
+    EXPECT_EQ(list->isNowPlaying(0, 0, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(false));
     host.setPlayerStatus(VRLPlayerStatus::Stop);
 }
 

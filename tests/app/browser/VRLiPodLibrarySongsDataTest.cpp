@@ -214,10 +214,10 @@ TEST_F(VRLiPodLibrarySongsDataTest, TapHandsEverySongToTheHostAndMarksTheRowWhil
         EXPECT_EQ(host.getSongList()[i], all[i].songInfo()) << i;
     ASSERT_TRUE(pumpUntil([&] { return log.count(VRLiPodLibraryImporter::songSelectedNotification) == 1; }));
 
-    EXPECT_EQ(data.isNowPlaying(s, r), std::optional<bool>(false)) << "paused";
+    EXPECT_EQ(data.isNowPlaying(s, r, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(false)) << "paused";
     host.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Play; }));
-    EXPECT_EQ(data.isNowPlaying(s, r), std::optional<bool>(true));
+    EXPECT_EQ(data.isNowPlaying(s, r, VRLMediaList::NowPlaying::of(&host)), std::optional<bool>(true));
     host.setPlayerStatus(VRLPlayerStatus::Stop);
     EXPECT_EQ(data.selectTableByIndex(20, 0).action, VRLMediaList::TapResult::Action::None);
 }

@@ -15,10 +15,10 @@ using Rates = std::vector<double>;
 using Policy = VRLHostOutputRatePolicy;
 
 // DSD64 and DSD128 as DoP rates, and their carriers.
-constexpr double kDsd64 = 2822400.0;
-constexpr double kDsd128 = 5644800.0;
-constexpr double kDsd64Carrier = kDsd64 / 16.0;   // 176.4 kHz
-constexpr double kDsd128Carrier = kDsd128 / 16.0; // 352.8 kHz
+constexpr double kPolicyDsd64 = 2822400.0;
+constexpr double kPolicyDsd128 = 5644800.0;
+constexpr double kPolicyDsd64Carrier = kPolicyDsd64 / 16.0;   // 176.4 kHz
+constexpr double kPolicyDsd128Carrier = kPolicyDsd128 / 16.0; // 352.8 kHz
 
 std::string rateName(double rate)
 {
@@ -37,12 +37,15 @@ std::string ratesName(const Rates& rates)
 
 TEST(VRLHostOutputRatePolicy, SelectableRatesAreTheProbedOnesAndDsdByItsCarrier)
 {
-    const Rates usable = {44100, 48000, 96000, 192000, kDsd64, kDsd128};
-    EXPECT_EQ(Policy::selectableRates(usable, {44100, 96000, kDsd64Carrier}), (Rates{44100, 96000, kDsd64}));
-    EXPECT_EQ(Policy::selectableRates(usable, {44100, 48000, 96000, 192000, kDsd64Carrier, kDsd128Carrier}), usable);
+    const Rates usable = {44100, 48000, 96000, 192000, kPolicyDsd64, kPolicyDsd128};
+    EXPECT_EQ(Policy::selectableRates(usable, {44100, 96000, kPolicyDsd64Carrier}),
+              (Rates{44100, 96000, kPolicyDsd64}));
+    EXPECT_EQ(Policy::selectableRates(usable, {44100, 48000, 96000, 192000, kPolicyDsd64Carrier, kPolicyDsd128Carrier}),
+              usable);
     EXPECT_EQ(Policy::selectableRates(usable, {}), Rates{});
     EXPECT_EQ(Policy::selectableRates({}, {44100, 48000}), Rates{});
-    EXPECT_EQ(Policy::selectableRates({kDsd64}, {kDsd64}), Rates{}) << "a DSD rate is probed by its carrier only";
+    EXPECT_EQ(Policy::selectableRates({kPolicyDsd64}, {kPolicyDsd64}), Rates{})
+        << "a DSD rate is probed by its carrier only";
     EXPECT_EQ(Policy::selectableRates({192000, 44100}, {44100, 192000}), (Rates{192000, 44100}))
         << "the device's order stays";
 }
@@ -66,15 +69,15 @@ TEST_P(VRLHostOutputRateChoice, ChoosesTheOutputRate)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VRLHostOutputRateChoice,
-    ::testing::Values(ChooseCase{{44100, 48000, 96000, 192000}, 96000, 96000},  // valid itself
-                      ChooseCase{{44100, 48000, 96000, 192000}, 88200, 192000}, // the fallback
-                      ChooseCase{{44100, 48000, 96000}, 88200, 96000},          // highest PCM rate
-                      ChooseCase{{96000, 44100, 48000}, 176400, 96000},         // highest, not last
-                      ChooseCase{{44100, 96000, kDsd64}, 352800, 96000},        // DSD is never the pick
-                      ChooseCase{{kDsd64, kDsd128}, 44100, kDsd64},             // only DSD: the first
-                      ChooseCase{{}, 88200, 88200},                             // nothing valid
-                      ChooseCase{{44100, 192000, kDsd64}, kDsd64, kDsd64},      // a valid DSD rate
-                      ChooseCase{{44100, 192000, kDsd64}, kDsd128, 192000}),    // DSD to the fallback
+    ::testing::Values(ChooseCase{{44100, 48000, 96000, 192000}, 96000, 96000},               // valid itself
+                      ChooseCase{{44100, 48000, 96000, 192000}, 88200, 192000},              // the fallback
+                      ChooseCase{{44100, 48000, 96000}, 88200, 96000},                       // highest PCM rate
+                      ChooseCase{{96000, 44100, 48000}, 176400, 96000},                      // highest, not last
+                      ChooseCase{{44100, 96000, kPolicyDsd64}, 352800, 96000},               // DSD is never the pick
+                      ChooseCase{{kPolicyDsd64, kPolicyDsd128}, 44100, kPolicyDsd64},        // only DSD: the first
+                      ChooseCase{{}, 88200, 88200},                                          // nothing valid
+                      ChooseCase{{44100, 192000, kPolicyDsd64}, kPolicyDsd64, kPolicyDsd64}, // a valid DSD rate
+                      ChooseCase{{44100, 192000, kPolicyDsd64}, kPolicyDsd128, 192000}),     // DSD to the fallback
     [](const ::testing::TestParamInfo<ChooseCase>& info) {
         return testsupport::paramName(info.index, {ratesName(info.param.valid), "want", rateName(info.param.wanted)});
     });
@@ -99,16 +102,16 @@ TEST_P(VRLHostOutputRateSuitable, DecidesWhetherTheOutputSuitsTheSong)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VRLHostOutputRateSuitable,
-    ::testing::Values(SuitCase{96000, 96000, {44100, 96000}, true},           // the same rate
-                      SuitCase{96000, 96000, {}, true},                       // the same rate, nothing valid
-                      SuitCase{44100, 96000, {}, true},                       // nothing to change to
-                      SuitCase{44100, 96000, {44100, 96000}, false},          // the song's rate is valid
-                      SuitCase{96000, 88200, {44100, 48000, 96000}, true},    // already at the highest
-                      SuitCase{48000, 88200, {44100, 48000, 96000}, false},   // the highest is another
-                      SuitCase{96000, 88200, {96000, 44100}, false},          // "highest" is the list's last
-                      SuitCase{kDsd64, 44100, {44100, kDsd64}, false},        // DSD output, PCM song
-                      SuitCase{44100, kDsd64, {44100, 96000, kDsd64}, false}, // PCM output, DSD song
-                      SuitCase{0, 44100, {44100}, false}),                    // no device yet
+    ::testing::Values(SuitCase{96000, 96000, {44100, 96000}, true},                // the same rate
+                      SuitCase{96000, 96000, {}, true},                            // the same rate, nothing valid
+                      SuitCase{44100, 96000, {}, true},                            // nothing to change to
+                      SuitCase{44100, 96000, {44100, 96000}, false},               // the song's rate is valid
+                      SuitCase{96000, 88200, {44100, 48000, 96000}, true},         // already at the highest
+                      SuitCase{48000, 88200, {44100, 48000, 96000}, false},        // the highest is another
+                      SuitCase{96000, 88200, {96000, 44100}, false},               // "highest" is the list's last
+                      SuitCase{kPolicyDsd64, 44100, {44100, kPolicyDsd64}, false}, // DSD output, PCM song
+                      SuitCase{44100, kPolicyDsd64, {44100, 96000, kPolicyDsd64}, false}, // PCM output, DSD song
+                      SuitCase{0, 44100, {44100}, false}),                                // no device yet
     [](const ::testing::TestParamInfo<SuitCase>& info) {
         return testsupport::paramName(info.index, {"at", rateName(info.param.current), "song",
                                                    rateName(info.param.song), ratesName(info.param.valid)});
@@ -152,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
         // No device: nothing to change.
         NewSongCase{false, 0, 44100, {44100, 96000}, false, 0}, NewSongCase{true, 0, 44100, {44100, 96000}, true, 0},
         // DSD output, a DSD song of another rate that is the one DSD rate offered: straight to it.
-        NewSongCase{false, kDsd64, kDsd128, {44100, 192000, kDsd128}, false, kDsd128},
+        NewSongCase{false, kPolicyDsd64, kPolicyDsd128, {44100, 192000, kPolicyDsd128}, false, kPolicyDsd128},
         // DSD output, a PCM song: the DSD rate is not offered, so to the fallback PCM rate.
-        NewSongCase{false, kDsd64, 44100, {44100, 192000}, false, 192000},
+        NewSongCase{false, kPolicyDsd64, 44100, {44100, 192000}, false, 192000},
         // DSD output and a DSD song whose rate is not offered either: the PCM choice.
-        NewSongCase{false, kDsd64, kDsd128, {44100, 96000}, false, 96000},
+        NewSongCase{false, kPolicyDsd64, kPolicyDsd128, {44100, 96000}, false, 96000},
         // Synchronising to a song the output cannot reach, already at the highest rate: nothing to do.
         NewSongCase{true, 192000, 88200, {44100, 96000, 192000}, false, 0}),
     [](const ::testing::TestParamInfo<NewSongCase>& info) {
@@ -169,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VRLHostOutputRatePolicy, DsdOutputNeedsADeviceAtADsdRate)
 {
-    EXPECT_TRUE(Policy::isDsdOutput(true, kDsd64));
-    EXPECT_TRUE(Policy::isDsdOutput(true, kDsd128));
-    EXPECT_FALSE(Policy::isDsdOutput(false, kDsd64));
+    EXPECT_TRUE(Policy::isDsdOutput(true, kPolicyDsd64));
+    EXPECT_TRUE(Policy::isDsdOutput(true, kPolicyDsd128));
+    EXPECT_FALSE(Policy::isDsdOutput(false, kPolicyDsd64));
     EXPECT_FALSE(Policy::isDsdOutput(true, 352800));
     EXPECT_FALSE(Policy::isDsdOutput(true, 0));
 }
@@ -194,15 +197,15 @@ TEST_P(VRLHostOutputRateEQBypass, BypassesTheEqualiser)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VRLHostOutputRateEQBypass,
-                         ::testing::Values(BypassCase{true, kDsd64, 6, true}, // DSD output
-                                           BypassCase{true, kDsd64, 0, true}, // DSD output, unknown model
-                                           BypassCase{true, 176400, 3, true}, // high rate on an older model
+                         ::testing::Values(BypassCase{true, kPolicyDsd64, 6, true}, // DSD output
+                                           BypassCase{true, kPolicyDsd64, 0, true}, // DSD output, unknown model
+                                           BypassCase{true, 176400, 3, true},       // high rate on an older model
                                            BypassCase{true, 192000, 1, true},
-                                           BypassCase{true, 96000, 1, false},    // below 176.4 kHz
-                                           BypassCase{true, 176400, 4, false},   // a newer model
-                                           BypassCase{true, 192000, 0, false},   // an unknown model
-                                           BypassCase{false, 192000, 2, true},   // the rate counts alone
-                                           BypassCase{false, kDsd64, 5, false}), // no device: no DSD output
+                                           BypassCase{true, 96000, 1, false},          // below 176.4 kHz
+                                           BypassCase{true, 176400, 4, false},         // a newer model
+                                           BypassCase{true, 192000, 0, false},         // an unknown model
+                                           BypassCase{false, 192000, 2, true},         // the rate counts alone
+                                           BypassCase{false, kPolicyDsd64, 5, false}), // no device: no DSD output
                          [](const ::testing::TestParamInfo<BypassCase>& info) {
                              const BypassCase& c = info.param;
                              return testsupport::paramName(info.index,
@@ -215,8 +218,8 @@ TEST(VRLHostOutputRatePolicy, TheVolumeIsFullOnDsdOutputOrWhileTheApplicationVol
     EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, 96000, true), -12.0f);
     EXPECT_EQ(Policy::effectiveVolume(-12.0f, false, 0, true), -12.0f);
     EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, 96000, false), 0.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, kDsd64, true), 0.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, false, kDsd64, true), -12.0f) << "without a device, no DSD output";
+    EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, kPolicyDsd64, true), 0.0f);
+    EXPECT_EQ(Policy::effectiveVolume(-12.0f, false, kPolicyDsd64, true), -12.0f) << "without a device, no DSD output";
 }
 
 } // namespace

@@ -16,12 +16,12 @@ using namespace hosttest;
 namespace
 {
 
-const std::vector<std::string> kAlbum = {"Loader Album/01.wav", "Loader Album/02.wav", "Loader Album/03.wav"};
+const std::vector<std::string> kLoaderAlbum = {"Loader Album/01.wav", "Loader Album/02.wav", "Loader Album/03.wav"};
 // One album (same format, rate and depth) of a stereo and a mono file: not gapless.
-const std::vector<std::string> kMixed = {"Loader Mixed/01.wav", "Loader Mixed/02.wav"};
-const std::string kSingle = "Loader Singles/a.wav";
-const std::string kAt96k = "Loader Singles/96k.wav";
-constexpr double kSeconds = 0.25;
+const std::vector<std::string> kLoaderMixed = {"Loader Mixed/01.wav", "Loader Mixed/02.wav"};
+const std::string kLoaderSingle = "Loader Singles/a.wav";
+const std::string kLoaderAt96k = "Loader Singles/96k.wav";
+constexpr double kLoaderSeconds = 0.25;
 
 /// A mono WAV of a quiet ramp.
 void writeMonoWav(const std::filesystem::path& path, int bits, double rate, double seconds)
@@ -45,12 +45,13 @@ protected:
     {
         sandbox = new testsupport::XdgSandbox();
         const std::filesystem::path documents = sandbox->documents();
-        for (size_t i = 0; i < kAlbum.size(); ++i)
-            writeToneWav(documents / kAlbum[i], 24, 44100.0, kSeconds, 300.0 + 100.0 * static_cast<double>(i));
-        writeToneWav(documents / kMixed[0], 24, 44100.0, kSeconds, 500.0);
-        writeMonoWav(documents / kMixed[1], 24, 44100.0, kSeconds);
-        writeToneWav(documents / kSingle, 24, 48000.0, kSeconds, 700.0);
-        writeToneWav(documents / kAt96k, 24, 96000.0, kSeconds, 800.0);
+        for (size_t i = 0; i < kLoaderAlbum.size(); ++i)
+            writeToneWav(documents / kLoaderAlbum[i], 24, 44100.0, kLoaderSeconds,
+                         300.0 + 100.0 * static_cast<double>(i));
+        writeToneWav(documents / kLoaderMixed[0], 24, 44100.0, kLoaderSeconds, 500.0);
+        writeMonoWav(documents / kLoaderMixed[1], 24, 44100.0, kLoaderSeconds);
+        writeToneWav(documents / kLoaderSingle, 24, 48000.0, kLoaderSeconds, 700.0);
+        writeToneWav(documents / kLoaderAt96k, 24, 96000.0, kLoaderSeconds, 800.0);
         library = new Library();
         library->scan();
     }
@@ -70,44 +71,45 @@ protected:
 
 TEST_F(VRLHostSongLoaderTest, ASongFromASongsListLoadsItsFileAlone)
 {
-    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kSingle));
+    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kLoaderSingle));
     ASSERT_TRUE(loaded.opened);
     ASSERT_NE(loaded.info, nullptr);
-    EXPECT_EQ(loaded.filePath, kSingle) << "the library record's own path";
-    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kSingle)});
+    EXPECT_EQ(loaded.filePath, kLoaderSingle) << "the library record's own path";
+    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kLoaderSingle)});
     EXPECT_EQ(loaded.track, 0);
     EXPECT_EQ(loaded.info->sampleRate, 48000.0f);
     EXPECT_EQ(loaded.info->bitsPerSample, 24u);
-    EXPECT_EQ(loaded.info->frameCount, static_cast<uint64_t>(48000.0 * kSeconds));
+    EXPECT_EQ(loaded.info->frameCount, static_cast<uint64_t>(48000.0 * kLoaderSeconds));
 }
 
 TEST_F(VRLHostSongLoaderTest, ASongFromAnAlbumListLoadsTheAlbumGaplessAtItsOwnFile)
 {
-    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kAlbum[1], VRLSongListTypeAlbum));
+    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kLoaderAlbum[1], VRLSongListTypeAlbum));
     ASSERT_TRUE(loaded.opened);
     ASSERT_NE(loaded.info, nullptr);
-    EXPECT_EQ(loaded.filePath, kAlbum[1]);
-    EXPECT_EQ(loaded.files, (std::vector<std::string>{absolute(kAlbum[0]), absolute(kAlbum[1]), absolute(kAlbum[2])}));
+    EXPECT_EQ(loaded.filePath, kLoaderAlbum[1]);
+    EXPECT_EQ(loaded.files, (std::vector<std::string>{absolute(kLoaderAlbum[0]), absolute(kLoaderAlbum[1]),
+                                                      absolute(kLoaderAlbum[2])}));
     EXPECT_EQ(loaded.track, 1);
     EXPECT_EQ(loaded.info->sampleRate, 44100.0f);
-    EXPECT_EQ(loaded.info->frameCount, 3 * static_cast<uint64_t>(44100.0 * kSeconds)) << "the whole group";
+    EXPECT_EQ(loaded.info->frameCount, 3 * static_cast<uint64_t>(44100.0 * kLoaderSeconds)) << "the whole group";
 }
 
 TEST_F(VRLHostSongLoaderTest, AnAlbumThatCannotPlayGaplessLoadsTheSongAlone)
 {
-    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kMixed[1], VRLSongListTypeAlbum));
+    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kLoaderMixed[1], VRLSongListTypeAlbum));
     ASSERT_TRUE(loaded.opened);
     ASSERT_NE(loaded.info, nullptr);
-    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kMixed[1])});
+    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kLoaderMixed[1])});
     EXPECT_EQ(loaded.track, 0);
     EXPECT_EQ(loaded.info->channelCount, 1u) << "the entry's own file";
 }
 
 TEST_F(VRLHostSongLoaderTest, AnAlbumSongFromASongsListLoadsAlone)
 {
-    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kAlbum[2]));
+    const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(songEntry(kLoaderAlbum[2]));
     ASSERT_TRUE(loaded.opened);
-    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kAlbum[2])});
+    EXPECT_EQ(loaded.files, std::vector<std::string>{absolute(kLoaderAlbum[2])});
     EXPECT_EQ(loaded.track, 0);
 }
 
@@ -123,12 +125,12 @@ TEST_F(VRLHostSongLoaderTest, ASongTheLibraryDoesNotKnowDoesNotLoad)
 
 TEST_F(VRLHostSongLoaderTest, AnEntryWithoutIdentifierDoesNotLoadButKeepsItsRecordPath)
 {
-    VRLSongIdentifier entry = songEntry(kSingle);
+    VRLSongIdentifier entry = songEntry(kLoaderSingle);
     entry.songID = 0;
     const VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(entry);
     EXPECT_FALSE(loaded.opened);
     EXPECT_EQ(loaded.info, nullptr);
-    EXPECT_EQ(loaded.filePath, kSingle);
+    EXPECT_EQ(loaded.filePath, kLoaderSingle);
 }
 
 TEST_F(VRLHostSongLoaderTest, SourcesOfAnAlbumSongAreItsAlbumsFiles)
@@ -136,10 +138,10 @@ TEST_F(VRLHostSongLoaderTest, SourcesOfAnAlbumSongAreItsAlbumsFiles)
     std::string mainPath;
     std::vector<std::string> candidates;
     std::string libraryPath;
-    VRLHostSongLoader::songSources(songEntry(kMixed[0], VRLSongListTypeAlbum), mainPath, candidates, libraryPath);
-    EXPECT_EQ(mainPath, absolute(kMixed[0]));
-    EXPECT_EQ(libraryPath, kMixed[0]);
-    EXPECT_EQ(candidates, (std::vector<std::string>{absolute(kMixed[0]), absolute(kMixed[1])}));
+    VRLHostSongLoader::songSources(songEntry(kLoaderMixed[0], VRLSongListTypeAlbum), mainPath, candidates, libraryPath);
+    EXPECT_EQ(mainPath, absolute(kLoaderMixed[0]));
+    EXPECT_EQ(libraryPath, kLoaderMixed[0]);
+    EXPECT_EQ(candidates, (std::vector<std::string>{absolute(kLoaderMixed[0]), absolute(kLoaderMixed[1])}));
 
     VRLHostSongLoader::songSources(songEntry("Nowhere/x.wav"), mainPath, candidates, libraryPath);
     EXPECT_EQ(mainPath, "") << "the outputs are cleared first";
@@ -149,8 +151,8 @@ TEST_F(VRLHostSongLoaderTest, SourcesOfAnAlbumSongAreItsAlbumsFiles)
 
 TEST_F(VRLHostSongLoaderTest, EntryPathIsTheFileALoadWouldOpen)
 {
-    EXPECT_EQ(VRLHostSongLoader::entryPath(songEntry(kAt96k)), absolute(kAt96k));
-    VRLSongIdentifier stale = songEntry(kAt96k);
+    EXPECT_EQ(VRLHostSongLoader::entryPath(songEntry(kLoaderAt96k)), absolute(kLoaderAt96k));
+    VRLSongIdentifier stale = songEntry(kLoaderAt96k);
     stale.songID = 0;
     EXPECT_EQ(VRLHostSongLoader::entryPath(stale), "");
     EXPECT_EQ(VRLHostSongLoader::entryPath(songEntry("Nowhere/x.wav")), "");
@@ -158,8 +160,10 @@ TEST_F(VRLHostSongLoaderTest, EntryPathIsTheFileALoadWouldOpen)
 
 TEST_F(VRLHostSongLoaderTest, FindsTheListEntryOfALoadedFile)
 {
-    const std::vector<std::string> files = {absolute(kAlbum[0]), absolute(kAlbum[1]), absolute(kAlbum[2])};
-    const std::vector<VRLSongIdentifier> list = songEntries({kSingle, kAlbum[2], kAlbum[0]}, VRLSongListTypeAlbum);
+    const std::vector<std::string> files = {absolute(kLoaderAlbum[0]), absolute(kLoaderAlbum[1]),
+                                            absolute(kLoaderAlbum[2])};
+    const std::vector<VRLSongIdentifier> list =
+        songEntries({kLoaderSingle, kLoaderAlbum[2], kLoaderAlbum[0]}, VRLSongListTypeAlbum);
     EXPECT_EQ(VRLHostSongLoader::findListEntryOfFile(files, 0, list), 2);
     EXPECT_EQ(VRLHostSongLoader::findListEntryOfFile(files, 2, list), 1);
     EXPECT_EQ(VRLHostSongLoader::findListEntryOfFile(files, 1, list), -1) << "02 is in no entry";
@@ -171,7 +175,7 @@ TEST_F(VRLHostSongLoaderTest, FindsTheListEntryOfALoadedFile)
 
 TEST_F(VRLHostSongLoaderTest, OpensOnlyWhatAReaderTakes)
 {
-    EXPECT_TRUE(VRLHostSongLoader::canOpen(absolute(kSingle)));
+    EXPECT_TRUE(VRLHostSongLoader::canOpen(absolute(kLoaderSingle)));
     EXPECT_FALSE(VRLHostSongLoader::canOpen(""));
     EXPECT_FALSE(VRLHostSongLoader::canOpen(absolute("Nowhere/x.wav")));
     const std::filesystem::path text = sandbox->root() / "notes.txt";

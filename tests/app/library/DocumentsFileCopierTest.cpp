@@ -249,8 +249,9 @@ TEST_P(DocumentsFileCopierHoldingTest, ASourceHoldingTheDestinationCopiesOnlyThe
     // is the one in use.
     const fs::path dataCopy = documents / "home" / "data";
     EXPECT_FALSE(fs::exists(dataCopy / "Documents"));
-    if (c.staged)
+    if (c.staged) {
         EXPECT_FALSE(fs::exists(dataCopy / "Incoming"));
+    }
     EXPECT_TRUE(namesIn(staging).empty()) << "nothing is left in the staging folder";
 }
 

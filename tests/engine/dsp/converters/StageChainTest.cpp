@@ -33,14 +33,14 @@ std::vector<std::pair<const ConverterCase*, std::unique_ptr<CConverterPcmOutputD
     return found;
 }
 
-using Planes = std::vector<std::vector<float>>;
+using ChainPlanes = std::vector<std::vector<float>>;
 
 // A tone at a tenth of the input rate plus noise, different in each channel.
-Planes signal(int64_t inRate, size_t frames)
+ChainPlanes signal(int64_t inRate, size_t frames)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
-    Planes x(kChannels, std::vector<float>(frames));
+    ChainPlanes x(kChannels, std::vector<float>(frames));
     for (uint32_t c = 0; c < kChannels; ++c)
         for (size_t i = 0; i < frames; ++i)
             x[c][i] = 0.5f * float(std::sin(0.2 * std::numbers::pi * double(i) * (c + 1) * 44100.0 / double(inRate))) +
@@ -48,7 +48,7 @@ Planes signal(int64_t inRate, size_t frames)
     return x;
 }
 
-std::vector<float*> pointers(Planes& planes, size_t offset)
+std::vector<float*> pointers(ChainPlanes& planes, size_t offset)
 {
     std::vector<float*> p;
     for (auto& plane : planes)
@@ -62,13 +62,14 @@ size_t capacityFor(size_t frames, int64_t up, int64_t down)
 }
 
 // Runs the converter's stages one after the other, each over the whole signal into a buffer of its own.
-Planes runStagesApart(const CConverterPcmOutputDspBase& conv, const Planes& input)
+ChainPlanes runStagesApart(const CConverterPcmOutputDspBase& conv, const ChainPlanes& input)
 {
-    Planes current = input;
+    ChainPlanes current = input;
     size_t frames = input[0].size();
     for (const CFirLpfBase* constStage : stagesOf(&conv)) {
         auto* stage = const_cast<CFirLpfBase*>(constStage);
-        Planes next(kChannels, std::vector<float>(capacityFor(frames, stage->getUpFactor(), stage->getDownFactor())));
+        ChainPlanes next(kChannels,
+                         std::vector<float>(capacityFor(frames, stage->getUpFactor(), stage->getDownFactor())));
         auto in = pointers(current, 0);
         auto out = pointers(next, 0);
         const int32_t produced = stage->process(in.data(), out.data(), int32_t(frames));
@@ -81,11 +82,11 @@ Planes runStagesApart(const CConverterPcmOutputDspBase& conv, const Planes& inpu
 }
 
 // Runs the converter in blocks whose sizes cycle through `blocks`.
-Planes runChained(CConverterPcmOutputDspBase& conv, const Planes& input, const std::vector<size_t>& blocks)
+ChainPlanes runChained(CConverterPcmOutputDspBase& conv, const ChainPlanes& input, const std::vector<size_t>& blocks)
 {
     const size_t frames = input[0].size();
-    Planes output(kChannels, std::vector<float>(capacityFor(frames, conv.getUpFactor(), conv.getDownFactor())));
-    Planes source = input;
+    ChainPlanes output(kChannels, std::vector<float>(capacityFor(frames, conv.getUpFactor(), conv.getDownFactor())));
+    ChainPlanes source = input;
     size_t done = 0, produced = 0, b = 0;
     while (done < frames) {
         const size_t n = std::min(blocks[b++ % blocks.size()], frames - done);
@@ -99,7 +100,7 @@ Planes runChained(CConverterPcmOutputDspBase& conv, const Planes& input, const s
     return output;
 }
 
-size_t differingSamples(const Planes& a, const Planes& b)
+size_t differingSamples(const ChainPlanes& a, const ChainPlanes& b)
 {
     size_t differing = 0;
     for (uint32_t c = 0; c < kChannels; ++c)
@@ -122,14 +123,14 @@ TEST_P(StageChain, ChainedOutputIsTheStagesRunApart)
         SCOPED_TRACE(c->name);
         // Enough input for several intermediate buffers of the first stage and some output after the latency.
         const size_t frames = size_t(c->down) * 2048 / size_t(c->up) + 3333;
-        const Planes input = signal(c->inRate, frames);
-        const Planes expected = runStagesApart(*apart, input);
+        const ChainPlanes input = signal(c->inRate, frames);
+        const ChainPlanes expected = runStagesApart(*apart, input);
         ASSERT_GT(expected[0].size(), 500u);
 
         const std::vector<std::vector<size_t>> blockPatterns = {{frames}, {1, 7, 1000, 4097}, {333}};
         for (const auto& blocks : blockPatterns) {
             std::unique_ptr<CConverterPcmOutputDspBase> chained(c->factory(kChannels, GetParam()));
-            const Planes got = runChained(*chained, input, blocks);
+            const ChainPlanes got = runChained(*chained, input, blocks);
             ASSERT_EQ(got[0].size(), expected[0].size()) << "first block " << blocks[0];
             EXPECT_EQ(differingSamples(got, expected), 0u) << "first block " << blocks[0];
         }
@@ -141,10 +142,10 @@ TEST_P(StageChain, ResetStartsTheChainAfresh)
     for (const auto& [c, conv] : chainedConverters(GetParam())) {
         SCOPED_TRACE(c->name);
         const size_t frames = size_t(c->down) * 1024 / size_t(c->up) + 999;
-        const Planes input = signal(c->inRate, frames);
-        const Planes first = runChained(*conv, input, {frames});
+        const ChainPlanes input = signal(c->inRate, frames);
+        const ChainPlanes first = runChained(*conv, input, {frames});
         conv->reset();
-        const Planes again = runChained(*conv, input, {frames});
+        const ChainPlanes again = runChained(*conv, input, {frames});
         ASSERT_EQ(first[0].size(), again[0].size());
         EXPECT_EQ(differingSamples(first, again), 0u);
     }

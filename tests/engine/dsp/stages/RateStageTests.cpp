@@ -15,7 +15,7 @@
 namespace
 {
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
+std::vector<float> rateStageSignal(size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -73,7 +73,7 @@ TEST(RateStage, RationalCountsAndBlockInvariance)
     for (auto [l, m] : {std::pair{160, 147}, std::pair{147, 160}}) {
         CFsConverter c(1);
         c.setupRatio(1537, 44100, 20000, l, m, 0.0);
-        std::vector<float> x = randomSignal(size_t(m), 3), y(400);
+        std::vector<float> x = rateStageSignal(size_t(m), 3), y(400);
         float* in[] = {x.data()};
         float* out[] = {y.data()};
         EXPECT_EQ(c.process(in, out, m), l);
@@ -82,7 +82,7 @@ TEST(RateStage, RationalCountsAndBlockInvariance)
     CFsConverter c(2);
     c.setupRatio(1537, 44100, 20000, 160, 147, 0.0);
     const std::vector<double> h = designOf(c, 1537);
-    const std::vector<float> x = randomSignal(4000, 7);
+    const std::vector<float> x = rateStageSignal(4000, 7);
     std::vector<float> y0(5000), y1(5000);
     float* in[] = {const_cast<float*>(x.data()), const_cast<float*>(x.data())};
     float* out[] = {y0.data(), y0.data()};
@@ -113,7 +113,7 @@ TEST(RateStage, OversamplingMatchesDefiningSum)
     EXPECT_EQ(o.getUpFactor(), 2);
     EXPECT_EQ(o.getDelay(), 48);
     const std::vector<double> h = designOf(o, 193);
-    const std::vector<float> x = randomSignal(3000, 9);
+    const std::vector<float> x = rateStageSignal(3000, 9);
     std::vector<float> y(6000);
     float* in[] = {const_cast<float*>(x.data())};
     size_t done = 0;
@@ -142,7 +142,7 @@ TEST(RateStage, AnyRatioInterpolation)
     // Each output is the linear blend of the two neighbouring phases at its fixed-point position.
     c.reset();
     const std::vector<double> h = designOf(c, 384);
-    const std::vector<float> r = randomSignal(2000, 11);
+    const std::vector<float> r = rateStageSignal(2000, 11);
     float* rin[] = {const_cast<float*>(r.data()), const_cast<float*>(r.data())};
     const int32_t n = c.process(rin, out, 2000);
     const uint64_t up = 16 * 16384, step = uint64_t(c.getDownFactor());
