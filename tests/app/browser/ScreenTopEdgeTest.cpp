@@ -182,6 +182,7 @@ TEST_P(ScreenTopEdges, TitleRowsStartAtTheWindowsTopEdge)
     // The player pushed over the root screen: back and share buttons 20 points below the edge.
     auto player = VRLSongPlayerViewController::initWithSongListInfo(songEntries({"Top/a.wav"}).front());
     player->setAutoStartPlaying(false);
+    player->setPresentedScreens(playerScreens);
     nav->pushViewController(player, false);
     settle();
     window->layoutIfNeeded();

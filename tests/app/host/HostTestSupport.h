@@ -184,9 +184,8 @@ public:
     VRLHost* host = nullptr;
 };
 
-/// A suite over one Documents library that Derived::writeDocuments(folder) fills once; each test gets fresh user
-/// defaults and a host rig on the capture route.
-template <class Derived> class HostSuite : public ::testing::Test
+/// A suite over one Documents library that Derived::writeDocuments(folder) fills once.
+template <class Derived> class LibrarySuite : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -203,6 +202,18 @@ protected:
         delete sandbox;
         sandbox = nullptr;
     }
+
+    static inline testsupport::XdgSandbox* sandbox = nullptr;
+    static inline Library* library = nullptr;
+};
+
+/// A library suite in which each test gets fresh user defaults and a host rig on the capture route.
+template <class Derived> class HostSuite : public LibrarySuite<Derived>
+{
+protected:
+    using LibrarySuite<Derived>::sandbox;
+    using LibrarySuite<Derived>::library;
+
     void SetUp() override
     {
         std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
@@ -210,8 +221,6 @@ protected:
         rig.route.capture();
     }
 
-    static inline testsupport::XdgSandbox* sandbox = nullptr;
-    static inline Library* library = nullptr;
     HostRig rig;
 };
 

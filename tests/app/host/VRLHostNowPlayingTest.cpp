@@ -20,30 +20,19 @@ namespace
 const std::string kSong = "Now Playing/a.wav";
 constexpr double kSeconds = 0.5;
 
-class VRLHostNowPlayingTest : public ::testing::Test
+class VRLHostNowPlayingTest : public LibrarySuite<VRLHostNowPlayingTest>
 {
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        writeToneWav(documents / kSong, 24, 44100.0, kSeconds, 440.0);
+    }
+
 protected:
-    static void SetUpTestSuite()
-    {
-        sandbox = new testsupport::XdgSandbox();
-        writeToneWav(sandbox->documents() / kSong, 24, 44100.0, kSeconds, 440.0);
-        library = new Library();
-        library->scan();
-    }
-    static void TearDownTestSuite()
-    {
-        delete library;
-        library = nullptr;
-        delete sandbox;
-        sandbox = nullptr;
-    }
     void TearDown() override { pump(0.02); } // queued blocks run (and do nothing) before the manager goes
 
     VRLNowPlayingInfoManager manager{[] { return nullptr; }};
     VRLHostNowPlaying part{"org.virelo.player.test.nowplaying", [this] { return &manager; }};
-
-    static inline testsupport::XdgSandbox* sandbox = nullptr;
-    static inline Library* library = nullptr;
 };
 
 TEST_F(VRLHostNowPlayingTest, AnUpdateShowsTheSongPositionRateAndVolume)

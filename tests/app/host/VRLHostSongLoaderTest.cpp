@@ -38,13 +38,11 @@ void writeMonoWav(const std::filesystem::path& path, int bits, double rate, doub
     ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
 }
 
-class VRLHostSongLoaderTest : public ::testing::Test
+class VRLHostSongLoaderTest : public LibrarySuite<VRLHostSongLoaderTest>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
     {
-        sandbox = new testsupport::XdgSandbox();
-        const std::filesystem::path documents = sandbox->documents();
         for (size_t i = 0; i < kLoaderAlbum.size(); ++i)
             writeToneWav(documents / kLoaderAlbum[i], 24, 44100.0, kLoaderSeconds,
                          300.0 + 100.0 * static_cast<double>(i));
@@ -52,21 +50,10 @@ protected:
         writeMonoWav(documents / kLoaderMixed[1], 24, 44100.0, kLoaderSeconds);
         writeToneWav(documents / kLoaderSingle, 24, 48000.0, kLoaderSeconds, 700.0);
         writeToneWav(documents / kLoaderAt96k, 24, 96000.0, kLoaderSeconds, 800.0);
-        library = new Library();
-        library->scan();
-    }
-    static void TearDownTestSuite()
-    {
-        delete library;
-        library = nullptr;
-        delete sandbox;
-        sandbox = nullptr;
     }
 
+protected:
     static std::string absolute(const std::string& relative) { return (sandbox->documents() / relative).string(); }
-
-    static inline testsupport::XdgSandbox* sandbox = nullptr;
-    static inline Library* library = nullptr;
 };
 
 TEST_F(VRLHostSongLoaderTest, ASongFromASongsListLoadsItsFileAlone)
