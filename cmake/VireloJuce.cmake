@@ -39,3 +39,9 @@ target_compile_definitions(virelo_juce INTERFACE $<TARGET_PROPERTY:virelo_juce,C
 set_target_properties(virelo_juce PROPERTIES VISIBILITY_INLINES_HIDDEN TRUE)
 # JUCE is third-party code: no warnings of ours for it.
 target_compile_options(virelo_juce PRIVATE -w)
+# Under AddressSanitizer (its test build and the fuzz build) JUCE is compiled without the sanitizers and without
+# the fuzzer's coverage: it is not the code under test, and that compiles it in less time. The ThreadSanitizer build
+# instruments it, since a race is seen only between accesses it instruments.
+if(VIRELO_FUZZ OR VIRELO_SANITIZE MATCHES "address")
+    target_compile_options(virelo_juce PRIVATE -fno-sanitize=all)
+endif()

@@ -22,12 +22,12 @@ if(CCACHE_PROGRAM)
     set(VIRELO_PCH_LAUNCHER /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
-# Unity builds: the test programs and the screen libraries (UI, UI_FILES) compile their files in batches of
+# Unity builds: every library, test program, benchmark and tool compiles its files in batches of
 # VIRELO_UNITY_BUILD_BATCH, one compiler run per batch. Their files spend most of their compile time on what they
-# share (GoogleTest, JUCE's GUI header, the screen layer's headers), which a batch parses and loads once; in a
-# UI_FILES library every batch takes the precompiled GUI header. The files of such a target keep the names in their
-# anonymous namespaces and their static functions apart (a file that cannot would set SKIP_UNITY_BUILD_INCLUSION).
-set(VIRELO_UNITY_BUILD_BATCH 8 CACHE STRING "Files per unity batch of the test programs and screen libraries (0: none)")
+# share (JUCE's headers, GoogleTest, the layers' own headers), which a batch parses and loads once; in a UI_FILES
+# library every batch takes the precompiled GUI header. The files of a target keep the names in their anonymous
+# namespaces and their static functions apart (a file that cannot would set SKIP_UNITY_BUILD_INCLUSION).
+set(VIRELO_UNITY_BUILD_BATCH 8 CACHE STRING "Files per unity batch of every target (0: one compiler run per file)")
 
 function(virelo_unity_build target)
     if(VIRELO_UNITY_BUILD_BATCH GREATER 0)
@@ -80,8 +80,8 @@ function(virelo_add_library name)
         if(VIRELO_PCH_LAUNCHER)
             set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VIRELO_PCH_LAUNCHER}")
         endif()
-        virelo_unity_build(${name})
     endif()
+    virelo_unity_build(${name})
 endfunction()
 
 # How ctest sees a test program. With VIRELO_TEST_SHARDS at 0, every GoogleTest test is one ctest test (found by

@@ -10,7 +10,7 @@ using namespace watchkit;
 namespace
 {
 
-constexpr const char* kEvents[] = {"presetListChanged", "eqSwitchChanged"};
+constexpr const char* kEqEvents[] = {"presetListChanged", "eqSwitchChanged"};
 
 /// An array of strings; nullopt for anything else (also an array holding another type).
 std::optional<std::vector<std::string>> stringList(const WKInterfaceController::Dictionary& reply, const char* key)
@@ -90,7 +90,7 @@ std::string EQInterfaceController::ndcPrefix() const
 void EQInterfaceController::registerCallback()
 {
     WKDarwinNotificationCenter& center = WKDarwinNotificationCenter::darwinNotifyCenter();
-    for (const char* event : kEvents)
+    for (const char* event : kEqEvents)
         center.addObserver(this, ndcPrefix() + event, [this](const std::string& name) { notificationHandler(name); });
 }
 
@@ -105,7 +105,7 @@ void EQInterfaceController::notificationHandler(const std::string& name)
     if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
         return;
     const std::string event = name.substr(prefix.size());
-    if (event == kEvents[0] || event == kEvents[1])
+    if (event == kEqEvents[0] || event == kEqEvents[1])
         loadTable();
 }
 

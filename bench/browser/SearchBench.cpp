@@ -54,10 +54,10 @@ SongTexts textsOf(size_t i, std::mt19937& random)
     return t;
 }
 
-class GeneratedLibrary : public SongLibrary
+class SearchLibrary : public SongLibrary
 {
 public:
-    explicit GeneratedLibrary(size_t count)
+    explicit SearchLibrary(size_t count)
     {
         std::mt19937 random(7);
         for (size_t i = 0; i < count; ++i) {
@@ -112,7 +112,7 @@ std::shared_ptr<MPMediaLibrary> generatedMediaLibrary(size_t count)
     return library;
 }
 
-void initialiseGui()
+void initialiseSearchGui()
 {
     static juce::ScopedJuceInitialiser_GUI gui;
 }
@@ -154,8 +154,8 @@ std::shared_ptr<UIWindow> show(const std::shared_ptr<VRLSearchResultViewControll
 
 void BM_SearchHiResKeystroke(benchmark::State& state)
 {
-    initialiseGui();
-    GeneratedLibrary library(benchSize<size_t>(static_cast<size_t>(state.range(0)), 300));
+    initialiseSearchGui();
+    SearchLibrary library(benchSize<size_t>(static_cast<size_t>(state.range(0)), 300));
     auto screen = std::make_shared<VRLSearchResultViewController>(library);
     screen->setLibraryType(VRLLibraryTypeHiRes);
     auto window = show(screen);
@@ -165,7 +165,7 @@ BENCHMARK(BM_SearchHiResKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SearchMediaLibraryKeystroke(benchmark::State& state)
 {
-    initialiseGui();
+    initialiseSearchGui();
     std::shared_ptr<MPMediaLibrary> media =
         generatedMediaLibrary(benchSize<size_t>(static_cast<size_t>(state.range(0)), 300));
     MPMediaLibrary::setDefaultMediaLibrary(media);

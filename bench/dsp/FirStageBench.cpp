@@ -19,17 +19,17 @@
 namespace
 {
 
-constexpr int kFrames = 4096;
+constexpr int kStageFrames = 4096;
 
 struct Planes {
     std::vector<float> in0, in1, out0, out1;
     float* in[2];
     float* out[2];
     explicit Planes(size_t outFrames)
-        : in0(kFrames), in1(kFrames), out0(outFrames),
+        : in0(kStageFrames), in1(kStageFrames), out0(outFrames),
           out1(outFrames), in{in0.data(), in1.data()}, out{out0.data(), out1.data()}
     {
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < kStageFrames; ++i) {
             in0[size_t(i)] = float(std::sin(0.01 * i));
             in1[size_t(i)] = float(std::cos(0.013 * i));
         }
@@ -46,7 +46,7 @@ template <class F> void run(benchmark::State& state, F&& process)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(process());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * 2);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kStageFrames * 2);
     firkernels::overrideKernels(nullptr);
 }
 
@@ -56,8 +56,8 @@ void FirDecimation73x8(benchmark::State& state)
     CDecimationFilter f(2);
     f.setAttenuation(120.0);
     f.setupDecimation(73, 2822400, 168000, 8, 0.0);
-    Planes p(kFrames);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void FirDecimation193x2(benchmark::State& state)
@@ -66,16 +66,16 @@ void FirDecimation193x2(benchmark::State& state)
     CDecimationFilter f(2);
     f.setAttenuation(120.0);
     f.setupDecimation(193, 88200, 22050, 2, 0.0);
-    Planes p(kFrames);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void FirDsdFilter73(benchmark::State& state)
 {
     selectKernels(state);
     CDsdFilter f(2);
-    Planes p(kFrames);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void StageRational160Over147(benchmark::State& state)
@@ -84,8 +84,8 @@ void StageRational160Over147(benchmark::State& state)
     CFsConverter f(2);
     f.setAttenuation(120.0);
     f.setupRatio(15361, 44100, 22050, 160, 147, 0.0);
-    Planes p(kFrames * 160 / 147 + 2);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames * 160 / 147 + 2);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void StageRational147Over320(benchmark::State& state)
@@ -94,8 +94,8 @@ void StageRational147Over320(benchmark::State& state)
     CFsConverter f(2);
     f.setAttenuation(120.0);
     f.setupRatio(56449, 96000, 22050, 147, 320, 0.0);
-    Planes p(kFrames);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void StageOversampling2(benchmark::State& state)
@@ -104,8 +104,8 @@ void StageOversampling2(benchmark::State& state)
     COversamplingFilter f(2);
     f.setAttenuation(120.0);
     f.init(193, 44100, 22050, 2, 0.0);
-    Planes p(kFrames * 2);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames * 2);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void StageAnyRatio16Phases(benchmark::State& state)
@@ -114,18 +114,18 @@ void StageAnyRatio16Phases(benchmark::State& state)
     CFsCwInterpolation f(2);
     f.setAttenuation(85.0);
     f.setup(384, 44100, 22000, 16, 48000.0f, 0.0);
-    Planes p(kFrames * 2);
-    run(state, [&] { return f.process(p.in, p.out, kFrames); });
+    Planes p(kStageFrames * 2);
+    run(state, [&] { return f.process(p.in, p.out, kStageFrames); });
 }
 
 void StageLinearInterpolation4(benchmark::State& state)
 {
     CLinearInterpolation f(2);
     f.setFactor(4);
-    Planes p(kFrames * 4);
+    Planes p(kStageFrames * 4);
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.process(p.in, p.out, kFrames));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * 2);
+        benchmark::DoNotOptimize(f.process(p.in, p.out, kStageFrames));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kStageFrames * 2);
 }
 
 } // namespace

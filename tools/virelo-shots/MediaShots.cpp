@@ -65,7 +65,7 @@ struct Song {
     bool protectedAsset;
 };
 
-// Invented names; songs tagged the usual way, with an artist and no album artist (see shotLibrary).
+// Invented names; songs tagged the usual way, with an artist and no album artist (see shotMediaLibrary).
 const Song kSongs[] = {
     {"Tin Roof/01.wav", "Annie", "The Rattling Band", "Tin Roof", "Rock", "Rask", 1, 271, 9, false, false},
     {"Tin Roof/02.wav", "(Live) Bramble", "The Rattling Band", "Tin Roof", "Rock", "Rask", 2, 216.4, 2, false, true},
@@ -92,7 +92,7 @@ struct ShotFolder {
 };
 
 /// The library of the shots, made once: files written, indexed, then described.
-std::shared_ptr<MPMediaLibrary> shotLibrary()
+std::shared_ptr<MPMediaLibrary> shotMediaLibrary()
 {
     static ShotFolder folder;
     static std::shared_ptr<MPMediaLibrary> library = [] {
@@ -153,7 +153,7 @@ std::shared_ptr<MPMediaLibrary> shotLibrary()
 /// formats looked up before the picture is taken.
 std::shared_ptr<UIView> browserOnPage(CGSize size, NSInteger page, std::shared_ptr<UIViewController> pushed = nullptr)
 {
-    shotLibrary();
+    shotMediaLibrary();
     auto window = UIWindow::create(CGRectMake(0, 0, size.width, size.height));
     auto browser = VRLiPodLibraryPages::makeBrowser();
     window->setRootViewController(browser);
@@ -178,7 +178,7 @@ std::shared_ptr<UIView> makeMediaSongsView(CGSize size)
 
 std::shared_ptr<UIView> makeMediaAlbumTracksView(CGSize size)
 {
-    shotLibrary();
+    shotMediaLibrary();
     std::vector<VRLMediaList::Collection> albums;
     for (const char* artist : {"The Rattling Band", "The Orchestra"})
         for (const auto& album : VRLiPodLibraryArtistsData::collectAlbumsByAlbumArtist(std::string(artist)))
@@ -212,7 +212,7 @@ std::shared_ptr<UIView> makeMediaArtistsView(CGSize size)
 
 std::shared_ptr<UIView> makeMediaSearchResultsView(CGSize size)
 {
-    shotLibrary();
+    shotMediaLibrary();
     auto screen = std::make_shared<VRLSearchResultViewController>();
     std::shared_ptr<UIView> window = showInWindow(screen, size);
     screen->exitQueryEdit();

@@ -2,15 +2,11 @@
 
 #include "engine/dsp/converters/FixedRatioStages.h"
 
-namespace
-{
-const FixedRatioStageDesign kStage2 = {
-    FixedRatioStageKind::Decimation, 352800, 1, 2, {129, 129}, {44000, 44000}, kTwiceGainDb};
-} // namespace
-
 CConverter2_8MHz_To_176_4kHz_FastRolloff::CConverter2_8MHz_To_176_4kHz_FastRolloff(uint32_t channels, int32_t row)
     : CConverter2_8MHz_To_176_4kHz(channels, row)
 {
+    static const FixedRatioStageDesign kStage2 = {
+        FixedRatioStageKind::Decimation, 352800, 1, 2, {129, 129}, {44000, 44000}, kTwiceGainDb};
     redesignFixedRatioStage(m_stages[1], kStage2, kRolloffAttenuationDb);
 }
 

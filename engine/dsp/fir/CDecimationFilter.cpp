@@ -8,16 +8,8 @@
 #include <cstring>
 #include <iterator>
 
-namespace
-{
-int64_t limitChannels(uint32_t channels)
-{
-    return channels < 8u ? int64_t(channels) : 8;
-}
-} // namespace
-
 CDecimationFilter::CDecimationFilter(uint32_t channels)
-    : m_history(limitChannels(channels), kHistorySize), m_channels(limitChannels(channels))
+    : m_history(firkernels::historyChannels(channels), kHistorySize), m_channels(firkernels::historyChannels(channels))
 {
     m_coeffs = new CFirLpfCoeffs();
     m_coeffs->setAttenuation(100.0);

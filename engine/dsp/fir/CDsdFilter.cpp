@@ -7,16 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
-namespace
-{
-int64_t limitChannels(uint32_t channels)
-{
-    return channels < 8u ? int64_t(channels) : 8;
-}
-} // namespace
-
 CDsdFilter::CDsdFilter(uint32_t channels)
-    : m_history(limitChannels(channels), kHistorySize), m_channels(limitChannels(channels))
+    : m_history(firkernels::historyChannels(channels), kHistorySize), m_channels(firkernels::historyChannels(channels))
 {
     m_coeffs = new CFirLpfCoeffs();
     m_coeffs->setAttenuation(35.0);

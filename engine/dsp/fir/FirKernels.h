@@ -52,4 +52,10 @@ const Table* avx512();
 /// For benchmarks and tests: make active() return `table` (null restores the automatic choice).
 void overrideKernels(const Table* table);
 
+/// Channels a filter keeps history for: at most 8.
+inline int64_t historyChannels(uint32_t channels)
+{
+    return channels < 8u ? int64_t(channels) : 8;
+}
+
 } // namespace firkernels

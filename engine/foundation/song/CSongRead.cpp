@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-constexpr uint32_t kEmptySampleRate = 44100;
-constexpr uint32_t kEmptyBitsPerSample = 16;
-
-} // namespace
-
 CSongRead::CSongRead() = default;
 
 CSongRead::~CSongRead()
@@ -99,12 +91,12 @@ const char* CSongRead::getFormatName()
 
 uint32_t CSongRead::getSampleRate()
 {
-    return groups.empty() ? kEmptySampleRate : groups.front()->getSampleRate();
+    return groups.empty() ? sequenceread::kEmptySampleRate : groups.front()->getSampleRate();
 }
 
 uint32_t CSongRead::getBitsPerSample()
 {
-    return groups.empty() ? kEmptyBitsPerSample : groups.front()->getBitsPerSample();
+    return groups.empty() ? sequenceread::kEmptyBitsPerSample : groups.front()->getBitsPerSample();
 }
 
 uint32_t CSongRead::getChannelCount()
@@ -118,7 +110,7 @@ uint32_t CSongRead::getChannelCount()
 uint64_t CSongRead::getBitRate()
 {
     if (groups.empty())
-        return static_cast<uint64_t>(kEmptySampleRate) * kEmptyBitsPerSample;
+        return static_cast<uint64_t>(sequenceread::kEmptySampleRate) * sequenceread::kEmptyBitsPerSample;
     return groups.front()->getBitRate();
 }
 

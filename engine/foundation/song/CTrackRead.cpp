@@ -8,14 +8,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace
-{
-
-constexpr uint32_t kEmptySampleRate = 44100;
-constexpr uint32_t kEmptyBitsPerSample = 16;
-
-} // namespace
-
 CTrackRead::CTrackRead() = default;
 
 CTrackRead::~CTrackRead()
@@ -90,12 +82,12 @@ const char* CTrackRead::getFormatName()
 
 uint32_t CTrackRead::getSampleRate()
 {
-    return readers.empty() ? kEmptySampleRate : readers.front()->getSampleRate();
+    return readers.empty() ? sequenceread::kEmptySampleRate : readers.front()->getSampleRate();
 }
 
 uint32_t CTrackRead::getBitsPerSample()
 {
-    return readers.empty() ? kEmptyBitsPerSample : readers.front()->getBitsPerSample();
+    return readers.empty() ? sequenceread::kEmptyBitsPerSample : readers.front()->getBitsPerSample();
 }
 
 uint32_t CTrackRead::getChannelCount()
@@ -109,7 +101,7 @@ uint32_t CTrackRead::getChannelCount()
 uint64_t CTrackRead::getBitRate()
 {
     if (readers.empty())
-        return static_cast<uint64_t>(kEmptySampleRate) * kEmptyBitsPerSample;
+        return static_cast<uint64_t>(sequenceread::kEmptySampleRate) * sequenceread::kEmptyBitsPerSample;
     return readers.front()->getBitRate();
 }
 

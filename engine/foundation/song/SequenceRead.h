@@ -13,6 +13,10 @@ namespace sequenceread
 
 using Index = std::atomic<uint64_t>;
 
+/// What an input without children reports: CD audio's rate and depth.
+constexpr uint32_t kEmptySampleRate = 44100;
+constexpr uint32_t kEmptyBitsPerSample = 16;
+
 /// Frames of the children before `current` plus the current child's position; 0 without children.
 template <class Child> int64_t position(const std::vector<Child*>& children, const Index& current)
 {

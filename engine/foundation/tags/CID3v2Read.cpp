@@ -17,12 +17,6 @@ constexpr int64_t kMaxTextBytes = 511;
 // User text descriptions are compared over at most this many characters.
 constexpr size_t kMaxDescriptionChars = 127;
 
-uint32_t syncsafeValue(const uint8_t* b)
-{
-    return (uint32_t(b[0] & 0x7F) << 21) | (uint32_t(b[1] & 0x7F) << 14) | (uint32_t(b[2] & 0x7F) << 7) |
-           uint32_t(b[3] & 0x7F);
-}
-
 void clearBuffer(wchar_t* buffer, size_t size)
 {
     if (buffer != nullptr && size > 0)

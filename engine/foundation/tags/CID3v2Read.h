@@ -72,6 +72,12 @@ public:
     virtual size_t getAlbumPeak(wchar_t* buffer, size_t size);
 
 protected:
+    /// A 28-bit "syncsafe" integer: four bytes of seven bits each, most significant first.
+    static uint32_t syncsafeValue(const uint8_t* b)
+    {
+        return (uint32_t(b[0] & 0x7F) << 21) | (uint32_t(b[1] & 0x7F) << 14) | (uint32_t(b[2] & 0x7F) << 7) |
+               uint32_t(b[3] & 0x7F);
+    }
     /// Reads the tag header at tagOffset; false when there is no "ID3" header.
     virtual bool readHeader();
     /// Decoded text of the first frame with the identifier.

@@ -7,12 +7,6 @@
 namespace
 {
 
-uint32_t syncsafeValue(const uint8_t* b)
-{
-    return (uint32_t(b[0] & 0x7F) << 21) | (uint32_t(b[1] & 0x7F) << 14) | (uint32_t(b[2] & 0x7F) << 7) |
-           uint32_t(b[3] & 0x7F);
-}
-
 // Copies the parts of the recording time "yyyy-MM-ddTHH:mm:ss" that the text holds into a mask.
 size_t composeFromRecordingTime(const wchar_t* recorded, size_t length, bool wantTime, wchar_t* buffer, size_t size)
 {

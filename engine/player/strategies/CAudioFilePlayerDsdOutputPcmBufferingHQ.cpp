@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr double kAttenuation = 120.0;
+constexpr double kStageAttenuation = 120.0;
 constexpr double kStage1GainDb = -6.020599913279624;
 
 using Row = CAudioFilePlayerDsdOutputPcmBufferingHQ::Row;
@@ -66,12 +66,12 @@ std::unique_ptr<CFirLpfBase> makeStage(const Stage& s, uint16_t channels, double
 {
     if (s.down == 1) {
         auto stage = std::make_unique<COversamplingFilter>(channels);
-        stage->setAttenuation(kAttenuation);
+        stage->setAttenuation(kStageAttenuation);
         stage->init(s.taps, s.rate, s.cutoff, s.up, gainDb);
         return stage;
     }
     auto stage = std::make_unique<CFsConverter>(channels);
-    stage->setAttenuation(kAttenuation);
+    stage->setAttenuation(kStageAttenuation);
     stage->setupRatio(s.taps, s.rate, s.cutoff, s.up, s.down, gainDb);
     return stage;
 }
