@@ -159,6 +159,8 @@ public:
     // Layout.
     void setNeedsLayout() { layoutNeeded = true; }
     bool needsLayout() const { return layoutNeeded; }
+    /// Asks for a display pass without redrawing this layer (a view whose layout is due lays out in it).
+    void setNeedsDisplayPass() { changed(); }
     void layoutIfNeeded();
     virtual void layoutSublayers() {}
 

@@ -126,7 +126,14 @@ public:
     void setAutoresizingMask(unsigned mask) { resizingMask = mask; }
     bool autoresizesSubviews() const { return resizesSubviews; }
     void setAutoresizesSubviews(bool value) { resizesSubviews = value; }
-    void setNeedsLayout() { layoutNeeded = true; }
+    /// Lays the view out in the next display pass, which it asks for: a table reloaded while its window shows
+    /// nothing else new still shows its new rows.
+    void setNeedsLayout()
+    {
+        layoutNeeded = true;
+        if (viewLayer != nullptr)
+            viewLayer->setNeedsDisplayPass();
+    }
     bool needsLayout() const { return layoutNeeded; }
     /// Lays out this view when asked for, then its subviews.
     void layoutIfNeeded();

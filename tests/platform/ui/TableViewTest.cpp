@@ -239,6 +239,23 @@ TEST_F(TableView, CellsAreReusedWhileScrollingToTheEnd)
     EXPECT_EQ(table->indexPathForCell(nullptr), std::nullopt);
 }
 
+// A table that showed nothing and is reloaded with rows while nothing else in the window changes (a library
+// that finished its scan after the screen appeared) asks the window for a repaint, whose layout shows the rows.
+TEST_F(TableView, ReloadingAnEmptyTableAsksForTheRepaintThatShowsItsRows)
+{
+    makeTable();
+    ViewSnapshot::render(*window, 1);
+    ASSERT_TRUE(table->visibleCells().empty());
+    int repaints = 0;
+    CALayer::setChangeCallback([&] { ++repaints; });
+    model.rows = {numbered("Song", 3)};
+    table->reloadData();
+    CALayer::setChangeCallback(nullptr);
+    EXPECT_GT(repaints, 0) << "nothing would draw the new rows";
+    ViewSnapshot::render(*window, 1); // the repaint: it lays out what is due, then draws
+    EXPECT_EQ(table->visibleCells().size(), 3u);
+}
+
 TEST_F(TableView, ReuseHandsOutPreparedCells)
 {
     model.rows = {numbered("Song", 100)};
