@@ -741,27 +741,25 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     newPlayer->setOutputSampleRate(static_cast<float>(rate));
 
     if (newMode != outputMode.load(std::memory_order_acquire)) {
-        const float volume = oldPlayer->getMasterVolume();
-        const float gain = oldPlayer->getDynamicControl()->getGainDb();
-        float bands[kEqBands];
-        for (int b = 0; b < kEqBands; ++b)
-            bands[b] = oldPlayer->getDynamicControl()->getEqBandGain(static_cast<unsigned>(b));
+        const float volumeBefore = oldPlayer->getMasterVolume();
         // The device is not running yet, so nothing is rendered from the old player: no fade to wait for.
         stopPlayerAndWait(false);
         outputMode.store(newMode, std::memory_order_release);
-        const float carried = (rate >= kLowestDsdRate || !masterVolumeEnabled) ? 0.0f : volume;
-        if (newPlayer->getMasterVolume() != carried) {
-            newPlayer->setMasterVolume(carried);
+        // Nothing of what the old player applied is carried over: the new one plays with the user's volume and
+        // equaliser as it may apply them. The PCM-output player holds the user's own; the DSD-output player, which
+        // passes a DSD source's bits through, has neither (0 dB, flat). So the bypass of one output never becomes
+        // the user's setting, and the user's volume is never raised by the change.
+        applyUserVolume();
+        if (newPlayer->getMasterVolume() != volumeBefore)
             postOnMain(masterVolumeChangedNotification, &VRLHostWatchObserver::hostMasterVolumeDidChange);
-        }
-        newPlayer->getDynamicControl()->setGainDb(gain);
-        // The equaliser heard must stay the equaliser shown: the band gains move with the song.
-        for (int b = 0; b < kEqBands; ++b)
-            newPlayer->getDynamicControl()->setEqBandGain(static_cast<unsigned>(b), bands[b]);
         stopPlayerAndWait(false);
         if (trackInfo != nullptr)
             attachLoadedSong(newPlayer);
     }
+    // The equaliser's bypass follows the device's rate: the user's equaliser is given again to the current
+    // player, as it may apply it there.
+    if (equaliserRefresh)
+        equaliserRefresh();
     setPlayerStatus(savedStatus);
     setScanMode(savedScan);
     setAuditionMode(savedAudition);
@@ -826,8 +824,6 @@ bool VRLHost::isOutputRateSuitable(double songRate)
 void VRLHost::applyOutputSampleRate(double rate)
 {
     const double r = chooseOutputSampleRate(rate);
-    if (r >= kLowestDsdRate && getMasterVolume() < 0.0f)
-        setPlayerVolume(0.0f, true);
     deviceManager->setSampleRate(r, false);
     postBypassStatus();
 }
@@ -838,8 +834,6 @@ void VRLHost::setSynchronizeSampleRate(bool on)
     if (!on || trackInfo == nullptr)
         return;
     const double r = chooseOutputSampleRate(trackInfo->sampleRate);
-    if (r >= kLowestDsdRate && getMasterVolume() < 0.0f)
-        setPlayerVolume(0.0f, true);
     deviceManager->setSampleRate(r, true);
     postBypassStatus();
 }
@@ -961,8 +955,6 @@ void VRLHost::timerCallback()
             const std::string error = deviceManager->setSampleRate(r, true);
             if (!error.empty())
                 setPlayerStatus(VRLPlayerStatus::Stop);
-            if (isDsdOutput() && getMasterVolume() < 0.0f)
-                setPlayerVolume(0.0f, true);
             postBypassStatus();
         }
         if (rateChangePending.load(std::memory_order_acquire))
@@ -1134,18 +1126,19 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
 // ---------------------------------------------------------------------------------------------------------------
 // Volume, equaliser, saved state, now playing and played-song reports
 
-float VRLHost::effectiveVolume(float dB)
+void VRLHost::applyUserVolume()
 {
-    return VRLHostOutputRatePolicy::effectiveVolume(dB, deviceManager->getCurrentDevice() != nullptr, deviceRate(),
-                                                    masterVolumeEnabled);
+    pcmPlayer->setMasterVolume(VRLHostOutputRatePolicy::playerVolume(masterVolume, false));
+    if (dsdPlayer != nullptr)
+        dsdPlayer->setMasterVolume(VRLHostOutputRatePolicy::playerVolume(masterVolume, true));
 }
 
-bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
+bool VRLHost::setUserVolume(float dB, bool tellWatch)
 {
-    CAudioFilePlayerBase* player = getCurrentPlayer();
-    if (player->getMasterVolume() == dB)
+    if (masterVolume == dB)
         return false;
-    player->setMasterVolume(dB);
+    masterVolume = dB;
+    applyUserVolume();
     postOnMain(masterVolumeChangedNotification, tellWatch ? &VRLHostWatchObserver::hostMasterVolumeDidChange : nullptr);
     onMain([this] { nowPlaying.publishVolume(nowPlayingVolume()); });
     return true;
@@ -1153,24 +1146,24 @@ bool VRLHost::setPlayerVolume(float dB, bool tellWatch)
 
 float VRLHost::getMasterVolume() const
 {
-    return getCurrentPlayer()->getMasterVolume();
+    return masterVolume;
 }
 
 void VRLHost::setMasterVolume(float dB)
 {
-    setPlayerVolume(effectiveVolume(dB), true);
+    setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), true);
 }
 
 void VRLHost::setMasterVolumeFromRemote(float dB)
 {
-    setPlayerVolume(effectiveVolume(dB), false);
+    setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), false);
 }
 
 bool VRLHost::setMasterVolumeEnabled(bool on)
 {
     if (on != masterVolumeEnabled) {
         masterVolumeEnabled = on;
-        setPlayerVolume(0.0f, true);
+        setUserVolume(0.0f, true);
         onMain([this] {
             platform::NotificationCenter::defaultCenter().post(masterVolumeChangedNotification);
             if (watchObserver != nullptr) {
@@ -1190,12 +1183,15 @@ float VRLHost::getEQMasterGain() const
 
 void VRLHost::setEQMasterGain(float dB)
 {
+    // DSD output has no equaliser: the DSD-output player stays neutral, so that a DSD source passes bit for bit.
+    if (outputMode.load(std::memory_order_acquire) == VRLOutputMode::Dsd)
+        return;
     getCurrentPlayer()->getDynamicControl()->setGainDb(dB);
 }
 
 void VRLHost::setEQBandGain(float dB, int band)
 {
-    if (band < 0 || band >= kEqBands)
+    if (band < 0 || band >= kEqBands || outputMode.load(std::memory_order_acquire) == VRLOutputMode::Dsd)
         return;
     getCurrentPlayer()->getDynamicControl()->setEqBandGain(static_cast<unsigned>(band), dB);
 }
@@ -1217,7 +1213,7 @@ void VRLHost::saveState()
     state.repeat = playList.isRepeat();
     state.synchronizeSampleRate = synchronizeSampleRate;
     state.highQualityConversion = highQualityConversion;
-    state.masterVolume = getMasterVolume();
+    state.masterVolume = masterVolume;
     state.masterVolumeEnabled = masterVolumeEnabled;
     state.position = static_cast<float>(getCurrentPlayer()->getPositionPercent() * 0.01);
     state.currentSong = currentSong;
@@ -1241,7 +1237,7 @@ bool VRLHost::restoreState()
     }
     // The switch first: switching resets the volume, which would otherwise lose the stored one.
     setMasterVolumeEnabled(state.masterVolumeEnabled);
-    setPlayerVolume(effectiveVolume(state.masterVolume), true);
+    setUserVolume(VRLHostOutputRatePolicy::userVolume(state.masterVolume, masterVolumeEnabled), true);
     return masterVolumeEnabled;
 }
 

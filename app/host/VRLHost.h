@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,8 @@ public:
     void nextTrackApproaching(CAudioFileTransport* transport) override;
 
     // ---- Volume, equaliser, saved state, now playing, reports ----
+    /// The user's volume (0 dB while the application volume is off), whatever the current player applies of it:
+    /// DSD output plays at 0 dB without changing it.
     float getMasterVolume() const;
     void setMasterVolume(float dB) override;
     void setMasterVolumeFromRemote(float dB);
@@ -207,6 +210,9 @@ public:
 
     /// The remote to tell of changes (null: none); main thread.
     void setWatchObserver(VRLHostWatchObserver* observer) { watchObserver = observer; }
+    /// Run whenever the device starts, after the player that serves it became current: gives that player the
+    /// user's equaliser again (the equaliser model's push). Empty: none. Main thread.
+    void setEqualiserRefresh(std::function<void()> refresh) { equaliserRefresh = std::move(refresh); }
 
 private:
     CAudioFilePlayerBase* playerFor(VRLOutputMode mode) const;
@@ -236,9 +242,13 @@ private:
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
 
-    /// Sets the current player's volume when it differs and queues the notification; returns whether it changed.
-    bool setPlayerVolume(float dB, bool tellWatch);
-    float effectiveVolume(float dB);
+    /// Makes dB the user's volume and gives the players what they apply of it; when the user's volume changed,
+    /// queues the notification (and tells the watch bridge when asked to). Returns whether it changed.
+    bool setUserVolume(float dB, bool tellWatch);
+    /// Gives each player what it applies of the user's volume: the PCM-output player the volume itself, also
+    /// while the other player is current (so it is already there when it becomes current again), the DSD-output
+    /// player 0 dB.
+    void applyUserVolume();
     double deviceRate();
     /// The selectable rates as the sample-rate list validates them.
     std::vector<double> validOutputRates();
@@ -271,6 +281,10 @@ private:
     int32_t currentTrack = 0;
     std::vector<double> hardwareSampleRates;
     bool masterVolumeEnabled = false;
+    /// The user's volume in dB: what the application volume is set to, 0 dB while it is off. Only the user's
+    /// changes (and the switch) change it; what DSD output bypasses stays out of it.
+    float masterVolume = 0.0f;
+    std::function<void()> equaliserRefresh;
     std::atomic<bool> nextSongPending{false};
     std::atomic<uint64_t> listEndCount{0};
     std::atomic<uint64_t> fadeWaitPollCount{0};

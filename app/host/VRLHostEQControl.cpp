@@ -7,11 +7,17 @@
 VRLEQManager* VRLHostEQControl::connectSharedModel()
 {
     VRLEQManager::setSharedHostControl(std::make_shared<VRLHostEQControl>());
-    return VRLEQManager::sharedInstance();
+    VRLEQManager* model = VRLEQManager::sharedInstance();
+    // The model lives as long as the process: the host may call it back for as long as it exists.
+    if (VRLHost* host = VRLHost::getInstance())
+        host->setEqualiserRefresh([model] { model->pushGainsToHost(); });
+    return model;
 }
 
 void VRLHostEQControl::disconnectSharedModel()
 {
+    if (VRLHost* host = VRLHost::getInstance())
+        host->setEqualiserRefresh(nullptr);
     VRLEQManager::setSharedHostControl(nullptr);
 }
 

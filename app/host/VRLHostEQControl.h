@@ -11,7 +11,8 @@ class VRLHostEQControl : public VRLEQHostControl
 {
 public:
     /// Installs a control on the holder's host as the shared model's host, creates the shared model when it does
-    /// not exist yet (which reads the stored setting and pushes it to the host) and returns it. Main thread.
+    /// not exist yet (which reads the stored setting and pushes it to the host) and returns it; the host has the
+    /// model push its gains again whenever its device starts (another player, another rate). Main thread.
     static VRLEQManager* connectSharedModel();
     /// Gives the shared model a detached host again (before the host is released).
     static void disconnectSharedModel();

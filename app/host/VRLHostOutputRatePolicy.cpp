@@ -75,10 +75,12 @@ bool VRLHostOutputRatePolicy::isEQBypassed(bool hasDevice, double deviceRate, in
     return deviceRate >= 176400.0 && deviceGeneration >= 1 && deviceGeneration <= 3;
 }
 
-float VRLHostOutputRatePolicy::effectiveVolume(float wantedDb, bool hasDevice, double deviceRate,
-                                               bool masterVolumeEnabled)
+float VRLHostOutputRatePolicy::userVolume(float wantedDb, bool masterVolumeEnabled)
 {
-    if ((hasDevice && deviceRate >= kLowestDsdRate) || !masterVolumeEnabled)
-        return 0.0f;
-    return wantedDb;
+    return masterVolumeEnabled ? wantedDb : 0.0f;
+}
+
+float VRLHostOutputRatePolicy::playerVolume(float userDb, bool dsdOutputPlayer)
+{
+    return dsdOutputPlayer ? 0.0f : userDb;
 }

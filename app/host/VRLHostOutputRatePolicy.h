@@ -39,7 +39,11 @@ public:
     static bool isDsdOutput(bool hasDevice, double deviceRate);
     /// The equaliser is bypassed: DSD output, or 176.4 kHz and above on the older device generations (1 to 3).
     static bool isEQBypassed(bool hasDevice, double deviceRate, int deviceGeneration);
-    /// The volume the player is given for a wanted one: full (0 dB) on DSD output or while the application volume
-    /// is off, the wanted one otherwise.
-    static float effectiveVolume(float wantedDb, bool hasDevice, double deviceRate, bool masterVolumeEnabled);
+    /// The user's volume for a wanted one: the wanted one while the application volume is in use, else full (0 dB),
+    /// the system volume being the one that applies.
+    static float userVolume(float wantedDb, bool masterVolumeEnabled);
+    /// What a player applies of the user's volume: the PCM-output player the user's volume itself; the DSD-output
+    /// player nothing (0 dB), since DSD output carries the source's own bits. The user's volume is never changed by
+    /// this bypass.
+    static float playerVolume(float userDb, bool dsdOutputPlayer);
 };

@@ -95,8 +95,9 @@ public:
     void saveCurrentSettings();
     void loadCurrentSettings();
 
-    /// Sends the effective master and band gains to the host again, whatever the host holds: the host calls this
-    /// after it changed players, since a new player starts flat.
+    /// Sends the effective master and band gains to the host again, whatever the host holds: the host has this
+    /// called whenever its device starts, since the player then current may hold other gains, and whether the
+    /// equaliser is bypassed follows the device's rate.
     void pushGainsToHost();
 
     /// Drives another host (null: a detached stand-in that only holds the gains) and pushes the gains to it.

@@ -213,13 +213,18 @@ INSTANTIATE_TEST_SUITE_P(Table, VRLHostOutputRateEQBypass,
                                                             "gen" + std::to_string(c.generation)});
                          });
 
-TEST(VRLHostOutputRatePolicy, TheVolumeIsFullOnDsdOutputOrWhileTheApplicationVolumeIsOff)
+TEST(VRLHostOutputRatePolicy, TheUsersVolumeIsFullWhileTheApplicationVolumeIsOff)
 {
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, 96000, true), -12.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, false, 0, true), -12.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, 96000, false), 0.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, true, kPolicyDsd64, true), 0.0f);
-    EXPECT_EQ(Policy::effectiveVolume(-12.0f, false, kPolicyDsd64, true), -12.0f) << "without a device, no DSD output";
+    EXPECT_EQ(Policy::userVolume(-12.0f, true), -12.0f);
+    EXPECT_EQ(Policy::userVolume(-12.0f, false), 0.0f) << "the system volume applies";
+    EXPECT_EQ(Policy::userVolume(0.0f, true), 0.0f);
+}
+
+TEST(VRLHostOutputRatePolicy, OnlyTheDsdOutputPlayerBypassesTheUsersVolume)
+{
+    EXPECT_EQ(Policy::playerVolume(-12.0f, false), -12.0f) << "the PCM-output player plays at the user's volume";
+    EXPECT_EQ(Policy::playerVolume(-12.0f, true), 0.0f) << "DSD output has no volume";
+    EXPECT_EQ(Policy::playerVolume(0.0f, true), 0.0f);
 }
 
 } // namespace

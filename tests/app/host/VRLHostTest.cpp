@@ -442,12 +442,18 @@ TEST_F(VRLHostTest, EqualiserModelDrivesTheHostAndKnowsWhenItIsBypassed)
     ASSERT_TRUE(h.isDsdOutput());
     EXPECT_FALSE(model->eqSwitchEnabled());
     EXPECT_FALSE(model->eqSwitch());
-    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "the gains went along to the DSD-output player";
+    EXPECT_EQ(h.getEQBandGain(0), 0.0f) << "the DSD-output player plays without the equaliser";
+    EXPECT_EQ(player().getDynamicControl()->getEqBandGain(1), 0.0f);
 
+    // A preset chosen meanwhile is stored, and heard once the output is PCM again.
+    model->set(&model->presets()[3]); // "Treble Booster"
+    EXPECT_EQ(h.getEQBandGain(9), 0.0f);
     h.applyOutputSampleRate(44100.0);
     EXPECT_TRUE(model->eqSwitchEnabled());
     EXPECT_TRUE(model->eqSwitch());
-    EXPECT_EQ(h.getEQBandGain(0), 5.0f) << "and came back with the song";
+    EXPECT_EQ(h.getEQBandGain(9), 5.0f) << "the user's equaliser came back with the PCM output";
+    EXPECT_EQ(h.getEQBandGain(0), 0.0f);
+    model->set(&bassBooster);
 
     model->setEqSwitch(false);
     EXPECT_EQ(h.getEQBandGain(0), 0.0f) << "switched off, the host holds a flat equaliser";
@@ -465,7 +471,7 @@ TEST_F(VRLHostTest, EqualiserModelDrivesTheHostAndKnowsWhenItIsBypassed)
     VRLHostEQControl::disconnectSharedModel();
 }
 
-TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume)
+TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithoutVolumeOrEqualiser)
 {
     VRLHost& h = rig.up();
     const auto list = songEntries(kSingles);
@@ -480,16 +486,23 @@ TEST_F(VRLHostTest, DsdDeviceMovesTheSongToTheDsdPlayerWithItsGainsAndFullVolume
     h.applyOutputSampleRate(2822400.0);
     EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Dsd) << "a 1-bit device is served by the DSD-output player";
     EXPECT_TRUE(h.isDsdOutput());
-    EXPECT_EQ(h.getMasterVolume(), 0.0f) << "no volume on DSD output";
-    EXPECT_EQ(h.getEQMasterGain(), -3.0f);
-    EXPECT_EQ(h.getEQBandGain(2), 4.0f) << "the band gains move with the song";
-    EXPECT_EQ(h.getEQBandGain(9), -2.5f);
+    EXPECT_EQ(player().getMasterVolume(), 0.0f) << "no volume on DSD output";
+    EXPECT_EQ(h.getMasterVolume(), -10.0f) << "the user's volume stays what the user set";
+    EXPECT_EQ(h.getEQMasterGain(), 0.0f) << "no equaliser on DSD output";
+    EXPECT_EQ(h.getEQBandGain(2), 0.0f);
+    EXPECT_EQ(h.getEQBandGain(9), 0.0f);
+    h.setEQBandGain(6.0f, 5);
+    EXPECT_EQ(h.getEQBandGain(5), 0.0f) << "the DSD-output player stays neutral";
     EXPECT_TRUE(player().hasInput());
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 
     h.applyOutputSampleRate(44100.0);
     EXPECT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
+    EXPECT_EQ(player().getMasterVolume(), -10.0f) << "the PCM-output player plays at the user's volume again";
+    EXPECT_EQ(h.getMasterVolume(), -10.0f);
+    EXPECT_EQ(h.getEQMasterGain(), -3.0f);
     EXPECT_EQ(h.getEQBandGain(2), 4.0f);
+    EXPECT_EQ(h.getEQBandGain(9), -2.5f);
     EXPECT_TRUE(player().hasInput());
 }
 
