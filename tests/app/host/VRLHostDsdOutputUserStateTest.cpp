@@ -366,4 +366,31 @@ TEST_F(VRLHostDsdOutputUserState, AStartOnDsdOutputKeepsTheStoredVolume)
     EXPECT_NEAR(gain.db, -20.0, 0.1);
 }
 
+// The DSD output's card goes away (a route change) and another card, which plays PCM, takes its place: the
+// PCM-output player becomes current with the user's volume and the stored equaliser.
+TEST_F(VRLHostDsdOutputUserState, ARouteChangeFromDsdOutputToAPcmCardKeepsTheUsersSetting)
+{
+    VRLHost& h = rig.up();
+    StoredEqualiser equaliser;
+    h.setMasterVolumeEnabled(true);
+    h.setMasterVolume(-20.0f);
+    const auto list = songEntries({kDsdSong});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(kDsd64);
+    ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Dsd);
+    ASSERT_EQ(h.getCurrentPlayer()->getMasterVolume(), 0.0f);
+    ASSERT_EQ(h.getEQBandGain(kBand1k), 0.0f);
+
+    auto card = rig.route.testPcm("Test DAC");
+    card->rates = {44100, 48000, 96000};
+    session::AudioSession::postRouteChange(session::AVAudioSessionRouteChangeReasonOldDeviceUnavailable);
+    ASSERT_TRUE(pumpUntil([&] { return h.getOutputMode() == VRLOutputMode::Pcm; }));
+    EXPECT_FALSE(h.isDsdOutput());
+    EXPECT_EQ(h.getCurrentPlayer()->getMasterVolume(), -20.0f) << "the PCM card plays at the user's volume";
+    EXPECT_EQ(h.getMasterVolume(), -20.0f);
+    EXPECT_TRUE(equaliser.model->eqSwitch());
+    EXPECT_EQ(h.getEQBandGain(kBand1k), kBandGainDb) << "and with the stored equaliser";
+}
+
 } // namespace hostdsduserstate
