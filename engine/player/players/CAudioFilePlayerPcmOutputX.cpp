@@ -245,6 +245,9 @@ void CAudioFilePlayerPcmOutputX::renderWhileBusy(float** outputs, int64_t count)
         }
     }
     rampAfterBusy = rampAfterBusy || wasSounding;
+    // The chain's filters did not see this glide: what they hold (an equaliser's tail still ringing, say) must not
+    // sound when they run again, later and out of place.
+    dynamicControl->clearFilterHistories();
 }
 
 int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)

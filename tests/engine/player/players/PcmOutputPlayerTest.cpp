@@ -550,6 +550,50 @@ TEST_F(PcmPlayerSongEnd, TheEqualisersTailFollowsTheLastSampleWithoutAGap)
     }
 }
 
+// The chain held by another thread in the block after the song's end, as the host holds it when it loads the first
+// song of the list again: that block glides from the tail's last sample to silence, and the silence stays. The
+// equaliser's state of the moment the chain was held does not sound once it runs again (it came out as a burst of
+// the held tail, followed by its decay).
+TEST_F(PcmPlayerSongEnd, AChainHeldAfterTheEndLeavesNothingBehind)
+{
+    std::unique_ptr<PcmRenderer> r = playToTheEnd(kBassBooster);
+    const int64_t held = r->keptFrames();
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> hold(player->chainLock());
+        stage.store(1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    r->renderBlock(true);
+    stage.store(2);
+    holder.join();
+    while (r->keptFrames() < held + 22050)
+        r->renderBlock(true);
+
+    const std::vector<float> expected = endToneThroughChain(kBassBooster, 22050);
+    const std::vector<float>& out = r->channel(0);
+    for (size_t i = 0; i < static_cast<size_t>(held); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-7f) << "frame " << i;
+    EXPECT_NE(out[static_cast<size_t>(held) - 1], 0.0f) << "the tail was sounding when the chain was held";
+    EXPECT_LE(largestStepIn(out, static_cast<size_t>(held) - 1, out.size()),
+              largestStepIn(expected, 0, expected.size()));
+    // After the held block's glide: silence, and nothing but silence.
+    const size_t glideEnd = static_cast<size_t>(held + kJumpRamp + 1);
+    float after = 0.0f;
+    size_t at = 0;
+    for (size_t i = glideEnd; i < out.size(); ++i)
+        if (std::fabs(out[i]) > after) {
+            after = std::fabs(out[i]);
+            at = i;
+        }
+    EXPECT_EQ(after, 0.0f) << "at frame " << at << ", " << static_cast<int64_t>(at) - held
+                           << " after the chain was held";
+    player->detachInput();
+}
+
 TEST_F(PcmPlayer, AnInputOnAnOpticalDiscPrefillsMore)
 {
     attach(PlayerTestInput::Spec().withTracks({1200000}).withOptical(true));
