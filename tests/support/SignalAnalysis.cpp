@@ -149,6 +149,60 @@ double toneResolutionHz(size_t n, double rate)
     return std::sqrt(1.0 + (kWindowBeta / std::numbers::pi) * (kWindowBeta / std::numbers::pi)) * rate / double(n);
 }
 
+namespace
+{
+// In-place radix-2 FFT of a power-of-two length.
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2.0 * std::numbers::pi / double(len);
+        for (size_t i = 0; i < n; i += len) {
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> w = std::polar(1.0, angle * double(k));
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+} // namespace
+
+double thdPlusNoiseDb(const float* x, size_t n, double frequency, double rate, double lowHz, double highHz)
+{
+    size_t m = 1;
+    while (m * 2 <= n)
+        m *= 2;
+    if (m < 16)
+        return 0.0;
+    double wsum = 0.0;
+    const std::vector<double>& win = kaiserWindow(m, wsum);
+    std::vector<std::complex<double>> spectrum(m);
+    for (size_t i = 0; i < m; ++i)
+        spectrum[i] = double(x[i]) * win[i];
+    fft(spectrum);
+    const double lobe = toneResolutionHz(m, rate);
+    double tone = 0.0, rest = 0.0;
+    for (size_t k = 0; k <= m / 2; ++k) {
+        const double f = double(k) * rate / double(m);
+        const double p = std::norm(spectrum[k]);
+        if (std::fabs(f - frequency) <= lobe)
+            tone += p;
+        else if (f >= lowHz && f <= highHz)
+            rest += p;
+    }
+    return tone > 0.0 ? 10.0 * std::log10(std::max(rest, 1e-300) / tone) : 0.0;
+}
+
 double toDb(double amplitude)
 {
     return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -400.0;

@@ -33,6 +33,12 @@ std::complex<double> tonePhasor(const float* x, size_t n, double frequency, doub
 /// Half-width of the measuring window's main lobe in Hz for n samples at `rate`.
 double toneResolutionHz(size_t n, double rate);
 
+/// THD+N of a tone at `frequency` in x: the power between lowHz and highHz that is not the tone's (its harmonics,
+/// images, spurs and noise) relative to the tone's power, in dB. Measured on the first power-of-two samples of x
+/// (the largest that fit n) with the window of toneAmplitude; the tone's share is its window's main lobe, which
+/// also takes in a tone whose frequency is off by less than the lobe's half-width.
+double thdPlusNoiseDb(const float* x, size_t n, double frequency, double rate, double lowHz, double highHz);
+
 /// 20 log10(a), with a floor of -400 dB for 0.
 double toDb(double amplitude);
 

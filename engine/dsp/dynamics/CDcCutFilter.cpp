@@ -62,6 +62,11 @@ float CDcCutFilter::getCoefficient(unsigned channel) const
     return channel < kMaxChannels ? block->r[channel].load(std::memory_order_relaxed) : 1.0f;
 }
 
+void CDcCutFilter::clearHistory()
+{
+    clearPending.store(true, std::memory_order_release);
+}
+
 uint32_t CDcCutFilter::process(float* const* planes, uint32_t count)
 {
     if (clearPending.exchange(false, std::memory_order_acquire)) {

@@ -21,6 +21,8 @@ public:
     /// R of a channel (1.0 while off).
     float getCoefficient(unsigned channel) const;
     uint32_t process(float* const* planes, uint32_t count);
+    /// Any thread: the history is cleared at the start of the next block.
+    void clearHistory();
 
 private:
     struct Block {

@@ -95,6 +95,12 @@ float CDynamicControl::takePeak(unsigned channel)
     return heldPeaks[channel].exchange(kSilentPeakDb, std::memory_order_relaxed);
 }
 
+void CDynamicControl::clearFilterHistories()
+{
+    dcCut->clearHistory();
+    eq->clearHistory();
+}
+
 uint32_t CDynamicControl::process(float* const* planes, uint32_t count)
 {
     if (planes == nullptr)

@@ -55,6 +55,9 @@ public:
     void setFadeSongLength(double seconds);
     void setFadePosition(double seconds);
     void resetPeaks();
+    /// Any thread: the filters of the chain (DC cut, equaliser) start their next block from a cleared history, as
+    /// after output that did not go through the chain (what they held would sound as a burst out of place).
+    void clearFilterHistories();
 
     uint16_t getChannelCount() const { return channelCount; }
     CFadeControl& getFadeControl() { return *fade; }

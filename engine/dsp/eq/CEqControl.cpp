@@ -59,6 +59,12 @@ C10BandEqualizerDoublePrecisionPcm* CEqControl::getEqualizer(unsigned channel) c
     return channel < channelCount ? equalizers[channel] : nullptr;
 }
 
+void CEqControl::clearHistory()
+{
+    for (unsigned ch = 0; ch < channelCount; ++ch)
+        equalizers[ch]->reset();
+}
+
 uint32_t CEqControl::process(float* const* planes, uint32_t count)
 {
     if (channelCount == 0 || planes == nullptr)

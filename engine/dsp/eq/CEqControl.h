@@ -31,6 +31,8 @@ public:
 
     /// Filters each channel's plane in place (a null plane is skipped).
     uint32_t process(float* const* planes, uint32_t count);
+    /// Any thread: every channel's filter state is cleared at the start of its next block.
+    void clearHistory();
 
 private:
     C10BandEqualizerDoublePrecisionPcm** equalizers = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/dsp/fir/CDecimationFilter.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -82,9 +83,18 @@ CRealTimeFsConverterPcmOutput::Stages::Stages(uint32_t channels, uint64_t inputR
             cutoff = 40000;
         }
     }
+    cutoff = interpolatorCutoff(cutoff, r, o);
     interpolator->setup(interpolationTaps, static_cast<int32_t>(r), cutoff, phases, static_cast<float>(o), 0.0);
     if (latencyRate > 0)
         latency += static_cast<double>(interpolator->getDelay()) / latencyRate;
+}
+
+int32_t CRealTimeFsConverterPcmOutput::interpolatorCutoff(int32_t cutoff, uint64_t inputRate, uint64_t outputRate)
+{
+    const uint64_t lower = std::min(inputRate, outputRate);
+    const uint64_t limit = kCutoffAt44_1kHz * lower / 44100;
+    // No rate (nothing to convert yet) leaves the design as it is.
+    return lower > 0 && cutoff > 0 && static_cast<uint64_t>(cutoff) > limit ? static_cast<int32_t>(limit) : cutoff;
 }
 
 CRealTimeFsConverterPcmOutput::CRealTimeFsConverterPcmOutput(uint32_t channels_)

@@ -19,6 +19,12 @@ public:
     double getLatencySeconds() const override;
     void reconfigure() override;
 
+    /// The interpolators' cut-offs are made for rates of 44.1 kHz and more. Below that (a source or an output at
+    /// 8 to 32 kHz) the cut-off is held at the share of the lower rate that 22 kHz is of 44.1 kHz, so that the
+    /// filter still ends below the source's images (or the output's aliases) with unity gain in its passband.
+    static int32_t interpolatorCutoff(int32_t cutoff, uint64_t inputRate, uint64_t outputRate);
+    static constexpr uint64_t kCutoffAt44_1kHz = 22000;
+
     // Control side: the stages built for the stored pair (their designs only; the processing side runs them).
     bool isInterpolatorActive() const;
     bool isDecimatorActive() const;

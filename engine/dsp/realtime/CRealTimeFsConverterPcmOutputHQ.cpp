@@ -28,8 +28,10 @@
 #include "engine/dsp/converters/CConverter88_2kHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter88_2kHz_To_48kHz.h"
 #include "engine/dsp/converters/CConverter96kHz_To_44_1kHz.h"
+#include "engine/dsp/converters/CConverterOversamplerChain.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -122,6 +124,28 @@ int CRealTimeFsConverterPcmOutputHQ::tableIndex(uint64_t in, uint64_t out)
     return row < 0 || column < 0 ? -1 : row + column;
 }
 
+CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createOversampledConverter(uint64_t in, uint64_t out) const
+{
+    if (in == 0 || in >= kInputRates[6] || out >= kInputRates[6])
+        return nullptr;
+    // The smallest integer factor that reaches the output rate itself or a PCM rate of the table.
+    const uint64_t highest = std::max(out, kOutputRates[5]);
+    for (uint64_t factor = 2; factor <= uint64_t(kMaxOversampling) && in * factor <= highest; ++factor) {
+        const uint64_t mid = in * factor;
+        std::unique_ptr<CConverterPcmOutputDspBase> next;
+        if (mid != out) {
+            const int index = tableIndex(mid, out);
+            if (index < 0)
+                continue;
+            next.reset(createConverter(index));
+            if (next == nullptr)
+                continue;
+        }
+        return new CConverterOversamplerChain(channels, int32_t(in), int32_t(factor), std::move(next));
+    }
+    return nullptr;
+}
+
 CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createConverter(int index) const
 {
     const uint32_t ch = channels;
@@ -209,11 +233,13 @@ void CRealTimeFsConverterPcmOutputHQ::reconfigure()
         const int index = tableIndex(in, out);
         if (index >= 0)
             next->converter.reset(createConverter(index));
+        else
+            next->converter.reset(createOversampledConverter(in, out));
         if (next->converter != nullptr) {
             next->latency = static_cast<double>(next->converter->getLatency()) / static_cast<double>(in);
         } else {
-            // A pair outside the table: convert it on the light path rather than report a conversion without a
-            // stage.
+            // A pair outside the table that no integer oversampling brings into it: convert it on the light path
+            // rather than report a conversion without a stage.
             next->fallback = std::make_unique<CRealTimeFsConverterPcmOutput>(channels);
             next->fallback->setRates(in, out);
             next->latency = next->fallback->getLatencySeconds();

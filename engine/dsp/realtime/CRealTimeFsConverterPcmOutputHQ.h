@@ -1,7 +1,9 @@
 #pragma once
 // "High Quality" real-time converter: one fixed-ratio converter picked from a table of 9 input rates by 6 output
-// rates. A class serves its own pair and the pairs at twice and four times both rates. Pairs outside the table
-// are converted by the "Light Load" path, so that a converting pair always has a stage.
+// rates. A class serves its own pair and the pairs at twice and four times both rates. A source rate outside the
+// table that an integer factor takes to the output rate or to a PCM rate of the table (8 to 32 kHz, 64 kHz) is
+// oversampled by that factor with the table's quality and then converted by the table. Other pairs are converted
+// by the "Light Load" path, so that a converting pair always has a stage.
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputBase.h"
 #include "engine/dsp/realtime/CRealTimeHandover.h"
 
@@ -27,12 +29,18 @@ public:
     bool isUsingFallback() const;
     const CRealTimeFsConverterPcmOutput* getFallback() const;
 
+    /// Largest factor of the oversampler in front of the table.
+    static constexpr int32_t kMaxOversampling = 64;
+
 private:
     struct Stages;
 
     /// Index into the table (row + column), or -1 for a rate outside it.
     static int tableIndex(uint64_t inputRate, uint64_t outputRate);
     CConverterPcmOutputDspBase* createConverter(int index) const;
+    /// An integer oversampler in front of the table for a pair outside it, or null when no factor up to
+    /// kMaxOversampling reaches the output rate or a PCM rate of the table.
+    CConverterPcmOutputDspBase* createOversampledConverter(uint64_t inputRate, uint64_t outputRate) const;
 
     int32_t rollOffSelector = 0;
     CRealTimeHandover<Stages> stages;

@@ -245,6 +245,9 @@ void CAudioFilePlayerPcmOutputX::renderWhileBusy(float** outputs, int64_t count)
         }
     }
     rampAfterBusy = rampAfterBusy || wasSounding;
+    // The chain's filters did not see this glide: what they hold (an equaliser's tail still ringing, say) must not
+    // sound when they run again, later and out of place.
+    dynamicControl->clearFilterHistories();
 }
 
 int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
@@ -280,8 +283,12 @@ int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
     dynamicControl->process(outputs, static_cast<uint32_t>(got));
     renderedFrames.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
     scanRenderCounter.fetch_add(got, std::memory_order_relaxed);
-    if (got < static_cast<uint64_t>(count))
+    if (got < static_cast<uint64_t>(count)) {
         prefilling.store(true, std::memory_order_release); // an underrun starts a new prefill
+        // The zeros the ring padded the block with (the end of the song, or an underrun) go through the chain as
+        // the silent blocks after them will: the equaliser's tail goes on from the last sample, without a gap.
+        renderSilence(outputs, count - static_cast<int64_t>(got), static_cast<int64_t>(got));
+    }
     clampSamples(outputs, outputs, got, channelCount, -1.0f, 1.0f);
     return static_cast<int64_t>(got);
 }

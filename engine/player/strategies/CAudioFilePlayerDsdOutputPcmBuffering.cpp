@@ -2,6 +2,7 @@
 
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
 #include "engine/dsp/stages/CLinearInterpolation.h"
 #include "engine/foundation/input/CAudioPlayerInput.h"
@@ -36,7 +37,9 @@ CAudioFilePlayerDsdOutputPcmBuffering::Design CAudioFilePlayerDsdOutputPcmBuffer
         return {96, 40000, 4};
     if (rate == 88200 || rate == 96000)
         return {192, 30000, 8};
-    return {384, 22000, 16};
+    // A source below 44.1 kHz keeps its cut-off below its own Nyquist frequency, as the PCM-output player's light
+    // converter does, so that its images do not pass.
+    return {384, CRealTimeFsConverterPcmOutput::interpolatorCutoff(22000, rate, kRingRate), 16};
 }
 
 int64_t CAudioFilePlayerDsdOutputPcmBuffering::getInterpolatorFactor() const

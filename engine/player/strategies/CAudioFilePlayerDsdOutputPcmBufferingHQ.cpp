@@ -3,6 +3,8 @@
 #include "engine/dsp/buffers/CRingBufferPcm.h"
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
+#include "engine/dsp/converters/CConverterOversamplerChain.h"
+#include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/stages/CFsConverter.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
 #include "engine/dsp/stages/CLinearInterpolation.h"
@@ -55,11 +57,25 @@ constexpr Row kTable[] = {
 // The light converter's interpolator rule for a source rate, with the ring rate (above 96 kHz) as its output.
 CAudioFilePlayerDsdOutputPcmBuffering::Design fallbackDesign(uint64_t source)
 {
+    CAudioFilePlayerDsdOutputPcmBuffering::Design design{96, 40000, 4};
     if (source <= 48000)
-        return {384, 22000, 16};
-    if (source <= 96000)
-        return {192, 30000, 8};
-    return {96, 40000, 4};
+        design = {384, 22000, 16};
+    else if (source <= 96000)
+        design = {192, 30000, 8};
+    design.cutoff = CRealTimeFsConverterPcmOutput::interpolatorCutoff(design.cutoff, source,
+                                                                      CAudioFilePlayerDsdOutputPcmBuffering::kRingRate);
+    return design;
+}
+
+// The oversampler that takes a source below the table to a source rate of the table: designed as the PCM-output
+// player's (120 dB, 96 taps per phase, cut off at the source's Nyquist frequency), at unity gain.
+std::unique_ptr<CFirLpfBase> makeFrontStage(uint64_t source, int32_t factor, uint16_t channels)
+{
+    auto stage = std::make_unique<COversamplingFilter>(channels);
+    stage->setAttenuation(CConverterOversamplerChain::kAttenuationDb);
+    stage->init(CConverterOversamplerChain::kTapsPerPhase * factor + 1, static_cast<int32_t>(source),
+                static_cast<int32_t>(source / 2), factor, 0.0);
+    return stage;
 }
 
 std::unique_ptr<CFirLpfBase> makeStage(const Stage& s, uint16_t channels, double gainDb)
@@ -99,6 +115,26 @@ const Row* CAudioFilePlayerDsdOutputPcmBufferingHQ::findRow(uint64_t source, uin
     return nullptr;
 }
 
+const Row* CAudioFilePlayerDsdOutputPcmBufferingHQ::findOversampledRow(uint64_t source, uint64_t output,
+                                                                       int32_t& factor)
+{
+    factor = 1;
+    if (source == 0)
+        return nullptr;
+    for (uint64_t k = 2; k <= uint64_t(kMaxFrontFactor) && source * k <= 192000; ++k) {
+        if (const Row* row = findRow(source * k, output)) {
+            factor = static_cast<int32_t>(k);
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+int32_t CAudioFilePlayerDsdOutputPcmBufferingHQ::getFrontFactor() const
+{
+    return frontStage ? static_cast<int32_t>(frontStage->getUpFactor()) : 1;
+}
+
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::getInterpolatorFactor() const
 {
     return interpolator->getFactor();
@@ -108,6 +144,8 @@ void CAudioFilePlayerDsdOutputPcmBufferingHQ::reset()
 {
     interpolator->reset();
     dsdRateRing->clear();
+    if (frontStage)
+        frontStage->reset();
     if (stage1)
         stage1->reset();
     if (stage2)
@@ -125,7 +163,12 @@ double CAudioFilePlayerDsdOutputPcmBufferingHQ::getDelaySeconds()
     const auto up1 = static_cast<uint64_t>(stage1->getUpFactor());
     const auto down1 = static_cast<uint64_t>(stage1->getDownFactor());
     const uint64_t later = up1 > 0 ? d2 * down1 / up1 : 0;
-    return static_cast<double>(d1 + later) / static_cast<double>(sourceRate);
+    if (!frontStage)
+        return static_cast<double>(d1 + later) / static_cast<double>(sourceRate);
+    // The table's stages run at the oversampled rate.
+    const auto front = static_cast<double>(frontStage->getUpFactor());
+    return (static_cast<double>(frontStage->getDelay()) + static_cast<double>(d1 + later) / front) /
+           static_cast<double>(sourceRate);
 }
 
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produce()
@@ -151,14 +194,18 @@ int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produceTail()
 
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::toRing(int64_t got)
 {
-    float** read = readBuffer->getChannelBuffers();
-    float** stage = stageBuffer->getChannelBuffers();
-    int32_t m = stage1->process(read, stage, static_cast<int32_t>(got));
-    float** result = stage;
-    if (stage2) {
-        m = stage2->process(stage, read, m);
-        result = read;
+    // Every stage raises the rate, so each one's output fits the buffers that the ring's room sized the read by;
+    // the stages take turns between the two.
+    float** from = readBuffer->getChannelBuffers();
+    float** to = stageBuffer->getChannelBuffers();
+    int32_t m = static_cast<int32_t>(got);
+    for (CFirLpfBase* stage : {frontStage.get(), stage1.get(), stage2.get()}) {
+        if (stage == nullptr)
+            continue;
+        m = stage->process(from, to, m);
+        std::swap(from, to);
     }
+    float** result = from;
     const uint64_t written =
         ring->writeUnits(reinterpret_cast<const void* const*>(result), static_cast<uint64_t>(std::max(m, 0)));
     const auto rate = static_cast<uint64_t>(ringRate);
@@ -186,11 +233,18 @@ int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::render(float** planes, int64_t 
 
 void CAudioFilePlayerDsdOutputPcmBufferingHQ::rebuild()
 {
+    frontStage.reset();
     stage1.reset();
     stage2.reset();
     const auto output = static_cast<uint64_t>(outputRate);
-    if (const Row* row = findRow(sourceRate, output)) {
+    int32_t front = 1;
+    const Row* row = findRow(sourceRate, output);
+    if (row == nullptr)
+        row = findOversampledRow(sourceRate, output, front);
+    if (row != nullptr) {
         fallback = false;
+        if (front > 1)
+            frontStage = makeFrontStage(sourceRate, front, channelCount);
         stage1 = makeStage(row->stage1, channelCount, kStage1GainDb);
         if (row->stage2.up != 0)
             stage2 = makeStage(row->stage2, channelCount, 0.0);

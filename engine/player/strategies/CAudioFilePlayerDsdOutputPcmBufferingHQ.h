@@ -2,9 +2,10 @@
 // The high-quality strategy for PCM sources: on the player thread one or two filter stages (120 dB stop band,
 // the first at -6 dB) bring the input to a ring rate that is an integer fraction of the output's DSD rate; on
 // the render thread a linear interpolation by that integer factor fills a ring at the DSD rate, from which each
-// block takes exactly what it asks for. Pairs outside the table (other source rates, or an output rate it does
-// not list) take the light strategy's arbitrary-ratio stage to 176400 Hz instead, as the PCM-output player's
-// high-quality converter falls back to the light path.
+// block takes exactly what it asks for. A source below the table (8 to 32 kHz) that an integer factor takes to a
+// source rate of the table is first oversampled by that factor with the table's quality, as the PCM-output
+// player's high-quality converter does. Other pairs (other source rates, or an output rate it does not list) take
+// the light strategy's arbitrary-ratio stage to 176400 Hz instead, as that converter falls back to the light path.
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
 #include <memory>
@@ -50,8 +51,16 @@ public:
     int64_t render(float** planes, int64_t count) override;
     void rebuild() override;
 
+    /// Largest factor of the oversampler in front of the table.
+    static constexpr int32_t kMaxFrontFactor = 64;
+
     /// The table row for a pair, or null.
     static const Row* findRow(uint64_t source, uint64_t output);
+    /// For a source outside the table: the row that the smallest integer factor (up to kMaxFrontFactor) of the
+    /// source reaches for this output, with that factor; null (factor 1) when none does.
+    static const Row* findOversampledRow(uint64_t source, uint64_t output, int32_t& factor);
+    /// The factor of the oversampler in front of the table's stages; 1 when there is none.
+    int32_t getFrontFactor() const;
     double getRingRate() const { return ringRate; }
     int64_t getInterpolatorFactor() const;
     bool hasStage2() const { return stage2 != nullptr; }
@@ -68,6 +77,7 @@ private:
     std::unique_ptr<CSimpleBufferPcm> stageBuffer;
     std::unique_ptr<CRingBufferPcm> dsdRateRing;
     std::unique_ptr<CLinearInterpolation> interpolator;
+    std::unique_ptr<CFirLpfBase> frontStage;
     std::unique_ptr<CFirLpfBase> stage1;
     std::unique_ptr<CFirLpfBase> stage2;
     double inputRatio = 0.0;

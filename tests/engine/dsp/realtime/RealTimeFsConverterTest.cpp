@@ -112,6 +112,9 @@ std::vector<PathCase> allPaths()
     // Rows of the light rules not met by the table, and pairs outside the high-quality table.
     for (bool hq : {true, false}) {
         cases.push_back({hq, 32000, 48000});
+        cases.push_back({hq, 37800, 48000});
+        cases.push_back({hq, 8000, 44100});
+        cases.push_back({hq, 22050, 96000});
         cases.push_back({hq, 352800, 192000});
         cases.push_back({hq, 352800, 44100});
         cases.push_back({hq, 22579200, 192000});
@@ -395,10 +398,12 @@ TEST(RealTimeFsConverter, LightStagesFollowTheRateRules)
         {2822400, 176400, 73, 16, 0, 0, 0},        {5644800, 44100, 145, 32, 4, 384, 22000},
         {11289600, 48000, 289, 64, 4, 384, 22000}, {22579200, 176400, 289, 64, 4, 96, 40000},
         {2822400, 96000, 73, 16, 4, 384, 22000},   {44100, 48000, 0, 0, 16, 384, 22000},
-        {32000, 48000, 0, 0, 16, 384, 22000},      {48000, 192000, 0, 0, 16, 384, 22000},
-        {88200, 96000, 0, 0, 8, 192, 30000},       {96000, 44100, 0, 0, 8, 384, 22000},
-        {96000, 48000, 0, 0, 8, 384, 22000},       {352800, 192000, 0, 0, 4, 96, 40000},
-        {192000, 96000, 0, 0, 4, 384, 22000},      {176400, 192000, 0, 0, 4, 96, 40000},
+        {32000, 48000, 0, 0, 16, 384, 15963},      {48000, 192000, 0, 0, 16, 384, 22000},
+        {8000, 192000, 0, 0, 16, 384, 3990},       {22050, 44100, 0, 0, 16, 384, 11000},
+        {48000, 32000, 0, 0, 16, 384, 15963},      {88200, 96000, 0, 0, 8, 192, 30000},
+        {96000, 44100, 0, 0, 8, 384, 22000},       {96000, 48000, 0, 0, 8, 384, 22000},
+        {352800, 192000, 0, 0, 4, 96, 40000},      {192000, 96000, 0, 0, 4, 384, 22000},
+        {176400, 192000, 0, 0, 4, 96, 40000},
     };
     for (const LightCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
@@ -489,20 +494,21 @@ TEST(RealTimeFsConverter, HighQualityReplacesAndRemovesItsConverter)
     EXPECT_EQ(b[7], 8.0f);
 }
 
-// A pair outside the table used to leave no stage while reporting a conversion; it now runs on the light path.
+// A pair outside the table used to leave no stage while reporting a conversion; it now runs on the light path
+// when no integer oversampling brings its source into the table (37800 Hz: 75600, 113400, 151200, 189000 Hz).
 TEST(RealTimeFsConverter, HighQualityFallsBackToTheLightPathOutsideItsTable)
 {
     CRealTimeFsConverterPcmOutputHQ conv(2);
-    ASSERT_TRUE(conv.setRates(32000, 48000));
+    ASSERT_TRUE(conv.setRates(37800, 48000));
     EXPECT_TRUE(conv.isConverting());
     EXPECT_EQ(conv.getConverter(), nullptr);
     EXPECT_TRUE(conv.isUsingFallback());
-    EXPECT_DOUBLE_EQ(conv.getLatencySeconds(), 12.0 / 32000);
+    EXPECT_DOUBLE_EQ(conv.getLatencySeconds(), 12.0 / 37800);
 
-    std::vector<float> a(3200, 0.25f), b(3200, 0.25f), oa(6000), ob(6000);
+    std::vector<float> a(3780, 0.25f), b(3780, 0.25f), oa(6000), ob(6000);
     float* in[2] = {a.data(), b.data()};
     float* out[2] = {oa.data(), ob.data()};
-    const int64_t got = conv.process(in, out, 3200);
+    const int64_t got = conv.process(in, out, 3780);
     EXPECT_NEAR(static_cast<double>(got), 4800.0, 2.0);
     EXPECT_NEAR(oa[got - 1], 0.25f, 1e-3); // DC passes once the filter has filled
 

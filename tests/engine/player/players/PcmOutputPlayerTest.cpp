@@ -2,6 +2,7 @@
 // seeks, scans, auditions, markers, the end of the input (normal, continuous, early) and the prefill rules.
 #include "engine/player/players/CAudioFilePlayerPcmOutputX.h"
 
+#include "engine/dsp/dynamics/DynamicControlForPlayer.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
@@ -453,6 +454,144 @@ TEST_F(PcmPlayer, AnInputThatEndsEarlyPlaysWhatItDeliveredThenReportsTheEnd)
     EXPECT_TRUE(waitFor([&] { return !player->isThreadRunning(); }));
     EXPECT_EQ(player->getState(), 0);
     EXPECT_EQ(listener.stopped.load(), 0);
+}
+
+// ---- The end of a song with the equaliser on ----
+
+/// A 64 Hz sine of 0.5 s (32 whole periods) on both channels, at 44100 Hz.
+constexpr double kEndToneHz = 64.0;
+constexpr int64_t kEndToneFrames = 22050;
+float endToneSample(int64_t frame)
+{
+    return static_cast<float>(0.25 * std::sin(2.0 * M_PI * kEndToneHz * static_cast<double>(frame) / 44100.0));
+}
+
+/// The tone followed by silence through a chain with the equaliser at the given band gains, offline, as the player
+/// runs it (its volume stage settled first).
+std::vector<float> endToneThroughChain(const std::vector<float>& bands, int64_t silence)
+{
+    DynamicControlForPlayer chain(1);
+    chain.setSampleRate(44100);
+    for (unsigned b = 0; b < bands.size(); ++b)
+        chain.setEqBandGain(b, bands[b]);
+    std::vector<float> settle(8192, 0.0f);
+    float* settlePlane[1] = {settle.data()};
+    chain.process(settlePlane, static_cast<uint32_t>(settle.size()));
+    std::vector<float> x(static_cast<size_t>(kEndToneFrames + silence), 0.0f);
+    for (int64_t i = 0; i < kEndToneFrames; ++i)
+        x[static_cast<size_t>(i)] = endToneSample(i);
+    for (size_t at = 0; at < x.size(); at += 500) {
+        float* plane[1] = {x.data() + at};
+        chain.process(plane, static_cast<uint32_t>(std::min<size_t>(500, x.size() - at)));
+    }
+    return x;
+}
+
+const std::vector<float> kBassBooster = {5, 4, 3.5f, 2, 1, 0, 0, 0, 0, 0};
+
+class PcmPlayerSongEnd : public PcmPlayer
+{
+protected:
+    /// Plays the tone with the equaliser at `bands` in blocks of 500 frames (every frame kept, silent or not) to
+    /// its end. Returns the renderer.
+    std::unique_ptr<PcmRenderer> playToTheEnd(const std::vector<float>& bands)
+    {
+        for (unsigned b = 0; b < bands.size(); ++b)
+            player->getDynamicControl()->setEqBandGain(b, bands[b]);
+        attach(PlayerTestInput::Spec().withTracks({kEndToneFrames}).withSample([](int64_t frame, unsigned) {
+            return endToneSample(frame);
+        }));
+        player->play();
+        waitPrefilled();
+        auto r = std::make_unique<PcmRenderer>(*player, 2, 500);
+        while (r->keptFrames() < kEndToneFrames)
+            r->renderBlock(true);
+        return r;
+    }
+    /// The largest step between neighbouring frames of the first channel in [from, to).
+    static float largestStepIn(const std::vector<float>& x, size_t from, size_t to)
+    {
+        float step = 0.0f;
+        for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
+            step = std::max(step, std::fabs(x[i] - x[i - 1]));
+        return step;
+    }
+};
+
+// The block the song ends in runs its rest (the ring's zero padding) through the chain as well: the equaliser's
+// tail goes on from the last sample exactly as the chain gives it, where it used to stop for the rest of that
+// block and resume with the next (a step of several times the tone's own). With the equaliser off the end is
+// the song's last sample followed by zeros.
+TEST_F(PcmPlayerSongEnd, TheEqualisersTailFollowsTheLastSampleWithoutAGap)
+{
+    for (const bool equalised : {true, false}) {
+        SCOPED_TRACE(equalised ? "Bass Booster" : "equaliser off");
+        const std::vector<float> bands = equalised ? kBassBooster : std::vector<float>(10, 0.0f);
+        std::unique_ptr<PcmRenderer> r = playToTheEnd(bands);
+        while (r->keptFrames() < kEndToneFrames + 22050)
+            r->renderBlock(true);
+        const std::vector<float> expected = endToneThroughChain(bands, 22050);
+        const std::vector<float>& out = r->channel(0);
+        int64_t mismatches = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const bool bad = std::fabs(out[i] - expected[i]) > 1e-7f;
+            if (bad && mismatches++ < 3)
+                ADD_FAILURE() << "frame " << i << " (" << static_cast<int64_t>(i) - kEndToneFrames
+                              << " after the end): " << out[i] << ", the chain gives " << expected[i];
+        }
+        EXPECT_EQ(mismatches, 0);
+        const size_t end = static_cast<size_t>(kEndToneFrames);
+        EXPECT_LE(largestStepIn(out, end - 1, out.size()), largestStepIn(expected, 0, expected.size()));
+        if (!equalised) {
+            for (size_t i = end; i < out.size(); ++i)
+                ASSERT_EQ(out[i], 0.0f) << "frame " << i;
+        }
+        player->detachInput();
+    }
+}
+
+// The chain held by another thread in the block after the song's end, as the host holds it when it loads the first
+// song of the list again: that block glides from the tail's last sample to silence, and the silence stays. The
+// equaliser's state of the moment the chain was held does not sound once it runs again (it came out as a burst of
+// the held tail, followed by its decay).
+TEST_F(PcmPlayerSongEnd, AChainHeldAfterTheEndLeavesNothingBehind)
+{
+    std::unique_ptr<PcmRenderer> r = playToTheEnd(kBassBooster);
+    const int64_t held = r->keptFrames();
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> hold(player->chainLock());
+        stage.store(1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    r->renderBlock(true);
+    stage.store(2);
+    holder.join();
+    while (r->keptFrames() < held + 22050)
+        r->renderBlock(true);
+
+    const std::vector<float> expected = endToneThroughChain(kBassBooster, 22050);
+    const std::vector<float>& out = r->channel(0);
+    for (size_t i = 0; i < static_cast<size_t>(held); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-7f) << "frame " << i;
+    EXPECT_NE(out[static_cast<size_t>(held) - 1], 0.0f) << "the tail was sounding when the chain was held";
+    EXPECT_LE(largestStepIn(out, static_cast<size_t>(held) - 1, out.size()),
+              largestStepIn(expected, 0, expected.size()));
+    // After the held block's glide: silence, and nothing but silence.
+    const size_t glideEnd = static_cast<size_t>(held + kJumpRamp + 1);
+    float after = 0.0f;
+    size_t at = 0;
+    for (size_t i = glideEnd; i < out.size(); ++i)
+        if (std::fabs(out[i]) > after) {
+            after = std::fabs(out[i]);
+            at = i;
+        }
+    EXPECT_EQ(after, 0.0f) << "at frame " << at << ", " << static_cast<int64_t>(at) - held
+                           << " after the chain was held";
+    player->detachInput();
 }
 
 TEST_F(PcmPlayer, AnInputOnAnOpticalDiscPrefillsMore)

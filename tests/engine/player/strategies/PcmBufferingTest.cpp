@@ -8,9 +8,12 @@
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "tests/engine/player/strategies/StrategyTestSupport.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
+#include "tests/support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using namespace strategytest;
@@ -158,14 +161,98 @@ std::vector<PcmPair> allPairs()
         for (uint64_t output : {2822400, 5644800, 11289600})
             for (bool hq : {false, true})
                 pairs.push_back({source, output, hq});
-    // Outside the high-quality table: the light stage serves them.
+    // Below the high-quality table (oversampled into it), and outside it: the light stage serves those.
     pairs.push_back({32000, 2822400, true});
+    pairs.push_back({37800, 2822400, true});
     pairs.push_back({352800, 5644800, true});
     pairs.push_back({32000, 2822400, false});
     return pairs;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PcmBufferingPairs, testing::ValuesIn(allPairs()), pcmPairName);
+
+struct LowSource {
+    uint64_t source;
+    uint64_t output;
+    bool highQuality;
+};
+
+std::string lowSourceName(const testing::TestParamInfo<LowSource>& info)
+{
+    return std::string(info.param.highQuality ? "HQ_" : "Light_") + std::to_string(info.param.source) + "_to_" +
+           std::to_string(info.param.output);
+}
+
+class PcmBufferingLowSources : public testing::TestWithParam<LowSource>
+{
+};
+
+// A 440 Hz tone of a source below 44.1 kHz reaches the DSD rate without the source's mirror images (k fs +- 440 Hz)
+// and without gain beyond half modulation: the high-quality strategy oversamples the source into its table with
+// the table's quality, the light one keeps its stage's cut-off below the source's Nyquist frequency.
+TEST_P(PcmBufferingLowSources, ImagesOfTheSourceAreRejected)
+{
+    const LowSource c = GetParam();
+    CRingBufferUnit ring(1 << 20, 2);
+    auto strategy = makePcmStrategy(c.highQuality, ring);
+    const double fs = static_cast<double>(c.source), out = static_cast<double>(c.output);
+    constexpr double kTone = 440.0;
+    PlayerTestInput input(PlayerTestInput::Spec()
+                              .withRate(static_cast<uint32_t>(c.source))
+                              .withTracks({static_cast<int64_t>(0.3 * fs)})
+                              .withSample([fs](int64_t n, unsigned) {
+                                  return static_cast<float>(kAmplitude *
+                                                            std::sin(2.0 * signalfit::kPi * kTone * n / fs));
+                              }));
+    strategy->setInput(&input);
+    strategy->setOutputRate(static_cast<float>(c.output));
+    if (c.highQuality) {
+        auto& hq = static_cast<CAudioFilePlayerDsdOutputPcmBufferingHQ&>(*strategy);
+        EXPECT_FALSE(hq.isUsingFallback());
+        EXPECT_GT(hq.getFrontFactor(), 1);
+    }
+    const Rendered r = runStrategy(*strategy, static_cast<int64_t>(0.25 * out));
+    ASSERT_GE(r.ch[0].size(), static_cast<size_t>(0.25 * out));
+    const size_t first = static_cast<size_t>(0.05 * out), n = static_cast<size_t>(0.2 * out);
+    const float* y = r.ch[0].data() + first;
+    // Half modulation: -6.0 dB in the light strategy, -6.02 dB in the high-quality one.
+    const double level = kAmplitude * (c.highQuality ? 0.5 : std::pow(10.0, -6.0 / 20.0));
+    std::vector<double> images;
+    for (double k = 1; k <= 5; ++k)
+        for (double f : {k * fs - kTone, k * fs + kTone})
+            images.push_back(f);
+    const std::vector<double> levels = testsupport::toneAmplitudes(y, n, images, out);
+    double worst = -400.0, worstAt = 0.0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const double db = testsupport::toDb(levels[i] / level);
+        if (db > worst) {
+            worst = db;
+            worstAt = images[i];
+        }
+    }
+    const double toneDb = testsupport::toDb(testsupport::toneAmplitude(y, n, kTone, out) / level);
+    float peak = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(y[i]));
+    std::printf("[dsd low source] %-5s %6llu -> %8llu  level %+.4f dB, peak %+.4f dB, worst image %.1f dB at %.0f Hz\n",
+                c.highQuality ? "HQ" : "Light", static_cast<unsigned long long>(c.source),
+                static_cast<unsigned long long>(c.output), toneDb, testsupport::toDb(peak / level), worst, worstAt);
+    EXPECT_NEAR(toneDb, 0.0, 0.01);
+    EXPECT_LT(testsupport::toDb(peak / level), 0.01);
+    EXPECT_LT(worst, c.highQuality ? -115.0 : -85.0);
+}
+
+std::vector<LowSource> lowSources()
+{
+    std::vector<LowSource> cases;
+    for (bool hq : {true, false})
+        for (uint64_t source : {8000, 11025, 16000, 22050, 32000})
+            for (uint64_t output : {2822400, 5644800})
+                cases.push_back({source, output, hq});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PcmBufferingLowSources, testing::ValuesIn(lowSources()), lowSourceName);
 
 TEST(PcmBuffering, LightDesignAndFactorFor44kTo2822400)
 {
@@ -258,9 +345,10 @@ TEST(PcmBufferingHQ, RingRateAndFactorsFollowTheTable)
 
 TEST(PcmBufferingHQ, APairOutsideTheTableTakesTheLightStage)
 {
+    // 37800 Hz: no integer factor reaches a source rate of the table (75600, 113400, 151200, 189000 Hz).
     CRingBufferUnit ring(1 << 20, 2);
     CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
-    PlayerTestInput input(toneSpec(32000, 0.01));
+    PlayerTestInput input(toneSpec(37800, 0.01));
     strategy.setInput(&input);
     strategy.setOutputRate(2822400.0f);
     EXPECT_TRUE(strategy.isUsingFallback());
