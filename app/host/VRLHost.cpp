@@ -249,7 +249,7 @@ bool VRLHost::getAdjacentSong(bool next, VRLSongIdentifier& out)
 
 int32_t VRLHost::getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to)
 {
-    return playList.offset(from, to);
+    return playList.offset(from, to, currentSong);
 }
 
 VRLSongIdentifier VRLHost::getCurrentSongIdentifier() const
@@ -297,7 +297,11 @@ void VRLHost::restoreSongLists()
 
 int VRLHost::findListEntryOfFile(int track)
 {
-    return VRLHostSongLoader::findListEntryOfFile(songFiles, track, playList.songs());
+    // The files of an album stand one after another in the list: the entry as far from the current song's entry
+    // as the file from the current file is the file's own, also where the list names the file again elsewhere.
+    const int entry = playList.currentEntry(currentSong);
+    const int preferred = entry >= 0 ? entry + (track - currentTrack) : -1;
+    return VRLHostSongLoader::findListEntryOfFile(songFiles, track, playList.songs(), preferred);
 }
 
 bool VRLHost::attachLoadedSong(CAudioFilePlayerBase* player)
@@ -520,6 +524,7 @@ bool VRLHost::becomeTrack(int track)
     if (entry < 0)
         return false;
     currentSong = playList.songs()[static_cast<size_t>(entry)];
+    playList.setCurrentEntry(entry);
     currentTrack = track;
     // Outside list order the file moved to is now the whole song: the reads end with it.
     if (playList.mode() != VRLPlayerMode::ListOrder)
@@ -572,6 +577,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     for (int i = search.first; i != search.end; i += direction) {
         tried = true;
         if (playSong(list[static_cast<size_t>(i)], false)) {
+            playList.setCurrentIndex(i);
             loaded = true;
             break;
         }
@@ -585,6 +591,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         success = false;
         for (int i = search.wrapStart;; i += direction) {
             if (playSong(list[static_cast<size_t>(i)], false)) {
+                playList.setCurrentIndex(i);
                 success = true;
                 break;
             }
@@ -601,6 +608,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         // every entry already.)
         for (int i = cur + 1; !success && !wraps && i < n; ++i) {
             success = playSong(list[static_cast<size_t>(i)], false);
+            if (success)
+                playList.setCurrentIndex(i);
             if (!skipUnplayable)
                 break;
         }
@@ -930,7 +939,8 @@ void VRLHost::timerCallback()
             const std::vector<VRLSongIdentifier>& list = playList.active();
             if (!r && !list.empty()) {
                 const VRLSongIdentifier first = list.front();
-                playSong(first, false);
+                if (playSong(first, false))
+                    playList.setCurrentIndex(0);
                 listEndCount.fetch_add(1, std::memory_order_acq_rel);
             }
         } else if (rep) {
@@ -1050,7 +1060,8 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         const std::vector<VRLSongIdentifier>& list = playList.active();
         if (!list.empty()) {
             const VRLSongIdentifier first = list.front();
-            playSong(first, false);
+            if (playSong(first, false))
+                playList.setCurrentIndex(0);
             listEndCount.fetch_add(1, std::memory_order_acq_rel);
         }
     }
