@@ -559,7 +559,7 @@ bool VRLHost::previousTrackInSong()
 
 bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
 {
-    const VRLHostPlayList::AdjacentSearch search = playList.adjacentSearch(next, currentSong);
+    VRLHostPlayList::AdjacentSearch search = playList.adjacentSearch(next, currentSong);
     if (search.none)
         return false;
     const std::vector<VRLSongIdentifier> list = playList.active(); // loads may rebuild the shuffled list
@@ -567,8 +567,17 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     const int cur = search.current;
     const bool forward = search.forward;
     const int direction = search.direction;
+    const bool forwardFromTheList = next && cur >= 0 && !search.wraps;
+    if (forwardFromTheList && !anyLoadableEntry(list, search.first, search.end, direction, skipUnplayable)) {
+        // Nothing after the current song can be loaded (its files went): as at the list's last entry. Without
+        // repeat nothing changes and the current song plays on; repeating one song, it starts again.
+        if (!playList.isRepeat())
+            return false;
+        search.first = search.end;
+    }
     const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
     const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    const double savedPosition = getCurrentPlayer()->getPosition();
 
     const VRLSongIdentifier current = currentSong;
     bool success = playSong(current, false);
@@ -586,6 +595,15 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     }
     if (tried)
         success = loaded;
+    if (!success && tried && forwardFromTheList && playSong(current, false)) {
+        // The later entries looked playable but none loaded: the current song plays on where it was, as when
+        // nothing after it plays at all.
+        getCurrentPlayer()->locate(savedPosition);
+        setPlayerStatus(savedStatus);
+        setScanMode(savedScan);
+        updateNowPlayingInfo();
+        return false;
+    }
     const bool wraps = !loaded && search.wraps;
     if (wraps) {
         success = false;
@@ -626,6 +644,18 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     updateNowPlayingInfo();
     // The outcome, not a constant: a failed search lets the caller fall back.
     return success;
+}
+
+bool VRLHost::anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
+                               bool skipUnplayable)
+{
+    for (int i = first; i != end; i += direction) {
+        if (VRLHostSongLoader::canLoad(list[static_cast<size_t>(i)]))
+            return true;
+        if (!skipUnplayable)
+            break;
+    }
+    return false;
 }
 
 void VRLHost::setScanMode(VRLScanMode mode)

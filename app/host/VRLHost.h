@@ -218,6 +218,10 @@ private:
     /// The first file of the loaded song after `track` in `direction` (+1 or -1) that belongs to a list entry and
     /// opens; -1 when none.
     int playableTrackAfter(int track, int direction);
+    /// Whether a move would find a song to load among the entries from `first` by `direction` up to `end` (only
+    /// the first of them without skipUnplayable), without loading any.
+    static bool anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
+                                 bool skipUnplayable);
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();

@@ -65,6 +65,21 @@ bool VRLHostSongLoader::canOpen(const std::string& path)
     return openReader(path) != nullptr;
 }
 
+bool VRLHostSongLoader::canLoad(const VRLSongIdentifier& song)
+{
+    std::string mainPath;
+    std::vector<std::string> candidates;
+    std::string libraryFilePath;
+    songSources(song, mainPath, candidates, libraryFilePath);
+    if (!canOpen(mainPath))
+        return false;
+    for (const std::string& path : candidates) {
+        if (path == mainPath || canOpen(path))
+            return true;
+    }
+    return false;
+}
+
 VRLHostSongLoader::Loaded VRLHostSongLoader::load(const VRLSongIdentifier& song)
 {
     Loaded loaded;

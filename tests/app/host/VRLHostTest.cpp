@@ -333,7 +333,10 @@ TEST_F(VRLHostTest, MovingToAnotherSongReportsFailureWhenNothingLoads)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     EXPECT_FALSE(h.selectNextSong(true)) << "every later entry failed: the caller must be able to fall back";
-    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
+    // As at the last entry: the song stays loaded with its status.
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
 }
 
 TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
