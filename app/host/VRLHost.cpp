@@ -1012,6 +1012,12 @@ void VRLHost::timerCallback()
     if (trackInfo != nullptr &&
         nowPlaying.followStatus(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play))
         updateNowPlayingInfo();
+
+    // In the background the card is let go as soon as the player has come to rest, whichever way it got there.
+    // (A tick never falls inside a user's request, so a skip that stops and plays on keeps the card.)
+    if (releaseOutputWhenIdle && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play &&
+        !rateChangePending.load(std::memory_order_acquire) && !getCurrentPlayer()->isActive())
+        stopAudioOutput();
 }
 
 void VRLHost::transportStopped(CAudioFileTransport* transport)

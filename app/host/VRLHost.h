@@ -155,6 +155,10 @@ public:
     void process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples) override;
     void playerDidStop() override;
     void stopAudioOutput();
+    /// While on (the application is in the background), the output lets its card go whenever nothing plays, however
+    /// the player came to a rest (a pause or stop from any remote, the end of the list): the timer sees to it. A play
+    /// takes the card again. Main thread.
+    void setReleaseOutputWhenIdle(bool on) { releaseOutputWhenIdle = on; }
     std::vector<double> getSelectableSampleRates();
     double chooseOutputSampleRate(double rate);
     bool isOutputRateSuitable(double songRate);
@@ -289,6 +293,7 @@ private:
     std::atomic<uint64_t> playedOutGeneration{0};
     VRLHostNowPlaying nowPlaying;
     std::string lastDeviceError;
+    bool releaseOutputWhenIdle = false;
     VRLHostWatchObserver* watchObserver = nullptr;
     std::shared_ptr<VRLHost*> aliveToken;
     std::unique_ptr<VRLHostNotificationReceiver> notificationReceiver;
