@@ -249,7 +249,7 @@ bool VRLHost::getAdjacentSong(bool next, VRLSongIdentifier& out)
 
 int32_t VRLHost::getSongOffset(const VRLSongIdentifier& from, const VRLSongIdentifier& to)
 {
-    return playList.offset(from, to);
+    return playList.offset(from, to, currentSong);
 }
 
 VRLSongIdentifier VRLHost::getCurrentSongIdentifier() const
@@ -297,7 +297,11 @@ void VRLHost::restoreSongLists()
 
 int VRLHost::findListEntryOfFile(int track)
 {
-    return VRLHostSongLoader::findListEntryOfFile(songFiles, track, playList.songs());
+    // The files of an album stand one after another in the list: the entry as far from the current song's entry
+    // as the file from the current file is the file's own, also where the list names the file again elsewhere.
+    const int entry = playList.currentEntry(currentSong);
+    const int preferred = entry >= 0 ? entry + (track - currentTrack) : -1;
+    return VRLHostSongLoader::findListEntryOfFile(songFiles, track, playList.songs(), preferred);
 }
 
 bool VRLHost::attachLoadedSong(CAudioFilePlayerBase* player)
@@ -520,6 +524,7 @@ bool VRLHost::becomeTrack(int track)
     if (entry < 0)
         return false;
     currentSong = playList.songs()[static_cast<size_t>(entry)];
+    playList.setCurrentEntry(entry);
     currentTrack = track;
     // Outside list order the file moved to is now the whole song: the reads end with it.
     if (playList.mode() != VRLPlayerMode::ListOrder)
@@ -554,7 +559,7 @@ bool VRLHost::previousTrackInSong()
 
 bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
 {
-    const VRLHostPlayList::AdjacentSearch search = playList.adjacentSearch(next, currentSong);
+    VRLHostPlayList::AdjacentSearch search = playList.adjacentSearch(next, currentSong);
     if (search.none)
         return false;
     const std::vector<VRLSongIdentifier> list = playList.active(); // loads may rebuild the shuffled list
@@ -562,8 +567,17 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     const int cur = search.current;
     const bool forward = search.forward;
     const int direction = search.direction;
+    const bool forwardFromTheList = next && cur >= 0 && !search.wraps;
+    if (forwardFromTheList && !anyLoadableEntry(list, search.first, search.end, direction, skipUnplayable)) {
+        // Nothing after the current song can be loaded (its files went): as at the list's last entry. Without
+        // repeat nothing changes and the current song plays on; repeating one song, it starts again.
+        if (!playList.isRepeat())
+            return false;
+        search.first = search.end;
+    }
     const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
     const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
+    const double savedPosition = getCurrentPlayer()->getPosition();
 
     const VRLSongIdentifier current = currentSong;
     bool success = playSong(current, false);
@@ -572,6 +586,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     for (int i = search.first; i != search.end; i += direction) {
         tried = true;
         if (playSong(list[static_cast<size_t>(i)], false)) {
+            playList.setCurrentIndex(i);
             loaded = true;
             break;
         }
@@ -580,11 +595,21 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     }
     if (tried)
         success = loaded;
+    if (!success && tried && forwardFromTheList && playSong(current, false)) {
+        // The later entries looked playable but none loaded: the current song plays on where it was, as when
+        // nothing after it plays at all.
+        getCurrentPlayer()->locate(savedPosition);
+        setPlayerStatus(savedStatus);
+        setScanMode(savedScan);
+        updateNowPlayingInfo();
+        return false;
+    }
     const bool wraps = !loaded && search.wraps;
     if (wraps) {
         success = false;
         for (int i = search.wrapStart;; i += direction) {
             if (playSong(list[static_cast<size_t>(i)], false)) {
+                playList.setCurrentIndex(i);
                 success = true;
                 break;
             }
@@ -601,6 +626,8 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
         // every entry already.)
         for (int i = cur + 1; !success && !wraps && i < n; ++i) {
             success = playSong(list[static_cast<size_t>(i)], false);
+            if (success)
+                playList.setCurrentIndex(i);
             if (!skipUnplayable)
                 break;
         }
@@ -617,6 +644,18 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     updateNowPlayingInfo();
     // The outcome, not a constant: a failed search lets the caller fall back.
     return success;
+}
+
+bool VRLHost::anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
+                               bool skipUnplayable)
+{
+    for (int i = first; i != end; i += direction) {
+        if (VRLHostSongLoader::canLoad(list[static_cast<size_t>(i)]))
+            return true;
+        if (!skipUnplayable)
+            break;
+    }
+    return false;
 }
 
 void VRLHost::setScanMode(VRLScanMode mode)
@@ -924,7 +963,8 @@ void VRLHost::timerCallback()
             const std::vector<VRLSongIdentifier>& list = playList.active();
             if (!r && !list.empty()) {
                 const VRLSongIdentifier first = list.front();
-                playSong(first, false);
+                if (playSong(first, false))
+                    playList.setCurrentIndex(0);
                 listEndCount.fetch_add(1, std::memory_order_acq_rel);
             }
         } else if (rep) {
@@ -964,6 +1004,12 @@ void VRLHost::timerCallback()
     if (trackInfo != nullptr &&
         nowPlaying.followStatus(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play))
         updateNowPlayingInfo();
+
+    // In the background the card is let go as soon as the player has come to rest, whichever way it got there.
+    // (A tick never falls inside a user's request, so a skip that stops and plays on keeps the card.)
+    if (releaseOutputWhenIdle && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play &&
+        !rateChangePending.load(std::memory_order_acquire) && !getCurrentPlayer()->isActive())
+        stopAudioOutput();
 }
 
 void VRLHost::transportStopped(CAudioFileTransport* transport)
@@ -1042,7 +1088,8 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         const std::vector<VRLSongIdentifier>& list = playList.active();
         if (!list.empty()) {
             const VRLSongIdentifier first = list.front();
-            playSong(first, false);
+            if (playSong(first, false))
+                playList.setCurrentIndex(0);
             listEndCount.fetch_add(1, std::memory_order_acq_rel);
         }
     }

@@ -156,6 +156,10 @@ public:
     void process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples) override;
     void playerDidStop() override;
     void stopAudioOutput();
+    /// While on (the application is in the background), the output lets its card go whenever nothing plays, however
+    /// the player came to a rest (a pause or stop from any remote, the end of the list): the timer sees to it. A play
+    /// takes the card again. Main thread.
+    void setReleaseOutputWhenIdle(bool on) { releaseOutputWhenIdle = on; }
     std::vector<double> getSelectableSampleRates();
     double chooseOutputSampleRate(double rate);
     bool isOutputRateSuitable(double songRate);
@@ -224,6 +228,10 @@ private:
     /// The first file of the loaded song after `track` in `direction` (+1 or -1) that belongs to a list entry and
     /// opens; -1 when none.
     int playableTrackAfter(int track, int direction);
+    /// Whether a move would find a song to load among the entries from `first` by `direction` up to `end` (only
+    /// the first of them without skipUnplayable), without loading any.
+    static bool anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
+                                 bool skipUnplayable);
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();
@@ -299,6 +307,7 @@ private:
     std::atomic<uint64_t> playedOutGeneration{0};
     VRLHostNowPlaying nowPlaying;
     std::string lastDeviceError;
+    bool releaseOutputWhenIdle = false;
     VRLHostWatchObserver* watchObserver = nullptr;
     std::shared_ptr<VRLHost*> aliveToken;
     std::unique_ptr<VRLHostNotificationReceiver> notificationReceiver;

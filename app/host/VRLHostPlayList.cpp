@@ -2,6 +2,7 @@
 
 #include "app/services/VRLSettingController.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -47,9 +48,54 @@ bool VRLHostPlayList::playsContinuously() const
 
 void VRLHostPlayList::setSongs(const std::vector<VRLSongIdentifier>& list, const VRLSongIdentifier& current)
 {
-    if (&list != &songList)
+    if (&list != &songList) {
         songList = list;
+        position = -1;
+    }
     shuffle(current);
+}
+
+int VRLHostPlayList::activeIndexOfPosition() const
+{
+    if (position < 0 || static_cast<size_t>(position) >= songList.size())
+        return -1;
+    if (!isShuffleMode(mode()))
+        return position;
+    const auto found = std::find(shuffledOrigin.begin(), shuffledOrigin.end(), position);
+    return found != shuffledOrigin.end() ? static_cast<int>(found - shuffledOrigin.begin()) : -1;
+}
+
+int VRLHostPlayList::currentIndex(const VRLSongIdentifier& current) const
+{
+    const std::vector<VRLSongIdentifier>& list = active();
+    const int kept = activeIndexOfPosition();
+    if (kept >= 0 && static_cast<size_t>(kept) < list.size() && sameEntry(list[static_cast<size_t>(kept)], current))
+        return kept;
+    return indexOf(list, current);
+}
+
+int VRLHostPlayList::currentEntry(const VRLSongIdentifier& current) const
+{
+    if (position >= 0 && static_cast<size_t>(position) < songList.size() &&
+        sameEntry(songList[static_cast<size_t>(position)], current))
+        return position;
+    return indexOf(songList, current);
+}
+
+void VRLHostPlayList::setCurrentIndex(int index)
+{
+    if (!isShuffleMode(mode())) {
+        setCurrentEntry(index);
+        return;
+    }
+    position = index >= 0 && static_cast<size_t>(index) < shuffledOrigin.size()
+                   ? shuffledOrigin[static_cast<size_t>(index)]
+                   : -1;
+}
+
+void VRLHostPlayList::setCurrentEntry(int index)
+{
+    position = index >= 0 && static_cast<size_t>(index) < songList.size() ? index : -1;
 }
 
 void VRLHostPlayList::shuffle(const VRLSongIdentifier& current)
@@ -61,17 +107,28 @@ void VRLHostPlayList::shuffle(const VRLSongIdentifier& current, std::mt19937& ge
 {
     shuffledSongList = songList;
     const size_t n = shuffledSongList.size();
+    shuffledOrigin.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        shuffledOrigin[k] = static_cast<int>(k);
     if (n < 2)
         return;
     size_t fixed = 0;
     if (current.songID != 0) {
-        for (size_t k = 0; k < n; ++k) {
-            if (shuffledSongList[k].songID == current.songID) {
-                shuffledSongList[k] = shuffledSongList[0];
-                shuffledSongList[0] = current;
-                fixed = 1;
-                break;
-            }
+        // The current song's own entry goes first: the one it was loaded from when that is known (a list may
+        // name the song more than once), else the first with its identifier.
+        size_t k = n;
+        if (position >= 0 && static_cast<size_t>(position) < n &&
+            songList[static_cast<size_t>(position)].songID == current.songID)
+            k = static_cast<size_t>(position);
+        for (size_t i = 0; i < n && k == n; ++i) {
+            if (shuffledSongList[i].songID == current.songID)
+                k = i;
+        }
+        if (k < n) {
+            shuffledSongList[k] = shuffledSongList[0];
+            shuffledSongList[0] = current;
+            std::swap(shuffledOrigin[k], shuffledOrigin[0]);
+            fixed = 1;
         }
     }
     // Fisher-Yates over the entries after the fixed first one.
@@ -80,6 +137,7 @@ void VRLHostPlayList::shuffle(const VRLSongIdentifier& current, std::mt19937& ge
         for (size_t i = m; i >= 2; --i) {
             const size_t j = fixed + std::uniform_int_distribution<size_t>(0, i - 1)(generator);
             std::swap(shuffledSongList[fixed + i - 1], shuffledSongList[j]);
+            std::swap(shuffledOrigin[fixed + i - 1], shuffledOrigin[j]);
         }
     }
 }
@@ -92,7 +150,7 @@ bool VRLHostPlayList::adjacentEntry(bool next, const VRLSongIdentifier& current,
     if (list.empty())
         return false;
     const int n = static_cast<int>(list.size());
-    const int cur = indexOf(list, current);
+    const int cur = currentIndex(current);
     if (!isRepeat() && next && cur == n - 1)
         return false;
     const int direction = (next || cur == -1) ? 1 : -1;
@@ -112,7 +170,7 @@ VRLHostPlayList::AdjacentSearch VRLHostPlayList::adjacentSearch(bool next, const
     if (list.empty())
         return search;
     const int n = static_cast<int>(list.size());
-    const int cur = indexOf(list, current);
+    const int cur = currentIndex(current);
     const bool rep = isRepeat();
     search.count = n;
     search.current = cur;
@@ -129,13 +187,14 @@ VRLHostPlayList::AdjacentSearch VRLHostPlayList::adjacentSearch(bool next, const
     return search;
 }
 
-int32_t VRLHostPlayList::offset(const VRLSongIdentifier& from, const VRLSongIdentifier& to) const
+int32_t VRLHostPlayList::offset(const VRLSongIdentifier& from, const VRLSongIdentifier& to,
+                                const VRLSongIdentifier& current) const
 {
     const std::vector<VRLSongIdentifier>& list = active();
     if (list.empty())
         return 0;
-    const int a = indexOf(list, from);
-    const int b = indexOf(list, to);
+    const int a = sameEntry(from, current) ? currentIndex(current) : indexOf(list, from);
+    const int b = sameEntry(to, current) ? currentIndex(current) : indexOf(list, to);
     if (a < 0 || b < 0)
         return 0;
     return b - a;
@@ -164,4 +223,24 @@ void VRLHostPlayList::restore(const VRLSettingController& settings,
     };
     songList = convert(settings.getSongOrder());
     shuffledSongList = convert(settings.getShuffledSongOrder());
+    position = -1;
+    // Which entry of the list each shuffled entry stands for: the first one not yet taken that is the same entry
+    // (the first shuffled entry is a copy of the song it was shuffled around, so its song alone may match).
+    shuffledOrigin.assign(shuffledSongList.size(), -1);
+    std::vector<bool> taken(songList.size(), false);
+    auto take = [&](size_t i, auto matches) {
+        for (size_t k = 0; k < songList.size(); ++k) {
+            if (!taken[k] && matches(songList[k], shuffledSongList[i])) {
+                taken[k] = true;
+                shuffledOrigin[i] = static_cast<int>(k);
+                return;
+            }
+        }
+    };
+    for (size_t i = 0; i < shuffledSongList.size(); ++i)
+        take(i, sameEntry);
+    for (size_t i = 0; i < shuffledSongList.size(); ++i) {
+        if (shuffledOrigin[i] < 0)
+            take(i, [](const VRLSongIdentifier& a, const VRLSongIdentifier& b) { return a.songID == b.songID; });
+    }
 }

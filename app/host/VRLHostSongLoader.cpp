@@ -65,6 +65,21 @@ bool VRLHostSongLoader::canOpen(const std::string& path)
     return openReader(path) != nullptr;
 }
 
+bool VRLHostSongLoader::canLoad(const VRLSongIdentifier& song)
+{
+    std::string mainPath;
+    std::vector<std::string> candidates;
+    std::string libraryFilePath;
+    songSources(song, mainPath, candidates, libraryFilePath);
+    if (!canOpen(mainPath))
+        return false;
+    for (const std::string& path : candidates) {
+        if (path == mainPath || canOpen(path))
+            return true;
+    }
+    return false;
+}
+
 VRLHostSongLoader::Loaded VRLHostSongLoader::load(const VRLSongIdentifier& song)
 {
     Loaded loaded;
@@ -184,11 +199,14 @@ std::string VRLHostSongLoader::entryPath(const VRLSongIdentifier& entry)
 }
 
 int VRLHostSongLoader::findListEntryOfFile(const std::vector<std::string>& files, int track,
-                                           const std::vector<VRLSongIdentifier>& list)
+                                           const std::vector<VRLSongIdentifier>& list, int preferred)
 {
     if (track < 0 || static_cast<size_t>(track) >= files.size())
         return -1;
     const std::string& wanted = files[static_cast<size_t>(track)];
+    if (preferred >= 0 && static_cast<size_t>(preferred) < list.size() &&
+        entryPath(list[static_cast<size_t>(preferred)]) == wanted && canOpen(wanted))
+        return preferred;
     for (size_t i = 0; i < list.size(); ++i) {
         if (entryPath(list[i]) == wanted && canOpen(wanted))
             return static_cast<int>(i);

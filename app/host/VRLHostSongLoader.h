@@ -50,9 +50,12 @@ public:
                             std::string& libraryFilePath);
     /// The path of a list entry as the main path of a load would be.
     static std::string entryPath(const VRLSongIdentifier& entry);
-    /// Index of the first entry of `list` whose path is files[track] and whose file opens; -1 when none.
+    /// Index of the entry of `list` whose path is files[track] and whose file opens: entry `preferred` when it is
+    /// one (a list may name a file more than once), else the first; -1 when none.
     static int findListEntryOfFile(const std::vector<std::string>& files, int track,
-                                   const std::vector<VRLSongIdentifier>& list);
+                                   const std::vector<VRLSongIdentifier>& list, int preferred = -1);
+    /// Whether a load of the entry would find its song: its main file and at least one of its files open.
+    static bool canLoad(const VRLSongIdentifier& song);
 
     /// Opens a file with the reader factory; null when no reader takes it (or the path is empty).
     static std::unique_ptr<CAudioFileReadBase> openReader(const std::string& path);

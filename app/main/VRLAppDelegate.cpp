@@ -323,16 +323,20 @@ void VRLAppDelegate::didEnterBackground(UIApplication&)
         settings->save();
     if (VireloApplication* app = runningApplication())
         app->suspended();
-    // A playing or scanning player keeps the output running in the background.
+    // A playing or scanning player keeps the output running in the background; from now on the card is let go
+    // whenever the player comes to rest, also when it plays now and pauses or ends later.
     if (VRLHost* host = VRLHost::getInstance()) {
         if (CAudioFilePlayerBase* player = host->getCurrentPlayer(); player == nullptr || !player->isActive())
             host->stopAudioOutput();
+        host->setReleaseOutputWhenIdle(true);
     }
 }
 
 void VRLAppDelegate::willEnterForeground(UIApplication&)
 {
     VRLHost* host = VRLHost::getInstance();
+    if (host != nullptr)
+        host->setReleaseOutputWhenIdle(false);
     VRLAudioDeviceManager* manager = host != nullptr ? VRLAudioDeviceManager::getInstance() : nullptr;
     if (manager != nullptr && (manager->getCurrentDevice() == nullptr || !manager->isDeviceStarted())) {
         float songRate = 44100.0f;

@@ -452,11 +452,12 @@ int CliSession::runPlay()
                 return cliReceivedSignal() != 0 || quitRequested.load() ||
                        host->getPlayerStatus() == VRLPlayerStatus::Stop || host->getListEndCount() != listEnds;
             });
-            // Stopped with nothing loaded: the songs to go on with could not be loaded (their files left since),
-            // which is no list played to its end. (A signal is told in the exit status once everything is torn
-            // down.)
-            if (cliReceivedSignal() == 0 && host->getPlayerStatus() == VRLPlayerStatus::Stop &&
-                !host->hasCurrentSong()) {
+            // Stopped with nothing loaded before the list's end: the songs to go on with could not be loaded
+            // (their files left since), which is no list played to its end. A list that did play to its end is
+            // that, also when its first song, loaded again at the end, has gone meanwhile. (A signal is told in the
+            // exit status once everything is torn down.)
+            if (cliReceivedSignal() == 0 && host->getListEndCount() == listEnds &&
+                host->getPlayerStatus() == VRLPlayerStatus::Stop && !host->hasCurrentSong()) {
                 std::fprintf(stderr, "virelo-cli: playback stopped: no song to go on with could be loaded\n");
                 result = kExitNoSong;
             }

@@ -376,6 +376,124 @@ TEST_F(VRLHostChangingFiles, PlayingIntoADeletedFilePassesOverIt)
     EXPECT_EQ(announced.count(list[1].songID), 0u) << "the deleted file is never announced";
 }
 
+// ---- Nothing playable after the current song ----
+
+enum class Later { Deleted, Unreadable };
+
+struct NothingLaterCase {
+    const char* name;
+    Later later; // what became of the songs after the current one
+    VRLPlayerMode mode;
+    bool repeat;
+    bool restarts; // the current song starts again (repeating one song); else it plays on untouched
+};
+
+const std::vector<NothingLaterCase> kNothingLaterCases = {
+    {"Deleted", Later::Deleted, VRLPlayerMode::ListOrder, false, false},
+    {"Unreadable", Later::Unreadable, VRLPlayerMode::ListOrder, false, false},
+    {"DeletedInShuffle", Later::Deleted, VRLPlayerMode::Shuffle, false, false},
+    {"DeletedRepeatingOneSong", Later::Deleted, VRLPlayerMode::OneSong, true, true},
+};
+
+void PrintTo(const NothingLaterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostNothingLater : public VRLHostChangingFiles, public ::testing::WithParamInterface<NothingLaterCase>
+{
+protected:
+    /// Two songs after the current one, each made unplayable as the case says.
+    void spoil(const std::string& relative, Later later)
+    {
+        const std::filesystem::path path = documents() / relative;
+        if (later == Later::Deleted) {
+            ASSERT_TRUE(std::filesystem::remove(path));
+        } else {
+            const std::string junk(4096, 'x');
+            ASSERT_TRUE(testsupport::writeFile(path, junk.data(), junk.size()));
+        }
+    }
+};
+
+// Next with no song after the current one that can still be loaded does what it does at the list's last entry:
+// nothing changes and the song plays on where it is (repeating one song, it starts again).
+TEST_P(VRLHostNothingLater, NextDoesWhatItDoesAtTheLastEntry)
+{
+    const NothingLaterCase& c = GetParam();
+    VRLHost& h = rig.up();
+    const std::string folder = std::string("NothingLater") + c.name + "/";
+    const std::vector<std::string> files = {folder + "a.wav", folder + "b.wav", folder + "c.wav"};
+    for (size_t i = 0; i < files.size(); ++i)
+        writeToneWav(documents() / files[i], 16, 44100.0, 12.0, 300.0 + 100.0 * static_cast<double>(i));
+    library->scan();
+    h.setPlayerMode(c.mode);
+    h.setRepeat(c.repeat);
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    const VRLSongIdentifier first = c.mode == VRLPlayerMode::Shuffle ? h.getShuffledSongList()[0] : list[0];
+    ASSERT_TRUE(h.playSong(first, false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, first));
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.5; }));
+    for (const std::string& file : files) {
+        if (file != first.filePath)
+            spoil(file, c.later);
+    }
+
+    const double before = h.getPlayPosition();
+    const uint64_t polls = h.getFadeWaitPollCount();
+    const bool moved = h.selectNextSong(true);
+
+    EXPECT_EQ(moved, c.restarts);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play) << "playing on";
+    EXPECT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().filePath, first.filePath);
+    if (c.restarts) {
+        EXPECT_LT(h.getPlayPosition(), before);
+    } else {
+        EXPECT_GE(h.getPlayPosition(), before) << "the song goes on where it was";
+        EXPECT_EQ(h.getFadeWaitPollCount(), polls) << "the song was never stopped";
+    }
+    ASSERT_TRUE(waitUntilPlaying(h, first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostNothingLater, ::testing::ValuesIn(kNothingLaterCases), testsupport::byName);
+
+// A song whose later songs all went plays to its end, and the list ends there as at its last song: the first song
+// loaded again and paused (not stopped with nothing loaded).
+TEST_F(VRLHostChangingFiles, TheEndOfASongWithEveryLaterSongGoneEndsTheList)
+{
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = {"EndGone/a.wav", "EndGone/b.wav", "EndGone/c.wav"};
+    for (size_t i = 0; i < files.size(); ++i)
+        writeToneWav(documents() / files[i], 16, 44100.0, 12.0, 300.0 + 100.0 * static_cast<double>(i));
+    library->scan();
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    std::set<std::string> announced;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               if (const auto path = info.find(VRLHost::curPlayTrackPathKey); path != info.end())
+                                   announced.insert(path->second);
+                           }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[1]));
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[2]));
+    const uint64_t listEnds = h.getListEndCount();
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
+    pump();
+    EXPECT_EQ(announced, std::set<std::string>{files[0]}) << "only the first song was ever current";
+    EXPECT_EQ(h.getListEndCount(), listEnds + 1);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
+}
+
 // ---- Waiting for the DSD output to fade ----
 
 // With the output unit stopped while the DSD-output player sounds, nothing renders the fade it would wait for:

@@ -257,20 +257,79 @@ TEST(VRLHostPlayList, AdjacentEntryIsTheNearestPlayableOneWithoutWrapping)
 
 TEST(VRLHostPlayList, OffsetIsTheDistanceInTheActiveList)
 {
+    const VRLSongIdentifier none; // no current song
     VRLHostPlayList playList;
     playList.setSongs(entries({1, 2, 3, 4}), VRLSongIdentifier{});
-    EXPECT_EQ(playList.offset(entry(1), entry(4)), 3);
-    EXPECT_EQ(playList.offset(entry(4), entry(2)), -2);
-    EXPECT_EQ(playList.offset(entry(3), entry(3)), 0);
-    EXPECT_EQ(playList.offset(entry(9), entry(2)), 0);
-    EXPECT_EQ(playList.offset(entry(2), entry(9)), 0);
+    EXPECT_EQ(playList.offset(entry(1), entry(4), none), 3);
+    EXPECT_EQ(playList.offset(entry(4), entry(2), none), -2);
+    EXPECT_EQ(playList.offset(entry(3), entry(3), none), 0);
+    EXPECT_EQ(playList.offset(entry(9), entry(2), none), 0);
+    EXPECT_EQ(playList.offset(entry(2), entry(9), none), 0);
 
     std::mt19937 generator(3);
     playList.shuffle(VRLSongIdentifier{}, generator);
     playList.setMode(VRLPlayerMode::Shuffle);
     const auto& shuffled = playList.shuffledSongs();
-    EXPECT_EQ(playList.offset(shuffled[0], shuffled[3]), 3);
-    EXPECT_EQ(playList.offset(shuffled[2], shuffled[1]), -1);
+    EXPECT_EQ(playList.offset(shuffled[0], shuffled[3], none), 3);
+    EXPECT_EQ(playList.offset(shuffled[2], shuffled[1], none), -1);
+}
+
+// ---- A list that names a song more than once ----
+
+// The entry the current song was loaded from is where it stands; its identifier alone would name the first of
+// its entries, so a move from a later one would go back there and the list would never end.
+TEST(VRLHostPlayList, TheCurrentSongStandsAtTheEntryItWasLoadedFrom)
+{
+    VRLHostPlayList playList;
+    playList.setSongs(entries({1, 2, 1}), VRLSongIdentifier{});
+    EXPECT_EQ(playList.currentIndex(entry(1)), 0) << "not known yet: the first entry of the song";
+    playList.setCurrentIndex(2);
+    EXPECT_EQ(playList.currentIndex(entry(1)), 2);
+    EXPECT_EQ(playList.currentEntry(entry(1)), 2);
+    EXPECT_TRUE(playList.adjacentSearch(true, entry(1)).none) << "the last entry: nothing follows";
+    EXPECT_EQ(triedIndices(playList.adjacentSearch(false, entry(1))), (std::vector<int>{1, 0}));
+    VRLSongIdentifier out;
+    EXPECT_FALSE(playList.adjacentEntry(
+        true, entry(1), [](const VRLSongIdentifier&) { return true; }, out));
+    ASSERT_TRUE(playList.adjacentEntry(
+        false, entry(1), [](const VRLSongIdentifier&) { return true; }, out));
+    EXPECT_EQ(out.songID, 2u);
+    EXPECT_EQ(playList.offset(entry(2), entry(1), entry(1)), 1) << "the second song, then the current one after it";
+
+    EXPECT_EQ(playList.currentIndex(entry(2)), 1) << "another song: found by its identifier";
+    playList.setRepeat(true);
+    EXPECT_EQ(triedIndices(playList.adjacentSearch(true, entry(1))), (std::vector<int>{0, 1, 2}))
+        << "with repeat the list comes round from its first entry";
+    playList.setSongs(entries({1, 2, 1}), VRLSongIdentifier{});
+    EXPECT_EQ(playList.currentIndex(entry(1)), 0) << "a new list forgets where the song stood";
+}
+
+TEST(VRLHostPlayList, TheShuffleKeepsTheEntryTheCurrentSongWasLoadedFrom)
+{
+    VRLHostPlayList playList;
+    playList.setSongs(entries({1, 2, 1, 3}), VRLSongIdentifier{});
+    playList.setCurrentEntry(2);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        std::mt19937 generator(seed);
+        playList.shuffle(entry(1), generator);
+        playList.setMode(VRLPlayerMode::Shuffle);
+        ASSERT_EQ(playList.shuffledSongs()[0].songID, 1u);
+        EXPECT_EQ(playList.currentIndex(entry(1)), 0) << "seed " << seed;
+        // The other entry of the song stands somewhere after it; moving there and back to list order finds it.
+        const auto& shuffled = playList.shuffledSongs();
+        const int other = static_cast<int>(
+            std::find_if(shuffled.begin() + 1, shuffled.end(), [](const auto& e) { return e.songID == 1; }) -
+            shuffled.begin());
+        playList.setCurrentIndex(other);
+        EXPECT_EQ(playList.currentIndex(entry(1)), other) << "seed " << seed;
+        playList.setMode(VRLPlayerMode::ListOrder);
+        EXPECT_EQ(playList.currentIndex(entry(1)), 0) << "seed " << seed << ": the list's first entry of the song";
+        playList.setCurrentEntry(2);
+        playList.setMode(VRLPlayerMode::Shuffle);
+        EXPECT_NE(playList.currentIndex(entry(1)), other) << "seed " << seed;
+        playList.setMode(VRLPlayerMode::ListOrder);
+        EXPECT_EQ(playList.currentIndex(entry(1)), 2) << "seed " << seed;
+    }
 }
 
 // ---- Shuffle ----
@@ -407,6 +466,24 @@ TEST_F(VRLHostPlayListRestore, StoredOrdersComeBackWithTheirPathsFoundAgain)
             EXPECT_EQ(song.playlistInfo.songListType, VRLSongListTypeSongs);
         }
     }
+}
+
+// Restored lists name a song twice: each shuffled entry stands for its own entry of the list, so the place
+// reached in the shuffled list is the same place in the list, and the other way round.
+TEST_F(VRLHostPlayListRestore, RestoredShuffledEntriesStandForTheirOwnEntriesOfTheList)
+{
+    settings->setSongOrder({entry(10), entry(20), entry(10)});
+    settings->setShuffledSongOrder({entry(10), entry(10), entry(20)});
+    VRLHostPlayList playList;
+    playList.restore(*settings, [](const VRLSongIdentifier& song) { return std::to_string(song.songID) + ".wav"; });
+    playList.setMode(VRLPlayerMode::Shuffle);
+    playList.setCurrentIndex(1);
+    EXPECT_EQ(playList.currentIndex(entry(10)), 1);
+    playList.setMode(VRLPlayerMode::ListOrder);
+    EXPECT_EQ(playList.currentIndex(entry(10)), 2) << "the second shuffled 10 is the list's second 10";
+    playList.setCurrentEntry(0);
+    playList.setMode(VRLPlayerMode::Shuffle);
+    EXPECT_EQ(playList.currentIndex(entry(10)), 0);
 }
 
 } // namespace

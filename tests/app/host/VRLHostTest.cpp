@@ -333,7 +333,10 @@ TEST_F(VRLHostTest, MovingToAnotherSongReportsFailureWhenNothingLoads)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     EXPECT_FALSE(h.selectNextSong(true)) << "every later entry failed: the caller must be able to fall back";
-    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop);
+    // As at the last entry: the song stays loaded with its status.
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
 }
 
 TEST_F(VRLHostTest, PreviousInsideAGaplessSongMovesToThePreviousFileAndPlaysOn)
@@ -684,6 +687,106 @@ TEST_F(VRLHostTest, OneSongModeWithoutRepeatStopsAtTheSongsEnd)
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
     EXPECT_FALSE(h.isPlaying());
     EXPECT_GE(log.count(VRLHost::playerStatusChangedNotification), 2) << "playing, then stopped";
+}
+
+// ---- A list that names a song more than once ----
+
+struct RepeatedEntryCase {
+    const char* name;
+    VRLPlayerMode mode;
+    bool album;               // entries of album lists, loaded as gapless groups
+    std::vector<int> entries; // indices into kSingles (or kAlbum)
+};
+
+const std::vector<RepeatedEntryCase> kRepeatedEntryCases = {
+    {"SongBetweenTwiceInListOrder", VRLPlayerMode::ListOrder, false, {0, 1, 0}},
+    {"SongsTwiceInListOrder", VRLPlayerMode::ListOrder, false, {0, 1, 0, 1}},
+    {"SongsTwiceShuffled", VRLPlayerMode::Shuffle, false, {0, 1, 2, 0, 1, 2}},
+    {"AlbumTwiceInListOrder", VRLPlayerMode::ListOrder, true, {0, 1, 2, 0, 1, 2}},
+};
+
+void PrintTo(const RepeatedEntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostRepeatedEntry : public VRLHostTest, public ::testing::WithParamInterface<RepeatedEntryCase>
+{
+};
+
+// Each entry plays once, in the order of the active list, and the list ends as any list does: its first song
+// loaded again and paused.
+TEST_P(VRLHostRepeatedEntry, EachEntryPlaysOnceAndTheListEnds)
+{
+    const RepeatedEntryCase& c = GetParam();
+    VRLHost& h = rig.up();
+    std::vector<std::string> paths;
+    for (int i : c.entries)
+        paths.push_back(c.album ? kAlbum[static_cast<size_t>(i)] : kSingles[static_cast<size_t>(i)]);
+    h.setPlayerMode(c.mode);
+    h.setSongList(songEntries(paths, c.album ? VRLSongListTypeAlbum : VRLSongListTypeSongs));
+    const std::vector<VRLSongIdentifier> active =
+        c.mode == VRLPlayerMode::Shuffle ? h.getShuffledSongList() : h.getSongList();
+    ASSERT_TRUE(h.playSong(active[0], false));
+    pump();
+    // The files announced while playing, each once where the same file is announced again in a row (a move to
+    // another song announces the reloaded current song first).
+    std::vector<std::string> played = {active[0].filePath};
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                               if (h.getPlayerStatus() == VRLPlayerStatus::Play && path != info.end() &&
+                                   played.back() != path->second)
+                                   played.push_back(path->second);
+                           }));
+    const uint64_t listEnds = h.getListEndCount();
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(
+        pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play || played.size() > 2 * active.size(); }));
+    pump();
+    std::vector<std::string> expected;
+    for (const VRLSongIdentifier& entry : active) {
+        if (expected.empty() || expected.back() != entry.filePath)
+            expected.push_back(entry.filePath);
+    }
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(h.getListEndCount(), listEnds + 1) << "the list ended once";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_EQ(h.getCurrentSongIdentifier().filePath, active[0].filePath) << "the first song, paused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostRepeatedEntry, ::testing::ValuesIn(kRepeatedEntryCases), testsupport::byName);
+
+// Next and previous walk a list that names a song twice entry by entry, with and without repeat.
+TEST_F(VRLHostTest, NextAndPreviousWalkARepeatedSongEntryByEntry)
+{
+    VRLHost& h = rig.up();
+    const auto list = songEntries({kSingles[0], kSingles[1], kSingles[0], kSingles[2]});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    auto at = [&h] { return h.getCurrentSongIdentifier().filePath; };
+    ASSERT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(at(), kSingles[1]);
+    ASSERT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(at(), kSingles[0]);
+    ASSERT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(at(), kSingles[2]) << "on from the song's second entry, not its first";
+    EXPECT_FALSE(h.selectNextSong(true)) << "the last entry";
+    ASSERT_TRUE(h.selectPreviousSong(true));
+    EXPECT_EQ(at(), kSingles[0]);
+    ASSERT_TRUE(h.selectPreviousSong(true));
+    EXPECT_EQ(at(), kSingles[1]) << "back from the song's second entry";
+    ASSERT_TRUE(h.selectNextSong(true));
+    ASSERT_TRUE(h.selectNextSong(true));
+    h.setRepeat(true);
+    ASSERT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(at(), kSingles[0]) << "round to the first entry";
+    ASSERT_TRUE(h.selectNextSong(true));
+    EXPECT_EQ(at(), kSingles[1]);
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause) << "each move keeps the status";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/foundation/PropertyValue.h"
+#include "platform/mediaplayer/RemoteCommandCenter.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -277,6 +278,49 @@ TEST_F(BackgroundPlaybackTest, BackgroundWhilePausedLetsTheCardGoAndPlayTakesItA
     ASSERT_LT(resumedStart + fade, resumedEnd);
     for (size_t i = resumedStart + fade; i < resumedEnd; ++i)
         ASSERT_EQ(resumed[i], song[offset + i]) << "sample " << i << " after the card was taken again";
+}
+
+// Sent to the background while playing, then paused from the desktop's media keys: the card goes once the player
+// rests, as it does when the pause came first. Play from the watch takes it again, and a pause there lets it go
+// again; back in the foreground, a pause keeps the card.
+TEST_F(BackgroundPlaybackTest, PausedInTheBackgroundLetsTheCardGoAndPlayTakesItAgain)
+{
+    launchtest::LaunchedApp app(sandbox, /*serve=*/true);
+    ASSERT_TRUE(launch(app));
+    VRLHost& host = loadLongSong(app);
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitForCaptured(app, 0.5));
+    app.application().windowMinimisedChanged(true);
+    ASSERT_TRUE(testsupport::isFileOpenAnywhere(app.route.captureFile())) << "playing, it keeps the card";
+
+    platform::RemoteControlEvent pause;
+    pause.subtype = platform::RemoteControlSubtype::Pause;
+    platform::RemoteCommandCenter::shared().post(pause);
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return host.getPlayerStatus() == VRLPlayerStatus::Pause; }));
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return !testsupport::isFileOpenAnywhere(app.route.captureFile()); }))
+        << "paused in the background, it lets the card go";
+
+    auto watchPlayButton = [&app] {
+        app.delegate->handleWatchKitExtensionRequest({{"command", platform::PropertyValue("play")}},
+                                                     [](std::optional<VRLAppleWatchController::Dictionary>) {});
+    };
+    watchPlayButton();
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return testsupport::isFileOpenAnywhere(app.route.captureFile()); }))
+        << "play takes the card again";
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host.isPlaying(); }));
+    watchPlayButton();
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Pause);
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return !testsupport::isFileOpenAnywhere(app.route.captureFile()); }))
+        << "a pause from the watch lets it go as well";
+
+    app.application().windowMinimisedChanged(false);
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return testsupport::isFileOpenAnywhere(app.route.captureFile()); }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return host.isPlaying(); }));
+    host.setPlayerStatus(VRLPlayerStatus::Pause);
+    hosttest::pump(0.3);
+    EXPECT_TRUE(testsupport::isFileOpenAnywhere(app.route.captureFile())) << "in the foreground a pause keeps it";
 }
 
 // Playing, the player sent to the background keeps the card and plays on.

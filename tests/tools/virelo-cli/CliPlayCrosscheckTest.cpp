@@ -234,6 +234,50 @@ TEST(E2eModesCrosscheck, ListOrderPlaysEachGivenSongOnceAndExits)
     EXPECT_NE(out[2].find(paths[1]), std::string::npos);
 }
 
+/// Runs `play` with the arguments and waits for its end, at most `seconds`; a run still going then is ended with
+/// SIGTERM (its status tells).
+CliResult playWithin(const CliWorld& world, const std::vector<std::string>& more, double seconds)
+{
+    const pid_t pid = world.start(CliWorld::playArgs(more));
+    for (int waited = 0; waited < static_cast<int>(seconds * 100.0); ++waited) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            break; // ended (and still to be reaped)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM); // nothing when it has ended
+    return world.wait(pid);
+}
+
+// A list that names a song more than once plays each of its entries once, in order, and ends: with the song
+// first and last, and in shuffle.
+TEST(E2eModesCrosscheck, AListNamingASongTwicePlaysEachEntryOnceAndExits)
+{
+    CliWorld world;
+    const auto paths = makeSingles(world, 2);
+    const CliResult result = playWithin(world, {paths[0], paths[1], paths[0]}, 60.0);
+    ASSERT_EQ(result.status, 0) << result.err << result.out;
+    const auto out = lines(result.out);
+    ASSERT_EQ(out.size(), 3u) << result.out;
+    EXPECT_NE(out[0].find(paths[0]), std::string::npos) << result.out;
+    EXPECT_NE(out[1].find(paths[1]), std::string::npos) << result.out;
+    EXPECT_NE(out[2].find(paths[0]), std::string::npos) << result.out;
+
+    const CliResult shuffled = playWithin(world, {"--shuffle", paths[0], paths[1], paths[0], paths[1]}, 60.0);
+    ASSERT_EQ(shuffled.status, 0) << shuffled.err << shuffled.out;
+    std::map<std::string, int> times;
+    for (const std::string& line : lines(shuffled.out)) {
+        for (const std::string& path : paths) {
+            if (line.find(path) != std::string::npos)
+                ++times[path];
+        }
+    }
+    // (A song that follows itself in the shuffled order may be printed once for both.)
+    EXPECT_GE(times[paths[0]], 1) << shuffled.out;
+    EXPECT_GE(times[paths[1]], 1) << shuffled.out;
+    EXPECT_LE(times[paths[0]] + times[paths[1]], 4) << shuffled.out;
+}
+
 TEST(E2eModesCrosscheck, ShufflePlaysEverySongOncePerRound)
 {
     CliWorld world;

@@ -1,8 +1,9 @@
 // virelo-cli play while the files of its list go: the first song's file deleted as it plays, then previous or next
 // from the desktop (playerctl on a private session bus) or backward from the watch remote; the player goes on with
 // the nearest song that still plays, for a list of paths, one with an AIFF song first, and the library's album.
-// With every file gone it ends saying so, with the status of a list that could not be played. Songs are made by
-// sox.
+// With every file gone it ends saying so, with the status of a list that could not be played. With every song
+// after the playing one gone, next is what it is at the last song: the song plays on to its end, and the list ends
+// as a list that played out. Songs are made by sox.
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
@@ -70,7 +71,8 @@ const std::vector<VanishCase> kVanishCases = {
     {"AlbumWatchBackward", {"Album/01.wav", "Album/02.wav", "Album/03.wav"}, true, Control::WatchBackward},
 };
 
-class CliVanishingSong : public ::testing::TestWithParam<VanishCase>
+/// The player on a private session bus, where playerctl reaches it as the desktop does.
+class CliOnPrivateBus : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -95,6 +97,10 @@ protected:
 
     testsupport::PrivateSessionBus bus;
     CliWorld world;
+};
+
+class CliVanishingSong : public CliOnPrivateBus, public ::testing::WithParamInterface<VanishCase>
+{
 };
 
 TEST_P(CliVanishingSong, FirstSongDeletedThenTheListPlaysOn)
@@ -160,6 +166,44 @@ TEST(CliVanishingList, EveryFileGoneEndsWithNoSongStatus)
     EXPECT_EQ(result.status, 3) << result.err;
     EXPECT_NE(result.err.find("playback stopped: no song to go on with could be loaded"), std::string::npos)
         << result.err;
+}
+
+// The song after the playing one deleted, next from the desktop: as at the last song of the list, nothing
+// changes. The song plays on, once and whole, to its end, and the player ends as after a list played out.
+TEST_F(CliOnPrivateBus, NextWithTheLaterSongGonePlaysTheSongOnToItsEnd)
+{
+    constexpr double kSeconds = 8.0;
+    makeSong(world.documents() / "a.wav", 330.0, kSeconds);
+    makeSong(world.documents() / "b.wav", 440.0);
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "2", "a.wav", "b.wav"});
+    ASSERT_TRUE(waitForVanish([&] { return printed("a.wav") && playerctl("status") == "Playing"; }))
+        << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(std::filesystem::remove(world.documents() / "b.wav"));
+    playerctl("next");
+    EXPECT_EQ(playerctl("status"), "Playing") << "the song plays on";
+
+    const CliResult result = world.wait(player);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(clitest::lines(result.out), std::vector<std::string>{"playing a.wav (44.1 kHz)"}) << result.out;
+    // Everything captured is the song once: no restart, nothing after it.
+    const std::vector<int32_t> captured = world.captured();
+    const double seconds =
+        static_cast<double>(clitest::endOfNonZero(captured) - clitest::firstNonZero(captured)) / 2.0 / 44100.0;
+    EXPECT_NEAR(seconds, kSeconds, 0.05);
+}
+
+// The list played to its end while its first song, loaded again at the end, went meanwhile: that is a list played
+// out (status 0), not one that could not be played.
+TEST_F(CliOnPrivateBus, AListWhoseFirstSongWentEndsAsPlayedOut)
+{
+    makeSong(world.documents() / "a.wav", 330.0, 1.0);
+    makeSong(world.documents() / "b.wav", 440.0, 8.0);
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "4", "a.wav", "b.wav"});
+    ASSERT_TRUE(waitForVanish([&] { return printed("b.wav"); })) << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(std::filesystem::remove(world.documents() / "a.wav"));
+    const CliResult result = world.wait(player);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("no song"), std::string::npos) << result.err;
 }
 
 } // namespace
