@@ -63,15 +63,32 @@ std::optional<bool> VRLHiResAlbumRows::albumNowPlaying(const VRLHost* host, cons
 void VRLHiResAlbumsData::loadData()
 {
     std::vector<Filed> filed;
-    for (const AlbumPropertyPtr& album : lib.allAlbums()) {
+    partAlbums.clear();
+    for (AlbumPropertyPtr album : lib.allAlbums()) {
         if (album == nullptr)
             continue;
-        const SongPropertyPtr rep = album->representativeSong();
-        if (genre.has_value() && (rep == nullptr || rep->genre() != *genre))
-            continue;
+        if (genre.has_value()) {
+            // Songs are tagged one by one: an album lists under each of its songs' genres, with those songs.
+            SongArray ofGenre;
+            for (const SongPropertyPtr& song : album->songs())
+                if (song != nullptr && song->genre() == *genre)
+                    ofGenre.push_back(song);
+            if (ofGenre.empty())
+                continue;
+            if (ofGenre.size() != album->songs().size()) {
+                album = album->copy();
+                album->setSongs(std::move(ofGenre));
+                partAlbums.insert(album.get());
+            }
+        }
         filed.push_back(Filed{album, sectionOfKey(keyOfAlbum(*album)), {}});
     }
     buildSections(filed, nullptr); // the library's order stays within a section
+}
+
+bool VRLHiResAlbumsData::holdsWholeAlbum(const AlbumProperty& album) const
+{
+    return partAlbums.count(&album) == 0;
 }
 
 const AlbumProperty* VRLHiResAlbumRows::retrieveAlbumByNSIndexPath(int64_t section, int64_t row) const
@@ -88,13 +105,13 @@ std::optional<bool> VRLHiResAlbumRows::isNowPlaying(int64_t section, int64_t row
 bool VRLHiResAlbumRows::isDeletableAlbum(int64_t section, int64_t row) const
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
-    return album != nullptr && lib.isDeletableAlbum(album->albumIdentifier());
+    return album != nullptr && holdsWholeAlbum(*album) && lib.isDeletableAlbum(album->albumIdentifier());
 }
 
 bool VRLHiResAlbumRows::deleteAlbum(int64_t section, int64_t row)
 {
     const AlbumProperty* album = retrieveAlbumByNSIndexPath(section, row);
-    if (album == nullptr || !lib.isDeletableAlbum(album->albumIdentifier()) ||
+    if (album == nullptr || !holdsWholeAlbum(*album) || !lib.isDeletableAlbum(album->albumIdentifier()) ||
         !lib.deleteAlbum(album->albumIdentifier()))
         return false;
     return removeRecord(section, row);

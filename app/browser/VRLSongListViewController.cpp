@@ -215,6 +215,9 @@ void VRLSongListViewController::setupOutlets()
     setupNavigationBarItems();
     setupHeader();
     setupHiResBrowser();
+    // Read before the media-library pages are made: a change after it reaches them at the latest when this
+    // screen next starts observing.
+    iPodLibrarySeen = MPMediaLibrary::defaultMediaLibrary()->lastModifiedDate();
     setupiPodLibraryBrowser();
     iPodHeaderButton->setSelected(type == 0);
     hiResHeaderButton->setSelected(type == 1);
@@ -486,12 +489,7 @@ void VRLSongListViewController::addObserver()
     auto on = [&](const char* name, std::function<void()> handler) {
         observers.push_back(platform::observeOnMainThread(center, name, guard, std::move(handler)));
     };
-    on(MPMediaLibraryDidChangeNotification, [this] {
-        if (auto browser = iPod.lock())
-            browser->mediaLibraryChanged();
-        if (searchResults != nullptr)
-            searchResults->refresh();
-    });
+    on(MPMediaLibraryDidChangeNotification, [this] { iPodLibraryChanged(); });
     on(VRLHost::curPlayTrackChangedNotification, [this] { updateNowPlayingButton(); });
     on(kHiResSongsUpdated, [this, guard] {
         dispatch::mainQueue().async([this, guard] {
@@ -505,6 +503,19 @@ void VRLSongListViewController::addObserver()
     on(kiPodLibrarySongSelected, [this] { nowPlayingButtonPushed(true); });
     on(kHiResSongSelected, [this] { nowPlayingButtonPushed(true); });
     on(kBrowserModeWillSwitch, [this] { changeSegmentedControlValue(type == 0 ? 1 : 0, true); });
+    // While this screen was covered (the player, the settings) the library posted nothing to it.
+    if (MPMediaLibrary::defaultMediaLibrary()->lastModifiedDate() != iPodLibrarySeen)
+        iPodLibraryChanged();
+}
+
+void VRLSongListViewController::iPodLibraryChanged()
+{
+    // Read before the pages read the library: a change that lands while they do is seen again later.
+    iPodLibrarySeen = MPMediaLibrary::defaultMediaLibrary()->lastModifiedDate();
+    if (auto browser = iPod.lock())
+        browser->mediaLibraryChanged();
+    if (searchResults != nullptr)
+        searchResults->refresh();
 }
 
 void VRLSongListViewController::removeObserver()

@@ -19,6 +19,7 @@
 #include "platform/ui/UISearchController.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -121,8 +122,12 @@ public:
     /// True while a resume waits for the hi-res library to list the stored song.
     bool isResumePending() const { return resumePending; }
 
+    /// Starts observing (and the media library generating its change notification); a media-library change
+    /// made while the screen did not observe (it was covered) reaches the pages now.
     void addObserver();
     void removeObserver();
+    /// A media-library change: the media-library browser's pages, then the open search, read the library again.
+    void iPodLibraryChanged();
 
     // Search presentation.
     void searchButtonPushed();
@@ -175,6 +180,8 @@ private:
     std::unique_ptr<VRLDocumentFileNotifier> notifier;
     std::vector<platform::ScopedObserver> observers;
     bool generatingLibraryNotifications = false;
+    /// The media library's lastModifiedDate when its pages last read it.
+    std::chrono::system_clock::time_point iPodLibrarySeen;
     bool resumePending = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::shared_ptr<std::atomic<int>> imports = std::make_shared<std::atomic<int>>(0);

@@ -13,12 +13,14 @@
 #include "engine/foundation/util/FormatHelpers.h"
 #include "platform/dispatch/CallGate.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/text/StringCompare.h"
 #include "platform/text/StringTransform.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <unordered_map>
 
@@ -207,6 +209,64 @@ void HighResolutionSongLibrary::setupLibrary()
     }
     regroup();
     monitor_.startMonitor();
+    readTagsNewToOlderRecords();
+}
+
+std::string HighResolutionSongLibrary::tagRevisionPath()
+{
+    const std::string cache = SongLibraryHelper::pathForEntity(entityName);
+    return cache.empty() ? std::string() : cache + ".tags";
+}
+
+void HighResolutionSongLibrary::readTagsNewToOlderRecords()
+{
+    const std::string marker = tagRevisionPath();
+    if (marker.empty())
+        return;
+    // No file: a cache from before the revision was kept, which is revision 1 (or no cache at all).
+    int stored = 1;
+    {
+        std::ifstream in(marker);
+        if (!(in >> stored))
+            stored = 1;
+    }
+    if (stored >= tagRevision)
+        return;
+
+    // Only FLAC records can lack what revision 2 added; one the file now marks as a compilation is replaced
+    // by a copy that says so. Files are read without the mutex.
+    const SongArray loaded = songsSnapshot();
+    const std::string documents = VRLApplicationPaths::documentsDirectory();
+    std::vector<std::pair<size_t, SongPropertyPtr>> replaced;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const SongPropertyPtr& song = loaded[i];
+        if (song == nullptr || song->compilation() || song->format() != "FLAC" || !song->filePath().has_value())
+            continue;
+        const SongPropertyPtr read = readSong(documents, *song->filePath());
+        if (read == nullptr || !read->compilation())
+            continue;
+        auto updated = std::make_shared<SongProperty>(*song);
+        updated->setCompilation(true);
+        replaced.emplace_back(i, std::move(updated));
+    }
+    if (!replaced.empty()) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(*m);
+            // The work lock is held: nothing else has replaced the list since the snapshot.
+            SongArray updated = songs;
+            for (auto& [i, song] : replaced)
+                if (i < updated.size() && updated[i] == loaded[i])
+                    updated[i] = std::move(song);
+            publishSongsLocked(std::move(updated));
+        }
+        regroup();
+        post(songsUpdatedNotification);
+        if (!SongLibraryHelper::saveEntity(songsSnapshot(), entityName))
+            return; // the cache keeps its old records: read them again next time
+    }
+    const size_t slash = marker.find_last_of('/');
+    VRLApplicationPaths::ensureDirectory(marker.substr(0, slash));
+    platform::writeFileAtomically(marker, std::to_string(tagRevision) + "\n");
 }
 
 void HighResolutionSongLibrary::reload()

@@ -47,8 +47,15 @@ public:
 
     /// 2.
     int32_t category() override;
-    /// Loads the cache, groups its records and starts the Documents monitor. Called once at launch.
+    /// Loads the cache, groups its records and starts the Documents monitor. Called once at launch. A cache
+    /// written before the readers took a tag they take now has that tag read again from its files once (see
+    /// tagRevision).
     void setupLibrary();
+    /// What the readers take from files, as far as the records keep it: 2 since FLAC's COMPILATION comment is
+    /// read. Kept beside the cache (tagRevisionPath) once the cache's records carry it.
+    static constexpr int tagRevision = 2;
+    /// The file that holds the tag revision of the cache's records; empty when there is no cache folder.
+    static std::string tagRevisionPath();
     /// Parses on the default global queue; returns at once. Runs on "VRLDocumentsChanged".
     void reload();
     /// Rebuilds the whole library from the folder on the default global queue (every file read again, every
@@ -103,6 +110,9 @@ private:
     void publishGroupsLocked(Groups& groups);
     /// The parse; with rebuild, every listed file is read again and the result replaces the catalogue.
     void parseSerialized(bool rebuild);
+    /// Records loaded from a cache of an older tag revision take what the readers read now: the compilation
+    /// flag of FLAC files (the records, and so the identifiers, stay). Then stores the revision.
+    void readTagsNewToOlderRecords();
     void post(const char* name);
 
     VRLDocumentsFileMonitor& monitor_;

@@ -31,12 +31,9 @@ std::shared_ptr<MPMediaLibrary> MPMediaLibrary::defaultMediaLibrary()
     if (defaultLibrary == nullptr) {
         defaultLibrary = std::make_shared<MPMediaLibrary>(platform::AppFolders::music(),
                                                           platform::AppFolders::caches() / "media-library.sqlite");
-        std::weak_ptr<MPMediaLibrary> weak = defaultLibrary;
-        dispatch::globalQueue().async([weak] {
-            if (auto library = weak.lock())
-                library->synchronize();
-        });
+        // Watched before the first synchronisation lists the folder, so that nothing added meanwhile goes unseen.
         defaultLibrary->startWatching();
+        defaultLibrary->requestSynchronization();
     }
     return defaultLibrary;
 }
@@ -48,7 +45,8 @@ void MPMediaLibrary::setDefaultMediaLibrary(std::shared_ptr<MPMediaLibrary> libr
 }
 
 MPMediaLibrary::MPMediaLibrary(std::filesystem::path musicFolder, std::filesystem::path indexFile)
-    : folder(musicFolder), index(std::move(musicFolder), std::move(indexFile)), current(index.load())
+    : folder(musicFolder), index(std::move(musicFolder), std::move(indexFile)), current(index.load()),
+      modified(std::chrono::system_clock::now())
 {
 }
 
@@ -124,7 +122,39 @@ void MPMediaLibrary::settleTimerFired()
         });
         return;
     }
-    synchronize();
+    requestSynchronization();
+}
+
+// One synchronisation runs at a time; requests that come while it runs are folded into one more after it.
+// Waiting requests thus hold no worker thread, and the last synchronisation starts after the last request.
+void MPMediaLibrary::requestSynchronization()
+{
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        if (requestedSyncRunning) {
+            syncRequestedAgain = true;
+            return;
+        }
+        requestedSyncRunning = true;
+    }
+    std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
+    dispatch::globalQueue().async([weak] {
+        if (auto library = weak.lock())
+            library->runRequestedSynchronizations();
+    });
+}
+
+void MPMediaLibrary::runRequestedSynchronizations()
+{
+    for (;;) {
+        synchronize();
+        std::lock_guard<std::mutex> lock(requestMutex);
+        if (!syncRequestedAgain) {
+            requestedSyncRunning = false;
+            return;
+        }
+        syncRequestedAgain = false;
+    }
 }
 
 void MPMediaLibrary::beginGeneratingLibraryChangeNotifications()
@@ -149,10 +179,29 @@ MediaLibraryIndex::Report MPMediaLibrary::synchronize()
             return report;
         std::shared_ptr<const MediaLibraryContents> fresh = index.load();
         std::lock_guard<std::mutex> contentsLock(contentsMutex);
-        current = std::move(fresh);
+        replaceContentsLocked(std::move(fresh));
     }
+    // Posted once the new contents are in place: whoever reacts reads them.
     postChangeNotification();
     return report;
+}
+
+void MPMediaLibrary::replaceContentsLocked(std::shared_ptr<const MediaLibraryContents> fresh)
+{
+    current = std::move(fresh);
+    modified = std::max(std::chrono::system_clock::now(), modified + std::chrono::system_clock::duration(1));
+}
+
+std::chrono::system_clock::time_point MPMediaLibrary::lastModifiedDate() const
+{
+    std::lock_guard<std::mutex> lock(contentsMutex);
+    return modified;
+}
+
+void MPMediaLibrary::setListedHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(syncMutex);
+    index.setListedHook(std::move(hook));
 }
 
 void MPMediaLibrary::postChangeNotification()
@@ -174,7 +223,7 @@ void MPMediaLibrary::setContents(std::shared_ptr<const MediaLibraryContents> pre
     if (prepared == nullptr)
         return;
     std::lock_guard<std::mutex> lock(contentsMutex);
-    current = std::move(prepared);
+    replaceContentsLocked(std::move(prepared));
 }
 
 bool MPMediaLibrary::itemPlayedToEnd(uint64_t persistentID)

@@ -5,9 +5,13 @@
 // MPMediaLibraryDidChangeNotification on the main queue.
 //
 // The default library is made on first use over platform::AppFolders::music(), with its index at
-// caches/media-library.sqlite. It answers at once from the index of the last run, brings the index in step
-// with the folder on a global queue, and watches the folder: 2 seconds after the last change of a burst it
-// synchronises again. Every method may be called from any thread.
+// caches/media-library.sqlite. It answers at once from the index of the last run, watches the folder, and brings
+// the index in step with the folder on a global queue: at once, and again 2 seconds after the last change of each
+// burst. A change seen while a synchronisation runs is read by one more synchronisation after it, so the last one
+// always reads the folder as it was after its last change. Every method may be called from any thread.
+//
+// Screens that stop observing the change notification for a while (while covered by another screen) compare
+// lastModifiedDate with the one they last read when they look again.
 //
 // The Music folder holds local files, so no item is a cloud item or protected. Play counts are the library's
 // own: the player tells it when a media item played to its end (mediaItemPlayedToEnd), the index keeps the count,
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,8 +52,16 @@ public:
     void endGeneratingLibraryChangeNotifications();
 
     /// Brings the index in step with the folder on the calling thread (one synchronisation at a time); when
-    /// anything changed, queries see the new contents and the change notification is posted.
+    /// anything changed, queries see the new contents, lastModifiedDate moves on, and then the change
+    /// notification is posted.
     MediaLibraryIndex::Report synchronize();
+    /// Synchronises on a global queue. Requests made while a synchronisation requested this way runs are served
+    /// by one more synchronisation after it (however many they were), which reads the folder afresh.
+    void requestSynchronization();
+
+    /// When what queries see last changed: a synchronisation that found changes, or prepared contents. Each
+    /// change gives a later date than the one before; play counts leave it alone.
+    std::chrono::system_clock::time_point lastModifiedDate() const;
 
     /// Watches the Music folder and its sub-folders: `settleSeconds` after the last change of a burst the
     /// library synchronises on a global queue. False when the folder cannot be watched.
@@ -73,17 +86,30 @@ public:
     bool fileForPersistentID(uint64_t persistentID, const std::string& extension, std::string& path) const;
     const std::filesystem::path& musicFolder() const { return folder; }
 
+    /// Called by each synchronisation on its own thread after it has listed the folder and before it writes
+    /// the index (tests: a pause in which the folder changes and further synchronisations are requested). Null
+    /// removes it.
+    void setListedHookForTesting(std::function<void()> hook);
+
 private:
     void folderChanged();
     void settleTimerFired();
+    void runRequestedSynchronizations();
     void postChangeNotification();
+    /// Makes `fresh` the current snapshot and moves lastModifiedDate on; called with contentsMutex held.
+    void replaceContentsLocked(std::shared_ptr<const MediaLibraryContents> fresh);
 
     const std::filesystem::path folder;
     std::mutex syncMutex; // guards index
     MediaLibraryIndex index;
-    mutable std::mutex contentsMutex; // guards current
+    mutable std::mutex contentsMutex; // guards current and modified
     std::shared_ptr<const MediaLibraryContents> current;
+    std::chrono::system_clock::time_point modified;
     std::atomic<int> notificationClients{0};
+
+    std::mutex requestMutex; // guards the two flags below
+    bool requestedSyncRunning = false;
+    bool syncRequestedAgain = false;
 
     std::mutex watchMutex; // guards the members below
     std::unique_ptr<dispatch::FolderWatch> watch;

@@ -307,6 +307,8 @@ MediaLibraryIndex::Report MediaLibraryIndex::synchronize()
     if (!open())
         return report;
     const FolderListing listing = listFolder(folder);
+    if (listedHook)
+        listedHook();
 
     // Audio files.
     const std::map<std::string, Stamp> stored = storedStamps(db, "SELECT path, size, mtime FROM items");

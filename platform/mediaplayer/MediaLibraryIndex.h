@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,10 @@ public:
 
     const std::filesystem::path& musicFolder() const { return folder; }
 
+    /// Called by synchronize after it has listed the folder, before it reads any file or writes the index
+    /// (tests). Null removes it.
+    void setListedHook(std::function<void()> hook) { listedHook = std::move(hook); }
+
 private:
     bool open();
     bool openOnce();
@@ -49,4 +54,5 @@ private:
     std::filesystem::path folder;
     std::filesystem::path file;
     sqlite3* db = nullptr;
+    std::function<void()> listedHook;
 };

@@ -26,6 +26,8 @@ const VorbisKey kVorbisKeys[] = {
     {"ALBUMARTIST", kMetaAlbumArtist},
     {"COMPOSER", kMetaComposer},
     {"GENRE", kMetaGenre},
+    // As the ID3 frame TCMP and MP4's cpil: the library takes "1" for a compilation, any other value for none.
+    {"COMPILATION", kMetaCompilation},
     {"TRACKNUMBER", kMetaTrack},
     {"DISCNUMBER", kMetaDisc},
     {"LOCATION", kMetaLocation},

@@ -218,7 +218,7 @@ class VRLHiResAlbumsGenreTest : public VRLHiResListsDataTest, public ::testing::
 {
 };
 
-TEST_P(VRLHiResAlbumsGenreTest, GenreFilterKeepsAlbumsWhoseFirstSongHasThatGenreExactly)
+TEST_P(VRLHiResAlbumsGenreTest, GenreFilterKeepsAlbumsWithSongsOfThatGenreExactly)
 {
     VRLHiResAlbumsData albums(lib(), false, nullptr);
     albums.setGenreFiltered(GetParam().genre);

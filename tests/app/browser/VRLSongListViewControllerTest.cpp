@@ -1,15 +1,18 @@
 // The root screen over the real host (capture route, paced) and a generated hi-res library: switching libraries
 // with the page carried over and stored, the usage events, the player pushed for a chosen song (once while it
 // lives), the stored song resumed paused (or nothing shown when it is gone), the now-playing slot, the tutorial
-// once, the search presentation and its scope, and picked documents copied into Documents.
+// once, the search presentation and its scope, picked documents copied into Documents, and media-library changes
+// reaching the pages also when they were made while another screen covered the root.
 #include "app/browser/VRLSongListViewController.h"
 
 #include "app/browser/VRLHiResBrowserViewController.h"
 #include "app/browser/VRLSearchResultViewController.h"
 #include "app/browser/VRLiPodLibraryBrowserViewController.h"
+#include "app/browser/VRLiPodLibrarySongsViewController.h"
 #include "app/services/VRLUsageLogger.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/shell/VRLSongPlayerViewController.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
@@ -256,6 +259,90 @@ TEST_F(SongListScreen, SettingsButtonPresentsTheSettingsWhoseCloseButtonDismisse
     settle();
     EXPECT_EQ(presented(), nullptr);
 }
+
+// Media-library changes.
+
+struct CoverCase {
+    const char* name;
+    bool settings; ///< the settings presented over the root, else a screen pushed on it (as the player is)
+};
+
+/// The root over a media library of its own (one song to begin with), which synchronises only when told.
+class SongListMediaChange : public SongListScreen, public ::testing::WithParamInterface<CoverCase>
+{
+protected:
+    void SetUp() override
+    {
+        SongListScreen::SetUp();
+        writeToneWav(music.file("one.wav"), 16, 44100.0, 0.2, 440.0);
+        library = std::make_shared<MPMediaLibrary>(music.path(), index.file("index.sqlite"));
+        library->synchronize();
+        MPMediaLibrary::setDefaultMediaLibrary(library);
+    }
+    void TearDown() override
+    {
+        SongListScreen::TearDown();
+        MPMediaLibrary::setDefaultMediaLibrary(nullptr);
+    }
+    /// A new song in the Music folder, synchronised at once (the watch would do it 2 s later).
+    void addSong(const std::string& name)
+    {
+        writeToneWav(music.file(name), 16, 44100.0, 0.2, 440.0);
+        ASSERT_TRUE(library->synchronize().changed);
+    }
+    static std::string songsFooter(VRLSongListViewController& screen)
+    {
+        const auto page = screen.iPodBrowser()->pageNavigationController(2);
+        auto* songs = page == nullptr || page->viewControllers().empty()
+                          ? nullptr
+                          : dynamic_cast<VRLiPodLibrarySongsViewController*>(page->viewControllers().front().get());
+        return songs != nullptr ? songs->totalSongsLabel()->text() : "-";
+    }
+
+    testsupport::TempDir music, index;
+    std::shared_ptr<MPMediaLibrary> library;
+};
+
+TEST_P(SongListMediaChange, AChangeMadeWhileTheRootIsCoveredReachesThePagesWhenItShowsAgain)
+{
+    rig.settings->setSongListType(0);
+    rig.settings->setSongListSortType(2);
+    VRLSongListViewController& screen = show();
+    ASSERT_EQ(songsFooter(screen), "1 Song");
+
+    // While the root shows, the change notification brings a change to the pages.
+    addSong("two.wav");
+    EXPECT_TRUE(pumpUntil([&] { return songsFooter(screen) == "2 Songs"; }));
+
+    // Covered, the root observes nothing (and the library posts nothing): the change made meanwhile reaches the
+    // pages when the root shows again.
+    if (GetParam().settings) {
+        screen.settingsButton()->performAction();
+        settle();
+        ASSERT_NE(presented(), nullptr);
+    } else {
+        nav->pushViewController(std::make_shared<UIViewController>(), false);
+        settle();
+        ASSERT_EQ(nav->viewControllers().size(), 2u);
+    }
+    addSong("three.wav");
+    pump(0.1);
+    if (GetParam().settings) {
+        auto* shown = dynamic_cast<UINavigationController*>(presented());
+        ASSERT_NE(shown, nullptr);
+        auto* settingsScreen = dynamic_cast<VRLAudioSettingsViewController*>(shown->topViewController());
+        ASSERT_NE(settingsScreen, nullptr);
+        settingsScreen->closeButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    } else {
+        nav->popViewControllerAnimated(false);
+    }
+    settle();
+    EXPECT_EQ(songsFooter(screen), "3 Songs");
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, SongListMediaChange,
+                         ::testing::Values(CoverCase{"ScreenPushed", false}, CoverCase{"SettingsPresented", true}),
+                         testsupport::byName);
 
 // The player screen.
 

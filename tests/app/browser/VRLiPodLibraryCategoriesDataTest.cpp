@@ -160,6 +160,29 @@ TEST_F(VRLiPodLibraryCategoriesDataTest, ComposerTapsFilterByComposerAndTheUnnam
     EXPECT_EQ(songTitles(*unnamed), (std::vector<std::string>{"9 to 5", "Alpha", "Beta", "untagged", "Ａbove"}));
 }
 
+// A compilation whose songs carry different genres: each genre counts its own songs and opens on just those,
+// song by song, as composers do.
+TEST_F(VRLiPodLibraryCategoriesDataTest, GenresOfAMixedCompilationOpenOnTheirOwnSongs)
+{
+    describe([](MediaItemRecord& r) {
+        if (r.title == "Alpha")
+            r.genre = "Dance";
+    });
+    VRLiPodLibraryCategoriesData data(Kind::Genres, englishHeads());
+    data.reload();
+    for (const auto& [genre, titles] :
+         std::map<std::string, std::vector<std::string>>{{"Dance", {"Alpha"}}, {"Pop", {"Beta"}}}) {
+        const auto [s, r] = find(data, genre);
+        ASSERT_GE(s, 0) << genre;
+        EXPECT_EQ(data.rowAt(s, r)->description, "1 song") << genre;
+        const auto albums = data.selectTableByIndex(s, r);
+        ASSERT_NE(albums, nullptr);
+        EXPECT_EQ(songTitles(*albums), titles) << genre;
+        ASSERT_EQ(albums->numberOfSections(), 1);
+        EXPECT_EQ(albums->rowAt(0, 0)->description, "1 song") << genre;
+    }
+}
+
 TEST_F(VRLiPodLibraryCategoriesDataTest, HiraganaGenreGoesUnderItsKanaRowWithJapaneseHeads)
 {
     describe([](MediaItemRecord& r) {

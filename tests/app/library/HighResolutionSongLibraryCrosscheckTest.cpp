@@ -1,6 +1,12 @@
-// The hi-res library over a Documents tree of files made by real tools (sox, flac, lame, ffmpeg): the
-// records carry what the tools wrote, and durations and formats agree with what soxi and ffprobe report.
+// The hi-res library over a Documents tree of files made by real tools (sox, flac, metaflac, lame, ffmpeg): the
+// records carry what the tools wrote (the compilation flag of each format among it), durations and formats agree
+// with what soxi and ffprobe report, and a catalogue written before FLAC's compilation flag was read takes it
+// from the files once.
 #include "tests/app/library/HiResLibraryFixture.h"
+
+#include "app/library/AlbumQuery.h"
+#include "app/library/SongLibraryHelper.h"
+#include "tests/support/ParamName.h"
 
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -42,7 +49,7 @@ class HiResLibraryCrosscheck : public librarytest::HiResLibraryFixture
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"sox", "flac", "lame", "ffmpeg", "ffprobe", "soxi"})
+        for (const char* tool : {"sox", "flac", "metaflac", "lame", "ffmpeg", "ffprobe", "soxi"})
             if (!testsupport::haveProgram(tool))
                 GTEST_SKIP() << tool << " missing";
         HiResLibraryFixture::SetUp();
@@ -135,6 +142,126 @@ TEST_F(HiResLibraryCrosscheck, Mp3AndAacTagsIncludingTheYear)
     EXPECT_EQ(b->format(), "AAC");
     EXPECT_FALSE(b->isLossless());
     EXPECT_NEAR(b->playbackDuration(), ffprobeDuration(m4a), 0.06);
+}
+
+// Each format's compilation mark as the usual tools write it: FLAC's COMPILATION comment (written by flac and by
+// metaflac), ID3's TCMP frame (lame), MP4's cpil atom (ffmpeg). The library takes "1" as the mark, as it does
+// for TCMP and cpil; another value, or none, marks no compilation.
+struct CompilationCase {
+    const char* name;
+    std::string file;    ///< under Documents
+    std::string command; ///< makes the file from $WAV into $OUT
+    bool compilation;
+};
+
+class HiResCompilationMark : public HiResLibraryCrosscheck, public ::testing::WithParamInterface<CompilationCase>
+{
+};
+
+TEST_P(HiResCompilationMark, IsReadFromTheTagOfEachFormat)
+{
+    const CompilationCase& c = GetParam();
+    const auto wav = soxWav("c.wav", 44100, 16);
+    const auto out = documents / c.file;
+    std::filesystem::create_directories(out.parent_path());
+    std::string command = c.command;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"$WAV", shellQuoted(wav)},
+                                      std::pair<std::string, std::string>{"$OUT", shellQuoted(out)}})
+        for (size_t at = command.find(name); at != std::string::npos; at = command.find(name))
+            command.replace(at, name.size(), value);
+    ASSERT_EQ(runCommand(command), 0) << command;
+    scanAndParse();
+    const SongPropertyPtr s = song(c.file);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->compilation(), c.compilation);
+    EXPECT_EQ(s->albumArtist(), "Various Artists");
+    // A compilation album is listed among the compilations.
+    EXPECT_EQ(library->queryAlbums(AlbumQuery::initWithCompilation(true)).size(), c.compilation ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, HiResCompilationMark,
+    ::testing::Values(
+        CompilationCase{"FlacCommentByFlac", "C/a.flac",
+                        "flac -s -f -T TITLE=A -T ALBUM=Comp -T 'ALBUMARTIST=Various Artists' -T COMPILATION=1 "
+                        "-o $OUT $WAV",
+                        true},
+        CompilationCase{"FlacCommentByMetaflac", "C/b.flac",
+                        "flac -s -f -o $OUT $WAV && metaflac --set-tag=TITLE=B --set-tag=ALBUM=Comp "
+                        "'--set-tag=ALBUMARTIST=Various Artists' --set-tag=compilation=1 $OUT",
+                        true},
+        CompilationCase{"FlacCommentZero", "C/c.flac",
+                        "flac -s -f -T TITLE=C -T ALBUM=Comp -T 'ALBUMARTIST=Various Artists' -T COMPILATION=0 "
+                        "-o $OUT $WAV",
+                        false},
+        CompilationCase{"FlacWithoutComment", "C/d.flac",
+                        "flac -s -f -T TITLE=D -T ALBUM=Comp -T 'ALBUMARTIST=Various Artists' -o $OUT $WAV", false},
+        CompilationCase{"Mp3FrameByLame", "C/e.mp3",
+                        "lame --quiet --tt E --tl Comp --tv 'TPE2=Various Artists' --tv TCMP=1 $WAV $OUT", true},
+        CompilationCase{"Mp4AtomByFfmpeg", "C/f.m4a",
+                        "ffmpeg -v error -y -i $WAV -c:a alac -metadata title=F -metadata album=Comp "
+                        "-metadata 'album_artist=Various Artists' -metadata compilation=1 $OUT",
+                        true}),
+    testsupport::byName);
+
+// A catalogue written by a build that did not read FLAC's compilation comment holds the song as no compilation.
+// The next start reads the flag from the file once, keeping the record (its identifier) and the rest of the
+// catalogue, saves it, and stores the revision, so that later starts read nothing again.
+TEST_F(HiResLibraryCrosscheck, ACatalogueWrittenBeforeFlacCompilationsWereReadTakesThemOnce)
+{
+    flacFile("Comp/01.flac", "-T TITLE=One -T ALBUM=Comp -T 'ALBUMARTIST=Various Artists' -T COMPILATION=1");
+    flacFile("Solo/01.flac", "-T TITLE=Solo -T ALBUM=Solo -T ARTIST=Ann");
+    scanAndParse();
+    const SongPropertyPtr read = song("Comp/01.flac");
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->compilation());
+    // As the older build wrote it: the same records, the compilation flag not set, no revision kept.
+    SongArray older;
+    for (const SongPropertyPtr& s : library->allSongs()) {
+        auto copy = std::make_shared<SongProperty>(*s);
+        copy->setCompilation(false);
+        older.push_back(copy);
+    }
+    const std::string revisionFile = HighResolutionSongLibrary::tagRevisionPath();
+    ASSERT_FALSE(revisionFile.empty());
+    ASSERT_FALSE(std::filesystem::exists(revisionFile));
+
+    // The library goes (with the parses its monitor started), the older catalogue is written, a new one starts.
+    const auto restartOver = [&](const SongArray& catalogue) {
+        library.reset();
+        monitor.reset();
+        ASSERT_TRUE(SongLibraryHelper::saveEntity(catalogue, HighResolutionSongLibrary::entityName));
+        clearPosts();
+        monitor = std::make_unique<VRLDocumentsFileMonitor>();
+        monitor->setSettleDelay(0);
+        library = std::make_unique<HighResolutionSongLibrary>(*monitor);
+        library->setupLibrary();
+    };
+    restartOver(older);
+    const SongPropertyPtr upgraded = song("Comp/01.flac");
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_TRUE(upgraded->compilation());
+    EXPECT_EQ(upgraded->identifier(), read->identifier());
+    EXPECT_FALSE(song("Solo/01.flac")->compilation());
+    EXPECT_EQ(library->songNumber(), 2u);
+    const AlbumArray compilations = library->queryAlbums(AlbumQuery::initWithCompilation(true));
+    ASSERT_EQ(compilations.size(), 1u);
+    EXPECT_EQ(compilations[0]->albumTitle(), "Comp");
+    EXPECT_EQ(postCount(HighResolutionSongLibrary::songsUpdatedNotification), 1u);
+    std::ifstream in(revisionFile);
+    int revision = 0;
+    EXPECT_TRUE(in >> revision);
+    EXPECT_EQ(revision, HighResolutionSongLibrary::tagRevision);
+    // Saved: the catalogue itself now says so.
+    bool saved = false;
+    for (const SongPropertyPtr& s : SongLibraryHelper::loadEntityWithName(HighResolutionSongLibrary::entityName))
+        saved = saved || (s->filePath() == std::optional<std::string>("Comp/01.flac") && s->compilation());
+    EXPECT_TRUE(saved);
+
+    // A catalogue of the current revision is taken as it is: its files are not read again at the start.
+    restartOver(older);
+    EXPECT_FALSE(song("Comp/01.flac")->compilation());
+    EXPECT_EQ(postCount(HighResolutionSongLibrary::songsUpdatedNotification), 0u);
 }
 
 TEST_F(HiResLibraryCrosscheck, MultiDiscAlbumAndUntaggedSoxFile)
