@@ -165,11 +165,14 @@ std::string VRLAudioDeviceManager::openDevice(int pair, int requestedBufferSize,
     if (pair < 0 || pair >= pairCount)
         pair = 0;
 
+    // The size is taken from the sizes of the mode the device opens in, not of the mode it leaves: leaving DSD
+    // over PCM (whose single size is far above every PCM one) must give back the user's own size, not the largest.
+    const std::vector<int> sizes = juce::iOSAudioDSDIODevice::getBufferSizesForRate(rate);
     int frames = requestedBufferSize;
-    if (!bufferSizes.empty()) {
-        auto atLeast = std::find_if(bufferSizes.begin(), bufferSizes.end(),
+    if (!sizes.empty()) {
+        auto atLeast = std::find_if(sizes.begin(), sizes.end(),
                                     [requestedBufferSize](int size) { return size >= requestedBufferSize; });
-        frames = atLeast != bufferSizes.end() ? *atLeast : bufferSizes.back();
+        frames = atLeast != sizes.end() ? *atLeast : sizes.back();
     }
 
     juce::BigInteger outputs;

@@ -110,4 +110,33 @@ TEST_F(VRLAudioDeviceManagerTest, ALaunchRestoresWhatThePreviousRunSaved)
     VRLSettingController::setHostState(nullptr);
 }
 
+// A DSD rate runs the device with its own fixed size for as long as it lasts; the size the user chose stays the one
+// stored, and back at a PCM rate, in this run and the next, the device runs with it.
+TEST_F(VRLAudioDeviceManagerTest, ADsdRateLeavesTheStoredBufferSizeAlone)
+{
+    useTestRoute();
+    settings->load();
+    VRLAudioDeviceManager* m = VRLAudioDeviceManager::getInstance();
+    m->setBufferSize(256); // the user's choice
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
+    m->setSampleRate(2822400.0, false);
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 65536);
+    settings->save();
+    EXPECT_EQ(settings->getBufferSize(), 256u) << "saved while DSD runs";
+    m->setSampleRate(44100.0, false);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
+    settings->save();
+    EXPECT_EQ(settings->getBufferSize(), 256u);
+
+    VRLAudioDeviceManager::deleteInstance();
+    VRLSettingController::deleteInstance();
+    VRLSettingDataManager::resetSharedManagerForTesting();
+    platform::UserDefaults::resetStandardForTesting();
+    settings = VRLSettingController::createInstance();
+    settings->load();
+    m = VRLAudioDeviceManager::getInstance();
+    EXPECT_EQ(deviceRate(m), 44100.0);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
+}
+
 } // namespace

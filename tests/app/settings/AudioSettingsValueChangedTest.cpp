@@ -175,6 +175,38 @@ TEST_F(AudioSettingsValueChanged, BufferSizeAndChannelPairReachTheDevice)
     manager->removeListener(&counter);
 }
 
+class AudioSettingsBufferSizeAcrossDsd : public AudioSettingsValueChanged, public ::testing::WithParamInterface<int>
+{
+};
+
+// DSD over PCM runs with its one fixed size, which the row shows (and offers nothing else) while it lasts; "Auto"
+// with a PCM song current brings the device back to a PCM rate with the size the user chose, shown again.
+TEST_P(AudioSettingsBufferSizeAcrossDsd, AutoAfterADsdRateShowsTheUsersSizeAgain)
+{
+    const std::string chosen = std::to_string(GetParam()) + " Samples";
+    start();
+    ASSERT_TRUE(host->playSong(hosttest::songEntry("Settings/1.wav"), false));
+    screen->setDsdAlertUserDefault(true);
+    screen->valueChanged(2, chosen);
+    ASSERT_EQ(screen->retrieveValueName(2), chosen);
+
+    screen->valueChanged(1, "2.8 MHz");
+    ASSERT_EQ(deviceRate(), 2822400.0);
+    EXPECT_EQ(screen->retrieveValueName(2), "65536 Samples");
+    EXPECT_EQ(screen->collectValueStrings(2), std::vector<std::string>{"65536 Samples"});
+    EXPECT_FALSE(screen->isParamEnabled(2));
+
+    screen->valueChanged(1, "Auto");
+    ASSERT_EQ(deviceRate(), 44100.0) << "the device follows the PCM song";
+    EXPECT_EQ(screen->retrieveValueName(2), chosen);
+    EXPECT_TRUE(screen->isParamEnabled(2));
+    manager->saveToSettings();
+    EXPECT_EQ(VRLSettingController::getInstance()->getBufferSize(), static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AudioSettingsBufferSizeAcrossDsd, ::testing::Values(256, 1024),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Size" + std::to_string(info.param); });
+
 TEST_F(AudioSettingsValueChanged, QualityChangeRestartsTheDeviceAndTheSameQualityDoesNot)
 {
     start();
