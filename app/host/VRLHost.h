@@ -20,6 +20,7 @@
 #include "app/host/VRLHostNowPlaying.h"
 #include "app/host/VRLHostOutputRatePolicy.h"
 #include "app/host/VRLHostPlayList.h"
+#include "app/host/VRLHostSavedState.h"
 
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLHostNotificationReceiver.h"
@@ -192,6 +193,7 @@ public:
     void setEQBandGain(float dB, int band);
     float getEQBandGain(int band) const;
     void saveState() override;
+    void saveSettings() override;
     bool restoreState() override;
     void restorePlayPosition();
     void updateNowPlayingInfo();
@@ -236,6 +238,10 @@ private:
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
 
+    /// What saveState and saveSettings store.
+    VRLHostSavedState currentSavedState() const;
+    /// A choice of the user changed: the settings write it soon.
+    void settingsDidChange();
     /// Sets the current player's volume when it differs and queues the notification; returns whether it changed.
     bool setPlayerVolume(float dB, bool tellWatch);
     float effectiveVolume(float dB);

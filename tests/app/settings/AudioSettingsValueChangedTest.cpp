@@ -4,8 +4,11 @@
 #include "tests/app/settings/SettingsTestSupport.h"
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "platform/foundation/PropertyValue.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
+
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,53 @@ TEST_P(AudioSettingsBufferSizeAcrossDsd, AutoAfterADsdRateShowsTheUsersSizeAgain
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AudioSettingsBufferSizeAcrossDsd, ::testing::Values(256, 1024),
                          [](const ::testing::TestParamInfo<int>& info) { return "Size" + std::to_string(info.param); });
+
+struct ChosenValueCase {
+    std::string name;
+    NSInteger param;
+    std::string value;
+    std::string key; ///< the settings record's key that holds the choice
+    double stored;   ///< its stored number
+};
+
+void PrintTo(const ChosenValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioSettingsChosenValueWritten : public AudioSettingsValueChanged,
+                                        public ::testing::WithParamInterface<ChosenValueCase>
+{
+};
+
+// A value chosen on the screen reaches the user defaults file a moment later, without a clean save (a killed
+// program keeps it); nothing is written while the screen applies it.
+TEST_P(AudioSettingsChosenValueWritten, AChosenValueReachesTheFileSoon)
+{
+    const ChosenValueCase& c = GetParam();
+    start();
+    screen->setDsdAlertUserDefault(true);
+    pump(); // the launch's own writes come first
+    const auto storedNumber = [&]() -> std::optional<double> {
+        const auto parsed = platform::PropertyValue::fromJson(storedDefaults());
+        const platform::PropertyValue* record = parsed ? parsed->find("Virelo Settings") : nullptr;
+        const platform::PropertyValue* value = record != nullptr ? record->find(c.key) : nullptr;
+        return value != nullptr ? value->toDouble() : std::nullopt;
+    };
+    ASSERT_NE(storedNumber(), std::optional<double>(c.stored)) << "the case must change something";
+    screen->valueChanged(c.param, c.value);
+    EXPECT_NE(storedNumber(), std::optional<double>(c.stored)) << "nothing is written while the screen applies it";
+    EXPECT_TRUE(pumpUntil([&] { return storedNumber() == std::optional<double>(c.stored); }, 10.0)) << storedDefaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AudioSettingsChosenValueWritten,
+    ::testing::Values(ChosenValueCase{"BufferSize", 2, "2048 Samples", "BufferSize", 2048},
+                      ChosenValueCase{"Auto", 1, "Auto", "Synchronize SampleRate", 1},
+                      ChosenValueCase{"ConversionQuality", 3, "High Quality", "Real-Time Conversion", 1},
+                      ChosenValueCase{"VolumeControl", 4, "Internal", "Master Volume Enabled", 1},
+                      ChosenValueCase{"ResumeOff", 5, "Resume Playback Off", "Resume Playback", 0}),
+    testsupport::byName);
 
 TEST_F(AudioSettingsValueChanged, QualityChangeRestartsTheDeviceAndTheSameQualityDoesNot)
 {
