@@ -214,6 +214,7 @@ void VRLHost::setPlayerMode(VRLPlayerMode mode)
         buildShuffleOrder();
     playList.setMode(mode);
     applyContinuousPlay();
+    settingsDidChange();
     // A gapless song already loaded follows the new mode where it plays, without a reload: into list order the
     // later files join on again, out of it the file being read becomes the end of the song.
     if (trackInfo != nullptr && songFiles.size() >= 2 && songReader->getSectionCount() > 0) {
@@ -228,6 +229,7 @@ void VRLHost::setRepeat(bool on)
         return;
     playList.setRepeat(on);
     applyContinuousPlay();
+    settingsDidChange();
 }
 
 bool VRLHost::isPlayableEntry(const VRLSongIdentifier& entry)
@@ -869,6 +871,8 @@ void VRLHost::applyOutputSampleRate(double rate)
 
 void VRLHost::setSynchronizeSampleRate(bool on)
 {
+    if (on != synchronizeSampleRate)
+        settingsDidChange();
     synchronizeSampleRate = on;
     if (!on || trackInfo == nullptr)
         return;
@@ -883,6 +887,7 @@ void VRLHost::setHighQualityConversion(bool on)
         return;
     highQualityConversion = on;
     pcmPlayer->setHighQuality(on);
+    settingsDidChange();
     // The player rebuilt its converter and stopped; give it back the transport state the host shows.
     if (outputMode.load(std::memory_order_acquire) == VRLOutputMode::Pcm &&
         !rateChangePending.load(std::memory_order_acquire))
@@ -1199,11 +1204,13 @@ float VRLHost::getMasterVolume() const
 void VRLHost::setMasterVolume(float dB)
 {
     setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), true);
+    settingsDidChange();
 }
 
 void VRLHost::setMasterVolumeFromRemote(float dB)
 {
     setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), false);
+    settingsDidChange();
 }
 
 bool VRLHost::setMasterVolumeEnabled(bool on)
@@ -1211,6 +1218,7 @@ bool VRLHost::setMasterVolumeEnabled(bool on)
     if (on != masterVolumeEnabled) {
         masterVolumeEnabled = on;
         setUserVolume(0.0f, true);
+        settingsDidChange();
         onMain([this] {
             platform::NotificationCenter::defaultCenter().post(masterVolumeChangedNotification);
             if (watchObserver != nullptr) {
@@ -1252,9 +1260,24 @@ float VRLHost::getEQBandGain(int band) const
 
 void VRLHost::saveState()
 {
-    VRLSettingController* settings = VRLSettingController::getInstance();
-    if (settings == nullptr)
-        return;
+    if (VRLSettingController* settings = VRLSettingController::getInstance())
+        VRLHostSavedState::save(*settings, currentSavedState());
+}
+
+void VRLHost::saveSettings()
+{
+    if (VRLSettingController* settings = VRLSettingController::getInstance())
+        VRLHostSavedState::saveChoices(*settings, currentSavedState());
+}
+
+void VRLHost::settingsDidChange()
+{
+    if (VRLSettingController* settings = VRLSettingController::getInstance())
+        settings->settingsDidChange();
+}
+
+VRLHostSavedState VRLHost::currentSavedState() const
+{
     VRLHostSavedState state;
     state.playerMode = playList.mode();
     state.repeat = playList.isRepeat();
@@ -1266,7 +1289,7 @@ void VRLHost::saveState()
     state.currentSong = currentSong;
     state.songOrder = playList.songs();
     state.shuffledSongOrder = playList.shuffledSongs();
-    VRLHostSavedState::save(*settings, state);
+    return state;
 }
 
 bool VRLHost::restoreState()

@@ -20,6 +20,7 @@
 #include "app/host/VRLHostNowPlaying.h"
 #include "app/host/VRLHostOutputRatePolicy.h"
 #include "app/host/VRLHostPlayList.h"
+#include "app/host/VRLHostSavedState.h"
 
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLHostNotificationReceiver.h"
@@ -199,6 +200,7 @@ public:
     void setEQBandGain(float dB, int band);
     float getEQBandGain(int band) const;
     void saveState() override;
+    void saveSettings() override;
     bool restoreState() override;
     void restorePlayPosition();
     void updateNowPlayingInfo();
@@ -257,6 +259,10 @@ private:
     /// while the other player is current (so it is already there when it becomes current again), the DSD-output
     /// player 0 dB.
     void applyUserVolume();
+    /// What saveState and saveSettings store.
+    VRLHostSavedState currentSavedState() const;
+    /// A choice of the user changed: the settings write it soon.
+    void settingsDidChange();
     double deviceRate();
     /// The selectable rates as the sample-rate list validates them.
     std::vector<double> validOutputRates();

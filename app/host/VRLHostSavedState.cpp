@@ -2,7 +2,7 @@
 
 #include "app/services/VRLSettingController.h"
 
-void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedState& state)
+void VRLHostSavedState::saveChoices(VRLSettingController& settings, const VRLHostSavedState& state)
 {
     settings.setPlayerMode(static_cast<unsigned>(state.playerMode)); // stored as its number
     settings.setRepeat(state.repeat ? 1u : 0u);
@@ -10,6 +10,11 @@ void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedS
     settings.setRealTimeConversion(state.highQualityConversion ? 1u : 0u);
     settings.setMasterVolume(state.masterVolume);
     settings.setMasterVolumeEnabled(state.masterVolumeEnabled);
+}
+
+void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedState& state)
+{
+    saveChoices(settings, state);
     if (!settings.getResumePlayback()) {
         VRLSongIdentifier empty;
         settings.setCurrentTimeBarPosition(0.0f);

@@ -27,6 +27,8 @@ struct VRLHostSavedState {
 
     /// Stores the state (the play mode as its number, repeat and conversion quality as 0 or 1).
     static void save(VRLSettingController& settings, const VRLHostSavedState& state);
+    /// Stores the choices alone (the first six fields), leaving where playback stood as it is stored.
+    static void saveChoices(VRLSettingController& settings, const VRLHostSavedState& state);
     /// The state as stored (song records as the settings read them: without their file paths).
     static VRLHostSavedState read(const VRLSettingController& settings);
 };

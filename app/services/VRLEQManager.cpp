@@ -159,6 +159,8 @@ VRLEQManager::VRLEQManager(std::shared_ptr<VRLEQHostControl> hostControl, platfo
     eqGain = 0.0f;
     eqBandGainValue.fill(0.0f);
     loadCurrentSettings();
+    // What was just read is what the defaults hold.
+    deferredSave.cancel();
 }
 
 std::filesystem::path VRLEQManager::userPresetsFilePath()
@@ -200,6 +202,7 @@ void VRLEQManager::setEqSwitch(bool on)
     if (value == eqSwitchValue)
         return;
     eqSwitchValue = value;
+    deferredSave.changed();
     setMasterGain(eqGain);
     for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
         setEQGain(eqBandGainValue[static_cast<size_t>(band)], band);
@@ -212,6 +215,7 @@ void VRLEQManager::setMasterGain(float gainDb)
     if (gainDb != eqGain) {
         eqGain = gainDb;
         currentEQSettingDidChange();
+        deferredSave.changed();
     }
     setForceEQGain(effectiveGain(gainDb));
 }
@@ -232,6 +236,7 @@ void VRLEQManager::setEQGain(float gainDb, int band)
     if (gainDb != stored) {
         stored = gainDb;
         currentEQSettingDidChange();
+        deferredSave.changed();
     }
     setForceEQBandGain(effectiveGain(gainDb), band);
 }
@@ -262,7 +267,11 @@ void VRLEQManager::currentEQSettingDidChange()
 
 void VRLEQManager::setCurrentSettingName(std::string name)
 {
-    settingName = limitName(std::move(name));
+    std::string limited = limitName(std::move(name));
+    if (limited == settingName)
+        return;
+    settingName = std::move(limited);
+    deferredSave.changed();
 }
 
 void VRLEQManager::set(const VRL10BandEQParameter* preset)
@@ -306,6 +315,8 @@ bool VRLEQManager::removeUserPresetAtIndex(size_t index)
 
 void VRLEQManager::saveCurrentSettings()
 {
+    deferredSave.cancel(); // this writes what it would
+
     // The thirteen keys are stored at once (as setFloat and setBool store them) and written to the defaults file
     // in one background write, which is their synchronisation: applying a preset never waits for the disk (a
     // write is an fsync), and the values read back at once.

@@ -2,8 +2,10 @@
 // The equaliser as the user sees it: the on/off switch, a master gain and ten band gains in dB, the name of the
 // current setting, seven factory presets and the user's presets. The current setting lives in the user defaults,
 // the user presets in a JSON file under the Library folder; the effective gains go to the playback host.
-// Everything here runs on the main thread.
+// A change of the switch or of a gain is written a moment after the last of a burst of changes (a dragged slider
+// once), a preset at once; a killed program keeps them. Everything here runs on the main thread.
 #include "app/services/VRL10BandEQParameter.h"
+#include "app/services/VRLDeferredSave.h"
 
 #include "platform/foundation/UserDefaults.h"
 
@@ -94,6 +96,8 @@ public:
 
     void saveCurrentSettings();
     void loadCurrentSettings();
+    /// True while a change of the switch or a gain waits for its deferred save.
+    bool isSavePending() const { return deferredSave.isPending(); }
 
     /// Sends the effective master and band gains to the host again, whatever the host holds: the host has this
     /// called whenever its device starts, since the player then current may hold other gains, and whether the
@@ -131,4 +135,6 @@ private:
     std::vector<VRL10BandEQParameter> factoryPresets;
     std::vector<VRL10BandEQParameter> userPresetList;
     std::string settingName;
+    /// Writes the current setting a moment after the user changed the switch or a gain.
+    VRLDeferredSave deferredSave{[this] { saveCurrentSettings(); }};
 };

@@ -52,6 +52,17 @@ std::vector<VRLSongIdentifier> decodeList(const PropertyValue::Array& list)
 
 } // namespace
 
+VRLSettingController::VRLSettingController()
+    : deferredSave(std::make_unique<VRLDeferredSave>([this] {
+          // Before the first load the dictionary and the device manager do not hold the user's choices yet.
+          if (loaded)
+              saveSettings();
+      }))
+{
+}
+
+VRLSettingController::~VRLSettingController() = default;
+
 VRLSettingController* VRLSettingController::createInstance()
 {
     if (instance == nullptr)
@@ -85,14 +96,32 @@ void VRLSettingController::load()
     VRLAudioDeviceManager::getInstance()->restoreFromSettings();
     if (hostState != nullptr)
         hostState->restoreState();
+    loaded = true;
 }
 
 void VRLSettingController::save()
 {
+    // This save writes everything the deferred one would; the other deferred saves (the equaliser's) hand their
+    // values to the user defaults first, so that this write takes them along.
+    deferredSave->cancel();
+    VRLDeferredSave::runPendingSaves();
     if (hostState != nullptr)
         hostState->saveState();
     VRLAudioDeviceManager::getInstance()->saveToSettings();
     data().saveData();
+}
+
+void VRLSettingController::settingsDidChange()
+{
+    deferredSave->changed();
+}
+
+void VRLSettingController::saveSettings()
+{
+    if (hostState != nullptr)
+        hostState->saveSettings();
+    VRLAudioDeviceManager::getInstance()->saveToSettings();
+    data().saveDataInBackground();
 }
 
 void VRLSettingController::setSampleRates(const std::map<std::string, unsigned>& rates)

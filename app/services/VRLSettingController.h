@@ -4,6 +4,7 @@
 // Settings whose stored value is already the engine's type are passed to VRLSettingDataManager as they are.
 // A process-wide singleton with explicit create and delete; main thread.
 #include "app/library/VRLSongIdentifier.h"
+#include "app/services/VRLDeferredSave.h"
 #include "app/services/VRLSettingDataManager.h"
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ public:
     virtual ~VRLSettingHostState() = default;
     /// Modes, volume, current song, position and song orders into the settings (in memory).
     virtual void saveState() = 0;
+    /// The user's choices alone (modes, volume, rate synchronisation, conversion) into the settings (in memory);
+    /// where playback stands is left as it was last saved.
+    virtual void saveSettings() = 0;
     /// The same back from the settings; returns whether the application's own volume is in use.
     virtual bool restoreState() = 0;
 };
@@ -45,14 +50,26 @@ public:
     /// The host whose state load and save restore and save (null: none).
     static void setHostState(VRLSettingHostState* host);
 
-    ~VRLSettingController() override = default;
+    ~VRLSettingController() override;
 
     /// Reads the stored dictionary again, then restores the audio device manager (which opens the device) and
     /// the host, in that order.
     void load();
     /// Saves the host's state and the audio device manager's choices into the dictionary, then writes it to the
-    /// user defaults.
+    /// user defaults (at once; the background and termination save). Every change still waiting for its deferred
+    /// save (the equaliser's too) is written with it.
     void save();
+
+    /// The user changed a setting (through a screen, the watch, the desktop or the command line): the user's
+    /// choices are written a moment later by saveSettings, one write for a burst of changes, so that a killed
+    /// program keeps them. Changes before load() wait for it.
+    void settingsDidChange();
+    /// Writes the user's choices now: the host's modes, volume and conversion and the device's rates, buffer size
+    /// and channels into the dictionary, then the dictionary to the user defaults on a background queue. Where
+    /// playback stands (song, position, song orders) stays as it was last saved.
+    void saveSettings();
+    /// The deferred save of settingsDidChange (tests).
+    VRLDeferredSave& deferredSaveForTesting() { return *deferredSave; }
 
     void setSampleRates(const std::map<std::string, unsigned>& rates) override;
     /// Entries whose value is no rate are left out.
@@ -63,9 +80,15 @@ public:
     unsigned getBufferSize() const override { return data().bufferSize(); }
     void setChannels(unsigned pair) override { data().setChannels(pair); }
     unsigned getChannels() const override { return data().channels(); }
+    void deviceSettingsDidChange() override { settingsDidChange(); }
     void setRealTimeConversion(unsigned mode) { data().setRealTimeConversion(mode); }
     unsigned getRealTimeConversion() const { return data().realTimeConversion(); }
-    void setResumePlayback(bool on) { data().setResumePlayback(on); }
+    /// The user's choice (the settings screen): written soon, as settingsDidChange writes.
+    void setResumePlayback(bool on)
+    {
+        data().setResumePlayback(on);
+        settingsDidChange();
+    }
     bool getResumePlayback() const { return data().resumePlayback(); }
     void setPlayerMode(unsigned mode) { data().setPlayerMode(mode); }
     unsigned getPlayerMode() const { return data().playerMode(); }
@@ -98,7 +121,10 @@ public:
     static VRLSongIdentifier decodeSongRecord(const platform::PropertyValue::Data& data);
 
 private:
-    VRLSettingController() = default;
+    VRLSettingController();
     /// The shared data manager, which owns the record and the rule by which each key is read.
     static VRLSettingDataManager& data() { return *VRLSettingDataManager::sharedManager(); }
+
+    bool loaded = false;
+    std::unique_ptr<VRLDeferredSave> deferredSave;
 };

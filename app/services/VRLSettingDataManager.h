@@ -23,6 +23,7 @@ public:
     VRLSettingDataManager& operator=(const VRLSettingDataManager&) = delete;
 
     bool saveData() { return record.saveData(); }
+    bool saveDataInBackground() { return record.saveDataInBackground(); }
     bool loadData() { return record.loadData(); }
     VRLSettingRecord& settingRecord() { return record; }
     void setSettingRecord(const VRLSettingRecord& newRecord) { record = newRecord; }

@@ -101,6 +101,14 @@ bool VRLSettingRecord::saveData()
     return defaults.synchronize();
 }
 
+bool VRLSettingRecord::saveDataInBackground()
+{
+    if (!dictionary)
+        return false;
+    platform::UserDefaults::standard().setObjectsInBackground({{kSettingsKey, *dictionary}});
+    return true;
+}
+
 bool VRLSettingRecord::loadData()
 {
     const auto stored = platform::UserDefaults::standard().objectForKey(kSettingsKey);

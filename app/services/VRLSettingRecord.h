@@ -36,6 +36,10 @@ public:
 
     /// Writes the dictionary to the user defaults and synchronises them; true when that succeeded.
     bool saveData();
+    /// Stores the dictionary in the user defaults at once and leaves the file's write to their background queue
+    /// (a later saveData or synchronize waits for nothing and writes whatever that has not yet); false without a
+    /// dictionary.
+    bool saveDataInBackground();
     /// The dictionary becomes a copy of the stored one (none when nothing usable is stored); true when one was
     /// found.
     bool loadData();

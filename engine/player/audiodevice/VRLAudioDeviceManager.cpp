@@ -165,11 +165,14 @@ std::string VRLAudioDeviceManager::openDevice(int pair, int requestedBufferSize,
     if (pair < 0 || pair >= pairCount)
         pair = 0;
 
+    // The size is taken from the sizes of the mode the device opens in, not of the mode it leaves: leaving DSD
+    // over PCM (whose single size is far above every PCM one) must give back the user's own size, not the largest.
+    const std::vector<int> sizes = juce::iOSAudioDSDIODevice::getBufferSizesForRate(rate);
     int frames = requestedBufferSize;
-    if (!bufferSizes.empty()) {
-        auto atLeast = std::find_if(bufferSizes.begin(), bufferSizes.end(),
+    if (!sizes.empty()) {
+        auto atLeast = std::find_if(sizes.begin(), sizes.end(),
                                     [requestedBufferSize](int size) { return size >= requestedBufferSize; });
-        frames = atLeast != bufferSizes.end() ? *atLeast : bufferSizes.back();
+        frames = atLeast != sizes.end() ? *atLeast : sizes.back();
     }
 
     juce::BigInteger outputs;
@@ -260,8 +263,13 @@ std::string VRLAudioDeviceManager::setSampleRate(double rate, bool snapToUsable)
         std::find(usableSampleRates.begin(), usableSampleRates.end(), rate) == usableSampleRates.end())
         rate = usableSampleRates.back();
     if (const std::optional<std::string> port = getCurrentOutputPortName()) {
-        portSampleRates[*port] = static_cast<unsigned>(rate);
+        const unsigned stored = static_cast<unsigned>(rate);
+        auto found = portSampleRates.find(*port);
+        const bool changed = found == portSampleRates.end() || found->second != stored;
+        portSampleRates[*port] = stored;
         saveToSettings();
+        if (changed)
+            tellSettingsChanged();
     }
     if (device->getCurrentSampleRate() == rate || !settingsLoaded)
         return {};
@@ -275,18 +283,29 @@ std::string VRLAudioDeviceManager::setOutputPair(int pair)
         return "No Device";
     if (pair == outputPair || !settingsLoaded)
         return {};
-    return openDevice(pair, bufferSize, true, device->getCurrentSampleRate());
+    std::string result = openDevice(pair, bufferSize, true, device->getCurrentSampleRate());
+    tellSettingsChanged();
+    return result;
 }
 
 std::string VRLAudioDeviceManager::setBufferSize(int frames)
 {
     std::lock_guard<std::recursive_mutex> lock(deviceLock);
+    const bool changed = frames != bufferSize;
     bufferSize = frames;
+    if (changed)
+        tellSettingsChanged();
     if (device == nullptr)
         return "No Device";
     if (device->getCurrentBufferSizeSamples() == frames || !settingsLoaded)
         return {};
     return openDevice(outputPair, frames, true, device->getCurrentSampleRate());
+}
+
+void VRLAudioDeviceManager::tellSettingsChanged()
+{
+    if (settingsStore != nullptr)
+        settingsStore->deviceSettingsDidChange();
 }
 
 void VRLAudioDeviceManager::setSettingsStore(VRLAudioDeviceSettingsStore* store)

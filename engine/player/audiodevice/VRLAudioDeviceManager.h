@@ -48,6 +48,9 @@ public:
     virtual void setChannels(unsigned pair) = 0;
     virtual unsigned getBufferSize() const = 0;
     virtual void setBufferSize(unsigned frames) = 0;
+    /// The manager took a new choice of the user (buffer size, output pair, a port's rate): the store may write
+    /// the choices soon (saveToSettings hands them over). Main thread.
+    virtual void deviceSettingsDidChange() {}
 };
 
 class VRLAudioDeviceManager : public juce::AudioIODeviceCallback,
@@ -116,6 +119,8 @@ private:
     VRLAudioDeviceManager(const VRLAudioDeviceManager&) = delete;
     VRLAudioDeviceManager& operator=(const VRLAudioDeviceManager&) = delete;
 
+    /// Tells the settings store that a choice of the user changed.
+    void tellSettingsChanged();
     /// Steps after a failure of openDevice: the line on stderr, the close, the one retry.
     std::string failOpen(const std::string& error, bool hadDevice, bool retry, int previousPair, int previousBuffer,
                          double previousRate);

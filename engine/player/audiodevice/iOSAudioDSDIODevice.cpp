@@ -77,7 +77,12 @@ std::vector<double> iOSAudioDSDIODevice::getAvailableSampleRates()
 
 std::vector<int> iOSAudioDSDIODevice::getAvailableBufferSizes()
 {
-    if (dsdMode)
+    return getBufferSizesForRate(dsdMode ? static_cast<double>(kLowestDsdRate) : 0.0);
+}
+
+std::vector<int> iOSAudioDSDIODevice::getBufferSizesForRate(double sampleRate)
+{
+    if (sampleRate >= kLowestDsdRate)
         return {65536};
     return {256, 512, 1024, 2048, 4096};
 }

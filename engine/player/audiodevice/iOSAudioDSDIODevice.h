@@ -34,6 +34,9 @@ public:
     std::vector<std::string> getInputChannelNames() override;
     std::vector<double> getAvailableSampleRates() override;
     std::vector<int> getAvailableBufferSizes() override;
+    /// The buffer sizes the device offers once opened at the given rate: in 1-bit mode the single fixed size,
+    /// otherwise the PCM sizes (whatever mode the device is in now).
+    static std::vector<int> getBufferSizesForRate(double sampleRate);
     std::string open(const BigInteger& inputChannels, const BigInteger& outputChannels, double sampleRate,
                      int bufferSizeSamples) override;
     void close() override;

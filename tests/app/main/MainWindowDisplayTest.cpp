@@ -1,6 +1,7 @@
 // The program's real window on a virtual display: it opens titled "Virelo" at 375 x 667 points of content, takes
 // another portrait size, and its close button ends the program with the settings saved (a setting changed while
-// it ran, through the watch bridge, is in defaults.json afterwards). Skipped when xvfb-run or xdotool is missing.
+// it ran, through the watch bridge, is in defaults.json afterwards); minimised it saves what only the background
+// and termination save (where playback stands). Skipped when xvfb-run or xdotool is missing.
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -119,13 +120,16 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
     {
-        std::ofstream(defaults) << R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
+        // A position left by an earlier run: with no song to resume, the next full save stores the start.
+        std::ofstream(defaults) << R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0, )"
+                                   R"("Current TimeBar Position": 0.5}})";
     }
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    script = sandbox.root() / "run.sh";
-    // A window manager minimises and restores the window as a person would. Entering the background saves the
-    // settings: a volume changed through the watch bridge shows in defaults.json while the player still runs.
-    // Coming back to the foreground counts a use of the rating prompt (saved with the rest when the player ends).
+    // A window manager minimises and restores the window as a person would. A volume changed through the watch
+    // bridge is written a moment later, where playback stands (the position) is not: entering the background saves
+    // that too. Coming back to the foreground counts a use of the rating prompt (saved with the rest when the player
+    // ends).
     const std::string text = "#!/bin/sh\n"
                              "R='" +
                              report.string() +
@@ -147,15 +151,21 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "> /dev/null 2>&1; do\n"
                              "  i=$((i+1)); [ $i -gt 100 ] && { kill $P $WM; exit 4; }; sleep 0.1\n"
                              "done\n"
-                             "grep -q '\"Master Volume\": -' \"$D\" && echo 'SAVED_BEFORE yes' >> $R\n"
-                             "xdotool windowactivate --sync $W\n"
-                             "sleep 0.3\n"
-                             "xdotool windowminimize --sync $W\n"
                              "i=0\n"
                              "until grep -q '\"Master Volume\": -' \"$D\"; do\n"
                              "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
                              "done\n"
-                             "grep -q '\"Master Volume\": -' \"$D\" && echo 'SAVED_IN_BACKGROUND yes' >> $R\n"
+                             "grep -q '\"Master Volume\": -' \"$D\" && echo 'VOLUME_SAVED yes' >> $R\n"
+                             "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" && echo 'POSITION_KEPT yes' >> $R\n"
+                             "xdotool windowactivate --sync $W\n"
+                             "sleep 0.3\n"
+                             "xdotool windowminimize --sync $W\n"
+                             "i=0\n"
+                             "while grep -q '\"Current TimeBar Position\": 0.5' \"$D\"; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
+                             "done\n"
+                             "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" || "
+                             "echo 'SAVED_IN_BACKGROUND yes' >> $R\n"
                              "xdotool windowactivate --sync $W\n"
                              // The return to the foreground counts a use, written to defaults.json at once.
                              "i=0\n"
@@ -171,7 +181,8 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                                                script.string() + "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
     auto lines = readReport(report);
-    EXPECT_EQ(lines.count("SAVED_BEFORE"), 0u) << "the volume was saved before the window was minimised";
+    EXPECT_EQ(lines["VOLUME_SAVED"], "yes") << "the volume was not written while the window showed";
+    EXPECT_EQ(lines["POSITION_KEPT"], "yes") << "the position was written before the window was minimised";
     EXPECT_EQ(lines["SAVED_IN_BACKGROUND"], "yes");
     EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
     const auto saved = platform::PropertyValue::fromJson(readWindowFile(defaults));

@@ -4,6 +4,8 @@
 #include "app/services/VRLSettingDataManager.h"
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/PropertyValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/session/AudioSession.h"
 
@@ -11,6 +13,10 @@
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -58,6 +64,13 @@ public:
         ++saves;
         VRLSettingController::getInstance()->setPlayerMode(playerMode);
         VRLSettingController::getInstance()->setMasterVolume(volume);
+        VRLSettingController::getInstance()->setCurrentTimeBarPosition(position);
+    }
+    void saveSettings() override
+    {
+        ++settingsSaves;
+        VRLSettingController::getInstance()->setPlayerMode(playerMode);
+        VRLSettingController::getInstance()->setMasterVolume(volume);
     }
     bool restoreState() override
     {
@@ -68,11 +81,32 @@ public:
         return false;
     }
     int saves = 0;
+    int settingsSaves = 0;
     int restores = 0;
     bool deviceOpenAtRestore = false;
     unsigned playerMode = 0;
     float volume = 0.0f;
+    float position = 0.0f; ///< where playback stands: saved by saveState only
 };
+
+/// The settings record as the user defaults file holds it now (empty when there is none).
+platform::PropertyValue::Dictionary storedRecord(const testsupport::XdgSandbox& sandbox)
+{
+    std::ifstream in(sandbox.configHome() / "virelo" / "defaults.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto parsed = platform::PropertyValue::fromJson(text.str());
+    const platform::PropertyValue* record = parsed ? parsed->find("Virelo Settings") : nullptr;
+    return record != nullptr && record->dictionaryIf() != nullptr ? *record->dictionaryIf()
+                                                                  : platform::PropertyValue::Dictionary();
+}
+
+/// A stored number as a double (nothing stored: NaN).
+double storedNumber(const platform::PropertyValue::Dictionary& record, const std::string& key)
+{
+    auto found = record.find(key);
+    return found != record.end() ? found->second.toDouble().value_or(NAN) : NAN;
+}
 
 TEST_F(VRLAudioDeviceManagerTest, ALaunchRestoresWhatThePreviousRunSaved)
 {
@@ -108,6 +142,115 @@ TEST_F(VRLAudioDeviceManagerTest, ALaunchRestoresWhatThePreviousRunSaved)
     EXPECT_EQ(second.volume, -6.0f);
     EXPECT_EQ(settings->getSampleRates(), (std::map<std::string, unsigned>{{kPort, 192000u}}));
     VRLSettingController::setHostState(nullptr);
+}
+
+// A choice the user made reaches the user defaults file a moment later, without a clean save: the same values a
+// clean save writes, except where playback stands (the position), which stays as last saved; the next launch
+// reads them back.
+TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
+{
+    useTestRoute();
+    FakeHostState first;
+    VRLSettingController::setHostState(&first);
+    settings->load();
+    first.position = 0.25f;
+    settings->save();
+    ASSERT_EQ(storedNumber(storedRecord(sandbox), "Current TimeBar Position"), 0.25);
+
+    VRLAudioDeviceManager* m = VRLAudioDeviceManager::getInstance();
+    m->setBufferSize(2048); // through the device manager, as the settings screen sets it
+    first.playerMode = 3;   // through the host, which tells the controller
+    first.volume = -12.5f;
+    first.position = 0.75f;
+    settings->settingsDidChange();
+    EXPECT_EQ(storedNumber(storedRecord(sandbox), "BufferSize"), 0.0) << "nothing is written at the change";
+    EXPECT_EQ(first.settingsSaves, 0);
+
+    ASSERT_TRUE(dispatch::runMainQueueUntil(
+        [&] {
+            const auto record = storedRecord(sandbox);
+            return storedNumber(record, "BufferSize") == 2048.0 && storedNumber(record, "Player Mode") == 3.0;
+        },
+        10.0))
+        << "the change never reached the file";
+    EXPECT_EQ(first.settingsSaves, 1) << "one save for the burst";
+    EXPECT_EQ(first.saves, 1) << "no clean save ran";
+    const auto deferred = storedRecord(sandbox);
+    EXPECT_EQ(storedNumber(deferred, "Master Volume"), -12.5);
+    EXPECT_EQ(storedNumber(deferred, "Current TimeBar Position"), 0.25) << "the position keeps its own save";
+    // The file was replaced whole: nothing but it is left in its folder.
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.configHome() / "virelo"))
+        EXPECT_EQ(entry.path().filename(), "defaults.json");
+
+    // A clean save writes the same, and the position.
+    settings->save();
+    auto clean = storedRecord(sandbox);
+    EXPECT_EQ(storedNumber(clean, "Current TimeBar Position"), 0.75);
+    clean.erase("Current TimeBar Position");
+    auto withoutPosition = deferred;
+    withoutPosition.erase("Current TimeBar Position");
+    EXPECT_EQ(platform::PropertyValue(clean).toJson(), platform::PropertyValue(withoutPosition).toJson());
+
+    // A new process reads the choices back.
+    VRLSettingController::setHostState(nullptr);
+    VRLAudioDeviceManager::deleteInstance();
+    VRLSettingController::deleteInstance();
+    VRLSettingDataManager::resetSharedManagerForTesting();
+    platform::UserDefaults::resetStandardForTesting();
+    settings = VRLSettingController::createInstance();
+    FakeHostState second;
+    VRLSettingController::setHostState(&second);
+    settings->load();
+    EXPECT_EQ(VRLAudioDeviceManager::getInstance()->getCurrentDevice()->getCurrentBufferSizeSamples(), 2048);
+    EXPECT_EQ(second.playerMode, 3u);
+    EXPECT_EQ(second.volume, -12.5f);
+    VRLSettingController::setHostState(nullptr);
+}
+
+// The clean save (background, termination) writes a change still waiting for its deferred save at once, and the
+// deferred save then has nothing left to do.
+TEST_F(VRLAudioDeviceManagerTest, ACleanSaveTakesAWaitingChangeAlong)
+{
+    useTestRoute();
+    FakeHostState host;
+    VRLSettingController::setHostState(&host);
+    settings->load();
+    host.playerMode = 2;
+    settings->settingsDidChange();
+    EXPECT_TRUE(settings->deferredSaveForTesting().isPending());
+    settings->save();
+    EXPECT_FALSE(settings->deferredSaveForTesting().isPending());
+    EXPECT_EQ(storedNumber(storedRecord(sandbox), "Player Mode"), 2.0);
+    VRLSettingController::setHostState(nullptr);
+}
+
+// A DSD rate runs the device with its own fixed size for as long as it lasts; the size the user chose stays the one
+// stored, and back at a PCM rate, in this run and the next, the device runs with it.
+TEST_F(VRLAudioDeviceManagerTest, ADsdRateLeavesTheStoredBufferSizeAlone)
+{
+    useTestRoute();
+    settings->load();
+    VRLAudioDeviceManager* m = VRLAudioDeviceManager::getInstance();
+    m->setBufferSize(256); // the user's choice
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
+    m->setSampleRate(2822400.0, false);
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 65536);
+    settings->save();
+    EXPECT_EQ(settings->getBufferSize(), 256u) << "saved while DSD runs";
+    m->setSampleRate(44100.0, false);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
+    settings->save();
+    EXPECT_EQ(settings->getBufferSize(), 256u);
+
+    VRLAudioDeviceManager::deleteInstance();
+    VRLSettingController::deleteInstance();
+    VRLSettingDataManager::resetSharedManagerForTesting();
+    platform::UserDefaults::resetStandardForTesting();
+    settings = VRLSettingController::createInstance();
+    settings->load();
+    m = VRLAudioDeviceManager::getInstance();
+    EXPECT_EQ(deviceRate(m), 44100.0);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 256);
 }
 
 } // namespace

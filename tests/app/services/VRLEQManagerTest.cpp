@@ -322,13 +322,51 @@ TEST_F(VRLEQManagerTest, ASwitchSavedWhileBypassedIsStoredOff)
     EXPECT_EQ(host->player.band[1], 0.0f);
 }
 
-TEST_F(VRLEQManagerTest, ASwitchChangeAloneIsWrittenOnlyAtTheNextSave)
+// The switch, a gain dragged through many values and the name reach the user defaults file a moment after the
+// last change, in one save, without the equaliser screen closing; a killed program keeps them.
+TEST_F(VRLEQManagerTest, SwitchGainAndNameChangesAreWrittenAMomentLater)
 {
     const auto manager = makeManager();
     manager->setEqSwitch(true);
-    EXPECT_FALSE(defaults.objectForKey("EQ:Switch").has_value());
-    manager->saveCurrentSettings();
-    EXPECT_TRUE(defaults.boolForKey("EQ:Switch"));
+    for (int step = 1; step <= 20; ++step)
+        manager->setEQGain(0.5f * static_cast<float>(step), 2);
+    manager->setMasterGain(-3.0f);
+    EXPECT_FALSE(defaults.objectForKey("EQ:Switch").has_value()) << "nothing is written at the change";
+    EXPECT_TRUE(manager->isSavePending());
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return defaults.objectForKey("EQ:Switch").has_value(); }, 10.0));
+    EXPECT_FALSE(manager->isSavePending());
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    {
+        platform::UserDefaults file(defaults.filePath()); // what the next launch reads
+        EXPECT_TRUE(file.boolForKey("EQ:Switch"));
+        EXPECT_EQ(file.floatForKey("EQ:Gain2"), 10.0f);
+        EXPECT_EQ(file.floatForKey("EQ:MasterGain"), -3.0f);
+        EXPECT_EQ(file.stringForKey("EQ:Name"), std::optional<std::string>("Manual"));
+    }
+    manager->setCurrentSettingName("Mine");
+    EXPECT_TRUE(manager->isSavePending());
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return defaults.stringForKey("EQ:Name") == "Mine"; }, 10.0));
+}
+
+// The save at the background and at termination writes a change that still waits.
+TEST_F(VRLEQManagerTest, AWaitingChangeIsWrittenByTheSaveOfAllWaitingChanges)
+{
+    const auto manager = makeManager();
+    manager->setEQGain(4.0f, 1);
+    EXPECT_FALSE(defaults.objectForKey("EQ:Gain1").has_value());
+    VRLDeferredSave::runPendingSaves();
+    EXPECT_FALSE(manager->isSavePending());
+    EXPECT_EQ(defaults.floatForKey("EQ:Gain1"), 4.0f);
+}
+
+// Loading the stored setting is no change of the user's: nothing waits to be written.
+TEST_F(VRLEQManagerTest, LoadingTheStoredSettingLeavesNothingToWrite)
+{
+    defaults.setDouble(2.0, "EQ:Gain5");
+    defaults.setBool(true, "EQ:Switch");
+    const auto manager = makeManager();
+    EXPECT_EQ(manager->retrieveEQGain(5), 2.0f);
+    EXPECT_FALSE(manager->isSavePending());
 }
 
 TEST_F(VRLEQManagerTest, StoredGainsOutsideTheRangeAreClampedOnLoad)

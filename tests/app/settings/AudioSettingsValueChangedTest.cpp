@@ -4,8 +4,11 @@
 #include "tests/app/settings/SettingsTestSupport.h"
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "platform/foundation/PropertyValue.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
+
+#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,85 @@ TEST_F(AudioSettingsValueChanged, BufferSizeAndChannelPairReachTheDevice)
     EXPECT_EQ(manager->getOutputPair(), 0);
     manager->removeListener(&counter);
 }
+
+class AudioSettingsBufferSizeAcrossDsd : public AudioSettingsValueChanged, public ::testing::WithParamInterface<int>
+{
+};
+
+// DSD over PCM runs with its one fixed size, which the row shows (and offers nothing else) while it lasts; "Auto"
+// with a PCM song current brings the device back to a PCM rate with the size the user chose, shown again.
+TEST_P(AudioSettingsBufferSizeAcrossDsd, AutoAfterADsdRateShowsTheUsersSizeAgain)
+{
+    const std::string chosen = std::to_string(GetParam()) + " Samples";
+    start();
+    ASSERT_TRUE(host->playSong(hosttest::songEntry("Settings/1.wav"), false));
+    screen->setDsdAlertUserDefault(true);
+    screen->valueChanged(2, chosen);
+    ASSERT_EQ(screen->retrieveValueName(2), chosen);
+
+    screen->valueChanged(1, "2.8 MHz");
+    ASSERT_EQ(deviceRate(), 2822400.0);
+    EXPECT_EQ(screen->retrieveValueName(2), "65536 Samples");
+    EXPECT_EQ(screen->collectValueStrings(2), std::vector<std::string>{"65536 Samples"});
+    EXPECT_FALSE(screen->isParamEnabled(2));
+
+    screen->valueChanged(1, "Auto");
+    ASSERT_EQ(deviceRate(), 44100.0) << "the device follows the PCM song";
+    EXPECT_EQ(screen->retrieveValueName(2), chosen);
+    EXPECT_TRUE(screen->isParamEnabled(2));
+    manager->saveToSettings();
+    EXPECT_EQ(VRLSettingController::getInstance()->getBufferSize(), static_cast<unsigned>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AudioSettingsBufferSizeAcrossDsd, ::testing::Values(256, 1024),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Size" + std::to_string(info.param); });
+
+struct ChosenValueCase {
+    std::string name;
+    NSInteger param;
+    std::string value;
+    std::string key; ///< the settings record's key that holds the choice
+    double stored;   ///< its stored number
+};
+
+void PrintTo(const ChosenValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioSettingsChosenValueWritten : public AudioSettingsValueChanged,
+                                        public ::testing::WithParamInterface<ChosenValueCase>
+{
+};
+
+// A value chosen on the screen reaches the user defaults file a moment later, without a clean save (a killed
+// program keeps it); nothing is written while the screen applies it.
+TEST_P(AudioSettingsChosenValueWritten, AChosenValueReachesTheFileSoon)
+{
+    const ChosenValueCase& c = GetParam();
+    start();
+    screen->setDsdAlertUserDefault(true);
+    pump(); // the launch's own writes come first
+    const auto storedNumber = [&]() -> std::optional<double> {
+        const auto parsed = platform::PropertyValue::fromJson(storedDefaults());
+        const platform::PropertyValue* record = parsed ? parsed->find("Virelo Settings") : nullptr;
+        const platform::PropertyValue* value = record != nullptr ? record->find(c.key) : nullptr;
+        return value != nullptr ? value->toDouble() : std::nullopt;
+    };
+    ASSERT_NE(storedNumber(), std::optional<double>(c.stored)) << "the case must change something";
+    screen->valueChanged(c.param, c.value);
+    EXPECT_NE(storedNumber(), std::optional<double>(c.stored)) << "nothing is written while the screen applies it";
+    EXPECT_TRUE(pumpUntil([&] { return storedNumber() == std::optional<double>(c.stored); }, 10.0)) << storedDefaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AudioSettingsChosenValueWritten,
+    ::testing::Values(ChosenValueCase{"BufferSize", 2, "2048 Samples", "BufferSize", 2048},
+                      ChosenValueCase{"Auto", 1, "Auto", "Synchronize SampleRate", 1},
+                      ChosenValueCase{"ConversionQuality", 3, "High Quality", "Real-Time Conversion", 1},
+                      ChosenValueCase{"VolumeControl", 4, "Internal", "Master Volume Enabled", 1},
+                      ChosenValueCase{"ResumeOff", 5, "Resume Playback Off", "Resume Playback", 0}),
+    testsupport::byName);
 
 TEST_F(AudioSettingsValueChanged, QualityChangeRestartsTheDeviceAndTheSameQualityDoesNot)
 {

@@ -176,6 +176,58 @@ TEST_F(VRLAudioDeviceManagerTest, PairAndBufferSizeAreChosenFromTheDevicesLists)
     EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 65536);
 }
 
+struct LeaveDsdCase {
+    const char* name;
+    int userSize;                                          ///< the buffer size the user chose
+    std::function<void(VRLAudioDeviceManager*)> backToPcm; ///< how the device goes back to a PCM rate
+};
+
+void PrintTo(const LeaveDsdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLAudioDeviceManagerLeaveDsdTest : public VRLAudioDeviceManagerTest,
+                                          public ::testing::WithParamInterface<LeaveDsdCase>
+{
+};
+
+// DSD over PCM runs with its one fixed size whatever was asked; back at a PCM rate the device runs with the size the
+// user chose, which the manager never changed (and saves as it was).
+TEST_P(VRLAudioDeviceManagerLeaveDsdTest, ThePcmRateRunsWithTheUsersBufferSizeAgain)
+{
+    const LeaveDsdCase& c = GetParam();
+    useTestRoute();
+    settings->setSampleRates({{kPort, 44100u}});
+    VRLAudioDeviceManager* m = manager();
+    m->restoreFromSettings();
+    ASSERT_EQ(m->setBufferSize(c.userSize), "");
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), c.userSize);
+
+    ASSERT_EQ(m->setSampleRate(2822400.0, false), "");
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBitDepth(), 1);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), 65536);
+    EXPECT_EQ(m->getBufferSizes(), std::vector<int>{65536});
+
+    c.backToPcm(m);
+    ASSERT_NE(m->getCurrentDevice(), nullptr);
+    ASSERT_EQ(m->getCurrentDevice()->getCurrentBitDepth(), 32);
+    EXPECT_EQ(m->getCurrentDevice()->getCurrentBufferSizeSamples(), c.userSize);
+    EXPECT_EQ(m->getBufferSizes(), (std::vector<int>{256, 512, 1024, 2048, 4096}));
+    m->saveToSettings();
+    EXPECT_EQ(settings->getBufferSize(), static_cast<unsigned>(c.userSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, VRLAudioDeviceManagerLeaveDsdTest,
+    ::testing::Values(LeaveDsdCase{"SmallestSizeByAFixedRate", 256,
+                                   [](VRLAudioDeviceManager* m) { m->setSampleRate(44100.0, false); }},
+                      LeaveDsdCase{"MiddleSizeByAFollowedRate", 1024,
+                                   [](VRLAudioDeviceManager* m) { m->setSampleRate(96000.0, true); }},
+                      LeaveDsdCase{"SmallestSizeByARouteResume", 256,
+                                   [](VRLAudioDeviceManager* m) { m->resumeForCurrentRoute(true, 44100.0f); }}),
+    testsupport::byName);
+
 TEST_F(VRLAudioDeviceManagerTest, SettersWithoutDeviceOrSettings)
 {
     useTestRoute();

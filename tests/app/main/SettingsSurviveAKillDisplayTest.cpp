@@ -1,0 +1,271 @@
+// The real program on a virtual display, used as a person uses it, then killed: the buffer size chosen on the
+// settings screen, repeat switched on on the player screen, and the volume, an equaliser preset and the equaliser
+// switch set through the watch are still there at the next launch, though the program never saved at an exit
+// (SIGKILL two seconds after the last change). ScreenPlaces on the screen come from the screens' own layouts.
+// Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+#include "tests/app/main/LaunchedApp.h"
+
+#include "app/browser/VRLHiResSongsViewController.h"
+#include "app/browser/VRLLibraryListViewController.h"
+#include "app/browser/VRLSongListViewController.h"
+#include "app/host/VRLAppleWatchController.h"
+#include "app/host/VRLHost.h"
+#include "app/services/VRLEQManager.h"
+#include "app/settings/VRLAudioSettingsValueSelectViewController.h"
+#include "app/settings/VRLAudioSettingsViewController.h"
+#include "app/shell/VRLSongPlayerLayout.h"
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+#include "platform/foundation/PropertyValue.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITabBar.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
+
+#include "tests/support/TempDir.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr double kWindowWidth = 375, kWindowHeight = 667;
+const std::vector<std::string> kBufferSizes = {"256 Samples", "512 Samples", "1024 Samples", "2048 Samples",
+                                               "4096 Samples"};
+constexpr int kChosenSize = 3; // "2048 Samples"
+
+std::string killedRunText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> killedRunReport(const fs::path& file)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(file);
+    std::string key, value;
+    while (in >> key && std::getline(in >> std::ws, value))
+        out[key] = value;
+    return out;
+}
+
+std::string shellNumber(double v)
+{
+    return std::to_string(static_cast<int>(v));
+}
+
+/// A point of the window's content as shell arithmetic on CX and CY (the content's top-left corner).
+std::string contentPoint(double x, double y)
+{
+    return "$((CX+" + shellNumber(x) + ")) $((CY+" + shellNumber(y) + "))";
+}
+
+std::string contentPoint(CGPoint p)
+{
+    return contentPoint(p.x, p.y);
+}
+
+/// A region of the content as ImageMagick's geometry WxH+X+Y.
+std::string contentRegion(CGRect r)
+{
+    return shellNumber(r.size.width) + "x" + shellNumber(r.size.height) + "+$((CX+" + shellNumber(r.origin.x) +
+           "))+$((CY+" + shellNumber(r.origin.y) + "))";
+}
+
+CGPoint middleOf(CGRect r)
+{
+    return {CGRectGetMidX(r), CGRectGetMidY(r)};
+}
+
+/// Shell lines that wait (polling every 0.2 s, at most `tries` times) until the condition holds; else they report
+/// `tag`, end the program and exit with `code`.
+std::string waitInScript(const std::string& condition, const std::string& tag, int code, int tries = 150)
+{
+    return "i=0\nuntil " + condition + "; do\n  i=$((i+1)); [ $i -gt " + std::to_string(tries) + " ] && { echo '" +
+           tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }; sleep 0.2\ndone\n";
+}
+
+/// Shell lines that wait until the region shows something else than the signature in $BEFORE and has stopped
+/// moving (the same twice, 0.3 s apart): a screen that slid in has arrived.
+std::string waitForNewStill(CGRect r, const std::string& tag, int code)
+{
+    const std::string g = contentRegion(r);
+    return "i=0\nwhile :; do\n  a=$(sig " + g + "); sleep 0.3; b=$(sig " + g +
+           ")\n  [ \"$a\" = \"$b\" ] && [ \"$a\" != \"$BEFORE\" ] && break\n  i=$((i+1)); [ $i -gt 100 ] && { echo '" +
+           tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }\ndone\n";
+}
+
+/// Where things are on the screens, from their layouts (content coordinates, 375 x 667).
+struct ScreenPlaces {
+    CGPoint hiResButton, songsTab, firstRow;
+    double firstRowTop = 0;
+    CGRect play, repeat, settings;
+    CGPoint bufferSizeRow;
+    CGRect chosenSizeRow;
+    CGRect settingsTable; ///< where the settings screen's rows show
+};
+
+ScreenPlaces screenPlaces()
+{
+    ScreenPlaces p;
+    p.hiResButton = {kWindowWidth * 3 / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2};
+    p.songsTab = {kWindowWidth / 2, kWindowHeight - UITabBar::height / 2};
+    p.firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                    VRLLibraryListViewController::kSectionHeaderHeight;
+    p.firstRow = {kWindowWidth / 2, p.firstRowTop + VRLHiResSongsViewController::kRowHeight / 2};
+
+    // The player screen fills the window.
+    const VRLSongPlayerLayout player(CGRectMake(0, 0, kWindowWidth, kWindowHeight));
+    const CGRect band = player.calcTransportViewFrame();
+    p.play = CGRectOffset(player.calcPlayButtonFrame(), CGRectGetMinX(band), CGRectGetMinY(band));
+    p.repeat = player.calcUtilsButtonFrame(1);
+    p.settings = player.calcUtilsButtonFrame(3);
+
+    // The settings screen in its navigation controller over the whole window, and the buffer sizes' list pushed
+    // onto it, laid out as the program lays them out.
+    UIApplication::sharedApplication().resetForTesting();
+    {
+        auto window = UIWindow::create(CGRectMake(0, 0, kWindowWidth, kWindowHeight));
+        auto screen = std::make_shared<VRLAudioSettingsViewController>();
+        auto navigation = UINavigationController::initWithRootViewController(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        UITableView* table = screen->tableView();
+        const CGRect row = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
+        p.bufferSizeRow = table->convertPointToView(middleOf(row), nullptr);
+        const CGPoint top = table->convertPointToView(CGPointMake(0, 0), nullptr);
+        p.settingsTable = CGRectMake(0, top.y, kWindowWidth, 120);
+
+        auto list = std::make_shared<VRLAudioSettingsValueSelectViewController>();
+        list->setValues(kBufferSizes);
+        list->setEnables(kBufferSizes);
+        list->setCurrentValue(kBufferSizes[0]);
+        navigation->pushViewController(list, false);
+        window->layoutIfNeeded();
+        UITableView* sizes = list->tableView();
+        const CGRect chosen = sizes->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(kChosenSize, 0));
+        const CGPoint origin = sizes->convertPointToView(chosen.origin, nullptr);
+        p.chosenSizeRow = CGRectMake(origin.x, origin.y, chosen.size.width, chosen.size.height);
+        window->setRootViewController(nullptr);
+    }
+    UIApplication::sharedApplication().resetForTesting();
+    VRLAudioDeviceManager::deleteInstance(); // the screen asked for it; the relaunch makes its own
+    return p;
+}
+
+} // namespace
+
+TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
+{
+#if !defined(VIRELO_CLI_PATH)
+    GTEST_SKIP() << "the command-line player is not built";
+#else
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (!testsupport::haveProgram(tool))
+            GTEST_SKIP() << tool << " is missing";
+    testsupport::XdgSandbox sandbox;
+    hosttest::writeToneWav(sandbox.documents() / "Kill" / "tone.wav", 16, 44100.0, 30.0, 440.0);
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        // The tutorial was seen; the application's own volume is in use.
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"Master Volume Enabled": true, "Master Volume": 0.0, "Repeat": 0}})";
+    }
+    const ScreenPlaces p = screenPlaces();
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    const std::string cli = "'" VIRELO_CLI_PATH "'";
+
+    std::string s = "R='" + report.string() + "'\n";
+    // sig REGION: a signature of what the region shows; blue REGION, white REGION: how many of its pixels are the
+    // selection's light blue, or white.
+    s += "sig() { import -window root -crop \"$1\" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }\n"
+         "blue() { import -window root -crop \"$1\" -depth 8 txt:- 2>/dev/null | "
+         "awk -F'[(),]' 'NR>1 && $5+0>150 && $5+0>$3+60 {n++} END {print n+0}'; }\n"
+         "white() { import -window root -crop \"$1\" -depth 8 txt:- 2>/dev/null | "
+         "awk -F'[(),]' 'NR>1 && $3+0>235 && $4+0>235 && $5+0>235 {n++} END {print n+0}'; }\n"
+         "chan() { v=$(import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | "
+         "sed -E 's/.*#([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2}).*/\\1 \\2 \\3/' | cut -d' ' -f$3); "
+         "printf '%d' 0x${v:-0}; }\n";
+    s += "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
+         "' &\n"
+         "P=$!\n"
+         "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+         "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
+         "eval $(xdotool getwindowgeometry --shell $W)\n"
+         "B=$(( (WIDTH-375)/2 )); CX=$((X+B)); CY=$((Y+HEIGHT-667-B))\n";
+    // The root screen takes touches once drawn (the header strip's own grey; black before).
+    s += waitInScript("{ v=$(chan " + contentPoint(2, UINavigationBar::height + 6) +
+                          " 1); [ $v -ge 29 ] && [ $v -le 35 ]; }",
+                      "NOSCREEN", 4);
+    s += "xdotool mousemove " + contentPoint(p.hiResButton) + " click 1\n";
+    s += "xdotool mousemove " + contentPoint(p.songsTab) + " click 1\n";
+    // The song's row is there once its artwork square is drawn (lighter than the list).
+    s += waitInScript("[ $(chan " + contentPoint(14, p.firstRowTop + 12) + " 3) -gt 70 ]", "NOROW", 5);
+    s += "xdotool mousemove " + contentPoint(p.firstRow) + " click 1\n";
+    // The player screen plays the song (its pause button in light blue); pause it.
+    s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -gt 100 ]", "NOPLAYER", 6);
+    s += "xdotool mousemove " + contentPoint(middleOf(p.play)) + " click 1\n";
+    s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -lt 20 ]", "NOPAUSE", 7);
+    // Repeat on: its button turns light blue.
+    s += "xdotool mousemove " + contentPoint(middleOf(p.repeat)) + " click 1\n";
+    s += waitInScript("[ $(blue " + contentRegion(p.repeat) + ") -gt 30 ]", "NOREPEAT", 8);
+    // The settings screen, its Buffer Size row, then 2048 samples (the check mark moves there).
+    s += "BEFORE=$(sig " + contentRegion(p.settingsTable) + ")\n";
+    s += "xdotool mousemove " + contentPoint(middleOf(p.settings)) + " click 1\n";
+    s += waitForNewStill(p.settingsTable, "NOSETTINGS", 9);
+    s += "BEFORE=$(sig " + contentRegion(p.settingsTable) + ")\n";
+    s += "xdotool mousemove " + contentPoint(p.bufferSizeRow) + " click 1\n";
+    s += waitForNewStill(p.settingsTable, "NOSIZES", 10);
+    const CGRect checkmark = CGRectMake(CGRectGetMaxX(p.chosenSizeRow) - 45, CGRectGetMinY(p.chosenSizeRow), 40,
+                                        p.chosenSizeRow.size.height);
+    s += "xdotool mousemove " + contentPoint(middleOf(p.chosenSizeRow)) + " click 1\n";
+    s += waitInScript("[ $(white " + contentRegion(checkmark) + ") -gt 10 ]", "NOSIZE", 11);
+    // The watch: the volume at a quarter, the first factory preset, the equaliser on.
+    s += "i=0\nuntil " + cli +
+         " watch '{\"command\":\"setMasterVolume\",\"masterVolume\":0.25}' > /dev/null 2>&1; do\n"
+         "  i=$((i+1)); [ $i -gt 100 ] && { echo 'NOWATCH 1' >> $R; kill $P; exit 12; }; sleep 0.1\ndone\n";
+    s += cli + " watch '{\"command\":\"selectPresetEQ\",\"index\":0}' > /dev/null\n";
+    s += cli + " watch '{\"command\":\"setEQSwitch\",\"value\":true}' > /dev/null\n";
+    // Two seconds later the program dies without a word.
+    s += "sleep 2\nkill -KILL $P\nwait $P\necho \"EXIT $?\" >> $R\n";
+
+    const fs::path script = sandbox.root() / "run.sh";
+    ASSERT_TRUE(testsupport::writeFile(script, s.data(), s.size()));
+    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    const std::string context = killedRunText(report) + "\nerrors:\n" + killedRunText(err);
+    ASSERT_EQ(status, 0) << context;
+    EXPECT_EQ(killedRunReport(report)["EXIT"], std::to_string(128 + SIGKILL)) << context;
+
+    // The next launch, as the program launches.
+    launchtest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch());
+    VRLHost* host = VRLHost::getInstance();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isRepeat()) << "repeat was lost\n" << killedRunText(defaults);
+    juce::iOSAudioDSDIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getCurrentBufferSizeSamples(), 2048) << "the buffer size was lost\n" << killedRunText(defaults);
+    EXPECT_TRUE(host->isMasterVolumeEnabled());
+    EXPECT_FLOAT_EQ(host->getMasterVolume(), VRLAppleWatchController::convertWALevelToHostLevel(0.25f))
+        << "the volume was lost\n"
+        << killedRunText(defaults);
+    // The equaliser as the next launch's model reads it.
+    VRLEQManager equaliser(nullptr, platform::UserDefaults::standard(), VRLEQManager::userPresetsFilePath());
+    EXPECT_EQ(equaliser.currentSettingName(), "Bass Booster") << killedRunText(defaults);
+    EXPECT_EQ(equaliser.retrieveEQGain(0), 5.0f);
+    EXPECT_TRUE(equaliser.eqSwitch()) << "the equaliser switch was lost\n" << killedRunText(defaults);
+#endif
+}
