@@ -198,10 +198,18 @@ float VRLEQManager::effectiveGain(float gainDb) const
 
 void VRLEQManager::setEqSwitch(bool on)
 {
-    const bool value = on && eqSwitchEnabled();
-    if (value == eqSwitchValue)
+    // The switch cannot be turned on while the output bypasses the equaliser (DSD output, say); the user's stored
+    // choice is kept as it is, so that the curve is heard again when the bypass ends.
+    if (on && !eqSwitchEnabled())
         return;
-    eqSwitchValue = value;
+    storeSwitch(on);
+}
+
+void VRLEQManager::storeSwitch(bool on)
+{
+    if (on == eqSwitchValue)
+        return;
+    eqSwitchValue = on;
     deferredSave.changed();
     setMasterGain(eqGain);
     for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
@@ -325,7 +333,9 @@ void VRLEQManager::saveCurrentSettings()
     for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
         setting[bandKey(band)] = platform::PropertyValue(static_cast<double>(retrieveEQGain(band)));
     setting[keyName] = platform::PropertyValue(settingName);
-    setting[keySwitch] = platform::PropertyValue(eqSwitch());
+    // The user's own switch, also while it reads off because the output bypasses the equaliser: a save made
+    // during DSD output must not switch off the curve the user chose for PCM output.
+    setting[keySwitch] = platform::PropertyValue(eqSwitchValue);
     defaults.setObjectsInBackground(setting);
 }
 
@@ -340,8 +350,10 @@ void VRLEQManager::loadCurrentSettings()
             setEQGain(VRL10BandEQParameter::clampGain(defaults.floatForKey(bandKey(band))), band);
     if (defaults.objectForKey(keyName))
         setCurrentSettingName(defaults.stringForKey(keyName).value_or(""));
+    // Loaded as stored even while the output bypasses the equaliser: it reads off and the host stays flat until
+    // the bypass ends.
     if (defaults.objectForKey(keySwitch))
-        setEqSwitch(defaults.boolForKey(keySwitch));
+        storeSwitch(defaults.boolForKey(keySwitch));
 }
 
 void VRLEQManager::loadUserPresets()

@@ -71,6 +71,7 @@ public:
     bool eqSwitchEnabled() const;
     /// The stored switch, but false while eqSwitchEnabled() is false.
     bool eqSwitch() const;
+    /// Switches the equaliser; while the host bypasses it, it cannot be switched on and the stored choice stays.
     void setEqSwitch(bool on);
 
     float masterGain() const { return eqGain; }
@@ -114,6 +115,8 @@ public:
     static std::filesystem::path userPresetsFilePath();
 
 private:
+    /// Makes on the stored switch and gives the host the effective gains; announces a change.
+    void storeSwitch(bool on);
     void setUpPresets();
     void loadUserPresets();
     void saveUserPresets();

@@ -8,6 +8,7 @@
 #include "app/host/VRLAppleWatchController.h"
 #include "app/host/VRLHostEQControl.h"
 #include "app/services/VRLEQManager.h"
+#include "engine/dsp/dynamics/CDynamicControl.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 
 #include "tests/support/DopStream.h"
@@ -368,6 +369,47 @@ TEST_F(VRLHostDsdOutputUserState, AStartOnDsdOutputKeepsTheStoredVolume)
 
 // The DSD output's card goes away (a route change) and another card, which plays PCM, takes its place: the
 // PCM-output player becomes current with the user's volume and the stored equaliser.
+// The equaliser model loaded while the device starts on DSD output: the stored switch reads off while the output
+// bypasses it, a save then keeps it on, and a PCM song afterwards plays with the stored curve.
+TEST_F(VRLHostDsdOutputUserState, AStartOnDsdOutputKeepsTheStoredEqualiser)
+{
+    {
+        VRLHost& h = rig.up();
+        h.applyOutputSampleRate(kDsd64);
+        ASSERT_TRUE(h.isDsdOutput());
+        rig.settings->save();
+        rig.down();
+    }
+    rig.route.recordingCapture();
+    VRLHost& h = rig.up();
+    ASSERT_TRUE(h.isDsdOutput()) << "the device opened at the port's stored DSD rate";
+    StoredEqualiser equaliser;
+    EXPECT_FALSE(equaliser.model->eqSwitch()) << "no equaliser on DSD output";
+    EXPECT_EQ(h.getCurrentPlayer()->getDynamicControl()->getEqBandGain(kBand1k), 0.0f);
+    equaliser.model->saveCurrentSettings();
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("EQ:Switch")) << "the user's switch stays stored";
+
+    h.applyOutputSampleRate(44100.0);
+    ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
+    EXPECT_TRUE(equaliser.model->eqSwitch());
+    const auto list = songEntries({kPcm44});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    const uint64_t listEnds = h.getListEndCount();
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getListEndCount() != listEnds; }, 30.0));
+    rig.down();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
+    const std::vector<uint8_t> captured = rig.route.captured();
+    ASSERT_FALSE(configurations.empty());
+    const testsupport::PcmConfiguration& last = configurations.back();
+    ASSERT_EQ(last.rate, 44100u);
+    const ToneGain gain = measureTone(captured, static_cast<size_t>(last.offset), captured.size());
+    ASSERT_TRUE(gain.found);
+    EXPECT_NEAR(gain.db, kBandGainDb, 0.1) << "the stored curve at 1 kHz";
+}
+
 TEST_F(VRLHostDsdOutputUserState, ARouteChangeFromDsdOutputToAPcmCardKeepsTheUsersSetting)
 {
     VRLHost& h = rig.up();

@@ -304,22 +304,38 @@ TEST_F(VRLEQManagerTest, TheCurrentSettingSurvivesARestart)
     EXPECT_EQ(host->player.band[9], 5.0f);
 }
 
-TEST_F(VRLEQManagerTest, ASwitchSavedWhileBypassedIsStoredOff)
+// A save made while the output bypasses the equaliser (DSD output), and a start while it does, keep the user's
+// switch: it reads off and the host stays flat during the bypass, and the stored curve is heard when it ends.
+TEST_F(VRLEQManagerTest, ASwitchSavedOrLoadedWhileBypassedKeepsTheUsersChoice)
 {
     {
         const auto manager = makeManager();
         manager->setEqSwitch(true);
         manager->setEQGain(3.0f, 1);
         host->bypassed = true;
+        manager->pushGainsToHost();
+        EXPECT_EQ(host->player.band[1], 0.0f);
+        manager->setEqSwitch(true); // asked again while bypassed: changes nothing
         manager->saveCurrentSettings();
     }
-    EXPECT_FALSE(defaults.boolForKey("EQ:Switch"));
-    host->bypassed = false;
+    EXPECT_TRUE(defaults.boolForKey("EQ:Switch"));
     host->changePlayer();
     const auto manager = makeManager();
     EXPECT_FALSE(manager->eqSwitch());
     EXPECT_EQ(manager->retrieveEQGain(1), 3.0f);
     EXPECT_EQ(host->player.band[1], 0.0f);
+
+    host->bypassed = false;
+    host->changePlayer();
+    manager->pushGainsToHost();
+    EXPECT_TRUE(manager->eqSwitch());
+    EXPECT_EQ(host->player.band[1], 3.0f);
+
+    // Switched off while bypassed: the user's choice, stored off.
+    host->bypassed = true;
+    manager->setEqSwitch(false);
+    manager->saveCurrentSettings();
+    EXPECT_FALSE(defaults.boolForKey("EQ:Switch"));
 }
 
 // The switch, a gain dragged through many values and the name reach the user defaults file a moment after the
