@@ -56,7 +56,7 @@ TEST_P(E2eCutFileCrosscheck, TheNextSongPlaysAfterTheCut)
     // Cut to half (30 s of the 60, or 10 s of the 20 of DSD): beyond what the player has read ahead by now.
     std::filesystem::resize_file(cutPath, std::filesystem::file_size(cutPath) / 2);
 
-    const CliResult result = world.wait(pid);
+    const CliResult result = world.waitAtMost(pid, std::chrono::seconds(120));
     EXPECT_EQ(result.status, 0) << result.err;
     const auto out = lines(result.out);
     ASSERT_EQ(out.size(), 2u) << result.out;
@@ -67,7 +67,9 @@ TEST_P(E2eCutFileCrosscheck, TheNextSongPlaysAfterTheCut)
 INSTANTIATE_TEST_SUITE_P(Formats, E2eCutFileCrosscheck,
                          ::testing::Values(CutCase{"Wav", "wav", false}, CutCase{"Aiff", "aiff", false},
                                            CutCase{"Flac", "flac", false}, CutCase{"Dsf", "dsf", false},
-                                           CutCase{"DsfOnDsdOutput", "dsf", true}),
+                                           CutCase{"DsfOnDsdOutput", "dsf", true},
+                                           CutCase{"WavOnDsdOutput", "wav", true},
+                                           CutCase{"FlacOnDsdOutput", "flac", true}),
                          testsupport::byName);
 
 // ---- A FLAC file cut short: no silent stretch for the rest of its stated length ----
@@ -152,7 +154,7 @@ TEST_P(E2eCutFlacCrosscheck, TheNextSongFollowsTheMusicWithoutASilentStretch)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::filesystem::resize_file(cutPath, std::filesystem::file_size(cutPath) * 3 / 10);
     }
-    const CliResult result = world.wait(pid);
+    const CliResult result = world.waitAtMost(pid, std::chrono::seconds(120));
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(lines(result.out).size(), 2u) << result.out;
 
