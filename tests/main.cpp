@@ -4,8 +4,28 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+namespace
+{
+
+// The tests draw headless and never reach an X server or a Wayland compositor, whatever the environment names:
+// the first view made visible makes JUCE connect to the X server of DISPLAY, or to ":0.0" when DISPLAY is unset
+// or empty, and a server that goes away then ends the test program (Xlib's I/O error). A display name without
+// a colon is one no X library can connect to: every attempt fails at once, without a socket, in this process
+// and in the programs the tests start. The window tests run their programs under xvfb-run, which names its own
+// server to them.
+void withoutDisplay()
+{
+    setenv("DISPLAY", "virelo-tests-draw-headless", 1);
+    unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    withoutDisplay();
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();

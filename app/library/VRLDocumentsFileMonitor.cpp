@@ -64,7 +64,7 @@ VRLDocumentsFileMonitor& VRLDocumentsFileMonitor::sharedInstance()
 
 std::vector<std::string> VRLDocumentsFileMonitor::audioFileExtensions()
 {
-    return {"wav", "bwf", "aif", "aiff", "dsf", "wsd", "dff", "flac", "fla", "mp3", "m4a", "mp4", "aac"};
+    return {"wav", "bwf", "aif", "aiff", "aifc", "dsf", "wsd", "dff", "flac", "fla", "mp3", "m4a", "mp4", "aac"};
 }
 
 bool VRLDocumentsFileMonitor::supportsFile(const std::string& path)

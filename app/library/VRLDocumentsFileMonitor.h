@@ -39,7 +39,7 @@ public:
     /// The one monitor of the process, made on first use and never released.
     static VRLDocumentsFileMonitor& sharedInstance();
 
-    /// The 13 supported extensions, lower case.
+    /// The 14 supported extensions, lower case (AIFF-C files also under "aifc").
     static std::vector<std::string> audioFileExtensions();
     /// True when the path's last extension, lower-cased, is a supported one.
     static bool supportsFile(const std::string& path);

@@ -21,8 +21,8 @@ namespace
 const ReaderRow kReaderRows[] = {
     {&makeReader<CBwfFileRead>, {L"wav", L"bwf"}, true},
     {&makeReader<CWavFileRead>, {L"wav"}, true},
-    {&makeReader<CAiffFileRead>, {L"aif", L"aiff"}, true},
-    {&makeReader<CAifcSowtFileRead>, {L"aif", L"aiff"}, true},
+    {&makeReader<CAiffFileRead>, {L"aif", L"aiff", L"aifc"}, true},
+    {&makeReader<CAifcSowtFileRead>, {L"aif", L"aiff", L"aifc"}, true},
     {&makeReader<CDsfFileRead>, {L"dsf"}, true},
     {&makeReader<CWsdFileRead>, {L"wsd"}, true},
     {&makeReader<CDsdiffFileRead>, {L"dff"}, true},

@@ -16,8 +16,8 @@ namespace
 // The formats that can carry an embedded picture, in the order they are tried; every row is tried for a path
 // without extension.
 const ReaderRow kPictureSourceRows[] = {
-    {&makeReader<CAiffFileRead>, {L"aif", L"aiff"}, true},
-    {&makeReader<CAifcSowtFileRead>, {L"aif", L"aiff"}, true},
+    {&makeReader<CAiffFileRead>, {L"aif", L"aiff", L"aifc"}, true},
+    {&makeReader<CAifcSowtFileRead>, {L"aif", L"aiff", L"aifc"}, true},
     {&makeReader<CDsfFileRead>, {L"dsf"}, true},
     {&makeReader<CAExtAudioFileRead>, {L"mp3", L"m4a", L"mp4", L"aac"}, true},
     {&makeReader<CIOSMediaFileRead>, kMediaItemExtensions, false, true},

@@ -6,6 +6,7 @@
 #include <FLAC/metadata.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,6 +107,12 @@ bool CFlacFileRead::isCompressed()
 bool CFlacFileRead::isVariableBitRate()
 {
     return true;
+}
+
+int64_t CFlacFileRead::decodedFrameCount(int64_t asked)
+{
+    const auto* frames = dynamic_cast<const CFlacFrameReader*>(reader.get());
+    return frames != nullptr ? std::min(asked, frames->getLastReadDecodedCount()) : asked;
 }
 
 void CFlacFileRead::readTags()

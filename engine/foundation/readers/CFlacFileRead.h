@@ -20,4 +20,8 @@ public:
     void readTags() override;
     bool isCompressed() override;
     bool isVariableBitRate() override;
+
+protected:
+    /// What the frame reader decoded of its last read.
+    int64_t decodedFrameCount(int64_t asked) override;
 };

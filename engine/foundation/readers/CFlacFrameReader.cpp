@@ -103,6 +103,7 @@ bool CFlacFrameReader::decodeAt(int64_t sample)
 bool CFlacFrameReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                    juce::int64 startSampleInFile, int numSamples)
 {
+    lastReadDecoded = 0;
     if (!isOpen())
         return false;
     const int channels = std::min(numDestChannels, static_cast<int>(numChannels));
@@ -125,6 +126,7 @@ bool CFlacFrameReader::readSamples(int* const* destChannels, int numDestChannels
         if (!decodeAt(at))
             break;
     }
+    lastReadDecoded = done;
     if (done < numSamples)
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)

@@ -3,7 +3,8 @@
 // STREAMINFO block before a sample of it is used: the channel count and sample size must be the declared ones,
 // and the block size must lie within the declared maximum (a frame may be shorter than the declared minimum:
 // the last frame, and the rest of a frame after a seek). A frame that fails the check ends the stream there,
-// as if the file were cut at that point: what follows reads as silence.
+// as if the file were cut at that point. Where the decodable data ends (a cut file, a refused frame), a read
+// fills the rest of its block with silence and tells how many of its frames were decoded.
 #include <FLAC/stream_decoder.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -28,6 +29,10 @@ public:
     /// Samples left-justified in 32 bits; samples past the stream's end (or past a rejected frame) are zero.
     bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                      juce::int64 startSampleInFile, int numSamples) override;
+
+    /// How many of the frames the last readSamples call was asked for came from decoded frames; the rest of
+    /// its block is silence because the stream's data ended before it (a cut file, a refused frame).
+    int64_t getLastReadDecodedCount() const { return lastReadDecoded; }
 
 private:
     static FLAC__StreamDecoderReadStatus readCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
@@ -70,4 +75,6 @@ private:
     int64_t scannedLength = 0;
     // Where a refused frame ended the stream.
     int64_t streamEnd = std::numeric_limits<int64_t>::max();
+    // Frames of the last read that were decoded.
+    int64_t lastReadDecoded = 0;
 };

@@ -121,6 +121,7 @@ AudioFileOpenResult CJuceAudioFileReadBase::open(const std::wstring& newPath)
     position = 0;
     playStart = 0;
     playEnd = readerLength();
+    endOfData = false;
     readTags();
     if (!metadataTag.isDateValid())
         setDefaultDateTime();
@@ -143,6 +144,7 @@ void CJuceAudioFileReadBase::close()
     position = 0;
     playStart = 0;
     playEnd = 0;
+    endOfData = false;
     artworkSize = 0;
     publishStream();
 }
@@ -198,6 +200,17 @@ void CJuceAudioFileReadBase::seekStream(int64_t frame)
 {
     // The format reader moves to the frame when the next block is decoded from it.
     position = playStart + frame;
+    endOfData = false;
+}
+
+bool CJuceAudioFileReadBase::isStreamEndOfData()
+{
+    return endOfData;
+}
+
+int64_t CJuceAudioFileReadBase::decodedFrameCount(int64_t asked)
+{
+    return asked;
 }
 
 bool CJuceAudioFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
@@ -209,6 +222,7 @@ bool CJuceAudioFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
     playStart = start;
     playEnd = end > start ? end : length;
     position = playStart;
+    endOfData = false;
     publishStream();
     return true;
 }
@@ -231,13 +245,19 @@ int64_t CJuceAudioFileReadBase::readFramesRaw(int32_t* const* planes, int64_t fr
     int64_t n = 0;
     if (reader != nullptr) {
         // The JUCE reader counts frames in an int.
-        n = std::min(
-            {getFrameCount() - getStreamPosition(), frames, static_cast<int64_t>(std::numeric_limits<int>::max())});
-        n = std::max<int64_t>(n, 0);
-        if (n > 0)
-            static_cast<GuardedInputStream*>(inputStream)->startBlock(n);
-        if (n > 0 && !reader->read(destination, static_cast<int>(channels), position, static_cast<int>(n), true))
-            n = 0;
+        const int64_t asked = std::max<int64_t>(0, std::min({getFrameCount() - getStreamPosition(), frames,
+                                                             static_cast<int64_t>(std::numeric_limits<int>::max())}));
+        if (asked > 0) {
+            static_cast<GuardedInputStream*>(inputStream)->startBlock(asked);
+            if (reader->read(destination, static_cast<int>(channels), position, static_cast<int>(asked), true)) {
+                // Only decoded frames count: where the file's data ends before the play range does (a file cut
+                // short, also while it plays), the read ends there and the input reports the end of its data,
+                // so the song ends at the cut instead of playing silence for the rest of its stated length.
+                n = std::clamp<int64_t>(decodedFrameCount(asked), 0, asked);
+                if (n < asked)
+                    endOfData = true;
+            }
+        }
     }
     position += n;
     if (n < frames)

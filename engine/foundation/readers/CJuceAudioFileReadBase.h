@@ -43,6 +43,13 @@ public:
 protected:
     int64_t getStreamPosition() override;
     void seekStream(int64_t frame) override;
+    /// True when a read ended where the file's decodable data did, before the play range's end (a file cut
+    /// short); a seek, a new play range and open clear it.
+    bool isStreamEndOfData() override;
+
+    /// Of the `asked` frames the format reader has just read, how many it decoded from the file; it filled the
+    /// rest with silence because the file's data ended before them. The default: all of them.
+    virtual int64_t decodedFrameCount(int64_t asked);
 
     /// Called once the format reader is accepted and the path stored: a subclass may correct the reader's
     /// length in frames. The default keeps the reader's own length.
@@ -64,4 +71,5 @@ protected:
     int64_t position = 0;
     int64_t playStart = 0;
     int64_t playEnd = 0;
+    bool endOfData = false;
 };

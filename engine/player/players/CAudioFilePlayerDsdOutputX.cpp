@@ -155,7 +155,9 @@ void CAudioFilePlayerDsdOutputX::run()
                 produceTailBlock();
                 continue;
             }
-            if (ring->getReadableBytes() > 0 || tail) {
+            // Whole units, as the render side reads them: an empty ring of 32-bit units (a PCM source) still
+            // counts three readable bytes.
+            if (ring->getAvailableSamples() > 0 || tail) {
                 sleep(kIdleWaitMs);
                 continue;
             }

@@ -121,14 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportsCase{"Ogg", "track.ogg", false}, SupportsCase{"NoExtension", "track", false},
                       SupportsCase{"LastOnly", "a.wav.txt", false}, SupportsCase{"FolderLike", "x.flac/", false},
                       SupportsCase{"DotInFolder", "x.flac/readme", false}, SupportsCase{"Empty", "", false},
-                      SupportsCase{"Aac", "a.aac", true}, SupportsCase{"Fla", "a.FLA", true}),
+                      SupportsCase{"Aac", "a.aac", true}, SupportsCase{"Fla", "a.FLA", true},
+                      SupportsCase{"Aifc", "a.aifc", true}, SupportsCase{"UpperAifc", "Take.AIFC", true}),
     testsupport::byName);
 
 TEST(VRLDocumentsFileMonitor, ExtensionsInTheirOrder)
 {
     EXPECT_EQ(VRLDocumentsFileMonitor::audioFileExtensions(),
-              (std::vector<std::string>{"wav", "bwf", "aif", "aiff", "dsf", "wsd", "dff", "flac", "fla", "mp3", "m4a",
-                                        "mp4", "aac"}));
+              (std::vector<std::string>{"wav", "bwf", "aif", "aiff", "aifc", "dsf", "wsd", "dff", "flac", "fla", "mp3",
+                                        "m4a", "mp4", "aac"}));
 }
 
 TEST(VRLDocumentsFileMonitor, ApplicationPathsFollowTheXdgFolders)

@@ -391,4 +391,31 @@ TEST(E2eLibraryCrosscheck, ListsEverySongWithTheTagsWritten)
     EXPECT_NEAR(mono.at("seconds").get<double>(), 0.5, 0.001);
 }
 
+// AIFF-C files under their own extension: one of little-endian samples ("sowt", as FFmpeg writes it) is listed
+// and plays bit for bit; an uncompressed one ("NONE", as sox writes it), which the readers leave alone, is not.
+TEST(E2eLibraryCrosscheck, AifcFilesAreListedAndPlayWhenTheirSamplesAreRead)
+{
+    CliWorld world;
+    const auto album = world.documents() / "Aifc";
+    std::filesystem::create_directories(album);
+    const auto wav = world.file("a.wav");
+    tool("sox -n -r 44100 -b 16 -c 2 " + quoted(wav) + " synth 0.8 sine 997 sine 1499 vol 0.7 fade 0.01 0.8 0.01");
+    tool("ffmpeg -loglevel error -y -i " + quoted(wav) + " -c:a pcm_s16le " + quoted(album / "sowt.aifc"));
+    tool("sox " + quoted(wav) + " " + quoted(album / "none.aifc"));
+
+    const CliResult listed = world.run({"library"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto songs = lines(listed.out);
+    ASSERT_EQ(songs.size(), 1u) << listed.out;
+    EXPECT_NE(songs[0].find("\"path\":\"Aifc/sowt.aifc\""), std::string::npos) << songs[0];
+    EXPECT_NE(songs[0].find("\"format\":\"AIFF\""), std::string::npos) << songs[0];
+
+    const std::vector<int32_t> source = decodeWithSox(wav, world.file(""));
+    ASSERT_GT(source.size(), 60000u);
+    const CliResult played = world.play({"--rate", "44100"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(lines(played.out).size(), 1u) << played.out;
+    EXPECT_GE(findExact(world.captured(), source), 0) << "the AIFF-C file does not play sample for sample";
+}
+
 } // namespace

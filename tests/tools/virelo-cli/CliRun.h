@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef VIRELO_CLI_PATH
@@ -124,6 +127,25 @@ public:
         result.out = readText(temp.file("out.txt"));
         result.err = readText(temp.file("err.txt"));
         return result;
+    }
+
+    /// As wait, but a run still going after `limit` is killed (SIGKILL: status 137), so that a player that never
+    /// ends fails the test instead of stalling it.
+    CliResult waitAtMost(pid_t pid, std::chrono::seconds limit) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pid > 0) {
+            siginfo_t info{};
+            // WNOWAIT: the run is only looked at here; wait() collects it.
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return wait(pid);
     }
 
     CliResult run(const std::vector<std::string>& args) const { return wait(start(args)); }

@@ -202,6 +202,9 @@ TEST_F(FactoryTable, ExtensionRulesAndFallThrough)
         {Content::Sowt, "a.aiff", Kind::AifcSowt, Kind::AifcSowt},
         {Content::Aiff, "A.AIFF", Kind::Aiff, Kind::Aiff},
         {Content::Sowt, "c", Kind::AifcSowt, Kind::AifcSowt},
+        {Content::Sowt, "c.aifc", Kind::AifcSowt, Kind::AifcSowt},
+        {Content::Aiff, "a.AIFC", Kind::Aiff, Kind::Aiff},
+        {Content::Wav, "w.aifc", Kind::None, Kind::None},
         // DSD formats, by extension and without one.
         {Content::Dsf, "a.dsf", Kind::Dsf, Kind::Dsf},
         {Content::Dsf, "d", Kind::Dsf, Kind::Dsf},

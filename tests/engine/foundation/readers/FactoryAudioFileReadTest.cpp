@@ -60,6 +60,28 @@ Bytes sowtAifc()
         .bytes();
 }
 
+// An AIFF-C file of big-endian samples: compression "NONE", which the readers leave alone, or "twos".
+Bytes bigEndianAifc(const char* compression)
+{
+    AiffComm c;
+    c.frames = 100;
+    c.compression = compression;
+    return IffWriter("AIFC")
+        .chunk("COMM", makeCommChunkData(c))
+        .chunk("SSND", makeSsndChunkData(Bytes(400, 0x20)))
+        .bytes();
+}
+
+Bytes noneAifc()
+{
+    return bigEndianAifc("NONE");
+}
+
+Bytes twosAifc()
+{
+    return bigEndianAifc("twos");
+}
+
 Bytes notAudio()
 {
     return Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -125,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FactoryRows,
                                            FactoryCase{"aiff named wav", &plainAiff, "x.wav", Kind::None},
                                            FactoryCase{"wav named aif", &plainWav, "x.aif", Kind::None},
                                            FactoryCase{"ogg", &plainWav, "x.ogg", Kind::None},
-                                           FactoryCase{"aifc extension is not listed", &sowtAifc, "x.aifc", Kind::None},
+                                           FactoryCase{"aifc as aifc", &sowtAifc, "x.aifc", Kind::AifcSowt},
+                                           FactoryCase{"aifc as AIFC", &sowtAifc, "x.AIFC", Kind::AifcSowt},
+                                           FactoryCase{"twos aifc as aifc", &twosAifc, "x.aifc", Kind::AifcSowt},
+                                           FactoryCase{"aiff as aifc", &plainAiff, "x.aifc", Kind::Aiff},
+                                           FactoryCase{"uncompressed aifc as aifc", &noneAifc, "x.aifc", Kind::None},
+                                           FactoryCase{"uncompressed aifc as aif", &noneAifc, "x.aif", Kind::None},
+                                           FactoryCase{"wav named aifc", &plainWav, "x.aifc", Kind::None},
                                            FactoryCase{"other data named wav", &notAudio, "x.wav", Kind::None},
                                            FactoryCase{"other data without extension", &notAudio, "x", Kind::None}),
                          testsupport::byLabelUnderscored);

@@ -113,16 +113,28 @@ std::filesystem::path repositoryFile(const std::filesystem::path& relative)
     return {};
 }
 
+// A read of `asked` frames from `from` delivered `got`: what it was asked, up to the end of the play range, or
+// fewer where the stream's decodable data ends, which the reader then reports as the end of its data; the
+// position moved by what was delivered.
+void expectRead(CFlacFileRead& r, int64_t from, int64_t asked, int64_t got)
+{
+    const int64_t expected = std::min(asked, r.getFrameCount() - from);
+    ASSERT_GE(got, 0);
+    ASSERT_LE(got, expected);
+    ASSERT_EQ(r.isEndOfData(), got < expected) << "read of " << asked << " at " << from << " delivered " << got;
+    ASSERT_EQ(r.getPosition(), from + got);
+}
+
 // Reads `rounds` blocks of changing size at changing plane offsets, as the fuzz target does: each delivers what
-// it was asked, up to the end of the play range.
+// it was asked, up to the end of the play range or of the decodable data.
 void readBlocks(CFlacFileRead& r, int rounds)
 {
     std::vector<int32_t> a(4096 + 64), b(4096 + 64);
     int32_t* planes[2] = {a.data(), b.data()};
     for (int i = 0; i < rounds; ++i) {
         const int64_t asked = 1 + (i * 977) % 4096;
-        const int64_t expected = std::min(asked, r.getFrameCount() - r.getPosition());
-        ASSERT_EQ(r.readFramesRaw(planes, asked, i % 64), expected);
+        const int64_t from = r.getPosition();
+        ASSERT_NO_FATAL_FAILURE(expectRead(r, from, asked, r.readFramesRaw(planes, asked, i % 64)));
         ASSERT_LE(r.getPosition(), r.getFrameCount());
     }
 }
@@ -137,7 +149,8 @@ void fuzzTargetSequence(const std::filesystem::path& path, const std::vector<uin
     readBlocks(r, 6);
     std::vector<float> fl(1024), fr(1024);
     float* fp[2] = {fl.data(), fr.data()};
-    ASSERT_EQ(r.readFramesFloat(fp, 1024, 0), std::min<int64_t>(1024, total - r.getPosition()));
+    const int64_t from = r.getPosition();
+    ASSERT_NO_FATAL_FAILURE(expectRead(r, from, 1024, r.readFramesFloat(fp, 1024, 0)));
     const auto tailValue = [&bytes](size_t back) {
         uint64_t v = 0;
         for (size_t i = 0; i < 4 && back + i < bytes.size(); ++i)
@@ -153,7 +166,7 @@ void fuzzTargetSequence(const std::filesystem::path& path, const std::vector<uin
     ASSERT_EQ(r.seek(middle), middle);
     std::vector<int32_t> a(256), b(256);
     int32_t* planes[2] = {a.data(), b.data()};
-    ASSERT_EQ(r.readFramesRaw(planes, 256, 0), std::min<int64_t>(256, r.getFrameCount() - middle));
+    ASSERT_NO_FATAL_FAILURE(expectRead(r, middle, 256, r.readFramesRaw(planes, 256, 0)));
     readBlocks(r, 3);
 }
 
@@ -170,7 +183,9 @@ TEST_P(FlacFileReadFinding, OpensReadsAndSeeks)
     fuzzTargetSequence(path, bytes);
     exercise(bytes.data(), bytes.size());
 
-    // The whole play range in blocks, then again after seeks into it: every read delivers what it was asked.
+    // The whole play range in blocks up to where its data ends, then again after seeks into it: every read
+    // delivers what it was asked, or ends early with the end of the data reported, after which no later read
+    // delivers anything.
     CFlacFileRead r;
     ASSERT_EQ(r.open(path.wstring()), 0);
     const int64_t total = r.getFrameCount();
@@ -178,14 +193,18 @@ TEST_P(FlacFileReadFinding, OpensReadsAndSeeks)
     std::vector<int32_t> a(1000), b(1000);
     int32_t* planes[2] = {a.data(), b.data()};
     for (int64_t done = 0; done < total;) {
-        const int64_t asked = std::min<int64_t>(1000, total - done);
-        ASSERT_EQ(r.readFramesRaw(planes, 1000, 0), asked);
-        done += asked;
-        ASSERT_EQ(r.getPosition(), done);
+        const int64_t got = r.readFramesRaw(planes, 1000, 0);
+        ASSERT_NO_FATAL_FAILURE(expectRead(r, done, 1000, got));
+        done += got;
+        if (r.isEndOfData()) {
+            ASSERT_EQ(r.readFramesRaw(planes, 1000, 0), 0);
+            ASSERT_TRUE(r.isEndOfData());
+            break;
+        }
     }
     for (const int64_t at : {total / 3, total - 700, int64_t{0}, total / 2}) {
         ASSERT_EQ(r.seek(at), at);
-        ASSERT_EQ(r.readFramesRaw(planes, 500, 0), std::min<int64_t>(500, total - at));
+        ASSERT_NO_FATAL_FAILURE(expectRead(r, at, 500, r.readFramesRaw(planes, 500, 0)));
     }
 }
 

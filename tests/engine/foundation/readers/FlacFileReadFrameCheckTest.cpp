@@ -6,6 +6,8 @@
 #include "engine/foundation/readers/CFlacFileRead.h"
 #include "engine/foundation/readers/CFlacFrameReader.h"
 
+#include "tests/engine/foundation/readers/FlacTestHelpers.h"
+
 #include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +22,8 @@
 #include <vector>
 
 using namespace testsupport;
+using flactest::FrameLayout;
+using flactest::frameLayout;
 
 namespace
 {
@@ -40,44 +44,6 @@ std::filesystem::path encode(const TempDir& dir, const std::string& name, int bi
                    std::to_string(block) + " -o " + shellQuoted(flac) + " " + shellQuoted(wav)) != 0)
         return {};
     return flac;
-}
-
-// Byte offsets of a file's audio: where the first frame starts and where each frame ends, as libFLAC finds them.
-struct FrameLayout {
-    size_t audioStart = 0;
-    std::vector<size_t> frameEnds;
-};
-
-FrameLayout frameLayout(const std::filesystem::path& flac)
-{
-    struct Context {
-        bool gotFrame = false;
-    } context;
-    FrameLayout layout;
-    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr)
-        return layout;
-    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void* client) {
-        static_cast<Context*>(client)->gotFrame = true;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    };
-    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
-    if (FLAC__stream_decoder_init_file(decoder, flac.c_str(), write, nullptr, error, &context) ==
-            FLAC__STREAM_DECODER_INIT_STATUS_OK &&
-        FLAC__stream_decoder_process_until_end_of_metadata(decoder)) {
-        FLAC__uint64 at = 0;
-        FLAC__stream_decoder_get_decode_position(decoder, &at);
-        layout.audioStart = static_cast<size_t>(at);
-        for (;;) {
-            context.gotFrame = false;
-            if (!FLAC__stream_decoder_process_single(decoder) || !context.gotFrame)
-                break;
-            FLAC__stream_decoder_get_decode_position(decoder, &at);
-            layout.frameEnds.push_back(static_cast<size_t>(at));
-        }
-    }
-    FLAC__stream_decoder_delete(decoder);
-    return layout;
 }
 
 // The reference decoder's samples of a 16-bit stereo file, left-justified in 32 bits, one vector per channel.
@@ -146,16 +112,30 @@ TEST_P(FlacFileReadFrameCheck, StreamEndsAtTheForeignFrame)
     EXPECT_EQ(r.getBitsPerSample(), 16u);
     ASSERT_EQ(r.getFrameCount(), frames); // the length told by STREAMINFO
 
+    // Reads deliver the frames before the foreign one, then stop there and report the end of the data; the
+    // short read zeroes the rest of its block.
     std::vector<int32_t> left(static_cast<size_t>(frames), 7), right(static_cast<size_t>(frames), 7);
     int32_t* planes[2] = {left.data(), right.data()};
+    const int64_t good = int64_t{kGoodFrames} * kBlock;
     int64_t done = 0;
+    int64_t shortAt = -1;
     while (done < frames) {
         const int64_t asked = std::min<int64_t>(777, frames - done);
-        ASSERT_EQ(r.readFramesRaw(planes, asked, done), asked);
-        done += asked;
+        const int64_t got = r.readFramesRaw(planes, asked, done);
+        ASSERT_LE(got, asked);
+        if (got < asked) {
+            shortAt = done + got;
+            done += asked;
+            break;
+        }
+        done += got;
+        ASSERT_FALSE(r.isEndOfData());
     }
-    const int64_t good = int64_t{kGoodFrames} * kBlock;
-    for (int64_t f = 0; f < frames; ++f) {
+    ASSERT_EQ(shortAt, good) << "the reads end where the foreign frame starts";
+    EXPECT_TRUE(r.isEndOfData());
+    EXPECT_EQ(r.getPosition(), good);
+    EXPECT_EQ(r.getFrameCount(), frames);
+    for (int64_t f = 0; f < done; ++f) {
         const auto i = static_cast<size_t>(f);
         if (f < good) {
             ASSERT_EQ(left[i], reference[0][i]) << "frame " << f;
@@ -165,24 +145,30 @@ TEST_P(FlacFileReadFrameCheck, StreamEndsAtTheForeignFrame)
             ASSERT_EQ(right[i], 0) << "frame " << f;
         }
     }
+    std::vector<int32_t> l2(500, 7), r2(500, 7);
+    int32_t* p2[2] = {l2.data(), r2.data()};
+    EXPECT_EQ(r.readFramesRaw(p2, 500, 0), 0) << "nothing past the foreign frame";
+    EXPECT_TRUE(r.isEndOfData());
 
     // The frames before the foreign one still read after a seek back; past it the stream stays ended.
-    std::vector<int32_t> l2(500), r2(500);
-    int32_t* p2[2] = {l2.data(), r2.data()};
     ASSERT_EQ(r.seek(1000), 1000);
+    EXPECT_FALSE(r.isEndOfData());
     ASSERT_EQ(r.readFramesRaw(p2, 500, 0), 500);
+    EXPECT_FALSE(r.isEndOfData());
     for (size_t i = 0; i < 500; ++i)
         ASSERT_EQ(l2[i], reference[0][1000 + i]) << "frame " << 1000 + i;
     ASSERT_EQ(r.seek(good + 1500), good + 1500);
-    ASSERT_EQ(r.readFramesRaw(p2, 500, 0), 500);
+    ASSERT_EQ(r.readFramesRaw(p2, 500, 0), 0);
+    EXPECT_TRUE(r.isEndOfData());
     for (size_t i = 0; i < 500; ++i)
         ASSERT_EQ(l2[i], 0) << "frame " << good + 1500 + static_cast<int64_t>(i);
 }
 
 TEST_P(FlacFileReadFrameCheck, SeekingFirstReadsNothingOutsideAFrame)
 {
-    // A seek before any read sends the decoder's search over the foreign frame; whatever it lands on, the
-    // reads keep their counts and the format stays.
+    // A seek before any read sends the decoder's search over the foreign frame; whatever it lands on, a read
+    // delivers what it was asked or ends early with the end of the data reported, zeroes the rest of its
+    // block, and the format stays.
     const ForeignFrame foreign = GetParam();
     const auto base = encode(dir, "base", 16, 2, kBlock, 0.15);
     const auto other = encode(dir, "other", foreign.bits, foreign.channels, foreign.block, 0.15);
@@ -218,9 +204,12 @@ TEST_P(FlacFileReadFrameCheck, SeekingFirstReadsNothingOutsideAFrame)
     for (const int64_t at : {int64_t{5000}, int64_t{1200}, int64_t{2400}, int64_t{0}, total - 5, int64_t{3500}}) {
         ASSERT_EQ(r.seek(at), at);
         const int64_t asked = std::min<int64_t>(2000, total - at);
-        ASSERT_EQ(r.readFramesRaw(planes, 2000, 0), asked);
-        EXPECT_EQ(r.getPosition(), at + asked);
-        for (int64_t k = asked; k < 2000; ++k)
+        const int64_t got = r.readFramesRaw(planes, 2000, 0);
+        ASSERT_GE(got, 0);
+        ASSERT_LE(got, asked);
+        EXPECT_EQ(r.isEndOfData(), got < asked) << "a read that ends early reports the end of the data";
+        EXPECT_EQ(r.getPosition(), at + got);
+        for (int64_t k = got; k < 2000; ++k)
             ASSERT_EQ(a[static_cast<size_t>(k)], 0);
     }
     EXPECT_EQ(r.getChannelCount(), 2u);

@@ -326,7 +326,7 @@ TEST_F(FlacFileRead, UnknownTotalSamplesFoundByDecoding)
 
 TEST_F(FlacFileRead, LengthKeepsAll36Bits)
 {
-    // The count beyond 32 bits must survive; frames past the encoded data read as silence.
+    // The count beyond 32 bits must survive; past the encoded data nothing is read: the data ends there.
     const auto flac = makeFlac(dir, "big", 44100, 16, 2, 0.05);
     ASSERT_FALSE(flac.empty());
     const uint64_t total = (uint64_t{1} << 32) + 2205;
@@ -337,9 +337,11 @@ TEST_F(FlacFileRead, LengthKeepsAll36Bits)
     EXPECT_EQ(r.seek(static_cast<int64_t>(total) - 10), static_cast<int64_t>(total) - 10);
     std::vector<int32_t> l(64, 7), rr(64, 7);
     int32_t* p[2] = {l.data(), rr.data()};
-    EXPECT_EQ(r.readFramesRaw(p, 64, 0), 10);
+    EXPECT_EQ(r.readFramesRaw(p, 64, 0), 0);
     for (int32_t v : l)
         EXPECT_EQ(v, 0);
+    EXPECT_TRUE(r.isEndOfData());
+    EXPECT_EQ(r.getFrameCount(), static_cast<int64_t>(total));
 }
 
 } // namespace

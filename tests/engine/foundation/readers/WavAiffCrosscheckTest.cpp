@@ -223,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"ffmpeg aifc sowt id3v2.4", Maker::Ffmpeg,
                  "-c:a pcm_s16le -f aiff -write_id3v2 1 -id3v2_version 4 -metadata title='Sowt Four'", "sowt4.aiff",
                  48000, 1, "AIFC", 16, false, L"Sowt Four"},
+        // AIFF-C and AIFF under the AIFF-C extension
+        ToolCase{"ffmpeg aifc sowt as aifc", Maker::Ffmpeg, "-c:a pcm_s16le", "sowt.aifc", 96000, 2, "AIFC", 16, false,
+                 nullptr},
+        ToolCase{"ffmpeg aiff as aifc", Maker::Ffmpeg, "-c:a pcm_s24be -f aiff", "f24.aifc", 48000, 2, "AIFF", 24,
+                 false, nullptr},
         // Refused
+        ToolCase{"sox aifc uncompressed", Maker::Sox, "-b 16", "none.aifc", 44100, 2, "", 16, false, nullptr},
         ToolCase{"ffmpeg u8", Maker::Ffmpeg, "-c:a pcm_u8", "u8.wav", 44100, 2, "", 8, false, nullptr},
         ToolCase{"sox u8", Maker::Sox, "-b 8 -e unsigned-integer", "su8.wav", 44100, 2, "", 8, false, nullptr},
         ToolCase{"ffmpeg f64", Maker::Ffmpeg, "-c:a pcm_f64le", "f64.wav", 44100, 2, "", 64, true, nullptr},

@@ -269,6 +269,32 @@ TEST_F(DsdPlayer, AnInputThatEndsEarlyPlaysWhatItDeliveredThenReportsTheEnd)
     EXPECT_FALSE(player->hasInput());
 }
 
+// A PCM source (through the modulator) whose data ends early, as a PCM file cut short does: what it delivered
+// plays, then the end is reported and the input let go, at 44.1 kHz (the light strategy) and at 96 kHz alike.
+TEST_F(DsdPlayer, APcmSourceThatEndsEarlyReportsTheEnd)
+{
+    for (const uint32_t rate : {44100u, 96000u}) {
+        SCOPED_TRACE(rate);
+        listener.endOfInput.store(0);
+        attach(PlayerTestInput::Spec()
+                   .withRate(rate)
+                   .withTracks({static_cast<int64_t>(rate)})
+                   .withAvailableFrames(static_cast<int64_t>(rate * 0.3))
+                   .withSample([rate](int64_t n, unsigned ch) {
+                       return static_cast<float>(0.5 * std::sin(2.0 * signalfit::kPi * 1000.0 * n / rate + ch));
+                   }));
+        player->play();
+        DsdRenderer r(*player, 2, kBlock);
+        ASSERT_TRUE(r.renderUntil([&] { return listener.endOfInput.load() > 0; })) << "the end is never reported";
+        EXPECT_FALSE(player->hasInput());
+        // The delivered 0.3 s played: the output moves (DSD silence is a fixed byte) for about that long.
+        int64_t moving = 0;
+        for (size_t i = 1; i < r.channel(0).size(); ++i)
+            moving += r.channel(0)[i] != 0x96 || r.channel(0)[i - 1] != 0x96;
+        EXPECT_GT(static_cast<double>(moving), static_cast<double>(bytesPer(0.28)));
+    }
+}
+
 TEST_F(DsdPlayer, AGainChangeSwitchesToRemodulation)
 {
     attachDsd(2.0);
