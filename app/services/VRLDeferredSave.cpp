@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct VRLDeferredSave::State {
     Scheduler scheduler;
     bool pending = false;    ///< a change waits for its save
     double lastChange = 0.0; ///< when the last change came (clock seconds)
+    uint64_t changes = 0;    ///< changes so far: the task of the last one saves
 };
 
 namespace
@@ -65,23 +67,36 @@ VRLDeferredSave::~VRLDeferredSave()
     state->pending = false;
 }
 
+namespace
+{
+
+// Sends a task for the change numbered `change` that saves once no change has come for the delay. A task of an
+// older change leaves the save to the task of the last one; the last one's task, should the timer run it a moment
+// early, sends another for the time still to wait, so the last change is always saved. (A task the queue drops,
+// at shutdown, stops no later save.) The task holds the state weakly: once the instance is gone it does nothing.
+void scheduleSave(const std::shared_ptr<VRLDeferredSave::State>& state, uint64_t change, double seconds)
+{
+    state->scheduler(seconds, [weak = std::weak_ptr<VRLDeferredSave::State>(state), change] {
+        const std::shared_ptr<VRLDeferredSave::State> live = weak.lock();
+        if (live == nullptr || !live->pending || live->changes != change)
+            return;
+        const double waited = live->clock() - live->lastChange;
+        if (waited < live->delay - kToleranceSeconds) {
+            scheduleSave(live, change, std::max(live->delay - waited, kToleranceSeconds));
+            return;
+        }
+        live->pending = false;
+        live->save();
+    });
+}
+
+} // namespace
+
 void VRLDeferredSave::changed()
 {
     state->lastChange = state->clock();
     state->pending = true;
-    // Each change sends its own task: the one of the last change finds the delay passed and saves, the earlier
-    // ones find a later change and leave it to that one's task. (A task the queue drops, at shutdown, stops no
-    // later save.) The task holds the state weakly: once the instance is gone it does nothing.
-    state->scheduler(state->delay, [weak = std::weak_ptr<State>(state)] {
-        const std::shared_ptr<State> live = weak.lock();
-        if (live == nullptr || !live->pending)
-            return;
-        // A task a moment early counts as on time.
-        if (live->clock() - live->lastChange < live->delay - kToleranceSeconds)
-            return;
-        live->pending = false;
-        live->save();
-    });
+    scheduleSave(state, ++state->changes, state->delay);
 }
 
 bool VRLDeferredSave::isPending() const

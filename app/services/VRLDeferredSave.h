@@ -43,8 +43,8 @@ public:
     /// first, so that no change waits past it.
     static void runPendingSaves();
 
-private:
     struct State;
 
+private:
     std::shared_ptr<State> state;
 };

@@ -155,6 +155,25 @@ TEST_F(VRLDeferredSaveTest, ADroppedTaskStopsNoLaterSave)
     EXPECT_EQ(saves.size(), 1u);
 }
 
+// A timer may run a task a moment before its time (its clock is not the save's): the last change is saved all the
+// same, once its delay has passed.
+TEST_F(VRLDeferredSaveTest, ATaskRunEarlyWaitsOnAndTheLastChangeIsStillSaved)
+{
+    std::vector<double> saves;
+    // Every task runs when a fifth of its time is still to come.
+    VRLDeferredSave deferred(
+        [this, &saves] { saves.push_back(time.now()); }, 0.5, time.clock(),
+        [this](double seconds, std::function<void()> task) { time.schedule(seconds * 0.8, std::move(task)); });
+    const double start = time.now();
+    deferred.changed();
+    time.advanceTo(start + 0.45);
+    EXPECT_TRUE(saves.empty()) << "not before the delay";
+    time.advanceTo(start + 2.0);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_GE(saves[0] - start, 0.5 - 1e-3);
+    EXPECT_FALSE(deferred.isPending());
+}
+
 TEST_F(VRLDeferredSaveTest, SaveNowWritesOnceAndTheScheduledTaskThenDoesNothing)
 {
     std::vector<double> saves;
