@@ -118,6 +118,12 @@ public:
 
     HostComponent& host() const { return *content; }
 
+    // Key presses that no component inside took (no text field is being edited) end here.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        return shown.sendKeyPress(key) || juce::DocumentWindow::keyPressed(key);
+    }
+
     // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
     // state only when the window moves or resizes, so it is also looked at when the window is mapped again and a
     // moment after it loses the focus (a window being minimised loses it first); no timer runs otherwise.
@@ -307,6 +313,11 @@ void UIWindow::sendTouchCancelled(double timestamp)
     keep->touchPhase = UITouchPhaseCancelled;
     lastTapTime = -1;
     platform::ui::TouchDispatcher::deliver(keep);
+}
+
+bool UIWindow::sendKeyPress(const juce::KeyPress& key)
+{
+    return UIResponder::keepKeyPress(key);
 }
 
 bool UIWindow::sendScrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY)

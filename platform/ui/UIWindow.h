@@ -1,8 +1,9 @@
 #pragma once
 // The window: the top of a view hierarchy, shown in the program's JUCE window. Its root view fills it (and keeps
 // filling it as the window is resized); mouse press, drag and release become one touch, delivered to the view
-// hit when it began. The JUCE window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points;
-// the screen's bounds follow the window's content size and the views lay out again.
+// hit when it began; key presses that no editor takes are kept for a view about to take the keyboard. The JUCE
+// window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points; the screen's bounds follow the
+// window's content size and the views lay out again.
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIView.h"
 
@@ -44,6 +45,11 @@ public:
     juce::Component* hostComponent() const;
 
     void layoutSubviews() override;
+
+    /// A key press that reached the window with no editor to take it (the host sends it here): kept for the
+    /// responder that awaits the keyboard (UIResponder::awaitKeyboard), so that typing that begins while a search
+    /// field is still on its way in is not lost. False when nobody awaits it.
+    bool sendKeyPress(const juce::KeyPress& key);
 
     /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds).
     void sendTouchBegan(CGPoint point, double timestamp);

@@ -2,9 +2,10 @@
 // hi-res songs list, a song tapped in it, the song's 24-bit samples reaching ALSA's `file` plugin bit for bit
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
 // the next launch resumes from; the search typed into as soon as it shows, a found song's player over the whole
-// window; the hi-res library relaunched on Artists after the media library stored its Playlists page; a Music
-// folder tagged the usual way listed by artist and album in the media library. The default ALSA device of the
-// private HOME is the `file` plugin over `null`.
+// window; every key typed right after the click on the magnifier reaching the search; the hi-res library
+// relaunched on Artists after the media library stored its Playlists page; a Music folder tagged the usual way
+// listed by artist and album in the media library. The default ALSA device of the private HOME is the `file`
+// plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
@@ -514,6 +515,56 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
                        std::abs(c.getBlue() - barColour.getBlue()) <= 2;
     }
     EXPECT_LT(barColoured, (int)kWidth / 2) << "the root screen's navigation bar shows above the player";
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReachesTheSearch)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    // Two titles hold "aurora"; the third holds every shorter end of it ("urora", "rora", "ora", "ra", "a") but not
+    // the word itself: a search that lost the first keys finds three songs, the right one two.
+    writeSong(sandbox.documents() / "borealis.flac", "Aurora Borealis", "Blue", "Sky", 5);
+    writeSong(sandbox.documents() / "lights.flac", "Auroral Lights", "Blue", "Sky", 5);
+    writeSong(sandbox.documents() / "kurora.flac", "Kurora", "Blue", "Sky", 5);
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
+    }
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const CGPoint magnifier = searchButtonCentre();
+    const SearchBarPlaces bar = searchBarPlaces();
+    // Only the songs section shows: its rows under its header, each with its artwork at the left.
+    const double resultTop = bar.bottom + VRLSearchResultViewController::kHeaderHeight;
+    auto artworkOfRow = [&](int row) {
+        return "[ " + channelAt(14, resultTop + row * VRLSearchResultViewController::kSongRowHeight + 12, 3) +
+               " -gt 70 ]";
+    };
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    script += launch(err);
+    script += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    // Typed at once, 40 ms a key, while the search is still coming in.
+    script += "xdotool mousemove " + at(magnifier.x, magnifier.y) + " click 1\n";
+    script += "xdotool type --delay 40 aurora\n";
+    script += waitUntil(artworkOfRow(0), "NOTFOUND", 5, 50);
+    script += "sleep 1\n";
+    script += "if " + artworkOfRow(1) + "; then echo 'SECOND 1' >> $R; else echo 'SECOND 0' >> $R; fi\n";
+    script += "if " + artworkOfRow(2) + "; then echo 'THIRD 1' >> $R; else echo 'THIRD 0' >> $R; fi\n";
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "typing.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    EXPECT_EQ(lines["SECOND"], "1") << "both songs with \"aurora\" in their titles are found";
+    EXPECT_EQ(lines["THIRD"], "0") << "a third song shows: the search ran for what was left of \"aurora\"";
+    EXPECT_EQ(lines["EXIT"], "0");
 #endif
 }
 
