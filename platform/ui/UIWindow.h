@@ -51,7 +51,9 @@ public:
     /// field is still on its way in is not lost. False when nobody awaits it.
     bool sendKeyPress(const juce::KeyPress& key);
 
-    /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds).
+    /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds). A touch
+    /// that begins on a view which, as it is touched, takes the keyboard from the field being edited and hides
+    /// itself (a cover that ends editing) goes on, cancelled there, to the view now under the point.
     void sendTouchBegan(CGPoint point, double timestamp);
     void sendTouchMoved(CGPoint point, double timestamp);
     void sendTouchEnded(CGPoint point, double timestamp);
@@ -77,6 +79,7 @@ public:
 
 private:
     class Host;
+    void beginTouch(const std::shared_ptr<UIView>& hit, CGPoint point, double timestamp, int taps);
     std::shared_ptr<UIView> root;
     std::shared_ptr<UIViewController> rootController;
     std::shared_ptr<UITouch> touch;

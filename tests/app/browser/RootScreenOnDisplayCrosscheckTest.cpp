@@ -1,11 +1,11 @@
 // The real program on a virtual display, clicked as a person would at places computed from the layout: the
 // hi-res songs list, a song tapped in it, the song's 24-bit samples reaching ALSA's `file` plugin bit for bit
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
-// the next launch resumes from; the search typed into as soon as it shows, a found song's player over the whole
-// window; every key typed right after the click on the magnifier reaching the search; the hi-res library
-// relaunched on Artists after the media library stored its Playlists page; a Music folder tagged the usual way
-// listed by artist and album in the media library. The default ALSA device of the private HOME is the `file`
-// plugin over `null`.
+// the next launch resumes from; the search typed into as soon as it shows, one tap on a found song (the field
+// still taking the typing) opening its player over the whole window; every key typed right after the click on the
+// magnifier reaching the search; the hi-res library relaunched on Artists after the media library stored its
+// Playlists page; a Music folder tagged the usual way listed by artist and album in the media library. The default
+// ALSA device of the private HOME is the `file` plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
@@ -472,9 +472,8 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
     script += "xdotool type --delay 100 'ートル'\n";
     script += waitUntil("[ " + channelAt(14, resultTop + 12, 3) + " -gt 70 ]", "NOTFOUND", 6, 50);
     script += "echo 'FOUND 1' >> $R\n" + photograph(typedShot);
-    // The first tap ends the typing, the second chooses the song.
-    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\nsleep 0.5\n";
-    script += "xdotool click 1\n";
+    // One tap, with the field still taking the typing, ends the typing and chooses the song.
+    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\n";
     script += waitUntil("[ $(size '" + capture.string() + "') -gt " + std::to_string(bytesPerSecond) + " ]", "NOSOUND",
                         7, 150);
     script += "sleep 0.5\n" + photograph(playerShot);
