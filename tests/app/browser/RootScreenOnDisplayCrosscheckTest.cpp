@@ -3,9 +3,10 @@
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
 // the next launch resumes from; the search typed into as soon as it shows, one tap on a found song (the field
 // still taking the typing) opening its player over the whole window; every key typed right after the click on the
-// magnifier reaching the search; the hi-res library relaunched on Artists after the media library stored its
-// Playlists page; a Music folder tagged the usual way listed by artist and album in the media library. The default
-// ALSA device of the private HOME is the `file` plugin over `null`.
+// magnifier reaching the search; the settings values drawn as before after each value list; the hi-res library
+// relaunched on Artists after the media library stored its Playlists page; a Music folder tagged the usual way
+// listed by artist and album in the media library. The default ALSA device of the private HOME is the `file`
+// plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
@@ -15,10 +16,12 @@
 #include "app/browser/VRLSongListViewController.h"
 #include "app/browser/VRLiPodLibraryAlbumsViewController.h"
 #include "app/browser/VRLiPodLibraryArtistsViewController.h"
+#include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/shell/VRLBrowserTheme.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/UIBarItem.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITabBar.h"
@@ -564,6 +567,96 @@ TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReaches
     EXPECT_EQ(lines["SECOND"], "1") << "both songs with \"aurora\" in their titles are found";
     EXPECT_EQ(lines["THIRD"], "0") << "a third song shows: the search ran for what was left of \"aurora\"";
     EXPECT_EQ(lines["EXIT"], "0");
+#endif
+}
+
+/// Where the root screen's settings button is in the window: the second of its left bar items, after import.
+CGPoint settingsButtonCentre()
+{
+    UINavigationBar bar(CGRectMake(0, 0, kWidth, UINavigationBar::height));
+    UINavigationItem item;
+    auto add = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, {});
+    auto settings = UIBarButtonItem::withImage(UIImage::imageNamed("NavSettings"), UIBarButtonItemStylePlain, {});
+    item.setLeftBarButtonItems({add, settings});
+    bar.setItems({&item}, false);
+    bar.layoutIfNeeded();
+    const UIView* view = bar.viewForItem(settings.get());
+    const CGRect frame = view != nullptr ? view->frame() : CGRectZero;
+    bar.setItems({}, false);
+    return {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+}
+
+/// Where the back button of a screen pushed over one whose back item has the empty title is.
+CGPoint backButtonCentre()
+{
+    UINavigationBar bar(CGRectMake(0, 0, kWidth, UINavigationBar::height));
+    UINavigationItem below, top;
+    below.setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {}));
+    top.setTitle("Buffer Size");
+    bar.setItems({&below, &top}, false);
+    bar.layoutIfNeeded();
+    const UIView* view = bar.backButtonView();
+    const CGRect frame = view != nullptr ? view->convertRectToView(view->bounds(), &bar) : CGRectZero;
+    bar.setItems({}, false);
+    return {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+}
+
+TEST_F(RootScreenOnDisplay, SettingsValuesAreDrawnWholeAfterEachValueList)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true})";
+    }
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+
+    const CGPoint gear = settingsButtonCentre(), back = backButtonCentre();
+    ASSERT_GT(gear.x, 0);
+    ASSERT_GT(back.x, 0);
+    // The settings screen's table: from 46 points down to 66 points above the bottom; its first section's header,
+    // then its rows.
+    constexpr double tableTop = 46;
+    const std::string table = std::to_string(static_cast<int>(kWidth)) + "x" +
+                              std::to_string(static_cast<int>(kHeight - 66 - tableTop)) + "+$CX+$((CY+" +
+                              std::to_string(static_cast<int>(tableTop)) + "))";
+    auto rowY = [&](int row) {
+        return tableTop + VRLAudioSettingsViewController::headerHeight +
+               (row + 0.5) * VRLAudioSettingsViewController::rowHeight;
+    };
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
+    script += launch(err);
+    script += waitForLibraryHeader();
+    script += "xdotool mousemove " + at(gear.x, gear.y) + " click 1\nsleep 1.5\n";
+    script += "import -window root -crop " + table + " +repage '" + (sandbox.root() / "first.png").string() + "'\n";
+    // Sample Rate, Buffer Size and Real-Time Conversion: each value list opened and left again.
+    for (int row = 1; row <= 3; ++row) {
+        script += "xdotool mousemove " + at(kWidth / 2, rowY(row)) + " click 1\nsleep 1.2\n";
+        script += "xdotool mousemove " + at(back.x, back.y) + " click 1\nsleep 1.2\n";
+        script += "import -window root -crop " + table + " +repage '" +
+                  (sandbox.root() / ("after" + std::to_string(row) + ".png")).string() + "'\n";
+    }
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    const juce::Image first = juce::ImageFileFormat::loadFrom(juce::File((sandbox.root() / "first.png").string()));
+    ASSERT_TRUE(first.isValid());
+    for (int row = 1; row <= 3; ++row) {
+        const juce::Image after = juce::ImageFileFormat::loadFrom(
+            juce::File((sandbox.root() / ("after" + std::to_string(row) + ".png")).string()));
+        ASSERT_TRUE(after.isValid());
+        ASSERT_EQ(after.getBounds(), first.getBounds());
+        // Nothing was changed: the rows look as they did when the screen first showed, every value whole.
+        int changed = 0;
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+                changed += first.getPixelAt(x, y) != after.getPixelAt(x, y);
+        EXPECT_EQ(changed, 0) << "after the value list of row " << row;
+    }
 #endif
 }
 
