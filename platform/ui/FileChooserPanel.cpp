@@ -141,9 +141,10 @@ int FileChooserPanel::widthForFilters()
         look.getIdealPopupMenuItemSize(name, false, row - 2, itemWidth, itemHeight);
         width = std::max(width, 2 * margin + itemWidth + 2 * look.getPopupMenuBorderSize() + listSlack);
     }
-    // Never wider than the screen it opens on.
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        width = std::min(width, std::max(minimumWidth, display->userArea.getWidth() - 2 * margin));
+    // Never wider than the screen it opens on (when there is one).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr && display->userArea.getWidth() > minimumWidth + 2 * margin)
+        width = std::min(width, display->userArea.getWidth() - 2 * margin);
     return width;
 }
 
