@@ -1,10 +1,14 @@
 #include "platform/ui/FileChooserPanel.h"
 
+#include <algorithm>
+
 namespace platform::ui
 {
 
 namespace
 {
+
+constexpr int margin = 8, row = 26, labelWidth = 50, gap = 6;
 
 std::filesystem::path pathOf(const juce::File& file)
 {
@@ -46,6 +50,13 @@ void FileChooserPanel::BrowserLook::layoutFileBrowserComponent(juce::FileBrowser
         listView->setBounds(listView->getBounds().withBottom(browser.getHeight()));
 }
 
+juce::PopupMenu::Options FileChooserPanel::BrowserLook::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
+                                                                                       juce::Label& label)
+{
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label)
+        .withParentComponent(box.getTopLevelComponent());
+}
+
 FileChooserPanel::FileChooserPanel(const DocumentChooser::Request& request, const juce::File& folder, Answer answer)
     : answerWith(std::move(answer))
 {
@@ -76,6 +87,7 @@ FileChooserPanel::FileChooserPanel(const DocumentChooser::Request& request, cons
         filters.addItem("All files", anyFile);
     filters.setSelectedItemIndex(0, juce::dontSendNotification);
     filters.onChange = [this] { filterChanged(); };
+    filters.setLookAndFeel(&look);
     filterLabel.attachToComponent(&filters, true);
     addAndMakeVisible(filters);
 
@@ -86,13 +98,14 @@ FileChooserPanel::FileChooserPanel(const DocumentChooser::Request& request, cons
     addAndMakeVisible(action);
     addAndMakeVisible(cancelButton);
 
-    setSize(600, 440);
+    setSize(widthForFilters(), 440);
 }
 
 FileChooserPanel::~FileChooserPanel()
 {
     files->removeListener(this);
     files->setLookAndFeel(nullptr);
+    filters.setLookAndFeel(nullptr);
     // Gone unanswered (its window closed): answers nothing, after the window has gone.
     if (!answered && answerWith)
         juce::MessageManager::callAsync([answer = std::move(answerWith)] { answer({}); });
@@ -113,9 +126,30 @@ void FileChooserPanel::focusFileName()
     fileName.grabKeyboardFocus();
 }
 
+int FileChooserPanel::widthForFilters()
+{
+    // The box draws its text in its label (one point in, thirty points left for the arrow, five points of border
+    // on either side); its list is as wide as its widest item and its border. Neither may need to squeeze its text.
+    constexpr int minimumWidth = 600, comboTextOverhead = 1 + 30 + 2 * 5 + 4, listSlack = 4;
+    filters.setSize(minimumWidth, row);
+    const juce::Font boxFont = look.getComboBoxFont(filters);
+    int width = minimumWidth;
+    for (int i = 0; i < filters.getNumItems(); ++i) {
+        const juce::String name = filters.getItemText(i);
+        width = std::max(width, 2 * margin + labelWidth + boxFont.getStringWidth(name) + comboTextOverhead);
+        int itemWidth = 0, itemHeight = 0;
+        look.getIdealPopupMenuItemSize(name, false, row - 2, itemWidth, itemHeight);
+        width = std::max(width, 2 * margin + itemWidth + 2 * look.getPopupMenuBorderSize() + listSlack);
+    }
+    // Never wider than the screen it opens on (when there is one).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr && display->userArea.getWidth() > minimumWidth + 2 * margin)
+        width = std::min(width, display->userArea.getWidth() - 2 * margin);
+    return width;
+}
+
 void FileChooserPanel::resized()
 {
-    constexpr int margin = 8, row = 26, labelWidth = 50, gap = 6;
     auto area = getLocalBounds().reduced(margin);
     auto buttons = area.removeFromBottom(row);
     area.removeFromBottom(gap);

@@ -1,10 +1,11 @@
 #pragma once
 // The content of the desktop file chooser: a folder browser; a file-name field that takes what is typed (a name in
 // the shown folder, a relative path from it, or an absolute path, "~" standing for the home folder); a choice of
-// filters (the requested extensions first, then any file when the request allows it); and Cancel and the action
-// button. It answers once: with the typed file, else with the files selected in the browser, or a double-clicked
-// file; with nothing when cancelled, or when it goes away unanswered (its window closed). A typed folder opens in
-// the browser instead; a typed path where nothing exists answers nothing and waits to be corrected.
+// filters (the requested extensions first, then any file when the request allows it), the panel as wide as its
+// longest name needs; and Cancel and the action button. It answers once: with the typed file, else with the files
+// selected in the browser, or a double-clicked file; with nothing when cancelled, or when it goes away unanswered
+// (its window closed). A typed folder opens in the browser instead; a typed path where nothing exists answers
+// nothing and waits to be corrected.
 //
 // Main thread only.
 #include "platform/ui/DocumentChooser.h"
@@ -64,7 +65,10 @@ private:
     private:
         std::set<juce::String> lowered;
     };
-    /// The browser without its own (read-only) file-name row: the panel's field takes its place.
+    /// The browser without its own (read-only) file-name row: the panel's field takes its place. The lists of its
+    /// combo boxes (the folder path, the filters) open inside the dialog rather than in windows of their own: a
+    /// window manager that raises the dialog as it is clicked would otherwise bury a list opened by that click
+    /// under the dialog, where it still takes the next click.
     class BrowserLook : public juce::LookAndFeel_V4
     {
     public:
@@ -72,6 +76,7 @@ private:
                                         juce::DirectoryContentsDisplayComponent* list,
                                         juce::FilePreviewComponent* preview, juce::ComboBox* path,
                                         juce::TextEditor* name, juce::Button* up) override;
+        juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label) override;
     };
 
     void selectionChanged() override;
@@ -81,6 +86,8 @@ private:
 
     void filterChanged();
     void respond(std::vector<std::filesystem::path> chosen);
+    /// The panel's width: wide enough that every filter's name shows whole in the filter box and in its list.
+    int widthForFilters();
 
     Answer answerWith;
     bool answered = false;

@@ -285,14 +285,25 @@ void UIAlertController::layoutAlert()
 
 // Appearance and actions -------------------------------------------------------------------------------------------
 
+void UIAlertController::viewWillAppear(bool)
+{
+    // The first field takes the keyboard once the alert has appeared: what is typed before then is kept for it.
+    if (!fields.empty())
+        fields.front()->awaitKeyboard();
+}
+
 void UIAlertController::viewDidAppear(bool)
 {
-    if (!fields.empty())
+    if (!fields.empty()) {
         fields.front()->becomeFirstResponder();
+        fields.front()->stopAwaitingKeyboard();
+    }
 }
 
 void UIAlertController::viewWillDisappear(bool)
 {
+    if (!fields.empty())
+        fields.front()->stopAwaitingKeyboard();
     for (const auto& field : fields)
         if (field->isFirstResponder())
             field->resignFirstResponder();

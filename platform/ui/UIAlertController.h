@@ -3,10 +3,10 @@
 // presented over full screen (what is beneath stays visible and does not disappear). Two actions sit side by side
 // (a cancel action on the left) when both titles fit half the box on one line; otherwise, and with more actions,
 // the buttons are stacked (the cancel action last), a title too long for the box's width wrapping onto more
-// lines in a taller button, so that no title is cut. Text fields added to the
-// alert sit between the message and the buttons; the first one takes the keyboard when the alert has appeared.
-// A tap on an action dismisses the alert and, once it is gone, calls the action's handler; the alert answers
-// only the first tap.
+// lines in a taller button, so that no title is cut. Text fields added to the alert sit between the message and
+// the buttons; the first one takes the keyboard when the alert has appeared, with what was typed since it began to
+// appear. A tap on an action dismisses the alert and, once it is gone, calls the action's handler; the alert
+// answers only the first tap.
 #include "platform/ui/UIViewController.h"
 
 #include <functional>
@@ -98,6 +98,7 @@ public:
 
     void loadView() override;
     void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

@@ -12,23 +12,33 @@ UILabel::UILabel(const CGRect& frame) : UIView(frame), labelFont(UIFont::systemF
 
 void UILabel::setText(const std::string& t)
 {
+    const bool changed = t != labelText;
     labelText = t;
     setNeedsDisplay();
+    if (changed)
+        invalidateIntrinsicContentSize();
 }
 void UILabel::setAttributedText(const NSAttributedString& text)
 {
+    const auto oldFont = labelFont;
+    const bool changed = text.string() != labelText;
     labelText = text.string();
     if (text.font())
         labelFont = text.font();
     if (text.foregroundColor())
         colour = *text.foregroundColor();
     setNeedsDisplay();
+    if (changed || labelFont != oldFont)
+        invalidateIntrinsicContentSize();
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> f)
 {
+    const auto oldFont = labelFont;
     labelFont = f ? std::move(f) : UIFont::systemFontOfSize(17);
     setNeedsDisplay();
+    if (labelFont != oldFont)
+        invalidateIntrinsicContentSize();
 }
 void UILabel::setTextColor(const UIColor& c)
 {
@@ -42,13 +52,19 @@ void UILabel::setTextAlignment(NSTextAlignment a)
 }
 void UILabel::setNumberOfLines(int n)
 {
+    const int old = lines;
     lines = std::max(0, n);
     setNeedsDisplay();
+    if (lines != old)
+        invalidateIntrinsicContentSize();
 }
 void UILabel::setLineBreakMode(NSLineBreakMode m)
 {
+    const auto old = breakMode;
     breakMode = m;
     setNeedsDisplay();
+    if (breakMode != old)
+        invalidateIntrinsicContentSize();
 }
 void UILabel::setAdjustsFontSizeToFitWidth(bool v)
 {

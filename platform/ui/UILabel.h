@@ -1,6 +1,7 @@
 #pragma once
 // A text label: one or more lines in a font and colour, aligned, centred vertically in the bounds, truncated
-// (or shrunk down to a minimum scale) when it does not fit, with an optional hard shadow.
+// (or shrunk down to a minimum scale) when it does not fit, with an optional hard shadow. A change of its text,
+// font, number of lines or line breaks invalidates its intrinsic content size.
 #include "platform/ui/NSAttributedString.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"

@@ -87,6 +87,8 @@ void UISearchController::viewWillAppear(bool animated)
     if (delegatePtr != nullptr)
         delegatePtr->willPresentSearchController(this);
     active = true;
+    // The bar takes the keyboard once the presentation has appeared: what is typed before then is kept for it.
+    bar->searchTextField()->awaitKeyboard();
     auto root = view();
     if (dims) {
         auto dim = std::make_shared<UIButton>(CGRectZero, UIButtonTypeCustom);
@@ -124,8 +126,10 @@ void UISearchController::viewDidAppear(bool animated)
     // as it appears (to receive remote-control events) would otherwise take the keyboard from the bar at once.
     if (results && results->parentViewController() == this)
         results->endAppearanceTransition();
-    // The bar takes the keyboard once it is on screen (the field's desktop editor needs a shown window).
+    // The bar takes the keyboard once it is on screen (the field's desktop editor needs a shown window), with the
+    // keys typed since the presentation began.
     bar->becomeFirstResponder();
+    bar->searchTextField()->stopAwaitingKeyboard();
     if (delegatePtr != nullptr)
         delegatePtr->didPresentSearchController(this);
 }
@@ -138,6 +142,7 @@ void UISearchController::viewWillDisappear(bool animated)
     dismissing = true;
     if (delegatePtr != nullptr)
         delegatePtr->willDismissSearchController(this);
+    bar->searchTextField()->stopAwaitingKeyboard();
     bar->resignFirstResponder();
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // The search controller: presented by a screen, it shows its search bar at the top of the presentation (when the
 // bar is not already placed in a view of its own), the Cancel button and the scope bar (when the bar has scope
-// titles), makes the bar take the keyboard once the presentation and its results have appeared, and shows its
-// results controller's view under the bar as a child controller while the bar holds text. It tells its results
-// updater when it becomes active, at every change of the text or the scope, and when it ends; its delegate hears
-// will/did present and will/did dismiss. The results lie under the bar while the bar shows, and take the whole
-// presentation while it is hidden (a screen pushed over the results hides the bar and then fills the
-// presentation). Where nothing of its own is shown the presentation lets touches through to the screen beneath
-// (unless it dims the background, when a touch on the dimmed area ends the search). Cancel clears the text and
-// ends the search.
+// titles), makes the bar take the keyboard once the presentation and its results have appeared (with what was
+// typed since the presentation began), and shows its results controller's view under the bar as a child controller
+// while the bar holds text. It tells its results updater when it becomes active, at every change of the text or
+// the scope, and when it ends; its delegate hears will/did present and will/did dismiss. The results lie under the bar
+// while the bar shows, and take the whole presentation while it is hidden (a screen pushed over the results hides the
+// bar and then fills the presentation). Where nothing of its own is shown the presentation lets touches through to the
+// screen beneath (unless it dims the background, when a touch on the dimmed area ends the search). Cancel clears the
+// text and ends the search.
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UIViewController.h"
 

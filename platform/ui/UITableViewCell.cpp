@@ -46,6 +46,22 @@ private:
     const platform::ui::SystemGlyph glyph;
 };
 
+// The text and detail labels of the cell's styles: their frames depend on what they hold (the value-1 style gives
+// the detail its natural width), so a new text or font lays the cell out again, wherever the change comes from (a
+// reused cell given another row's texts, a value changed in place).
+class UITableViewCell::StyleLabel : public UILabel
+{
+public:
+    void invalidateIntrinsicContentSize() override
+    {
+        for (UIView* v = superview(); v != nullptr; v = v->superview())
+            if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+                cell->setNeedsLayout();
+                return;
+            }
+    }
+};
+
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UIView(CGRectMake(0, 0, 320, defaultHeight)), cellStyle(style), identifier(reuseIdentifier)
 {
@@ -56,12 +72,12 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::string& 
     image = UIImageView::create();
     image->setHidden(true);
     content->addSubview(image);
-    text = UILabel::create();
+    text = std::make_shared<StyleLabel>();
     text->setFont(UIFont::systemFontOfSize(17));
     text->setBackgroundColor(std::nullopt);
     content->addSubview(text);
     if (style == UITableViewCellStyleValue1 || style == UITableViewCellStyleSubtitle) {
-        detail = UILabel::create();
+        detail = std::make_shared<StyleLabel>();
         detail->setBackgroundColor(std::nullopt);
         if (style == UITableViewCellStyleValue1) {
             detail->setFont(UIFont::systemFontOfSize(17));

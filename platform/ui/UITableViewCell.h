@@ -4,7 +4,8 @@
 // detail); custom cells add their own views to the content view. An accessory (disclosure chevron, checkmark,
 // or a view of the owner's) sits at the right edge. While highlighted or selected the cell shows its selected
 // background (unless its selection style is none). Cells are reused by identifier: prepareForReuse runs when the
-// table hands a cell out again.
+// table hands a cell out again. A change of the text or detail label's text or font lays the cell out again, so that
+// the labels share the row by what they now hold.
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIView.h"
@@ -100,6 +101,7 @@ public:
 private:
     friend class UITableView;
     class Glyph;
+    class StyleLabel;
 
     void updateBackgrounds(bool animated);
     /// Table-driven look: the separator line and its colour, and the room left on the right for the index bar.

@@ -81,7 +81,14 @@ bool UITextField::becomeFirstResponder()
     if (delegatePtr != nullptr)
         delegatePtr->textFieldDidBeginEditing(this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
-    return true;
+    // Typing that came while the field was on its way to the keyboard; a kept key that ends editing (escape)
+    // drops the rest.
+    for (const auto& key : takeKeptKeyPresses()) {
+        if (!editing)
+            break;
+        typeKey(key);
+    }
+    return editing;
 }
 
 bool UITextField::resignFirstResponder()
@@ -260,6 +267,24 @@ void UITextField::startKeyboardEditor()
     layoutSubviews();
     editor->grabKeyboardFocus();
     editor->moveCaretToEnd();
+}
+
+void UITextField::typeKey(const juce::KeyPress& key)
+{
+    if (editor) {
+        editor->keyPressed(key);
+        return;
+    }
+    const auto mods = key.getModifiers();
+    const juce::juce_wchar c = key.getTextCharacter();
+    if (key.getKeyCode() == juce::KeyPress::backspaceKey)
+        deleteBackward();
+    else if (key.getKeyCode() == juce::KeyPress::returnKey)
+        returnKeyPressed();
+    else if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        resignFirstResponder();
+    else if (c >= ' ' && !mods.isCtrlDown() && !mods.isCommandDown() && !mods.isAltDown())
+        insertText(juce::String::charToString(c).toStdString());
 }
 
 void UITextField::stopKeyboardEditor()

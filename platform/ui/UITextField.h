@@ -86,7 +86,8 @@ public:
     /// An enabled field may take the keyboard.
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     /// Begins editing when the delegate agrees and the current first responder lets go (sends editing did
-    /// begin); true when editing. The field is then the window's first responder.
+    /// begin); true when editing. The field is then the window's first responder. When it awaited the keyboard
+    /// (awaitKeyboard), the key presses kept for it are then typed into it, in order, as if typed now.
     bool becomeFirstResponder() override;
     /// Ends editing (sends editing did end) and stops being first responder; true when not editing afterwards.
     bool resignFirstResponder() override;
@@ -116,6 +117,9 @@ public:
 private:
     void startKeyboardEditor();
     void stopKeyboardEditor();
+    /// One key typed into the field: through its editor when it has one, else characters, backspace, return and
+    /// escape through the editing calls above.
+    void typeKey(const juce::KeyPress& key);
     void editorTextChanged();
 
     std::string value;

@@ -142,8 +142,10 @@ public:
     virtual CGSize sizeThatFits(CGSize size) const;
     /// The size the content would like (none for a plain view: -1 on both sides).
     virtual CGSize intrinsicContentSize() const { return {-1, -1}; }
-    /// Tells layout that the intrinsic size changed (frames are computed in code here, so nothing listens).
-    void invalidateIntrinsicContentSize() {}
+    /// Tells layout that the intrinsic size changed. Frames are computed in code here, so by default nothing
+    /// listens; a view whose place depends on its content (a table cell's own labels) makes its container lay out
+    /// again.
+    virtual void invalidateIntrinsicContentSize() {}
     void sizeToFit();
 
     // Drawing.

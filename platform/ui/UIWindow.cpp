@@ -6,6 +6,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/ViewSnapshot.h"
 
 #include <algorithm>
@@ -117,6 +118,12 @@ public:
     }
 
     HostComponent& host() const { return *content; }
+
+    // Key presses that no component inside took (no text field is being edited) end here.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        return shown.sendKeyPress(key) || juce::DocumentWindow::keyPressed(key);
+    }
 
     // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
     // state only when the window moves or resizes, so it is also looked at when the window is mapped again and a
@@ -254,16 +261,39 @@ void UIWindow::sendTouchBegan(CGPoint point, double timestamp)
     UIView* hit = hitTest(point, nullptr);
     if (hit == nullptr)
         return;
+    // A touch soon after the last one and near it counts as the next tap of a series.
+    const bool series = lastTapTime >= 0 && timestamp - lastTapTime <= multiTapInterval &&
+                        std::hypot(point.x - lastTapPoint.x, point.y - lastTapPoint.y) <= multiTapDistance;
+    const int taps = series ? lastTapCount + 1 : 1;
+    const auto* field = dynamic_cast<const UITextField*>(UIResponder::currentFirstResponder());
+    const UIResponder* editing = field != nullptr && field->isEditing() ? field : nullptr;
+    auto touched = hit->shared_from_this();
+    beginTouch(touched, point, timestamp, taps);
+    // The desktop's keyboard covers nothing: a view that only takes the keyboard away when touched (a cover over
+    // the screen while a field is edited, which ends the editing and steps aside) lets the same touch go on to the
+    // view now under it, so that one tap both ends the typing and reaches what it was aimed at.
+    if (touch == nullptr || editing == nullptr || UIResponder::currentFirstResponder() == editing ||
+        !touched->isHidden())
+        return;
+    UIView* beneath = hitTest(point, nullptr);
+    if (beneath == nullptr || beneath == touched.get())
+        return;
+    auto handedOver = touch;
+    touch.reset();
+    handedOver->touchPhase = UITouchPhaseCancelled;
+    platform::ui::TouchDispatcher::deliver(handedOver);
+    beginTouch(beneath->shared_from_this(), point, timestamp, taps);
+}
+
+void UIWindow::beginTouch(const std::shared_ptr<UIView>& hit, CGPoint point, double timestamp, int taps)
+{
     touch = std::make_shared<UITouch>();
-    touch->hitView = hit->shared_from_this();
+    touch->hitView = hit;
     touch->touchWindow = this;
     touch->touchPhase = UITouchPhaseBegan;
     touch->time = timestamp;
     touch->windowLocation = touch->previousWindowLocation = point;
-    // A touch soon after the last one and near it counts as the next tap of a series.
-    const bool series = lastTapTime >= 0 && timestamp - lastTapTime <= multiTapInterval &&
-                        std::hypot(point.x - lastTapPoint.x, point.y - lastTapPoint.y) <= multiTapDistance;
-    touch->taps = series ? lastTapCount + 1 : 1;
+    touch->taps = taps;
     platform::ui::TouchDispatcher::attachRecognizers(*touch);
     auto keep = touch;
     platform::ui::TouchDispatcher::deliver(keep);
@@ -307,6 +337,11 @@ void UIWindow::sendTouchCancelled(double timestamp)
     keep->touchPhase = UITouchPhaseCancelled;
     lastTapTime = -1;
     platform::ui::TouchDispatcher::deliver(keep);
+}
+
+bool UIWindow::sendKeyPress(const juce::KeyPress& key)
+{
+    return UIResponder::keepKeyPress(key);
 }
 
 bool UIWindow::sendScrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY)

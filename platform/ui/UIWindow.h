@@ -1,8 +1,9 @@
 #pragma once
 // The window: the top of a view hierarchy, shown in the program's JUCE window. Its root view fills it (and keeps
 // filling it as the window is resized); mouse press, drag and release become one touch, delivered to the view
-// hit when it began. The JUCE window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points;
-// the screen's bounds follow the window's content size and the views lay out again.
+// hit when it began; key presses that no editor takes are kept for a view about to take the keyboard. The JUCE
+// window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points; the screen's bounds follow the
+// window's content size and the views lay out again.
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIView.h"
 
@@ -45,7 +46,14 @@ public:
 
     void layoutSubviews() override;
 
-    /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds).
+    /// A key press that reached the window with no editor to take it (the host sends it here): kept for the
+    /// responder that awaits the keyboard (UIResponder::awaitKeyboard), so that typing that begins while a search
+    /// field is still on its way in is not lost. False when nobody awaits it.
+    bool sendKeyPress(const juce::KeyPress& key);
+
+    /// Touches at a point in window coordinates (the host sends mouse events here; timestamps in seconds). A touch
+    /// that begins on a view which, as it is touched, takes the keyboard from the field being edited and hides
+    /// itself (a cover that ends editing) goes on, cancelled there, to the view now under the point.
     void sendTouchBegan(CGPoint point, double timestamp);
     void sendTouchMoved(CGPoint point, double timestamp);
     void sendTouchEnded(CGPoint point, double timestamp);
@@ -71,6 +79,7 @@ public:
 
 private:
     class Host;
+    void beginTouch(const std::shared_ptr<UIView>& hit, CGPoint point, double timestamp, int taps);
     std::shared_ptr<UIView> root;
     std::shared_ptr<UIViewController> rootController;
     std::shared_ptr<UITouch> touch;

@@ -7,12 +7,15 @@
 // editing, "change location length text" for each change the field's delegate is asked about, and
 // "return text" when the return key is pressed, then exits.
 // With --chooser it opens the document chooser (title "Import", WAV and FLAC files, or any file) once the window
-// shows, prints "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and exits.
+// shows, prints where its panel, filter box and Cancel button are on the screen ("panel X Y W H", "filter ...",
+// "cancel ...") and "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and
+// exits.
 // With --japanese it shows a text field at (20, 400, 300, 40), white text on black, and under it a label at
 // (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
 // "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
 // exits.
 #include "platform/ui/DocumentChooser.h"
+#include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
@@ -178,8 +181,33 @@ public:
             std::fflush(stdout);
             juce::JUCEApplicationBase::quit();
         });
+        reportChooserPlaces();
         std::printf("chooser\n");
         std::fflush(stdout);
+    }
+
+    // Where the chooser's panel and two of its controls are on the screen.
+    static void reportChooserPlaces()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i) {
+            auto* dialog = dynamic_cast<juce::DialogWindow*>(desktop.getComponent(i));
+            auto* panel = dialog != nullptr
+                              ? dynamic_cast<platform::ui::FileChooserPanel*>(dialog->getContentComponent())
+                              : nullptr;
+            if (panel == nullptr)
+                continue;
+            auto report = [](const char* what, const juce::Component& c) {
+                const auto r = c.getScreenBounds();
+                std::printf("%s %d %d %d %d\n", what, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+            };
+            report("panel", *panel);
+            report("filter", panel->filterChoice());
+            for (auto* child : panel->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                    button != nullptr && button->getButtonText() == "Cancel")
+                    report("cancel", *button);
+        }
     }
 
     void addFieldOverLabel(UIView& root)

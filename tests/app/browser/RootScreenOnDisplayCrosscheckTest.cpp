@@ -1,10 +1,12 @@
 // The real program on a virtual display, clicked as a person would at places computed from the layout: the
 // hi-res songs list, a song tapped in it, the song's 24-bit samples reaching ALSA's `file` plugin bit for bit
 // at the song's own rate, the pause button stopping the stream, and the close button saving the position that
-// the next launch resumes from; the search typed into as soon as it shows, a found song's player over the whole
-// window; the hi-res library relaunched on Artists after the media library stored its Playlists page; a Music
-// folder tagged the usual way listed by artist and album in the media library. The default ALSA device of the
-// private HOME is the `file` plugin over `null`.
+// the next launch resumes from; the search typed into as soon as it shows, one tap on a found song (the field
+// still taking the typing) opening its player over the whole window; every key typed right after the click on the
+// magnifier reaching the search; the settings values drawn as before after each value list; the hi-res library
+// relaunched on Artists after the media library stored its Playlists page; a Music folder tagged the usual way
+// listed by artist and album in the media library. The default ALSA device of the private HOME is the `file`
+// plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
@@ -14,10 +16,12 @@
 #include "app/browser/VRLSongListViewController.h"
 #include "app/browser/VRLiPodLibraryAlbumsViewController.h"
 #include "app/browser/VRLiPodLibraryArtistsViewController.h"
+#include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/shell/VRLBrowserTheme.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/UIBarItem.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITabBar.h"
@@ -471,9 +475,8 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
     script += "xdotool type --delay 100 'ートル'\n";
     script += waitUntil("[ " + channelAt(14, resultTop + 12, 3) + " -gt 70 ]", "NOTFOUND", 6, 50);
     script += "echo 'FOUND 1' >> $R\n" + photograph(typedShot);
-    // The first tap ends the typing, the second chooses the song.
-    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\nsleep 0.5\n";
-    script += "xdotool click 1\n";
+    // One tap, with the field still taking the typing, ends the typing and chooses the song.
+    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\n";
     script += waitUntil("[ $(size '" + capture.string() + "') -gt " + std::to_string(bytesPerSecond) + " ]", "NOSOUND",
                         7, 150);
     script += "sleep 0.5\n" + photograph(playerShot);
@@ -514,6 +517,146 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
                        std::abs(c.getBlue() - barColour.getBlue()) <= 2;
     }
     EXPECT_LT(barColoured, (int)kWidth / 2) << "the root screen's navigation bar shows above the player";
+#endif
+}
+
+TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReachesTheSearch)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    // Two titles hold "aurora"; the third holds every shorter end of it ("urora", "rora", "ora", "ra", "a") but not
+    // the word itself: a search that lost the first keys finds three songs, the right one two.
+    writeSong(sandbox.documents() / "borealis.flac", "Aurora Borealis", "Blue", "Sky", 5);
+    writeSong(sandbox.documents() / "lights.flac", "Auroral Lights", "Blue", "Sky", 5);
+    writeSong(sandbox.documents() / "kurora.flac", "Kurora", "Blue", "Sky", 5);
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
+    }
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const CGPoint magnifier = searchButtonCentre();
+    const SearchBarPlaces bar = searchBarPlaces();
+    // Only the songs section shows: its rows under its header, each with its artwork at the left.
+    const double resultTop = bar.bottom + VRLSearchResultViewController::kHeaderHeight;
+    auto artworkOfRow = [&](int row) {
+        return "[ " + channelAt(14, resultTop + row * VRLSearchResultViewController::kSongRowHeight + 12, 3) +
+               " -gt 70 ]";
+    };
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    script += launch(err);
+    script += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    // Typed at once, 40 ms a key, while the search is still coming in.
+    script += "xdotool mousemove " + at(magnifier.x, magnifier.y) + " click 1\n";
+    script += "xdotool type --delay 40 aurora\n";
+    script += waitUntil(artworkOfRow(0), "NOTFOUND", 5, 50);
+    script += "sleep 1\n";
+    script += "if " + artworkOfRow(1) + "; then echo 'SECOND 1' >> $R; else echo 'SECOND 0' >> $R; fi\n";
+    script += "if " + artworkOfRow(2) + "; then echo 'THIRD 1' >> $R; else echo 'THIRD 0' >> $R; fi\n";
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "typing.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    auto lines = readReport(report);
+    EXPECT_EQ(lines["SECOND"], "1") << "both songs with \"aurora\" in their titles are found";
+    EXPECT_EQ(lines["THIRD"], "0") << "a third song shows: the search ran for what was left of \"aurora\"";
+    EXPECT_EQ(lines["EXIT"], "0");
+#endif
+}
+
+/// Where the root screen's settings button is in the window: the second of its left bar items, after import.
+CGPoint settingsButtonCentre()
+{
+    UINavigationBar bar(CGRectMake(0, 0, kWidth, UINavigationBar::height));
+    UINavigationItem item;
+    auto add = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemAdd, {});
+    auto settings = UIBarButtonItem::withImage(UIImage::imageNamed("NavSettings"), UIBarButtonItemStylePlain, {});
+    item.setLeftBarButtonItems({add, settings});
+    bar.setItems({&item}, false);
+    bar.layoutIfNeeded();
+    const UIView* view = bar.viewForItem(settings.get());
+    const CGRect frame = view != nullptr ? view->frame() : CGRectZero;
+    bar.setItems({}, false);
+    return {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+}
+
+/// Where the back button of a screen pushed over one whose back item has the empty title is.
+CGPoint backButtonCentre()
+{
+    UINavigationBar bar(CGRectMake(0, 0, kWidth, UINavigationBar::height));
+    UINavigationItem below, top;
+    below.setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {}));
+    top.setTitle("Buffer Size");
+    bar.setItems({&below, &top}, false);
+    bar.layoutIfNeeded();
+    const UIView* view = bar.backButtonView();
+    const CGRect frame = view != nullptr ? view->convertRectToView(view->bounds(), &bar) : CGRectZero;
+    bar.setItems({}, false);
+    return {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+}
+
+TEST_F(RootScreenOnDisplay, SettingsValuesAreDrawnWholeAfterEachValueList)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true})";
+    }
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+
+    const CGPoint gear = settingsButtonCentre(), back = backButtonCentre();
+    ASSERT_GT(gear.x, 0);
+    ASSERT_GT(back.x, 0);
+    // The settings screen's table: from 46 points down to 66 points above the bottom; its first section's header,
+    // then its rows.
+    constexpr double tableTop = 46;
+    const std::string table = std::to_string(static_cast<int>(kWidth)) + "x" +
+                              std::to_string(static_cast<int>(kHeight - 66 - tableTop)) + "+$CX+$((CY+" +
+                              std::to_string(static_cast<int>(tableTop)) + "))";
+    auto rowY = [&](int row) {
+        return tableTop + VRLAudioSettingsViewController::headerHeight +
+               (row + 0.5) * VRLAudioSettingsViewController::rowHeight;
+    };
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
+    script += launch(err);
+    script += waitForLibraryHeader();
+    script += "xdotool mousemove " + at(gear.x, gear.y) + " click 1\nsleep 1.5\n";
+    script += "import -window root -crop " + table + " +repage '" + (sandbox.root() / "first.png").string() + "'\n";
+    // Sample Rate, Buffer Size and Real-Time Conversion: each value list opened and left again.
+    for (int row = 1; row <= 3; ++row) {
+        script += "xdotool mousemove " + at(kWidth / 2, rowY(row)) + " click 1\nsleep 1.2\n";
+        script += "xdotool mousemove " + at(back.x, back.y) + " click 1\nsleep 1.2\n";
+        script += "import -window root -crop " + table + " +repage '" +
+                  (sandbox.root() / ("after" + std::to_string(row) + ".png")).string() + "'\n";
+    }
+    script += closeWindow();
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    const juce::Image first = juce::ImageFileFormat::loadFrom(juce::File((sandbox.root() / "first.png").string()));
+    ASSERT_TRUE(first.isValid());
+    for (int row = 1; row <= 3; ++row) {
+        const juce::Image after = juce::ImageFileFormat::loadFrom(
+            juce::File((sandbox.root() / ("after" + std::to_string(row) + ".png")).string()));
+        ASSERT_TRUE(after.isValid());
+        ASSERT_EQ(after.getBounds(), first.getBounds());
+        // Nothing was changed: the rows look as they did when the screen first showed, every value whole.
+        int changed = 0;
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+                changed += first.getPixelAt(x, y) != after.getPixelAt(x, y);
+        EXPECT_EQ(changed, 0) << "after the value list of row " << row;
+    }
 #endif
 }
 

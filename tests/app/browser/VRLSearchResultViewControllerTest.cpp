@@ -1,8 +1,9 @@
 // The search results screen in a navigation controller in a 375 x 667 window, with the real host on a paced
 // capture route, over a generated Music folder and a generated hi-res Documents folder: its four fixed sections
 // and their headers, the providers of each library type (rebuilt only when the type changes), a query searched
-// again whenever it is set, the dim button that takes touches while the text is edited, taps that play through
-// the host or open album screens, and a headless render with all four sections probed at a few pixels.
+// again whenever it is set, the dim button over the rows while the text is edited (one tap ends the typing and
+// opens the row), taps that play through the host or open album screens, and a headless render with all four
+// sections probed at a few pixels.
 #include "app/browser/VRLSearchResultViewController.h"
 #include "app/browser/VLRSearchResultHiResLibraryAlbum.h"
 #include "app/browser/VLRSearchResultHiResLibraryArtist.h"
@@ -301,34 +302,46 @@ TEST_F(VRLSearchResultViewControllerTest, MediaRowsReadTheirItemsAndDescriptions
     EXPECT_TRUE(song->playable());
 }
 
-TEST_F(VRLSearchResultViewControllerTest, WhileEditingATouchOnlyDismissesTheKeyboardThenRowsOpenTheirScreens)
+// The root screen's part: the bar's editing shown and ended on the results screen.
+struct EditingForwarder : UISearchBarDelegate {
+    explicit EditingForwarder(VRLSearchResultViewController& s) : screen(s) {}
+    void searchBarTextDidBeginEditing(UISearchBar*) override { screen.enterQueryEdit(); }
+    void searchBarTextDidEndEditing(UISearchBar*) override { screen.exitQueryEdit(); }
+    VRLSearchResultViewController& screen;
+};
+
+TEST_F(VRLSearchResultViewControllerTest, WhileEditingOneTapEndsTheTypingAndOpensTheRow)
 {
     auto screen = open(VRLLibraryTypeiPod);
     screen->setQuery("blue");
     ASSERT_EQ(rows(*screen, kAlbums), 1);
-    screen->enterQueryEdit();
+    EditingForwarder forwarder(*screen);
+    UISearchBar* searchBar = searchController->searchBar();
+    searchBar->setDelegate(&forwarder);
     // The bar in the window below the rows, so that it can take the keyboard.
-    std::shared_ptr<UIView> bar = searchController->searchBar()->shared_from_this();
+    std::shared_ptr<UIView> bar = searchBar->shared_from_this();
     bar->setFrame(CGRectMake(0, 600, 375, 44));
     window->addSubview(bar);
-    ASSERT_TRUE(searchController->searchBar()->becomeFirstResponder());
+    ASSERT_TRUE(searchBar->becomeFirstResponder());
+    EXPECT_FALSE(screen->dummyView()->isHidden()) << "the dim button lies over the rows while the text is edited";
     tapRow(*screen, {kAlbums, 0});
     settle();
-    EXPECT_EQ(nav->viewControllers().size(), 1u) << "the dim button took the touch";
-    EXPECT_FALSE(searchController->searchBar()->isFirstResponder()) << "the keyboard went";
-
-    screen->exitQueryEdit();
+    EXPECT_FALSE(searchBar->isFirstResponder()) << "the keyboard went";
     EXPECT_TRUE(screen->dummyView()->isHidden());
-    tapRow(*screen, {kAlbums, 0});
-    settle();
     auto* album = dynamic_cast<VRLiPodLibraryArtistsAlbumsViewController*>(nav->topViewController());
-    ASSERT_NE(album, nullptr);
+    ASSERT_NE(album, nullptr) << "the same tap opened the row";
     EXPECT_EQ(album->title(), "Blue Notes");
     EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow().has_value()) << "deselected after the tap";
-    EXPECT_TRUE(searchController->searchBar()->isHidden()) << "hidden while a result screen covers the results";
+    EXPECT_TRUE(searchBar->isHidden()) << "hidden while a result screen covers the results";
     nav->popViewControllerAnimated(false);
     settle();
-    EXPECT_FALSE(searchController->searchBar()->isHidden());
+    EXPECT_FALSE(searchBar->isHidden());
+
+    // Once editing has ended, a tap opens a row as well.
+    tapRow(*screen, {kAlbums, 0});
+    settle();
+    EXPECT_NE(dynamic_cast<VRLiPodLibraryArtistsAlbumsViewController*>(nav->topViewController()), nullptr);
+    searchBar->setDelegate(nullptr);
 }
 
 TEST_F(VRLSearchResultViewControllerTest, MediaArtistAndCompilationTapsOpenTheirAlbumsTitledWithTheAlbumArtist)

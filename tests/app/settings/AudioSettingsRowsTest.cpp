@@ -1,6 +1,6 @@
 // The rows of the audio settings screen with the real host on devices of each kind: the values offered, the
 // value shown and whether the row can be touched, read from the host, the device manager and the settings each
-// time.
+// time; every row drawn whole when the screen comes back from a value list.
 #include "tests/app/settings/SettingsTestSupport.h"
 
 #include "app/services/VRLUsageLogger.h"
@@ -338,5 +338,61 @@ TEST_F(AudioSettingsRowStates, DisabledOtherRowsOpenNothingWhenSelected)
     VRLUsageLogger::sharedInstance()->waitUntilSaved();
     EXPECT_EQ(VRLUsageLogger::sharedInstance()->lastEventType(), "Before") << "no usage event, nothing opened";
 }
+
+// After a value list has been open and closed again, every row of the screen shows its name and value whole (the
+// rows were handed out again, to other cells than before, when the screen came back).
+struct ListCase {
+    const char* name;
+    NSInteger param;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioSettingsRowsAfterAList : public SettingsSuite, public ::testing::WithParamInterface<ListCase>
+{
+protected:
+    /// The rows whose name or value is drawn cut ("name | value" as shown), none when all are whole.
+    std::vector<std::string> cutRows()
+    {
+        window->layoutIfNeeded();
+        std::vector<std::string> cut;
+        UITableView* table = screen->tableView();
+        for (NSInteger section = 0; section < table->numberOfSections(); ++section)
+            for (NSInteger row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
+                if (cell == nullptr)
+                    continue;
+                const auto name = cell->textLabel()->fittedLines();
+                const auto value = cell->detailTextLabel()->fittedLines();
+                const std::string shownName = name.empty() ? "" : name.front().toStdString();
+                const std::string shownValue = value.empty() ? "" : value.front().toStdString();
+                if (shownName != cell->textLabel()->text() || shownValue != cell->detailTextLabel()->text())
+                    cut.push_back(shownName + " | " + shownValue);
+            }
+        return cut;
+    }
+};
+
+TEST_P(AudioSettingsRowsAfterAList, EveryRowIsShownWholeWhenTheScreenComesBack)
+{
+    startHost(DeviceKind::NullSink);
+    host->setHighQualityConversion(true);
+    showScreen();
+    ASSERT_EQ(screen->retrieveValueName(3), "High Quality");
+    EXPECT_EQ(cutRows(), std::vector<std::string>{}) << "before the list";
+    auto list = openList(GetParam().param);
+    ASSERT_NE(list, nullptr);
+    navigation->popViewControllerAnimated(true);
+    ASSERT_TRUE(settle(screen.get()));
+    EXPECT_EQ(cutRows(), std::vector<std::string>{}) << "after the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, AudioSettingsRowsAfterAList,
+                         ::testing::Values(ListCase{"SampleRate", 1}, ListCase{"BufferSize", 2},
+                                           ListCase{"RealTimeConversion", 3}),
+                         testsupport::byName);
 
 } // namespace

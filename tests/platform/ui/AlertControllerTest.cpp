@@ -1,8 +1,8 @@
 // Alerts: presented over full screen (what is beneath stays and does not disappear), an action's handler called
 // once and only after the alert has gone, buttons side by side or stacked with the cancel button placed by the
 // count and the titles' widths (no title cut), the text-field alert of the preset editor end to end (Cancel and
-// Ok, the typed name read in the handler, the clear button), and renders probed at the backdrop, the box, the
-// hairlines, a destructive title and a long title drawn whole.
+// Ok, the typed name read in the handler, the clear button, typing begun while the alert appears), and renders probed
+// at the backdrop, the box, the hairlines, a destructive title and a long title drawn whole.
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
@@ -371,6 +371,22 @@ TEST_F(Alerts, TextFieldAlertClearedNameAndCancel)
     EXPECT_EQ(preset.cancelled, 1);
     EXPECT_TRUE(preset.stored.empty());
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Alerts, TextFieldAlertTakesWhatIsTypedWhileItAppears)
+{
+    PresetAlert preset("Rock");
+    root->presentViewController(preset.alert, true);
+    auto field = preset.alert->textFields().front();
+    EXPECT_FALSE(field->isEditing());
+    for (const char c : std::string(" live"))
+        EXPECT_TRUE(window->sendKeyPress(juce::KeyPress(c, juce::ModifierKeys(), (juce::juce_wchar)c)));
+    settle();
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->text(), "Rock live");
+    tapButton(*preset.alert, 1);
+    settle();
+    EXPECT_EQ(preset.stored, (std::vector<std::string>{"Rock live"}));
 }
 
 ::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 6)

@@ -1,6 +1,7 @@
 // The desktop file chooser's panel driven through its controls: a path typed into the file-name field and the
 // return key (absolute, relative, "~", names outside ASCII, a folder, nothing there), the filters it offers for a
-// request and what each lists, a double-clicked file, cancel, and a panel that goes away unanswered.
+// request and what each lists (every name shown whole, the lists opening inside the dialog), a double-clicked file,
+// cancel, and a panel that goes away unanswered.
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/dispatch/Dispatch.h"
 #include "tests/support/ParamName.h"
@@ -289,6 +290,42 @@ TEST_F(ChooserPanel, FirstFilterNamesItsExtensions)
     auto panel = makePanel();
     EXPECT_EQ(panel->filterChoice().getItemText(0), "Supported files (*.wav, *.flac)");
     EXPECT_EQ(panel->filterChoice().getItemText(1), "All files");
+}
+
+// The importer's request: the readers' thirteen extensions, or any file.
+TEST_F(ChooserPanel, EveryFilterNameShowsWholeAndTheListsOpenInsideTheDialog)
+{
+    DocumentChooser::Request request = importRequest();
+    request.extensions = std::vector<std::string>{"wav", "wave", "aiff", "aif", "aifc", "mp3", "m4a",
+                                                  "mp4", "dff",  "dsf",  "wsd", "flac", "fla"};
+    auto panel = makePanel(request);
+    juce::ComboBox& box = panel->filterChoice();
+    const juce::String name = box.getItemText(0);
+    ASSERT_TRUE(name.endsWith("*.flac, *.fla)")) << name;
+    // The box draws its text in its label: the whole name fits there without being squeezed.
+    juce::Label* shown = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getText(), name);
+    const int room = shown->getWidth() - shown->getBorderSize().getLeftAndRight();
+    EXPECT_LE(shown->getFont().getStringWidth(name), room)
+        << "box " << box.getWidth() << ", panel " << panel->getWidth();
+    // Its list, and the folder path's, open as parts of the dialog (here the panel is the top of its hierarchy),
+    // with room there for the whole name.
+    juce::Label any;
+    const auto options = box.getLookAndFeel().getOptionsForComboBoxPopupMenu(box, any);
+    EXPECT_EQ(options.getParentComponent(), panel.get());
+    int itemWidth = 0, itemHeight = 0;
+    box.getLookAndFeel().getIdealPopupMenuItemSize(name, false, options.getStandardItemHeight(), itemWidth, itemHeight);
+    EXPECT_LE(itemWidth + 2 * box.getLookAndFeel().getPopupMenuBorderSize(), panel->getWidth());
+    juce::ComboBox* path = nullptr;
+    for (auto* child : panel->browser().getChildren())
+        if (auto* combo = dynamic_cast<juce::ComboBox*>(child))
+            path = combo;
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->getLookAndFeel().getOptionsForComboBoxPopupMenu(*path, any).getParentComponent(), panel.get());
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // bar, the results controller added as a child under the bar and shown while there is text, the updater told at
 // activation, changes and the end, the delegate's will/did calls around presentation and dismissal, Cancel,
 // the dimming when asked for, touches let through to the screen beneath where nothing of the search shows, the
-// keyboard kept by the bar when the results take first responder as they appear, and the whole presentation left
-// to the results while the bar is hidden.
+// keyboard kept by the bar when the results take first responder as they appear, typing begun while the
+// presentation runs reaching the bar in order, and the whole presentation left to the results while the bar is
+// hidden.
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISearchController.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/ParamName.h"
@@ -281,6 +283,105 @@ TEST_P(SearchBarKeyboard, StaysWithTheBarWhenTheResultsTakeFirstResponderAsTheyA
 INSTANTIATE_TEST_SUITE_P(Presentations, SearchBarKeyboard,
                          ::testing::Values(ResponderCase{"Animated", true}, ResponderCase{"Immediate", false}),
                          testsupport::byName);
+
+// Key presses as the window gets them from the desktop when no editor takes them.
+std::vector<juce::KeyPress> keysOf(const std::string& text)
+{
+    std::vector<juce::KeyPress> keys;
+    for (const char c : text)
+        keys.emplace_back(c == '\b' ? juce::KeyPress::backspaceKey : (int)c, juce::ModifierKeys(),
+                          c == '\b' ? 0 : (juce::juce_wchar)c);
+    return keys;
+}
+
+// Typing that begins while the presentation is still running (every 40 ms from the click on, or from a moment
+// later) reaches the bar whole and in order once it takes the keyboard, with what is typed after.
+struct EarlyTypingCase {
+    std::string name;
+    double firstKeyAfter; // seconds after the presentation began
+};
+
+void PrintTo(const EarlyTypingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SearchBarEarlyTyping : public SearchController, public ::testing::WithParamInterface<EarlyTypingCase>
+{
+};
+
+TEST_P(SearchBarEarlyTyping, ReachesTheBarInOrderOnceItTakesTheKeyboard)
+{
+    host->presentViewController(search, true);
+    const double keyInterval = 0.04;
+    double now = 0;
+    AnimationClock::shared().advance(GetParam().firstKeyAfter);
+    now += GetParam().firstKeyAfter;
+    for (const auto& key : keysOf("aurora")) {
+        UITextField* field = search->searchBar()->searchTextField();
+        if (field->isEditing())
+            field->insertText(juce::String::charToString(key.getTextCharacter()).toStdString()); // its editor's
+        else
+            EXPECT_TRUE(window->sendKeyPress(key)) << "kept at " << now << " s";
+        AnimationClock::shared().advance(keyInterval);
+        now += keyInterval;
+    }
+    AnimationClock::shared().advance(UIViewController::presentationDuration);
+    EXPECT_TRUE(search->searchBar()->isEditing());
+    EXPECT_EQ(search->searchBar()->text(), "aurora");
+    std::vector<std::string> updates;
+    for (const auto& call : log.calls)
+        if (call.rfind("update:", 0) == 0)
+            updates.push_back(call);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back(), "update:aurora");
+    EXPECT_FALSE(search->searchBar()->searchTextField()->isAwaitingKeyboard());
+    // Typing goes on as usual; keys no editor takes are kept for nobody now.
+    EXPECT_FALSE(window->sendKeyPress(keysOf("x").front()));
+    EXPECT_EQ(search->searchBar()->text(), "aurora");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SearchBarEarlyTyping,
+                         ::testing::Values(EarlyTypingCase{"AtOnce", 0}, EarlyTypingCase{"After100ms", 0.1},
+                                           EarlyTypingCase{"After200ms", 0.2}),
+                         testsupport::byName);
+
+TEST_F(SearchController, EarlyBackspaceAndReturnAreTypedAsKeys)
+{
+    host->presentViewController(search, true);
+    for (const auto& key : keysOf("aurx\bora"))
+        EXPECT_TRUE(window->sendKeyPress(key));
+    EXPECT_TRUE(window->sendKeyPress(juce::KeyPress(juce::KeyPress::returnKey)));
+    AnimationClock::shared().advance(UIViewController::presentationDuration + 0.1);
+    EXPECT_EQ(search->searchBar()->text(), "aurora");
+    EXPECT_TRUE(search->searchBar()->isEditing());
+}
+
+// A bar whose delegate does not let editing begin.
+struct RefusingBar : UISearchBarDelegate {
+    bool searchBarShouldBeginEditing(UISearchBar*) override { return false; }
+};
+
+TEST_F(SearchController, KeysKeptForABarThatDoesNotTakeTheKeyboardReachNoField)
+{
+    RefusingBar refusing;
+    search->searchBar()->setDelegate(&refusing);
+    host->presentViewController(search, true);
+    for (const auto& key : keysOf("lost"))
+        EXPECT_TRUE(window->sendKeyPress(key));
+    AnimationClock::shared().advance(UIViewController::presentationDuration + 0.1);
+    EXPECT_FALSE(search->searchBar()->isEditing());
+    EXPECT_EQ(search->searchBar()->text(), "");
+    EXPECT_FALSE(search->searchBar()->searchTextField()->isAwaitingKeyboard());
+    // Another field that takes the keyboard later gets none of them, and nothing is kept any more.
+    auto field = UITextField::create(CGRectMake(20, 300, 200, 30));
+    host->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(window->sendKeyPress(keysOf("x").front()));
+    field->resignFirstResponder();
+    search->searchBar()->setDelegate(&listener);
+}
 
 TEST_F(SearchController, HiddenBarLeavesTheWholePresentationToTheResults)
 {

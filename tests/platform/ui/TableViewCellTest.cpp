@@ -1,7 +1,8 @@
-// Table cells on their own: the styles' layout of text, detail and image, the accessories (the chevron and the
-// checkmark drawn in code, a view of the owner's), the selected background with its fade, and reuse clearing
-// the cell's state.
+// Table cells on their own: the styles' layout of text, detail and image (again when a label gets a new text or
+// font), the accessories (the chevron and the checkmark drawn in code, a view of the owner's), the selected
+// background with its fade, and reuse clearing the cell's state.
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using platform::ui::AnimationClock;
 using platform::ui::ViewSnapshot;
@@ -67,6 +69,34 @@ TEST_F(TableViewCell, ValueOneSetsTheDetailAgainstTheRightEdge)
     cell->layoutIfNeeded();
     EXPECT_GE(cell->detailTextLabel()->frame().size.width, cell->detailTextLabel()->sizeThatFits({375, 44}).width);
     EXPECT_LE(CGRectGetMaxX(cell->textLabel()->frame()) + 8, cell->detailTextLabel()->frame().origin.x + 0.01);
+}
+
+TEST_F(TableViewCell, ANewTextOrFontInItsLabelsLaysTheCellOutAgain)
+{
+    auto cell = make(UITableViewCellStyleValue1);
+    cell->textLabel()->setText("Buffer Size");
+    cell->detailTextLabel()->setText("256");
+    cell->layoutIfNeeded();
+    ASSERT_FALSE(cell->needsLayout());
+
+    // The cell handed out again for another row: a longer value gets the room it needs.
+    cell->textLabel()->setText("Real-Time Conversion");
+    cell->detailTextLabel()->setText("High Quality");
+    EXPECT_TRUE(cell->needsLayout());
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->detailTextLabel()->fittedLines(), std::vector<juce::String>{"High Quality"});
+    EXPECT_EQ(cell->textLabel()->fittedLines(), std::vector<juce::String>{"Real-Time Conversion"});
+    EXPECT_GE(cell->detailTextLabel()->frame().size.width, cell->detailTextLabel()->sizeThatFits({375, 44}).width);
+
+    // A larger font too.
+    cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(24));
+    EXPECT_TRUE(cell->needsLayout());
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->detailTextLabel()->fittedLines(), std::vector<juce::String>{"High Quality"});
+
+    // The same text again changes nothing.
+    cell->detailTextLabel()->setText("High Quality");
+    EXPECT_FALSE(cell->needsLayout());
 }
 
 TEST_F(TableViewCell, SubtitleStacksTextOverDetailAndDefaultMakesRoomForTheImage)

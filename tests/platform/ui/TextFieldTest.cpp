@@ -1,6 +1,8 @@
 // Text fields: the delegate's calls in order around editing, refused changes, ranges in characters (Japanese
-// included), the return key, the clear button (shown by its mode, tapped through the window, drawn), and Japanese
-// drawn from the fallback face as labels draw it.
+// included), the return key, the clear button (shown by its mode, tapped through the window, drawn), Japanese
+// drawn from the fallback face as labels draw it, and a touch on a cover that ends the editing and steps aside
+// going on to what lies beneath.
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITextField.h"
@@ -310,3 +312,76 @@ TEST(UITextField, AFieldThatBeginsEditingTakesTheFirstResponderFromAnother)
     second->setEnabled(false);
     EXPECT_FALSE(second->becomeFirstResponder()) << "a disabled field never takes the keyboard";
 }
+
+namespace
+{
+
+// A cover over a button while a field is edited, as a search screen lays one over its results: touched, it may take
+// the keyboard away and may step aside (hide). Only when it does both does the same touch go on to the button.
+struct CoverCase {
+    const char* name;
+    bool endsEditing;
+    bool hides;
+    bool fieldEditing; // whether the field was being edited when the touch began
+    int buttonTaps;    // what the button beneath then gets from one tap
+    int coverTaps;     // what the cover gets (touch up inside: a touch it kept stays its own, hidden or not)
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CoverOverAButton : public ::testing::TestWithParam<CoverCase>
+{
+};
+
+TEST_P(CoverOverAButton, PassesTheTouchOnOnlyWhenItEndedTheEditingAndSteppedAside)
+{
+    const CoverCase& c = GetParam();
+    auto window = UIWindow::create(CGRectMake(0, 0, 400, 600));
+    auto root = UIView::create();
+    window->setRootView(root);
+    window->layoutIfNeeded();
+    auto field = UITextField::create(CGRectMake(20, 20, 200, 30));
+    root->addSubview(field);
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 100, 400, 100), UIButtonTypeCustom);
+    int buttonTaps = 0, buttonDowns = 0, coverTaps = 0;
+    button->addTarget([&](UIControl*, UIEvent*) { ++buttonTaps; }, UIControlEventTouchUpInside);
+    button->addTarget([&](UIControl*, UIEvent*) { ++buttonDowns; }, UIControlEventTouchDown);
+    root->addSubview(button);
+    auto cover = std::make_shared<UIButton>(CGRectMake(0, 60, 400, 540), UIButtonTypeCustom);
+    UIButton* coverView = cover.get();
+    cover->addTarget(
+        [&](UIControl*, UIEvent*) {
+            if (c.endsEditing) {
+                field->resignFirstResponder();
+            }
+            if (c.hides) {
+                coverView->setHidden(true);
+            }
+        },
+        UIControlEventTouchDown);
+    cover->addTarget([&](UIControl*, UIEvent*) { ++coverTaps; }, UIControlEventTouchUpInside);
+    root->addSubview(cover);
+    if (c.fieldEditing) {
+        ASSERT_TRUE(field->becomeFirstResponder());
+    }
+
+    window->sendTouchBegan({200, 150}, 1);
+    window->sendTouchEnded({200, 150}, 1.05);
+    EXPECT_EQ(buttonTaps, c.buttonTaps);
+    EXPECT_EQ(buttonDowns, c.buttonTaps) << "the button saw the touch begin as well";
+    EXPECT_EQ(coverTaps, c.coverTaps);
+    EXPECT_EQ(field->isEditing(), c.fieldEditing && !c.endsEditing);
+    field->resignFirstResponder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoverOverAButton,
+                         ::testing::Values(CoverCase{"EndsEditingAndHides", true, true, true, 1, 0},
+                                           CoverCase{"EndsEditingAndStays", true, false, true, 0, 1},
+                                           CoverCase{"HidesWithoutEndingEditing", false, true, true, 0, 1},
+                                           CoverCase{"HidesWhileNothingIsEdited", false, true, false, 0, 1}),
+                         testsupport::byName);
+
+} // namespace

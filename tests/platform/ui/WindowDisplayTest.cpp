@@ -1,6 +1,8 @@
 // The real window on a virtual display: a click and a drag made by xdotool reach the view as one touch, at the
 // points the view's transform gives; the wheel scrolls and the keyboard types into a text field, whose editor
-// draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen.
+// draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen;
+// the chooser's filter list opens on one click and stays over its dialog when the dialog is raised, and one click
+// on Cancel cancels.
 // Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,6 +226,118 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
     EXPECT_NE(output.find("chosen " + song.string() + "\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("cancelled"), std::string::npos) << output;
+#endif
+}
+
+/// A rectangle the probe reported ("what X Y W H" on the screen).
+[[maybe_unused]] std::optional<juce::Rectangle<int>> placeOf(const std::string& output, const std::string& what)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (words >> name >> x >> y >> w >> h && name == what)
+            return juce::Rectangle<int>(x, y, w, h);
+    }
+    return std::nullopt;
+}
+
+/// Pixels that differ between two photographs of the same place, outside a band of rows.
+[[maybe_unused]] int changedPixels(const juce::Image& a, const juce::Image& b, juce::Range<int> rowsLeftOut)
+{
+    int changed = 0;
+    for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y) {
+        if (rowsLeftOut.contains(y))
+            continue;
+        for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
+            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    }
+    return changed;
+}
+
+TEST(UIWindowOnDisplay, TheChoosersFilterListOpensOnOneClickAndStaysOverTheDialogThatIsRaised)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (!testsupport::haveProgram(tool))
+            GTEST_SKIP() << tool << " is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh"),
+               before = dir.file("before.png"), open = dir.file("open.png"), closed = dir.file("closed.png");
+    // Photographs the chooser's panel, clicks its filter box once and raises the dialog at once, as a window manager
+    // does with a window that is clicked (JUCE asks it to on every press, and it may do so after the list has
+    // shown); photographs the panel with the list open, clicks the box again to close the list, photographs the
+    // panel again and clicks Cancel once.
+    const std::string text = "#!/bin/sh\n"
+                             "HOME='" +
+                             dir.path().string() + "' '" VIRELO_UI_PROBE_PATH "' --chooser > '" + out.string() +
+                             "' 2> '" + err.string() +
+                             "' &\n"
+                             "P=$!\n"
+                             "i=0\n"
+                             "while ! grep -q '^chooser' '" +
+                             out.string() +
+                             "'; do\n"
+                             "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 3; }\n"
+                             "  kill -0 $P 2>/dev/null || exit 4\n"
+                             "  sleep 0.1\n"
+                             "done\n"
+                             "D=$(timeout 30 xdotool search --sync --onlyvisible --name '^Import$' | head -1)\n"
+                             "[ -n \"$D\" ] || { kill $P; exit 5; }\n"
+                             "set -- $(grep '^panel' '" +
+                             out.string() +
+                             "'); PANEL=\"$4x$5+$2+$3\"\n"
+                             "set -- $(grep '^filter' '" +
+                             out.string() +
+                             "'); FX=$(($2+$4/2)); FY=$(($3+$5/2))\n"
+                             "set -- $(grep '^cancel' '" +
+                             out.string() +
+                             "'); CX=$(($2+$4/2)); CY=$(($3+$5/2))\n"
+                             "sleep 0.5\n"
+                             "import -window root -crop $PANEL +repage '" +
+                             before.string() +
+                             "'\n"
+                             "xdotool mousemove $FX $FY click 1\n"
+                             "xdotool windowraise $D\n"
+                             "sleep 0.7\n"
+                             "import -window root -crop $PANEL +repage '" +
+                             open.string() +
+                             "'\n"
+                             "xdotool mousemove $FX $FY click 1\n"
+                             "sleep 0.7\n"
+                             "import -window root -crop $PANEL +repage '" +
+                             closed.string() +
+                             "'\n"
+                             "xdotool mousemove $CX $CY click 1\n"
+                             "i=0\n"
+                             "while kill -0 $P 2>/dev/null; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
+                             "  sleep 0.1\n"
+                             "done\n"
+                             "wait $P\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+                                               "' > /dev/null 2>&1");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
+    EXPECT_NE(output.find("cancelled"), std::string::npos) << "one click on Cancel cancels\n" << output;
+    const auto panel = placeOf(output, "panel"), filter = placeOf(output, "filter");
+    ASSERT_TRUE(panel && filter) << output;
+    const juce::Image atRest = juce::ImageFileFormat::loadFrom(juce::File(before.string()));
+    const juce::Image listOpen = juce::ImageFileFormat::loadFrom(juce::File(open.string()));
+    const juce::Image listClosed = juce::ImageFileFormat::loadFrom(juce::File(closed.string()));
+    ASSERT_TRUE(atRest.isValid() && listOpen.isValid() && listClosed.isValid());
+    // The rows of the file-name field and the filter box change as the box takes the keyboard focus; the list of
+    // two filters is at least two rows of 20 points, across most of the box's width.
+    const int filterTop = filter->getY() - panel->getY();
+    const juce::Range<int> focusRows(filterTop - 40, filterTop + filter->getHeight() + 2);
+    EXPECT_GT(changedPixels(atRest, listOpen, focusRows), filter->getWidth() / 2 * 10)
+        << "the list does not show over the dialog";
+    EXPECT_LT(changedPixels(atRest, listClosed, focusRows), 50) << "the second click did not close the list";
 #endif
 }
 
