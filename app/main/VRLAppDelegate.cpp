@@ -22,6 +22,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/services/CrashMarker.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/UIAlertController.h"
@@ -104,6 +105,13 @@ bool isInsideFolder(const std::string& path, const std::string& folder)
         if (inner == real.end() || *inner != *outer)
             return false;
     return true;
+}
+
+/// Brings the key window to the user (a later start of the program, the desktop's Raise).
+void bringKeyWindowToFront()
+{
+    if (auto window = UIApplication::sharedApplication().keyWindow())
+        window->bringToFront();
 }
 
 VireloApplication* runningApplication()
@@ -226,12 +234,18 @@ void VRLAppDelegate::startServing()
     watch->observeHostAndEqualiser();
     if (std::string error; !watch->startServing(&error))
         std::fprintf(stderr, "virelo: the watch bridge is not served: %s\n", error.c_str());
-    // A later `virelo FILE...` hands its files to this instance.
+    // A later `virelo [FILE...]` hands its files to this instance and brings its window to the front.
     handOff = std::make_unique<platform::ui::ApplicationHandOff>(
-        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); });
+        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); },
+        bringKeyWindowToFront);
     if (std::string error; !handOff->serve(platform::ui::ApplicationHandOff::defaultSocketPath(), &error)) {
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
         handOff.reset();
+    }
+    // The desktop's media widgets may ask for the window too (MPRIS Raise, on the bus thread).
+    if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
+        center->setRaiseHandler([] { dispatch::mainQueue().async(bringKeyWindowToFront); });
+        raiseOnDesktop = true;
     }
     // The desktop's media keys and widgets: through the receiving screen on top, else to the host directly.
     if (VRLHost::getInstance() != nullptr) {
@@ -255,6 +269,11 @@ void VRLAppDelegate::stopServing()
         receivingRemote = false;
     }
     handOff.reset();
+    if (raiseOnDesktop) {
+        if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter())
+            center->setRaiseHandler({});
+        raiseOnDesktop = false;
+    }
     if (watch) {
         watch->stopServing();
         watch.reset();

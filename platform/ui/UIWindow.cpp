@@ -118,6 +118,14 @@ public:
 
     HostComponent& host() const { return *content; }
 
+    /// Restored when minimised, raised above the other windows and given the focus.
+    void bringToFront()
+    {
+        if (isMinimised())
+            setMinimised(false);
+        toFront(true);
+    }
+
     // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
     // state only when the window moves or resizes, so it is also looked at when the window is mapped again and a
     // moment after it loses the focus (a window being minimised loses it first); no timer runs otherwise.
@@ -245,6 +253,12 @@ void UIWindow::makeKeyAndVisible(const std::string& title)
         UIScreen::mainScreen().setScale(display->scale);
     UIScreen::mainScreen().setBounds(bounds());
     host = std::make_unique<Host>(title, *this);
+}
+
+void UIWindow::bringToFront()
+{
+    if (host)
+        host->window.bringToFront();
 }
 
 void UIWindow::sendTouchBegan(CGPoint point, double timestamp)
