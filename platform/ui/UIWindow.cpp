@@ -7,6 +7,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "platform/ui/WindowManagerHints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,11 +100,14 @@ public:
                                    UIWindow::maximumWidth, UIWindow::maximumHeight + titleHeight);
         setConstrainer(constrainer.get());
         setTopLeftPosition(0, 0);
+        tellSizeLimits();
         setVisible(true);
     }
 
     ~HostWindow() override
     {
+        if (auto* peer = getPeer())
+            platform::ui::WindowManagerHints::clearSizeLimits(*peer);
         setConstrainer(nullptr);
         clearContentComponent();
     }
@@ -157,6 +161,14 @@ private:
     static constexpr int kMinimisedLookDelayMs = 250;
 
     bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
+    // The window manager keeps the window within its limits too, when the desktop resizes it.
+    void tellSizeLimits()
+    {
+        if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
+            platform::ui::WindowManagerHints::setSizeLimits(
+                *peer, constrainer->getMinimumWidth(), constrainer->getMinimumHeight(), constrainer->getMaximumWidth(),
+                constrainer->getMaximumHeight());
+    }
     void lookAtMinimisedState()
     {
         if (auto* peer = getPeer(); peer != nullptr && isApplicationKeyWindow())
