@@ -10,6 +10,7 @@
 #include "app/services/VRLUsageLogger.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/shell/VRLSongPlayerViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
@@ -343,6 +344,22 @@ TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer
     ASSERT_TRUE(pumpUntil([&] { return host->getSongList().size() == kListPaths.size(); }));
     EXPECT_TRUE(pumpUntil([&] { return host->getPlayPosition() > 0.4; })) << host->getPlayPosition();
     EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+}
+
+// After a relaunch the stored song comes back under its player; going back shows the browser's page, and the
+// title names that page (not the product's name).
+TEST_F(SongListScreen, BackFromTheResumedPlayerTheTitleNamesTheShownPage)
+{
+    rig.settings->setResumePlayback(true);
+    rig.settings->setSongListType(1);
+    rig.settings->setSongListSortType(3);
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[1]));
+    show();
+    ASSERT_EQ(nav->viewControllers().size(), 2u) << "the resumed player";
+    nav->popViewControllerAnimated(false);
+    settle();
+    ASSERT_EQ(nav->topViewController(), root.get());
+    EXPECT_EQ(root->navigationItem().title(), platform::Bundle::mainBundle().localizedString("Albums"));
 }
 
 TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNextAppearance)
