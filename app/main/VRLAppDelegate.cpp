@@ -308,19 +308,32 @@ bool VRLAppDelegate::openURL(UIApplication&, const std::string& path)
     }
     if (folder) {
         // A folder may be large: its playable files are copied on the global queue, then the library re-reads
-        // Documents. Files the player cannot play stay where they are, as handed-over single files do.
+        // Documents. Files the player cannot play stay where they are, as handed-over single files do; those that
+        // bear an audio file's name but that no reader opens are named, as paths that cannot be read are.
         ++*counter;
         dispatch::globalQueue().async([path, documents, counter] {
-            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [](const std::string& name) {
-                return VRLDocumentsFileMonitor::supportsFile(name);
+            std::vector<std::string> refused;
+            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [&refused](const std::string& file) {
+                if (!VRLDocumentsFileMonitor::supportsFile(file))
+                    return false;
+                if (VRLDocumentsFileMonitor::readsFile(file))
+                    return true;
+                refused.push_back(file);
+                return false;
             });
+            for (const std::string& file : refused)
+                std::fprintf(stderr, "virelo: cannot read %s\n", file.c_str());
             VRLDocumentsFileMonitor::sharedInstance().fetch();
             --*counter;
         });
         return true;
     }
-    if (!VRLDocumentsFileMonitor::supportsFile(path))
-        return true; // unsupported files stay where they are
+    if (!VRLDocumentsFileMonitor::supportsFile(path) || !std::filesystem::is_regular_file(status))
+        return true; // unsupported files, FIFOs and devices stay where they are
+    // A file that only bears an audio file's name is refused, so that whoever handed it over hears of it; the
+    // reader reads no more than the file's header.
+    if (!VRLDocumentsFileMonitor::readsFile(path))
+        return false;
     // The copy reaches the library through the Documents monitor's own change detection.
     ++*counter;
     dispatch::globalQueue().async([path, documents, counter] {

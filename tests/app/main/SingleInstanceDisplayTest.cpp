@@ -2,6 +2,7 @@
 // other hands over (its song, when it has one, reaches the running player's library folder) and exits 0. The
 // window's class is the one the desktop entry names. Skipped when xvfb-run, xdotool or xprop is missing.
 #include "tests/support/ParamName.h"
+#include "tests/support/SongFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -71,7 +72,7 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "song.flac";
     fs::create_directories(song.parent_path());
-    std::ofstream(song) << "SONG";
+    ASSERT_TRUE(testsupport::writeSongFile(song, "SONG"));
     const fs::path copy = sandbox.documents() / "song.flac";
     const fs::path report = sandbox.root() / "report.txt", errFirst = sandbox.root() / "err-first.txt",
                    errSecond = sandbox.root() / "err-second.txt", script = sandbox.root() / "run.sh";
@@ -132,8 +133,9 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     ASSERT_FALSE(wmClass.empty());
     EXPECT_EQ(lines["CLASS"], "\"" + wmClass + "\", \"" + wmClass + "\"") << context;
     if (c.secondHasSong) {
-        EXPECT_EQ(readWhole(copy), "SONG") << "the handed song reached the running player's library folder\n"
-                                           << context;
+        EXPECT_EQ(readWhole(copy), testsupport::songFileText("flac", "SONG"))
+            << "the handed song reached the running player's library folder\n"
+            << context;
     }
 }
 
