@@ -156,6 +156,11 @@ struct StandInCase {
     std::string unknownArtist, unknownAlbum, variousArtists;
 };
 
+void PrintTo(const StandInCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StandInNames : public ::testing::TestWithParam<StandInCase>
 {
 };
