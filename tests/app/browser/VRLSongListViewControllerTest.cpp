@@ -10,7 +10,6 @@
 #include "app/services/VRLUsageLogger.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
 #include "app/shell/VRLSongPlayerViewController.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
@@ -360,7 +359,9 @@ TEST_F(SongListScreen, BackFromTheResumedPlayerTheTitleNamesTheShownPage)
     nav->popViewControllerAnimated(false);
     settle();
     ASSERT_EQ(nav->topViewController(), root.get());
-    EXPECT_EQ(root->navigationItem().title(), platform::Bundle::mainBundle().localizedString("Albums"));
+    ASSERT_NE(root->hiResBrowser(), nullptr);
+    EXPECT_EQ(root->hiResBrowser()->page(), 3);
+    EXPECT_EQ(root->navigationItem().title(), root->hiResBrowser()->retrieveTabTitle(3)) << "the Albums page";
 }
 
 TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNextAppearance)
