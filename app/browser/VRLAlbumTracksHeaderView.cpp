@@ -32,8 +32,15 @@ Header make(double width, double height, const std::optional<Texts>& texts)
 {
     Header result;
     result.view = UIView::create(CGRectMake(0, 0, width, height));
-    result.view->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    // Opaque, so that the rows that scroll under the pinned header do not show through it: the header colour is
+    // translucent, and the screen's background (which lies behind the clear table) is put under it, so that the
+    // header looks as it always did.
+    result.view->setBackgroundColor(VRLBrowserTheme::backgroundColor());
     result.view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto shade = UIView::create(CGRectMake(0, 0, width, height));
+    shade->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    shade->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    result.view->addSubview(shade);
 
     if (texts.has_value()) {
         result.artwork = UIImageView::create(CGRectInset(CGRectMake(0, 0, height, height), 8, 8));

@@ -2,6 +2,7 @@
 // The 96-point header that opens an album on the album tracks screens: the artwork at the left, then the album
 // title, the album artist (on the screens reached from formats and sample rates), the song count with minutes,
 // and the year; a 1-point line at the bottom. A section without an album shows only the background and the line.
+// The header is opaque, so the rows that scroll under it while it is pinned stay hidden.
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIView.h"
 

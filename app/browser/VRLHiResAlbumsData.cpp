@@ -37,7 +37,8 @@ std::string VRLHiResAlbumsData::keyOfAlbum(const AlbumProperty& album)
         return {};
     if (!rep->sortAlbumTitle().empty())
         return rep->sortAlbumTitle();
-    return platformtext::uppercaseString(trimArticle(rep->albumTitle()));
+    // The title the row shows: an album without an album tag shows, and is filed by, its folder's name.
+    return platformtext::uppercaseString(trimArticle(rep->validatedAlbumTitle()));
 }
 
 std::string VRLHiResAlbumsData::createDescString(const SongArray& songs)

@@ -56,8 +56,8 @@ public:
 
     void loadData() override;
 
-    /// The section key of an album: the representative's sort album title as stored, else its album title
-    /// without the article, upper-cased.
+    /// The section key of an album: the representative's sort album title as stored, else the album title the row
+    /// shows (its validated one: the folder's name for an untagged album) without the article, upper-cased.
     static std::string keyOfAlbum(const AlbumProperty& album);
     /// "N song(s)[, M min]" of the songs.
     static std::string createDescString(const SongArray& songs);

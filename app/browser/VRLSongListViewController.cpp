@@ -41,6 +41,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace
@@ -828,12 +829,25 @@ VRLSongListViewController::ImportOutcome VRLSongListViewController::importDocume
         return ImportOutcome::unsupported;
     }
     // The file is copied, never moved, under a cleaned free name; DocumentsFileCopier refuses anything but a
-    // regular file and leaves nothing behind when the copy fails. The Documents monitor sees the new file.
+    // regular file and leaves nothing behind when the copy fails. The Documents monitor sees the new file. A file
+    // that only bears an audio file's name (no reader opens it) is not copied: the alert names it, as it names a
+    // file of another type. The reader reads the file's header, away from the main thread.
     const std::string source = url.string();
     const std::string documents = VRLApplicationPaths::documentsDirectory();
     const std::string inbox = UIDocumentPickerViewController::inboxFolder().string();
     ++*imports;
-    dispatch::globalQueue().async([source, documents, inbox, counter = imports] {
+    std::weak_ptr<bool> guard = alive;
+    dispatch::globalQueue().async([this, guard, url, source, documents, inbox, counter = imports] {
+        struct stat info = {};
+        if (::stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            !VRLDocumentsFileMonitor::readsFile(source)) {
+            dispatch::mainQueue().async([this, guard, url] {
+                if (guard.lock())
+                    presentUnsupportedFileAlert(url);
+            });
+            --*counter;
+            return;
+        }
         const auto outcome = DocumentsFileCopier::copyFile(source, documents);
         // The picker's own copy in the inbox is no longer needed once it is in Documents.
         if (outcome.result == DocumentsFileCopier::Result::copied && !inbox.empty() && isInside(source, inbox)) {

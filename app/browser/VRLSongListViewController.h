@@ -147,7 +147,8 @@ public:
     static void declareDocumentTypes();
     void importButtonPushed();
     void documentPicker(UIDocumentPickerViewController* controller, const std::filesystem::path& url) override;
-    /// The picked file's handling: ignored (no path, nothing there, a folder), the alert, or the copy scheduled.
+    /// The picked file's handling: ignored (no path, nothing there, a folder), the alert, or the copy scheduled
+    /// (a file that no reader opens then gets the alert instead, once its header has been read).
     ImportOutcome importDocument(const std::filesystem::path& url);
     void presentUnsupportedFileAlert(const std::filesystem::path& url);
     /// Copies scheduled on the global queue and not yet finished.

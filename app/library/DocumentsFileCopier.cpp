@@ -193,10 +193,10 @@ FolderId folderIdOf(int fd)
 // walk into its own copy as it grows.
 using FolderIds = std::vector<FolderId>;
 
-// Copies the contents of folder srcFd into folder dstFd: regular files (those the filter takes) and subfolders
-// holding any, except the `skipped` folders; counts the files copied.
-bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFilter& filter, const FolderIds& skipped,
-              size_t& files)
+// Copies the contents of folder srcFd (at sourcePath) into folder dstFd: regular files (those the filter takes) and
+// subfolders holding any, except the `skipped` folders; counts the files copied.
+bool copyTree(int srcFd, const std::string& sourcePath, int dstFd, int depth,
+              const DocumentsFileCopier::FileFilter& filter, const FolderIds& skipped, size_t& files)
 {
     if (depth > kMaxDepth)
         return true;
@@ -225,7 +225,8 @@ bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFi
             }
             Fd subOut(::openat(dstFd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             size_t inside = 0;
-            if (!subOut.valid() || !copyTree(sub.get(), subOut.get(), depth + 1, filter, skipped, inside)) {
+            if (!subOut.valid() ||
+                !copyTree(sub.get(), joinPath(sourcePath, child), subOut.get(), depth + 1, filter, skipped, inside)) {
                 ok = false;
                 break;
             }
@@ -233,7 +234,7 @@ bool copyTree(int srcFd, int dstFd, int depth, const DocumentsFileCopier::FileFi
             if (inside == 0 && filter)
                 ::unlinkat(dstFd, child.c_str(), AT_REMOVEDIR); // nothing the filter took: no empty folder
         } else if (S_ISREG(st.st_mode)) {
-            if (filter && !filter(child))
+            if (filter && !filter(joinPath(sourcePath, child)))
                 continue; // left where it is
             DocumentsFileCopier::Result status;
             Fd in = openRegularSource(srcFd, child.c_str(), true, status);
@@ -361,7 +362,7 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
             if (tree.valid())
                 skipped.push_back(folderIdOf(tree.get()));
             bool copied = tree.valid() && ::fchmod(tree.get(), 0755) == 0 &&
-                          copyTree(src.get(), tree.get(), 0, filter, skipped, files);
+                          copyTree(src.get(), source, tree.get(), 0, filter, skipped, files);
             if (copied && files == 0 && filter) {
                 removeTree(stageFd.get(), stageLeaf);
                 outcome.result = Result::nothingToCopy;
@@ -408,7 +409,7 @@ DocumentsFileCopier::Outcome DocumentsFileCopier::copyFolder(const std::string& 
     if (tree.valid())
         skipped.push_back(folderIdOf(tree.get()));
     size_t files = 0;
-    if (!tree.valid() || !copyTree(src.get(), tree.get(), 0, filter, skipped, files)) {
+    if (!tree.valid() || !copyTree(src.get(), source, tree.get(), 0, filter, skipped, files)) {
         removeTree(dirFd.get(), leaf);
         outcome.destination.clear();
         outcome.result = Result::writeFailed;

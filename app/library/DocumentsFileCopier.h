@@ -19,8 +19,8 @@ public:
         writeFailed,    ///< the destination folder is missing or the copy could not be written
         nothingToCopy,  ///< a folder holding no file that the filter takes: nothing was made
     };
-    /// Takes a file of a folder copy by its name (the last path component).
-    using FileFilter = std::function<bool(const std::string& fileName)>;
+    /// Takes a file of a folder copy by its path: the source folder's path joined with the file's path inside it.
+    using FileFilter = std::function<bool(const std::string& path)>;
 
     struct Outcome {
         Result result = Result::notFound;

@@ -2,6 +2,7 @@
 
 #include "platform/audiofile/ExtAudioFile.h"
 #include "platform/audiofile/UrlAsset.h"
+#include "platform/foundation/Bundle.h"
 
 #include <cmath>
 #include <limits>
@@ -61,28 +62,24 @@ std::optional<bool> cloudItem(const MPMediaItem& item)
 
 } // namespace
 
-const std::string& _localizableString_VariousArtists()
+std::string _localizableString_VariousArtists()
 {
-    static const std::string text = "Various Artists";
-    return text;
+    return platform::Bundle::mainBundle().localizedString("Various Artists");
 }
 
-const std::string& _localizableString_UnknownAlbum()
+std::string _localizableString_UnknownAlbum()
 {
-    static const std::string text = "Unknown Album";
-    return text;
+    return platform::Bundle::mainBundle().localizedString("Unknown Album");
 }
 
-const std::string& _localizableString_UnknownArtist()
+std::string _localizableString_UnknownArtist()
 {
-    static const std::string text = "Unknown Artist";
-    return text;
+    return platform::Bundle::mainBundle().localizedString("Unknown Artist");
 }
 
-const std::string& _localizableString_UnknownFormat()
+std::string _localizableString_UnknownFormat()
 {
-    static const std::string text = "Unknown";
-    return text;
+    return platform::Bundle::mainBundle().localizedString("Unknown");
 }
 
 bool canCopyToDocumentsFolder(const MPMediaItem& item)

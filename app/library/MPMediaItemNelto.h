@@ -49,10 +49,10 @@ std::optional<std::string> sortAlbumTitle(const MPMediaItem& item);
 std::optional<std::string> sortAlbumArtist(const MPMediaItem& item);
 std::optional<std::string> sortComposer(const MPMediaItem& item);
 
-/// The fixed texts, the same in every language.
-const std::string& _localizableString_VariousArtists();
-const std::string& _localizableString_UnknownAlbum();
-const std::string& _localizableString_UnknownArtist();
-const std::string& _localizableString_UnknownFormat();
+/// The stand-in texts, in the user's language.
+std::string _localizableString_VariousArtists();
+std::string _localizableString_UnknownAlbum();
+std::string _localizableString_UnknownArtist();
+std::string _localizableString_UnknownFormat();
 
 } // namespace MPMediaItemNelto

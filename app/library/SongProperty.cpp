@@ -1,5 +1,7 @@
 #include "app/library/SongProperty.h"
 
+#include "platform/foundation/Bundle.h"
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -154,17 +156,18 @@ std::string SongProperty::validatedArtist() const
     return artist_.empty() ? _localizableString_UnknownArtist() : artist_;
 }
 
+// The stand-in names are the user's language's, as every other text the screens show.
 std::string SongProperty::_localizableString_VariousArtists()
 {
-    return "Various Artists";
+    return platform::Bundle::mainBundle().localizedString("Various Artists");
 }
 
 std::string SongProperty::_localizableString_UnknownAlbum()
 {
-    return "Unknown Album";
+    return platform::Bundle::mainBundle().localizedString("Unknown Album");
 }
 
 std::string SongProperty::_localizableString_UnknownArtist()
 {
-    return "Unknown Artist";
+    return platform::Bundle::mainBundle().localizedString("Unknown Artist");
 }

@@ -107,7 +107,8 @@ public:
     bool isLossless() const { return isLossless_; }
     void setIsLossless(bool value) { isLossless_ = value; }
 
-    /// The album title; else the name of the folder holding the file; else "Unknown Album".
+    /// The album title; else the name of the folder holding the file; else "Unknown Album". The stand-in names
+    /// ("Unknown Album", "Various Artists", "Unknown Artist") are localized.
     std::string validatedAlbumTitle() const;
     /// The album artist; else "Various Artists" for a compilation, else the artist; else "Unknown Artist".
     std::string validatedAlbumArtist() const;

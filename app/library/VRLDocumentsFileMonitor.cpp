@@ -1,9 +1,13 @@
 #include "app/library/VRLDocumentsFileMonitor.h"
 
 #include "app/library/VRLApplicationPaths.h"
+#include "engine/foundation/factory/AudioFileReadFactory.h"
+#include "engine/foundation/input/CAudioFileReadBase.h"
 #include "platform/dispatch/CallGate.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cctype>
@@ -80,6 +84,15 @@ bool VRLDocumentsFileMonitor::supportsFile(const std::string& path)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const auto supported = audioFileExtensions();
     return std::find(supported.begin(), supported.end(), extension) != supported.end();
+}
+
+bool VRLDocumentsFileMonitor::readsFile(const std::string& path)
+{
+    if (!supportsFile(path))
+        return false;
+    const std::unique_ptr<CAudioFileReadBase> reader(
+        createAudioFileRead(juce::String::fromUTF8(path.c_str()).toWideCharPointer()));
+    return reader != nullptr;
 }
 
 void VRLDocumentsFileMonitor::setupInstance()

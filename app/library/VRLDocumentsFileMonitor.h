@@ -43,6 +43,10 @@ public:
     static std::vector<std::string> audioFileExtensions();
     /// True when the path's last extension, lower-cased, is a supported one.
     static bool supportsFile(const std::string& path);
+    /// True when the library can read the file: its extension is supported and a reader opens it, as the library
+    /// opens a new file (a file that only bears an audio file's name is refused). Reads the file's header, so it is
+    /// asked off the main thread except for a single file.
+    static bool readsFile(const std::string& path);
 
     void setupInstance();
     /// Starts the folder watch and a first scan on the global queue; does nothing when already monitoring.

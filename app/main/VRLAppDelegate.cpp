@@ -22,6 +22,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/services/CrashMarker.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/UIAlertController.h"
@@ -104,6 +105,13 @@ bool isInsideFolder(const std::string& path, const std::string& folder)
         if (inner == real.end() || *inner != *outer)
             return false;
     return true;
+}
+
+/// Brings the key window to the user (a later start of the program, the desktop's Raise).
+void bringKeyWindowToFront()
+{
+    if (auto window = UIApplication::sharedApplication().keyWindow())
+        window->bringToFront();
 }
 
 VireloApplication* runningApplication()
@@ -226,12 +234,18 @@ void VRLAppDelegate::startServing()
     watch->observeHostAndEqualiser();
     if (std::string error; !watch->startServing(&error))
         std::fprintf(stderr, "virelo: the watch bridge is not served: %s\n", error.c_str());
-    // A later `virelo FILE...` hands its files to this instance.
+    // A later `virelo [FILE...]` hands its files to this instance and brings its window to the front.
     handOff = std::make_unique<platform::ui::ApplicationHandOff>(
-        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); });
+        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); },
+        bringKeyWindowToFront);
     if (std::string error; !handOff->serve(platform::ui::ApplicationHandOff::defaultSocketPath(), &error)) {
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
         handOff.reset();
+    }
+    // The desktop's media widgets may ask for the window too (MPRIS Raise, on the bus thread).
+    if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
+        center->setRaiseHandler([] { dispatch::mainQueue().async(bringKeyWindowToFront); });
+        raiseOnDesktop = true;
     }
     // The desktop's media keys and widgets: through the receiving screen on top, else to the host directly.
     if (VRLHost::getInstance() != nullptr) {
@@ -255,6 +269,11 @@ void VRLAppDelegate::stopServing()
         receivingRemote = false;
     }
     handOff.reset();
+    if (raiseOnDesktop) {
+        if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter())
+            center->setRaiseHandler({});
+        raiseOnDesktop = false;
+    }
     if (watch) {
         watch->stopServing();
         watch.reset();
@@ -289,19 +308,32 @@ bool VRLAppDelegate::openURL(UIApplication&, const std::string& path)
     }
     if (folder) {
         // A folder may be large: its playable files are copied on the global queue, then the library re-reads
-        // Documents. Files the player cannot play stay where they are, as handed-over single files do.
+        // Documents. Files the player cannot play stay where they are, as handed-over single files do; those that
+        // bear an audio file's name but that no reader opens are named, as paths that cannot be read are.
         ++*counter;
         dispatch::globalQueue().async([path, documents, counter] {
-            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [](const std::string& name) {
-                return VRLDocumentsFileMonitor::supportsFile(name);
+            std::vector<std::string> refused;
+            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [&refused](const std::string& file) {
+                if (!VRLDocumentsFileMonitor::supportsFile(file))
+                    return false;
+                if (VRLDocumentsFileMonitor::readsFile(file))
+                    return true;
+                refused.push_back(file);
+                return false;
             });
+            for (const std::string& file : refused)
+                std::fprintf(stderr, "virelo: cannot read %s\n", file.c_str());
             VRLDocumentsFileMonitor::sharedInstance().fetch();
             --*counter;
         });
         return true;
     }
-    if (!VRLDocumentsFileMonitor::supportsFile(path))
-        return true; // unsupported files stay where they are
+    if (!VRLDocumentsFileMonitor::supportsFile(path) || !std::filesystem::is_regular_file(status))
+        return true; // unsupported files, FIFOs and devices stay where they are
+    // A file that only bears an audio file's name is refused, so that whoever handed it over hears of it; the
+    // reader reads no more than the file's header.
+    if (!VRLDocumentsFileMonitor::readsFile(path))
+        return false;
     // The copy reaches the library through the Documents monitor's own change detection.
     ++*counter;
     dispatch::globalQueue().async([path, documents, counter] {

@@ -39,9 +39,10 @@ public:
     bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) override;
     /// The file hand-over: an empty path is YES and nothing else; a missing or unreadable path NO; a file or
     /// folder already in Documents is not copied (the Documents monitor fetches, so the library lists it where it
-    /// is); a supported file is copied into Documents on the global queue; an unsupported file is left; a
-    /// folder's supported files are copied on the global queue, then the Documents monitor fetches. The user's
-    /// own file or folder is never moved.
+    /// is); a supported file that a reader opens is copied into Documents on the global queue, one that no reader
+    /// opens is NO; an unsupported file is left; a folder's files that a reader opens are copied on the global
+    /// queue (the others with an audio file's name are named on the standard error), then the Documents monitor
+    /// fetches. The user's own file or folder is never moved.
     bool openURL(UIApplication& application, const std::string& path) override;
     void didEnterBackground(UIApplication& application) override;
     void willEnterForeground(UIApplication& application) override;
@@ -79,6 +80,7 @@ private:
     std::shared_ptr<VRLAppleWatchController> watch;
     platform::RemoteCommandCenter::Token remoteToken = 0;
     bool receivingRemote = false;
+    bool raiseOnDesktop = false; ///< the now-playing centre's Raise shows the window
     std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
     std::atomic<int>& copiesInFlight = *copies;
     bool launched = false;

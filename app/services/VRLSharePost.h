@@ -12,7 +12,7 @@ enum class VRLShareService { Twitter = 0, Facebook = 1 };
 class VRLSharePost
 {
 public:
-    static constexpr const char* postFormat = "#NowPlaying %@%@ on #Melvane";
+    static constexpr const char* postFormat = "#NowPlaying %@%@ on #Virelo";
     static constexpr const char* byArtistFormat = " by %@";
 
     /// The post text: the title and, when the artist is not empty, " by " and the artist. The song's texts are

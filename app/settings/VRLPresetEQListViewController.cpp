@@ -96,8 +96,15 @@ std::shared_ptr<UIView> VRLPresetEQListViewController::viewForHeaderInSection(UI
 {
     const CGRect bounds = view()->bounds();
     auto header = UIView::create(CGRectMake(0, 0, bounds.size.width, headerHeight));
-    header->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    // Opaque, so that the rows that scroll under a pinned header (the pushed one too) do not show through it: the
+    // header colour is translucent, and the table's own background is put under it, so that the header looks as
+    // it always did.
+    header->setBackgroundColor(tableView != nullptr ? tableView->backgroundColor() : std::nullopt);
     header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto shade = UIView::create(header->bounds());
+    shade->setBackgroundColor(VRLBrowserTheme::tableViewHeaderBackgroundColor());
+    shade->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    header->addSubview(shade);
     auto label = UILabel::create(CGRectMake(8, 0, CGRectGetMaxX(bounds) - 8, headerHeight));
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     label->setTextAlignment(NSTextAlignmentLeft);

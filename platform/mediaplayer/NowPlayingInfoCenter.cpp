@@ -95,6 +95,11 @@ void NowPlayingInfoCenter::setQuitHandler(std::function<void()> handler)
     service->setQuitHandler(std::move(handler));
 }
 
+void NowPlayingInfoCenter::setRaiseHandler(std::function<void()> handler)
+{
+    service->setRaiseHandler(std::move(handler));
+}
+
 void NowPlayingInfoCenter::setVolumeWritable(bool writable)
 {
     service->setVolumeWritable(writable);

@@ -61,6 +61,9 @@ public:
 
     /// What the desktop's Quit asks for, called on the bus thread (empty: the player cannot be quit, and says so).
     void setQuitHandler(std::function<void()> handler);
+    /// What the desktop's Raise asks for (show the player's window), called on the bus thread (empty: the player
+    /// has no window to show, and says so).
+    void setRaiseHandler(std::function<void()> handler);
     /// Whether the desktop may set the volume: ChangeVolume events are sent only while this is on (off: the
     /// volume is read-only).
     void setVolumeWritable(bool writable);

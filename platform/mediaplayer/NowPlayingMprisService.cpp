@@ -155,6 +155,12 @@ void NowPlayingMprisService::setQuitHandler(std::function<void()> handler)
     quitHandler = std::move(handler);
 }
 
+void NowPlayingMprisService::setRaiseHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(taskMutex);
+    raiseHandler = std::move(handler);
+}
+
 void NowPlayingMprisService::setVolumeWritable(bool writable)
 {
     std::lock_guard<std::mutex> guard(taskMutex);
@@ -177,7 +183,15 @@ void NowPlayingMprisService::registerObject()
     object = sdbus::createObject(*connection, objectPath);
     auto& o = *object;
 
-    o.registerMethod("Raise").onInterface(rootInterface).implementedAs([] {});
+    o.registerMethod("Raise").onInterface(rootInterface).implementedAs([this] {
+        std::function<void()> handler;
+        {
+            std::lock_guard<std::mutex> guard(taskMutex);
+            handler = raiseHandler;
+        }
+        if (handler)
+            handler();
+    });
     o.registerMethod("Quit").onInterface(rootInterface).implementedAs([this] {
         std::function<void()> handler;
         {
@@ -191,7 +205,10 @@ void NowPlayingMprisService::registerObject()
         std::lock_guard<std::mutex> guard(taskMutex);
         return static_cast<bool>(quitHandler);
     });
-    o.registerProperty("CanRaise").onInterface(rootInterface).withGetter([] { return false; });
+    o.registerProperty("CanRaise").onInterface(rootInterface).withGetter([this] {
+        std::lock_guard<std::mutex> guard(taskMutex);
+        return static_cast<bool>(raiseHandler);
+    });
     o.registerProperty("HasTrackList").onInterface(rootInterface).withGetter([] { return false; });
     o.registerProperty("Identity").onInterface(rootInterface).withGetter([] { return std::string("Virelo"); });
     o.registerProperty("SupportedUriSchemes").onInterface(rootInterface).withGetter([] {

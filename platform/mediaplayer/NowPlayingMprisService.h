@@ -54,6 +54,8 @@ public:
     void setEventSink(std::function<void(const RemoteControlEvent&)> sink);
     /// Called on the bus thread for the desktop's Quit (empty: CanQuit is false and Quit does nothing).
     void setQuitHandler(std::function<void()> handler);
+    /// Called on the bus thread for the desktop's Raise (empty: CanRaise is false and Raise does nothing).
+    void setRaiseHandler(std::function<void()> handler);
     /// Volume writes become ChangeVolume events only while this is on.
     void setVolumeWritable(bool writable);
 
@@ -85,6 +87,7 @@ private:
     bool stopping = false;
     std::function<void(const RemoteControlEvent&)> eventSink;
     std::function<void()> quitHandler;
+    std::function<void()> raiseHandler;
     bool volumeWritable = false;
 
     // Owned by the bus thread.

@@ -20,6 +20,8 @@ namespace
 {
 
 constexpr const char* kCommand = "openFiles";
+// A request's flag that asks for the window after its paths (sent with the last request of a hand-over).
+constexpr const char* kRaise = "raise";
 // Paths per request, so that a long list stays well inside the socket's message limit.
 constexpr size_t kPathsPerRequest = 64;
 // How long a start waits for a reply of the running instance (it answers once its launch is done).
@@ -95,9 +97,9 @@ void ApplicationHandOff::InstanceLock::release()
 
 // ---- Serving ----
 
-ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
-    : server([handler =
-                  std::move(handler)](const watchkit::Dictionary& request) -> std::optional<watchkit::Dictionary> {
+ApplicationHandOff::ApplicationHandOff(OpenHandler handler, RaiseHandler raise)
+    : server([handler = std::move(handler),
+              raise = std::move(raise)](const watchkit::Dictionary& request) -> std::optional<watchkit::Dictionary> {
           watchkit::Dictionary reply;
           const auto command = request.find("command");
           const auto list = request.find("paths");
@@ -121,6 +123,9 @@ ApplicationHandOff::ApplicationHandOff(OpenHandler handler)
               refused.emplace_back(std::move(path));
           reply["accepted"] = platform::PropertyValue(true);
           reply["unreadable"] = platform::PropertyValue(std::move(refused));
+          if (const auto wanted = request.find(kRaise);
+              wanted != request.end() && wanted->second.boolIf() != nullptr && *wanted->second.boolIf() && raise)
+              raise();
           return reply;
       })
 {
@@ -159,7 +164,7 @@ void ApplicationHandOff::stop()
 // ---- Handing over ----
 
 ApplicationHandOff::Delivery ApplicationHandOff::deliver(const std::filesystem::path& socketPath,
-                                                         const std::vector<std::string>& paths)
+                                                         const std::vector<std::string>& paths, bool raise)
 {
     Delivery delivery;
     watchkit::WatchKitClient client;
@@ -180,6 +185,8 @@ ApplicationHandOff::Delivery ApplicationHandOff::deliver(const std::filesystem::
         watchkit::Dictionary request;
         request["command"] = platform::PropertyValue(std::string(kCommand));
         request["paths"] = platform::PropertyValue(std::move(batch));
+        if (raise && first + kPathsPerRequest >= paths.size())
+            request[kRaise] = platform::PropertyValue(true);
         const watchkit::WatchKitClient::Reply reply = client.sendRequest(request, kReplySeconds);
         const platform::PropertyValue::Dictionary* body = reply.body.dictionaryIf();
         const auto accepted = body != nullptr ? body->find("accepted") : watchkit::Dictionary::const_iterator();
@@ -233,7 +240,7 @@ ApplicationHandOff::Claim ApplicationHandOff::claimOrHandOver(const std::filesys
     for (;;) {
         // A player that serves takes the paths. (Asked first, so that a server without the lock, a test's,
         // is found too.)
-        claim.delivery = deliver(socketPath, paths);
+        claim.delivery = deliver(socketPath, paths, true);
         if (claim.delivery.outcome == Delivery::Outcome::delivered) {
             claim.role = Claim::Role::handedOver;
             return claim;

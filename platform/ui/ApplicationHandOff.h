@@ -2,7 +2,8 @@
 // One player per user: the first `virelo` takes the instance lock ($XDG_RUNTIME_DIR/virelo/app.lock) before
 // anything slow and, once launched, serves a socket beside it ($XDG_RUNTIME_DIR/virelo/app.sock); a later
 // `virelo FILE...` hands its files to it there and exits, as the phone hands a file to the application that is
-// already running. The running player answers with the paths it could not read. Built on the watch bridge's
+// already running, and the running player's window comes to the front (a plain second `virelo` only asks for that).
+// The running player answers with the paths it could not read. Built on the watch bridge's
 // socket server and client, so the same guards hold: a private folder, the peer's user id checked, bounded
 // messages.
 #include "platform/watchlink/WatchKitServer.h"
@@ -21,6 +22,8 @@ class ApplicationHandOff
 public:
     /// Opens absolute paths handed over by another instance, on the main queue; returns those it could not read.
     using OpenHandler = std::function<std::vector<std::string>(const std::vector<std::string>& paths)>;
+    /// Brings the serving instance's window to the user, on the main queue, after the paths of the same request.
+    using RaiseHandler = std::function<void()>;
 
     /// What handing paths to a running instance came to.
     struct Delivery {
@@ -73,7 +76,7 @@ public:
         std::string error;
     };
 
-    explicit ApplicationHandOff(OpenHandler handler);
+    explicit ApplicationHandOff(OpenHandler handler, RaiseHandler raise = {});
     ~ApplicationHandOff();
     ApplicationHandOff(const ApplicationHandOff&) = delete;
     ApplicationHandOff& operator=(const ApplicationHandOff&) = delete;
@@ -88,16 +91,19 @@ public:
     bool serve(const std::filesystem::path& socketPath, std::string* error = nullptr);
     void stop();
 
-    /// Hands the paths (made absolute) to the instance serving the socket.
-    static Delivery deliver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths);
+    /// Hands the paths (made absolute) to the instance serving the socket; with `raise`, asks it too to bring its
+    /// window to the front once it has taken them. (An instance that does not know the request ignores it.)
+    static Delivery deliver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
+                            bool raise = false);
     /// deliver() as a yes or no: true when a running instance took the paths.
     static bool handToRunningInstance(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
                                       std::string* error = nullptr);
 
     /// Decides at the very start of a program whether it is the player: hands the paths to a player that serves
-    /// the socket; else takes the instance lock and is the player. While another process holds the lock without
-    /// serving (it is still starting, or ending), both are tried again every few milliseconds until `patience`
-    /// seconds have passed. An empty socket path (no safe runtime folder) makes every start a player.
+    /// the socket and asks it to bring its window to the front; else takes the instance lock and is the player. While
+    /// another process holds the lock without serving (it is still starting, or ending), both are tried again every few
+    /// milliseconds until `patience` seconds have passed. An empty socket path (no safe runtime folder) makes every
+    /// start a player.
     static Claim claimOrHandOver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
                                  double patience = 30.0);
 

@@ -60,12 +60,18 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         state = Appearance::Appearing;
         lastAnimated = animated;
         viewWillAppear(animated);
+        // The screen may have covered itself while about to appear (a screen pushed over it at once): then it
+        // did not appear, and its children, which follow it, do not begin to either.
+        if (state != Appearance::Appearing)
+            return;
     } else {
         if (state == Appearance::Disappearing || state == Appearance::Disappeared)
             return;
         state = Appearance::Disappearing;
         lastAnimated = animated;
         viewWillDisappear(animated);
+        if (state != Appearance::Disappearing)
+            return;
     }
     forwardAppearance(true, isAppearing, animated);
 }

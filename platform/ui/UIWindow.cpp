@@ -8,6 +8,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewSnapshot.h"
+#include "platform/ui/WindowManagerHints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,11 +101,14 @@ public:
                                    UIWindow::maximumWidth, UIWindow::maximumHeight + titleHeight);
         setConstrainer(constrainer.get());
         setTopLeftPosition(0, 0);
+        tellSizeLimits();
         setVisible(true);
     }
 
     ~HostWindow() override
     {
+        if (auto* peer = getPeer())
+            platform::ui::WindowManagerHints::clearSizeLimits(*peer);
         setConstrainer(nullptr);
         clearContentComponent();
     }
@@ -123,6 +127,14 @@ public:
     bool keyPressed(const juce::KeyPress& key) override
     {
         return shown.sendKeyPress(key) || juce::DocumentWindow::keyPressed(key);
+    }
+
+    /// Restored when minimised, raised above the other windows and given the focus.
+    void bringToFront()
+    {
+        if (isMinimised())
+            setMinimised(false);
+        toFront(true);
     }
 
     // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
@@ -156,6 +168,14 @@ private:
     static constexpr int kMinimisedLookDelayMs = 250;
 
     bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
+    // The window manager keeps the window within its limits too, when the desktop resizes it.
+    void tellSizeLimits()
+    {
+        if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
+            platform::ui::WindowManagerHints::setSizeLimits(
+                *peer, constrainer->getMinimumWidth(), constrainer->getMinimumHeight(), constrainer->getMaximumWidth(),
+                constrainer->getMaximumHeight());
+    }
     void lookAtMinimisedState()
     {
         if (auto* peer = getPeer(); peer != nullptr && isApplicationKeyWindow())
@@ -252,6 +272,12 @@ void UIWindow::makeKeyAndVisible(const std::string& title)
         UIScreen::mainScreen().setScale(display->scale);
     UIScreen::mainScreen().setBounds(bounds());
     host = std::make_unique<Host>(title, *this);
+}
+
+void UIWindow::bringToFront()
+{
+    if (host)
+        host->window.bringToFront();
 }
 
 void UIWindow::sendTouchBegan(CGPoint point, double timestamp)

@@ -41,6 +41,9 @@ public:
     /// scale and the window's size.
     void makeKeyAndVisible(const std::string& title = "Virelo");
     bool isKeyWindow() const { return host != nullptr; }
+    /// Brings the shown window to the user: restored when minimised, raised above the other windows and focused
+    /// (the window manager is asked to activate it). Nothing before makeKeyAndVisible.
+    void bringToFront();
     /// The JUCE component that shows the window; null before makeKeyAndVisible.
     juce::Component* hostComponent() const;
 

@@ -203,10 +203,50 @@ TEST_F(VRLHiResListsDataTest, AlbumsFileBySortTitleOrTitleWithoutArticleInLibrar
                              {"E", {"Early"}},
                              {"H", {"Hits", "The Hits"}},
                              {"L", {"Live"}},
+                             {"P", {"Plain", "Plain", "Plain"}}, // untagged: filed by the folder's name they show
                              {"Z", {"zebra songs", "The Zoo"}},
-                             {"#", {"!!!", "1999", "Plain", "Plain", "Plain", "かえる", "はなうた"}}};
+                             {"#", {"!!!", "1999", "かえる", "はなうた"}}};
     EXPECT_EQ(layout, expected);
 }
+
+struct AlbumKeyCase {
+    const char* name;
+    std::string albumTitle, sortAlbumTitle, filePath;
+    std::string key;
+};
+
+void PrintTo(const AlbumKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHiResAlbumKeyTest : public ::testing::TestWithParam<AlbumKeyCase>
+{
+};
+
+// An album is filed by the title its row shows: the album tag, or for an album without one the name of its
+// folder, which the row shows in its place (two albums shown as "DSD Reference" file under one letter).
+TEST_P(VRLHiResAlbumKeyTest, FilesByTheTitleTheRowShows)
+{
+    const AlbumKeyCase& c = GetParam();
+    auto song = std::make_shared<SongProperty>();
+    song->setAlbumTitle(c.albumTitle);
+    song->setSortAlbumTitle(c.sortAlbumTitle);
+    song->setFilePath(c.filePath);
+    AlbumProperty album;
+    album.setSongs({song});
+    EXPECT_EQ(VRLHiResAlbumsData::keyOfAlbum(album), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Albums, VRLHiResAlbumKeyTest,
+    ::testing::Values(AlbumKeyCase{"TaggedTitle", "DSD Reference", "", "Tagged/01.dsf", "DSD REFERENCE"},
+                      AlbumKeyCase{"TaggedTitleWithoutArticle", "The Zoo", "", "Zoo/01.dsf", "ZOO"},
+                      AlbumKeyCase{"SortTitleAsStored", "Zoo", "apple", "Zoo/01.dsf", "apple"},
+                      AlbumKeyCase{"UntaggedByFolder", "", "", "DSD Reference/01.dff", "DSD REFERENCE"},
+                      AlbumKeyCase{"UntaggedByInnerFolder", "", "", "Music/Demo/01.flac", "DEMO"},
+                      AlbumKeyCase{"UntaggedFolderWithoutArticle", "", "", "The Live Set/01.wav", "LIVE SET"}),
+    testsupport::byName);
 
 struct GenreCase {
     const char* name;

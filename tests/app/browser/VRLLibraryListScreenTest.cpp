@@ -425,7 +425,10 @@ TEST_F(LibraryListScreens, AlbumTracksHeadersShowTheAlbumAndTheFormatsVariantAdd
     EXPECT_TRUE(artists->sectionIndexTitlesForTableView(table).empty());
     auto header = artists->viewForHeaderInSection(table, 0);
     EXPECT_EQ(headerTexts(*header), (std::vector<std::string>{"Blue", "2 songs, 47 min", "1999"}));
-    auto* artwork = dynamic_cast<UIImageView*>(header->subviews().front().get());
+    UIImageView* artwork = nullptr;
+    for (const auto& view : header->subviews())
+        if (artwork == nullptr)
+            artwork = dynamic_cast<UIImageView*>(view.get());
     ASSERT_NE(artwork, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(artwork->frame(), CGRectMake(8, 8, 80, 80)));
     EXPECT_EQ(headerTexts(*artists->viewForHeaderInSection(table, 1)), (std::vector<std::string>{"Red", "1 song"}));
@@ -434,7 +437,7 @@ TEST_F(LibraryListScreens, AlbumTracksHeadersShowTheAlbumAndTheFormatsVariantAdd
     show(formats);
     auto fheader = formats->viewForHeaderInSection(formats->tableView(), 0);
     EXPECT_EQ(headerTexts(*fheader), (std::vector<std::string>{"Blue", "Ann", "2 songs, 47 min", "1999"}));
-    const auto* countLine = dynamic_cast<UILabel*>(fheader->subviews()[3].get());
+    const auto* countLine = dynamic_cast<UILabel*>(fheader->subviews()[4].get()); // after the shade and artwork
     ASSERT_NE(countLine, nullptr);
     EXPECT_DOUBLE_EQ(countLine->frame().origin.y, 8 + 42);
 
@@ -450,6 +453,34 @@ TEST_F(LibraryListScreens, AlbumTracksHeadersShowTheAlbumAndTheFormatsVariantAdd
     EXPECT_EQ(track->songTitleLabel()->text(), "Two");
     EXPECT_EQ(track->durationLabel()->text(), "22:00");
     EXPECT_EQ(track->formatLabel()->text(), "WAV");
+}
+
+// Scrolled, the pinned album header hides the rows that pass under it: where the header shows no text of its own
+// it is one colour, the colour it shows at rest.
+TEST_F(LibraryListScreens, RowsScrollingUnderThePinnedAlbumHeaderDoNotShowThrough)
+{
+    SongArray blue;
+    for (const char* title : {"One", "Two", "Three", "Four", "Five", "Six"}) {
+        blue.push_back(makeScreenSong(title, "Blue", "Ann"));
+        blue.back()->setPlaybackDuration(1500);
+    }
+    memory.songs = blue;
+    auto artists = VRLHiResArtistsAlbumsViewController::initWithAlbums({blue}, memory);
+    show(artists);
+    UITableView* table = artists->tableView();
+    const juce::Image still = platform::ui::ViewSnapshot::render(*artists->view(), 2);
+    const juce::Colour rest = platform::ui::ViewSnapshot::pixelAt(still, 2, {300, 60});
+    // The header is pinned at the top while the first two rows (from 96 to 168 in the content) pass under it.
+    table->setContentOffset({0, 60});
+    window->layoutIfNeeded();
+    ASSERT_NE(table->headerViewForSection(0), nullptr);
+    ASSERT_DOUBLE_EQ(table->headerViewForSection(0)->frame().origin.y, 60) << "pinned";
+    const juce::Image scrolled = platform::ui::ViewSnapshot::render(*artists->view(), 2);
+    int differing = 0;
+    for (double y = 36; y < 90; y += 1) // the header's lower part, right of its texts
+        for (double x = 200; x < 370; x += 1)
+            differing += platform::ui::ViewSnapshot::pixelAt(scrolled, 2, {x, y}) != rest;
+    EXPECT_EQ(differing, 0) << "the rows' durations, formats and separators show through the header";
 }
 
 TEST_F(LibraryListScreens, FormatsListHoldsItsRowsOnlyWhileShown)

@@ -25,6 +25,7 @@
 #include "tests/app/browser/HiResBrowserFixture.h"
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/SongFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,24 @@ TEST_F(SongListScreen, ResumeLoadsTheStoredSongPausedAtItsPositionUnderThePlayer
     EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
 }
 
+// After a relaunch the stored song comes back under its player; going back shows the browser's page, and the
+// title names that page (not the product's name).
+TEST_F(SongListScreen, BackFromTheResumedPlayerTheTitleNamesTheShownPage)
+{
+    rig.settings->setResumePlayback(true);
+    rig.settings->setSongListType(1);
+    rig.settings->setSongListSortType(3);
+    rig.settings->setCurrentSongInfo(songEntry(kListPaths[1]));
+    show();
+    ASSERT_EQ(nav->viewControllers().size(), 2u) << "the resumed player";
+    nav->popViewControllerAnimated(false);
+    settle();
+    ASSERT_EQ(nav->topViewController(), root.get());
+    ASSERT_NE(root->hiResBrowser(), nullptr);
+    EXPECT_EQ(root->hiResBrowser()->page(), 3);
+    EXPECT_EQ(root->navigationItem().title(), root->hiResBrowser()->retrieveTabTitle(3)) << "the Albums page";
+}
+
 TEST_F(SongListScreen, ResumeOfASongThatIsGoneShowsNothingAndTriesAgainAtTheNextAppearance)
 {
     rig.settings->setResumePlayback(true);
@@ -661,7 +680,7 @@ TEST_F(SongListScreen, ImportButtonOffersTheTypesEndingWithAnyData)
         EXPECT_FALSE(platform::ui::DocumentTypes::extensionsForType(types[i]).empty()) << types[i];
 }
 
-enum class Source { file, folder, missing, fifo };
+enum class Source { file, song, folder, missing, fifo };
 
 struct ImportCase {
     const char* name;
@@ -669,6 +688,7 @@ struct ImportCase {
     Source source;
     VRLSongListViewController::ImportOutcome outcome;
     const char* stored; ///< the name in Documents afterwards; "" for nothing new
+    bool alert;         ///< the unsupported-format alert names the file
 };
 
 class SongListImport : public SongListScreen, public ::testing::WithParamInterface<ImportCase>
@@ -685,9 +705,13 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     std::ofstream(documents / "song.flac") << "old";
     std::ofstream(documents / "song - 1.flac") << "older";
     const fs::path picked = outside.path() / c.fileName;
-    const std::string content = "picked bytes \x01\x02\x03";
+    // A song the readers open, or a file of other bytes.
+    const std::string content = c.source == Source::song
+                                    ? testsupport::songFileText(picked.extension().string().substr(1), "picked")
+                                    : std::string("picked bytes \x01\x02\x03");
     switch (c.source) {
     case Source::file:
+    case Source::song:
         std::ofstream(picked, std::ios::binary) << content;
         break;
     case Source::folder:
@@ -712,11 +736,11 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     EXPECT_EQ(after, before); // nothing else changed: no temporary file left, nothing replaced
     EXPECT_EQ(readText(documents / "song.flac"), "old");
     // The user's file stays where it was, unchanged.
-    if (c.source == Source::file) {
+    if (c.source == Source::file || c.source == Source::song) {
         EXPECT_EQ(readText(picked), content);
     }
     auto* alert = dynamic_cast<UIAlertController*>(presented());
-    if (c.outcome == VRLSongListViewController::ImportOutcome::unsupported) {
+    if (c.alert) {
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->message().rfind(std::string(c.fileName) + " \n", 0), 0u) << alert->message();
         EXPECT_EQ(alert->actions().size(), 1u);
@@ -730,30 +754,33 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     fs::remove(documents / "song - 1.flac", ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, SongListImport,
-                         ::testing::Values(ImportCase{"FreeName", "tune.flac", Source::file,
-                                                      VRLSongListViewController::ImportOutcome::scheduled, "tune.flac"},
-                                           ImportCase{"ClashTakesTheNextNumber", "song.flac", Source::file,
-                                                      VRLSongListViewController::ImportOutcome::scheduled,
-                                                      "song - 2.flac"},
-                                           ImportCase{"UpperCaseExtension", "TRACK.DSF", Source::file,
-                                                      VRLSongListViewController::ImportOutcome::scheduled, "TRACK.DSF"},
-                                           ImportCase{"TextFileGetsTheAlert", "notes.txt", Source::file,
-                                                      VRLSongListViewController::ImportOutcome::unsupported, ""},
-                                           ImportCase{"FifoIsRefused", "pipe.flac", Source::fifo,
-                                                      VRLSongListViewController::ImportOutcome::scheduled, ""},
-                                           ImportCase{"FolderIsIgnored", "album.flac", Source::folder,
-                                                      VRLSongListViewController::ImportOutcome::ignored, ""},
-                                           ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
-                                                      VRLSongListViewController::ImportOutcome::ignored, ""}),
-                         testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SongListImport,
+    ::testing::Values(ImportCase{"FreeName", "tune.flac", Source::song,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "tune.flac", false},
+                      ImportCase{"ClashTakesTheNextNumber", "song.flac", Source::song,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "song - 2.flac", false},
+                      ImportCase{"UpperCaseExtension", "TRACK.DSF", Source::song,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "TRACK.DSF", false},
+                      ImportCase{"TextFileGetsTheAlert", "notes.txt", Source::file,
+                                 VRLSongListViewController::ImportOutcome::unsupported, "", true},
+                      ImportCase{"FileNoReaderOpensGetsTheAlert", "broken.flac", Source::file,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "", true},
+                      ImportCase{"FifoIsRefused", "pipe.flac", Source::fifo,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "", false},
+                      ImportCase{"FolderIsIgnored", "album.flac", Source::folder,
+                                 VRLSongListViewController::ImportOutcome::ignored, "", false},
+                      ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
+                                 VRLSongListViewController::ImportOutcome::ignored, "", false}),
+    testsupport::byName);
 
 TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
 {
     VRLSongListViewController& screen = show();
     testsupport::TempDir outside;
     const fs::path picked = outside.path() / "picked.flac";
-    std::ofstream(picked, std::ios::binary) << "flac bytes";
+    const std::string song = testsupport::songFileText("flac", "picked");
+    std::ofstream(picked, std::ios::binary) << song;
     platform::ui::DocumentChooser::setFactory(
         [picked] { return std::make_unique<PickingChooser>(std::vector<fs::path>{picked}); });
     markEvents();
@@ -770,8 +797,8 @@ TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocumen
         return fs::exists(stored) && screen.pendingImports() == 0;
     }));
     platform::ui::DocumentChooser::setFactory({});
-    EXPECT_EQ(readText(stored), "flac bytes");
-    EXPECT_EQ(readText(picked), "flac bytes");
+    EXPECT_EQ(readText(stored), song);
+    EXPECT_EQ(readText(picked), song);
     std::error_code ec;
     fs::remove(stored, ec);
 }

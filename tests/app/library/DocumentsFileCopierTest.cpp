@@ -167,14 +167,22 @@ TEST_F(DocumentsFileCopierTest, AFilteredFolderCopyTakesOnlyTheFilesTheFilterTak
     const fs::path notes = outside() / "Notes";
     writeFileText(notes / "notes.txt", "notes");
     writeFileText(notes / "Sub" / "more.txt", "more");
-    const DocumentsFileCopier::FileFilter flacOnly = [](const std::string& name) {
-        return name.size() > 5 && name.compare(name.size() - 5, 5, ".flac") == 0;
+    // The filter is asked with each file's path under the source folder (the player opens the file there).
+    std::set<std::string> asked;
+    const DocumentsFileCopier::FileFilter flacOnly = [&asked](const std::string& path) {
+        asked.insert(path);
+        return path.size() > 5 && path.compare(path.size() - 5, 5, ".flac") == 0;
     };
 
     for (const bool staged : {true, false}) {
         SCOPED_TRACE(staged ? "staged" : "in place");
         const std::string stage = staged ? staging().string() : std::string();
+        asked.clear();
         const auto outcome = DocumentsFileCopier::copyFolder(album.string(), documents().string(), stage, flacOnly);
+        EXPECT_EQ(asked,
+                  (std::set<std::string>{(album / "01.flac").string(), (album / "notes.txt").string(),
+                                         (album / "Scans" / "cover.jpg").string(), (album / "CD2" / "02.flac").string(),
+                                         (album / "CD2" / "log.txt").string()}));
         ASSERT_EQ(outcome.result, Result::copied);
         const fs::path copy = outcome.destination;
         EXPECT_EQ(namesIn(copy), (std::vector<std::string>{"01.flac", "CD2"}));

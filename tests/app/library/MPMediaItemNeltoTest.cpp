@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace testsupport;
 using namespace MPMediaItemNelto;
@@ -122,6 +125,35 @@ TEST(MediaItemProperties, AnItemWhoseFileIsGoneHasNoFormat)
     EXPECT_EQ(bitDepth(*made.item), 0u);
     EXPECT_EQ(bitRate(*made.item), 0.0f);
     EXPECT_FALSE(isLossless(*made.item));
+    MPMediaLibrary::setDefaultMediaLibrary(nullptr);
+}
+
+// The stand-in texts (a missing artist or album, a compilation's album artist, an unreadable format) follow the
+// user's language, as the rest of the screens do.
+TEST(MediaItemProperties, StandInTextsFollowTheUsersLanguage)
+{
+    MediaItemRecord r;
+    r.relativePath = "gone.mp3";
+    const ItemOfRecord made(r);
+    TempDir dir;
+    auto library = std::make_shared<MPMediaLibrary>(dir.path(), dir.file("index.sqlite"));
+    MPMediaLibrary::setDefaultMediaLibrary(library);
+    const char* old = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    const std::string japanese = format(*made.item);
+    const std::string artist = validatedArtist(*made.item), album = validatedAlbumTitle(*made.item);
+    MediaItemRecord compilation;
+    compilation.compilation = true;
+    const std::string various = validatedAlbumArtist(*ItemOfRecord(compilation).item);
+    if (saved)
+        setenv("LC_ALL", saved->c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(japanese, "不明");
+    EXPECT_EQ(artist, "不明なアーティスト");
+    EXPECT_EQ(album, "不明なアルバム");
+    EXPECT_EQ(various, "複数のアーティスト");
     MPMediaLibrary::setDefaultMediaLibrary(nullptr);
 }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -122,6 +125,69 @@ INSTANTIATE_TEST_SUITE_P(
                       AlbumArtistCase{"TrackArtist", "", "Singer", false, "Singer", "Singer"},
                       AlbumArtistCase{"Nothing", "", "", false, "Unknown Artist", "Unknown Artist"}),
     testsupport::byName);
+
+/// LC_ALL set for one test (the strings follow it at each look-up), put back afterwards.
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage(const char* locale)
+    {
+        if (const char* old = std::getenv("LC_ALL"))
+            saved = old;
+        setenv("LC_ALL", locale, 1);
+    }
+    ~ScopedLanguage()
+    {
+        if (saved)
+            setenv("LC_ALL", saved->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    std::optional<std::string> saved;
+};
+
+struct StandInCase {
+    const char* name;
+    const char* locale;
+    std::string unknownArtist, unknownAlbum, variousArtists;
+};
+
+void PrintTo(const StandInCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StandInNames : public ::testing::TestWithParam<StandInCase>
+{
+};
+
+// The names that stand in for missing tags are in the user's language, as the rest of the screens are.
+TEST_P(StandInNames, FollowTheUsersLanguage)
+{
+    const StandInCase& c = GetParam();
+    const ScopedLanguage language(c.locale);
+    SongProperty nothing;
+    EXPECT_EQ(nothing.validatedArtist(), c.unknownArtist);
+    EXPECT_EQ(nothing.validatedAlbumArtist(), c.unknownArtist);
+    EXPECT_EQ(nothing.validatedAlbumTitle(), c.unknownAlbum);
+    SongProperty compilation;
+    compilation.setCompilation(true);
+    compilation.setArtist("Singer");
+    EXPECT_EQ(compilation.validatedAlbumArtist(), c.variousArtists);
+    compilation.setFilePath("Summer Hits/01.flac");
+    EXPECT_EQ(compilation.validatedAlbumTitle(), "Summer Hits") << "a folder's name is no stand-in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StandInNames,
+                         ::testing::Values(StandInCase{"English", "en_US.UTF-8", "Unknown Artist", "Unknown Album",
+                                                       "Various Artists"},
+                                           StandInCase{"Japanese", "ja_JP.UTF-8", "不明なアーティスト",
+                                                       "不明なアルバム", "複数のアーティスト"}),
+                         testsupport::byName);
 
 SongPropertyPtr fullSong()
 {

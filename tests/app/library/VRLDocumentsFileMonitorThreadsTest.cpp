@@ -7,6 +7,8 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/SongFiles.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportsCase{"Aac", "a.aac", true}, SupportsCase{"Fla", "a.FLA", true},
                       SupportsCase{"Aifc", "a.aifc", true}, SupportsCase{"UpperAifc", "Take.AIFC", true}),
     testsupport::byName);
+
+// A file is the library's when a reader opens it, as the library opens a new file: a name alone is not enough.
+TEST(VRLDocumentsFileMonitor, ReadsOnlyFilesThatAReaderOpens)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"tone.wav", "tone.flac", "tone.dsf", "TONE.FLAC"}) {
+        ASSERT_TRUE(testsupport::writeSongFile(dir.file(name), name));
+        EXPECT_TRUE(VRLDocumentsFileMonitor::readsFile(dir.file(name).string())) << name;
+    }
+    std::ofstream(dir.file("broken.flac")) << "only the name of a FLAC file";
+    EXPECT_FALSE(VRLDocumentsFileMonitor::readsFile(dir.file("broken.flac").string()));
+    // A WAV file under a FLAC file's name is refused too: the reader of the name's type opens it.
+    ASSERT_TRUE(testsupport::writeSongFile(dir.file("wave.wav"), "wave"));
+    fs::rename(dir.file("wave.wav"), dir.file("wave.flac"));
+    EXPECT_FALSE(VRLDocumentsFileMonitor::readsFile(dir.file("wave.flac").string()));
+    // A song whose name the library does not read, and a path with nothing there.
+    ASSERT_TRUE(testsupport::writeSongFile(dir.file("song.wav"), "song"));
+    fs::rename(dir.file("song.wav"), dir.file("song.txt"));
+    EXPECT_FALSE(VRLDocumentsFileMonitor::readsFile(dir.file("song.txt").string()));
+    EXPECT_FALSE(VRLDocumentsFileMonitor::readsFile(dir.file("gone.flac").string()));
+}
 
 TEST(VRLDocumentsFileMonitor, ExtensionsInTheirOrder)
 {

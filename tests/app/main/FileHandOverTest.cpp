@@ -1,10 +1,12 @@
 // Files and folders handed to the application: copied into Documents (the user's own stay where they are) under
-// a free name, unsupported files and FIFOs left alone, folders copied (their playable files) off the main thread
+// a free name, unsupported files and FIFOs left alone, files that no reader opens refused (in a folder: left and
+// named on the standard error), folders copied (their playable files) off the main thread
 // and then fetched, files already in Documents left where they are, a folder holding Documents copying only what
 // lies outside it; and a second `virelo FILE...` handing its paths to the running instance, naming those that
 // could not be read.
 #include "tests/app/main/LaunchedApp.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/SongFiles.h"
 
 #include "app/library/VRLDocumentsFileMonitor.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -33,6 +35,36 @@ void put(const fs::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+/// Whether the error stream has a line "virelo: cannot read <path>" for a path ending so (an ending that begins
+/// with '/'), or for exactly that path (a relative one, named as it was given).
+bool namesUnreadable(const std::string& errors, const std::string& ending)
+{
+    std::istringstream in(errors);
+    const std::string prefix = "virelo: cannot read ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::string path = line.substr(prefix.size());
+        if (ending.front() != '/'
+                ? path == ending
+                : path.size() > ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// A song file of the path's extension that the readers open, carrying the mark.
+void putSong(const fs::path& file, const std::string& mark)
+{
+    ASSERT_TRUE(testsupport::writeSongFile(file, mark)) << file;
+}
+
+/// The contents of such a song file, as documentsContents reads them.
+std::string song(const char* extension, const std::string& mark)
+{
+    return testsupport::songFileText(extension, mark);
+}
+
 /// What Documents holds: relative paths of regular files and their contents.
 std::map<std::string, std::string> documentsContents(const fs::path& documents)
 {
@@ -51,6 +83,8 @@ struct HandOverCase {
     bool expectedResult;
     std::map<std::string, std::string> expectedDocuments;
     bool expectsFetch;
+    /// Path endings named on the standard error as files that cannot be read.
+    std::vector<std::string> namedOnError = {};
 };
 
 void PrintTo(const HandOverCase& c, std::ostream* os)
@@ -85,9 +119,14 @@ TEST_P(FileHandOverTest, OpensAsTheTableSays)
     platform::ScopedObserver observer(
         center, center.addObserver(VRLDocumentsFileMonitor::documentsChangedNotification,
                                    [&](const std::string&, const void*, const auto&) { ++fetched; }));
+    ::testing::internal::CaptureStderr();
     for (const std::string& path : paths)
         EXPECT_EQ(app.delegate->openURL(app.application(), path), c.expectedResult) << path;
-    ASSERT_TRUE(app.waitForBackgroundWork());
+    const bool finished = app.waitForBackgroundWork();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    for (const std::string& ending : c.namedOnError)
+        EXPECT_TRUE(namesUnreadable(errors, ending)) << ending << " is not named in:\n" << errors;
 
     EXPECT_EQ(documentsContents(documents), c.expectedDocuments);
     for (const auto& [path, text] : before) {
@@ -116,21 +155,23 @@ std::vector<HandOverCase> handOverCases()
          false},
         {"SupportedFileIsCopiedAndTheOriginalStays",
          [](const fs::path& outside, const fs::path&) {
-             put(outside / "song.flac", "FLAC-DATA");
+             putSong(outside / "song.flac", "FLAC-DATA");
              return std::vector<std::string>{(outside / "song.flac").string()};
          },
          true,
-         {{"song.flac", "FLAC-DATA"}},
+         {{"song.flac", song("flac", "FLAC-DATA")}},
          false},
         {"NameClashesGetTheNextFreeNumbers",
          [](const fs::path& outside, const fs::path& documents) {
              put(documents / "song.flac", "ALREADY-THERE");
-             put(outside / "song.flac", "NEW");
+             putSong(outside / "song.flac", "NEW");
              // Handed over twice: the two copies race for one free name, and neither overwrites anything.
              return std::vector<std::string>{(outside / "song.flac").string(), (outside / "song.flac").string()};
          },
          true,
-         {{"song.flac", "ALREADY-THERE"}, {"song - 1.flac", "NEW"}, {"song - 2.flac", "NEW"}},
+         {{"song.flac", "ALREADY-THERE"},
+          {"song - 1.flac", song("flac", "NEW")},
+          {"song - 2.flac", song("flac", "NEW")}},
          false},
         {"UnsupportedFileIsYesAndStaysWhereItIs",
          [](const fs::path& outside, const fs::path&) {
@@ -150,23 +191,43 @@ std::vector<HandOverCase> handOverCases()
          false},
         {"FolderIsCopiedAndFetched",
          [](const fs::path& outside, const fs::path&) {
-             put(outside / "Album" / "01.flac", "ONE");
-             put(outside / "Album" / "Disc 2" / "02.wav", "TWO");
+             putSong(outside / "Album" / "01.flac", "ONE");
+             putSong(outside / "Album" / "Disc 2" / "02.wav", "TWO");
              return std::vector<std::string>{(outside / "Album").string()};
          },
          true,
-         {{"Album/01.flac", "ONE"}, {"Album/Disc 2/02.wav", "TWO"}},
+         {{"Album/01.flac", song("flac", "ONE")}, {"Album/Disc 2/02.wav", song("wav", "TWO")}},
          true},
         {"FolderLeavesItsUnplayableFilesWhereTheyAre",
          [](const fs::path& outside, const fs::path&) {
-             put(outside / "Album" / "01.flac", "ONE");
+             putSong(outside / "Album" / "01.flac", "ONE");
              put(outside / "Album" / "notes.txt", "NOTES");
              put(outside / "Album" / "Scans" / "front.jpg", "JPEG");
              return std::vector<std::string>{(outside / "Album").string()};
          },
          true,
-         {{"Album/01.flac", "ONE"}},
+         {{"Album/01.flac", song("flac", "ONE")}},
          true},
+        {"FileNoReaderOpensIsNoAndStaysWhereItIs",
+         [](const fs::path& outside, const fs::path&) {
+             put(outside / "broken.flac", "only the name of a FLAC file");
+             return std::vector<std::string>{(outside / "broken.flac").string()};
+         },
+         false,
+         {},
+         false},
+        {"FolderLeavesTheFilesNoReaderOpensWhereTheyAre",
+         [](const fs::path& outside, const fs::path&) {
+             putSong(outside / "Album" / "01.flac", "ONE");
+             putSong(outside / "Album" / "02.dsf", "TWO");
+             put(outside / "Album" / "broken.flac", "only the name of a FLAC file");
+             put(outside / "Album" / "Bonus" / "03.wav", "RIFF and nothing else");
+             return std::vector<std::string>{(outside / "Album").string()};
+         },
+         true,
+         {{"Album/01.flac", song("flac", "ONE")}, {"Album/02.dsf", song("dsf", "TWO")}},
+         true,
+         {"/Album/broken.flac", "/Album/Bonus/03.wav"}},
         {"FolderWithNothingPlayableCopiesNothing",
          [](const fs::path& outside, const fs::path&) {
              put(outside / "Texts" / "notes.txt", "NOTES");
@@ -237,8 +298,9 @@ TEST_P(FolderHoldingDocuments, CopiesOnlyWhatLiesOutsideDocuments)
     const fs::path folder = c.folder(sandbox);
     std::map<std::string, std::string> expected = documentsContents(documents);
     if (!c.songBeside.empty()) {
-        put(folder / c.songBeside, "BESIDE");
-        expected[(folder.filename() / c.songBeside).string()] = "BESIDE";
+        putSong(folder / c.songBeside, "BESIDE");
+        expected[(folder.filename() / c.songBeside).string()] =
+            song(fs::path(c.songBeside).extension().string().substr(1).c_str(), "BESIDE");
     }
 
     launchtest::LaunchedApp app(sandbox);
@@ -310,7 +372,7 @@ TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
         GTEST_SKIP() << "timeout is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "handed.flac";
-    put(song, "HANDED");
+    putSong(song, "HANDED");
     launchtest::LaunchedApp app(sandbox, /*serve=*/true);
     ASSERT_TRUE(app.launch());
     // The second instance finds this process serving and leaves at once; were it to start a player of its own,
@@ -326,8 +388,8 @@ TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
         },
         30.0));
     EXPECT_EQ(second.get(), 0);
-    EXPECT_EQ(slurp(copy), "HANDED");
-    EXPECT_EQ(slurp(song), "HANDED");
+    EXPECT_EQ(slurp(copy), testsupport::songFileText("flac", "HANDED"));
+    EXPECT_EQ(slurp(song), testsupport::songFileText("flac", "HANDED"));
 }
 
 } // namespace
@@ -354,24 +416,6 @@ void PrintTo(const SecondStartCase& c, std::ostream* os)
 class SecondStart : public ::testing::TestWithParam<SecondStartCase>
 {
 };
-
-/// Whether the error stream has a line "virelo: cannot read <path>" for a path ending so (an ending that begins
-/// with '/'), or for exactly that path (a relative one, named as it was given).
-bool namesUnreadable(const std::string& errors, const std::string& ending)
-{
-    std::istringstream in(errors);
-    const std::string prefix = "virelo: cannot read ";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        const std::string path = line.substr(prefix.size());
-        if (ending.front() != '/'
-                ? path == ending
-                : path.size() > ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
-            return true;
-    }
-    return false;
-}
 
 std::string shellQuoted(const std::string& text)
 {
@@ -439,14 +483,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {"/virelo"}},
         SecondStartCase{"FolderLeavesItsNotesOut",
                         [](const fs::path& outside, const fs::path&) {
-                            put(outside / "Album" / "01.flac", "ONE");
+                            putSong(outside / "Album" / "01.flac", "ONE");
                             put(outside / "Album" / "notes.txt", "NOTES");
+                            put(outside / "Album" / "broken.flac", "only the name of a FLAC file");
                             return std::vector<std::string>{(outside / "Album").string()};
                         },
                         0,
-                        {{"Album/01.flac", "ONE"}},
+                        {{"Album/01.flac", song("flac", "ONE")}},
                         {},
                         {"/Album"}},
+        SecondStartCase{"FileNoReaderOpensFailsNamingIt",
+                        [](const fs::path& outside, const fs::path&) {
+                            put(outside / "broken.flac", "only the name of a FLAC file");
+                            return std::vector<std::string>{(outside / "broken.flac").string()};
+                        },
+                        1,
+                        {},
+                        {"/outside/broken.flac"},
+                        {}},
         SecondStartCase{"MissingPathFailsNamingIt",
                         [](const fs::path& outside, const fs::path&) {
                             return std::vector<std::string>{(outside / "gone.flac").string()};
@@ -464,11 +518,11 @@ INSTANTIATE_TEST_SUITE_P(
         SecondStartCase{
             "MixedGoodAndMissingSucceedsNamingTheMissing",
             [](const fs::path& outside, const fs::path&) {
-                put(outside / "good.flac", "GOOD");
+                putSong(outside / "good.flac", "GOOD");
                 return std::vector<std::string>{(outside / "good.flac").string(), (outside / "gone.flac").string()};
             },
             0,
-            {{"good.flac", "GOOD"}},
+            {{"good.flac", song("flac", "GOOD")}},
             {"/outside/gone.flac"},
             {"/good.flac"}}),
     testsupport::indexedByName);

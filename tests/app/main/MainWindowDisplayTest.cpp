@@ -193,4 +193,64 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
 #endif
 }
 
+// A resize from the desktop (the window manager's, not the window's own border) stops at the window's smallest
+// portrait size: the window tells the window manager its limits, and keeps telling it after JUCE rewrites the
+// window's hints. Skipped when xvfb-run, xdotool, xprop or openbox is missing.
+TEST(MainWindowOnDisplay, TheWindowManagerStopsAResizeAtTheSmallestSize)
+{
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool") ||
+        !testsupport::haveProgram("xprop") || !testsupport::haveProgram("openbox"))
+        GTEST_SKIP() << "xvfb-run, xdotool, xprop or openbox is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
+                   script = sandbox.root() / "run.sh";
+    // The hints are read once the window has drawn itself (JUCE writes them anew then).
+    const std::string text = "#!/bin/sh\n"
+                             "R='" +
+                             report.string() +
+                             "'\n"
+                             "openbox > /dev/null 2>&1 &\n"
+                             "WM=$!\n"
+                             "'" VIRELO_APP_PATH "' 2> '" +
+                             err.string() +
+                             "' &\n"
+                             "P=$!\n"
+                             "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+                             "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
+                             "sleep 1\n"
+                             "echo \"HINTS $(xprop -id $W WM_NORMAL_HINTS | sed -n 's/.*minimum size: //p')\" >> $R\n"
+                             // Asked again while the window keeps its opening size (the window manager may pass
+                             // over a request that comes while the window is still settling).
+                             "eval $(xdotool getwindowgeometry --shell $W)\n"
+                             "O=\"$WIDTH $HEIGHT\"\n"
+                             "i=0\n"
+                             "while [ \"$WIDTH $HEIGHT\" = \"$O\" ] && [ $i -lt 5 ]; do\n"
+                             "  i=$((i+1)); xdotool windowsize $W 200 200; sleep 0.5\n"
+                             "  eval $(xdotool getwindowgeometry --shell $W)\n"
+                             "done\n"
+                             "echo \"RESIZED $WIDTH $HEIGHT\" >> $R\n"
+                             "kill -TERM $P\n"
+                             "wait $P\n"
+                             "echo \"EXIT $?\" >> $R\n"
+                             "kill $WM\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
+    auto lines = readReport(report);
+    const std::string context = readWindowFile(report) + "\nerrors:\n" + readWindowFile(err);
+    // 320 points wide, 480 high and the title bar.
+    int minWidth = 0, minHeight = 0;
+    std::string by;
+    std::istringstream(lines["HINTS"]) >> minWidth >> by >> minHeight;
+    EXPECT_EQ(minWidth, 320) << context;
+    EXPECT_GE(minHeight, 480 + 20) << context;
+    EXPECT_LE(minHeight, 480 + 40) << context;
+    int width = 0, height = 0;
+    std::istringstream(lines["RESIZED"]) >> width >> height;
+    EXPECT_EQ(width, 320) << context;
+    EXPECT_EQ(height, minHeight) << context;
+    EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM)) << context;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // other hands over (its song, when it has one, reaches the running player's library folder) and exits 0. The
 // window's class is the one the desktop entry names. Skipped when xvfb-run, xdotool or xprop is missing.
 #include "tests/support/ParamName.h"
+#include "tests/support/SongFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -71,7 +72,7 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "song.flac";
     fs::create_directories(song.parent_path());
-    std::ofstream(song) << "SONG";
+    ASSERT_TRUE(testsupport::writeSongFile(song, "SONG"));
     const fs::path copy = sandbox.documents() / "song.flac";
     const fs::path report = sandbox.root() / "report.txt", errFirst = sandbox.root() / "err-first.txt",
                    errSecond = sandbox.root() / "err-second.txt", script = sandbox.root() / "run.sh";
@@ -132,8 +133,9 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     ASSERT_FALSE(wmClass.empty());
     EXPECT_EQ(lines["CLASS"], "\"" + wmClass + "\", \"" + wmClass + "\"") << context;
     if (c.secondHasSong) {
-        EXPECT_EQ(readWhole(copy), "SONG") << "the handed song reached the running player's library folder\n"
-                                           << context;
+        EXPECT_EQ(readWhole(copy), testsupport::songFileText("flac", "SONG"))
+            << "the handed song reached the running player's library folder\n"
+            << context;
     }
 }
 
@@ -142,3 +144,86 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, TwoStarts,
                                            TwoStartsCase{"SongThreeTenthsLater", "0.3", true},
                                            TwoStartsCase{"SongEightTenthsLater", "0.8", true}),
                          testsupport::indexedByName);
+
+// A person starts the program again while it runs: its window comes back from the task bar, and from behind another
+// window, un-minimised, on top and focused; the desktop's Raise (MPRIS, on a private session bus) does the same. A
+// window manager (openbox) does what desktops do with the requests. Skipped when xvfb-run, xdotool, xprop, openbox,
+// xmessage or dbus-run-session is missing.
+TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
+{
+    for (const char* program : {"xvfb-run", "xdotool", "xprop", "openbox", "xmessage", "dbus-run-session", "bash"})
+        if (!testsupport::haveProgram(program))
+            GTEST_SKIP() << program << " is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
+                   errSecond = sandbox.root() / "err-second.txt", script = sandbox.root() / "run.sh";
+    const std::string app = "'" VIRELO_APP_PATH "'";
+    // state W: "Iconic" or "Normal"; active: whether W is the active window and the top of the stack.
+    const std::string text =
+        "R='" + report.string() +
+        "'\n"
+        "state() { xprop -id $W WM_STATE | sed -n 's/.*window state: //p'; }\n"
+        "active() {\n"
+        "  A=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'); T=$(xprop -root _NET_CLIENT_LIST_STACKING | "
+        "sed 's/.*, //; s/.*# //')\n"
+        "  [ $((A)) = $((W)) ] && [ $((T)) = $((W)) ] && echo yes || echo no\n"
+        "}\n"
+        "settle() { i=0; while [ \"$(state)\" != Normal ] || [ \"$(active)\" != yes ]; do i=$((i+1)); "
+        "[ $i -gt 100 ] && break; sleep 0.05; done; }\n"
+        "openbox > /dev/null 2>&1 &\n"
+        "WM=$!\n" +
+        app + " 2> '" + err.string() +
+        "' &\n"
+        "P=$!\n"
+        "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+        "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
+        // 1. Minimised, then started again without files.
+        "xdotool windowminimize --sync $W\n"
+        "echo \"MINIMISED $(state)\" >> $R\n" +
+        app + " 2> '" + errSecond.string() +
+        "'\n"
+        "echo \"SECOND_EXIT $?\" >> $R\n"
+        "settle\n"
+        "echo \"AFTER_SECOND $(state) $(active)\" >> $R\n"
+        // 2. Behind another window that has the focus, then started again.
+        "xmessage -geometry 600x900+0+0 'in front' &\n"
+        "M=$!\n"
+        "timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' > /dev/null\n"
+        "i=0; while [ \"$(active)\" = yes ]; do i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.05; done\n"
+        "echo \"COVERED $(active)\" >> $R\n" +
+        app + " 2>> '" + errSecond.string() +
+        "'\n"
+        "settle\n"
+        "echo \"AFTER_THIRD $(state) $(active)\" >> $R\n"
+        // 3. The desktop's Raise, once the player is on the bus.
+        "raise() { dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+        "org.mpris.MediaPlayer2.Raise > /dev/null 2>&1; }\n"
+        "i=0; until dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2 string:CanRaise > $R.canraise 2>&1; do "
+        "i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1; done\n"
+        "grep -q 'boolean true' $R.canraise && echo 'CAN_RAISE yes' >> $R\n"
+        "xdotool windowminimize --sync $W\n"
+        "raise\n"
+        "settle\n"
+        "echo \"AFTER_RAISE $(state) $(active)\" >> $R\n"
+        "kill -TERM $P\n"
+        "wait $P\n"
+        "echo \"EXIT $?\" >> $R\n"
+        "kill $M $WM\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' dbus-run-session "
+                                               "-- bash '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    const std::string context =
+        readWhole(report) + "\nerrors:\n" + readWhole(err) + "\nsecond's errors:\n" + readWhole(errSecond);
+    ASSERT_EQ(status, 0) << context;
+    auto lines = readInstanceReport(report);
+    ASSERT_EQ(lines["MINIMISED"], "Iconic") << context;
+    EXPECT_EQ(lines["SECOND_EXIT"], "0") << context;
+    EXPECT_EQ(lines["AFTER_SECOND"], "Normal yes") << "restored, on top and focused\n" << context;
+    ASSERT_EQ(lines["COVERED"], "no") << context;
+    EXPECT_EQ(lines["AFTER_THIRD"], "Normal yes") << "in front of the other window and focused\n" << context;
+    EXPECT_EQ(lines["CAN_RAISE"], "yes") << context;
+    EXPECT_EQ(lines["AFTER_RAISE"], "Normal yes") << context;
+    EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM)) << context;
+}

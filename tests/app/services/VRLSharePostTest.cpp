@@ -29,13 +29,13 @@ TEST_P(SharePostText, FillsTitleAndArtistAsData)
 INSTANTIATE_TEST_SUITE_P(
     Songs, SharePostText,
     ::testing::Values(PostCase{"WithArtist", "Blue Train", "John Coltrane",
-                               "#NowPlaying Blue Train by John Coltrane on #Melvane"},
-                      PostCase{"WithoutArtist", "Blue Train", "", "#NowPlaying Blue Train on #Melvane"},
-                      PostCase{"ObjectPlaceholderInTitle", "100%@home", "A", "#NowPlaying 100%@home by A on #Melvane"},
-                      PostCase{"WritePlaceholderInTitle", "%n%n%s%d", "", "#NowPlaying %n%n%s%d on #Melvane"},
-                      PostCase{"PlaceholderInArtist", "T", "%@ and %@", "#NowPlaying T by %@ and %@ on #Melvane"},
-                      PostCase{"EmptyTitle", "", "Band", "#NowPlaying  by Band on #Melvane"},
-                      PostCase{"Japanese", "夜に駆ける", "YOASOBI", "#NowPlaying 夜に駆ける by YOASOBI on #Melvane"}),
+                               "#NowPlaying Blue Train by John Coltrane on #Virelo"},
+                      PostCase{"WithoutArtist", "Blue Train", "", "#NowPlaying Blue Train on #Virelo"},
+                      PostCase{"ObjectPlaceholderInTitle", "100%@home", "A", "#NowPlaying 100%@home by A on #Virelo"},
+                      PostCase{"WritePlaceholderInTitle", "%n%n%s%d", "", "#NowPlaying %n%n%s%d on #Virelo"},
+                      PostCase{"PlaceholderInArtist", "T", "%@ and %@", "#NowPlaying T by %@ and %@ on #Virelo"},
+                      PostCase{"EmptyTitle", "", "Band", "#NowPlaying  by Band on #Virelo"},
+                      PostCase{"Japanese", "夜に駆ける", "YOASOBI", "#NowPlaying 夜に駆ける by YOASOBI on #Virelo"}),
     testsupport::byLabel);
 
 TEST(SharePost, FillFormatNeverRescansArguments)
@@ -77,7 +77,7 @@ TEST(SharePost, AddressesCarryTheEncodedPostText)
     const VRLDeploymentSettings defaults;
     const std::string text = VRLSharePost::postText("A&B=C?", "Zoë");
     EXPECT_EQ(VRLSharePost::shareAddress(VRLShareService::Twitter, text, defaults),
-              "https://twitter.com/intent/tweet?text=%23NowPlaying%20A%26B%3DC%3F%20by%20Zo%C3%AB%20on%20%23Melvane");
+              "https://twitter.com/intent/tweet?text=%23NowPlaying%20A%26B%3DC%3F%20by%20Zo%C3%AB%20on%20%23Virelo");
     EXPECT_EQ(VRLSharePost::shareAddress(VRLShareService::Facebook, "x y", defaults),
               "https://www.facebook.com/sharer/sharer.php?quote=x%20y");
 }

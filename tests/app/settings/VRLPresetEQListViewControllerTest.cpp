@@ -245,4 +245,30 @@ TEST_F(PresetList, HeadersAndRowsAreDrawn)
     EXPECT_EQ(table->visibleCells().size(), 9u) << "two user-section rows and seven presets";
 }
 
+// Scrolled until the "Presets" header nearly reaches the pinned "User Presets" header: the creation row passing
+// under the pinned header does not show through it. Where the header shows no text of its own it is one colour, the
+// colour it shows at rest.
+TEST_F(PresetList, RowsScrollingUnderAPinnedHeaderDoNotShowThrough)
+{
+    addUserPreset("Mine", 1);
+    addUserPreset("Other", 2);
+    list->view()->setFrame(CGRectMake(0, 0, 320, 200));
+    table->reloadData();
+    list->view()->layoutIfNeeded();
+    const juce::Colour rest =
+        platform::ui::ViewSnapshot::pixelAt(platform::ui::ViewSnapshot::render(*list->view(), 2), 2, {300, 14});
+    // User presets: the header (0 to 28) and three rows of 44; the creation row (116 to 160) passes under the header
+    // pinned at the top (126), which the next section's header (from 160) is about to push up.
+    table->setContentOffset({0, 126});
+    list->view()->layoutIfNeeded();
+    ASSERT_NE(table->headerViewForSection(0), nullptr);
+    ASSERT_DOUBLE_EQ(table->headerViewForSection(0)->frame().origin.y, 126) << "pinned";
+    const juce::Image scrolled = platform::ui::ViewSnapshot::render(*list->view(), 2);
+    int differing = 0;
+    for (double y = 1; y < 27; y += 1) // right of the header's title
+        for (double x = 140; x < 318; x += 1)
+            differing += platform::ui::ViewSnapshot::pixelAt(scrolled, 2, {x, y}) != rest;
+    EXPECT_EQ(differing, 0) << "\"Create User Preset...\" shows through the header";
+}
+
 } // namespace

@@ -42,10 +42,10 @@ TEST_F(ComposeSheet, PostOpensTheShareAddressWithTheEditedTextOnce)
     });
     std::vector<SLComposeViewController::Result> results;
     sheet->setCompletionHandler([&](SLComposeViewController::Result r) { results.push_back(r); });
-    sheet->setInitialText("#NowPlaying A %@ B on #Melvane");
+    sheet->setInitialText("#NowPlaying A %@ B on #Virelo");
     sheet->view();
     ASSERT_NE(sheet->textField(), nullptr);
-    EXPECT_EQ(sheet->textField()->text(), "#NowPlaying A %@ B on #Melvane");
+    EXPECT_EQ(sheet->textField()->text(), "#NowPlaying A %@ B on #Virelo");
     sheet->textField()->setText("Listening & smiling");
     sheet->postButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     sheet->postButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);

@@ -468,8 +468,8 @@ TEST_P(PlayerSharing, PickerThenComposeSheetThenTheShareAddress)
 
 INSTANTIATE_TEST_SUITE_P(Songs, PlayerSharing,
                          ::testing::Values(ShareCase{"WithArtistAndPlaceholdersInTheTitle", 0,
-                                                     "#NowPlaying Blue %@ %n Train by Quartet on #Melvane"},
-                                           ShareCase{"WithoutArtist", 1, "#NowPlaying Solo Piece on #Melvane"}),
+                                                     "#NowPlaying Blue %@ %n Train by Quartet on #Virelo"},
+                                           ShareCase{"WithoutArtist", 1, "#NowPlaying Solo Piece on #Virelo"}),
                          testsupport::byName);
 
 TEST_F(PlayerScreen, ASecondShareTapClosesThePickerAndCancelPostsNothing)

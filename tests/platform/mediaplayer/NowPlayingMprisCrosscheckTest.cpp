@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -181,4 +182,40 @@ TEST_F(MprisCrosscheck, RelativeSeeksAndPositionsOutsideTheTrack)
     command("position 200+", 2); // a seek past the end goes to the next track
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].subtype, RemoteControlSubtype::NextTrack);
+}
+
+namespace
+{
+
+/// A property of the root interface as dbus-send prints it.
+std::string rootProperty(const std::string& name)
+{
+    return testsupport::commandOutput(
+        "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2 string:" +
+        name + " 2>&1");
+}
+
+int callRaise()
+{
+    return testsupport::runCommand("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo "
+                                   "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Raise > /dev/null 2>&1");
+}
+
+} // namespace
+
+TEST_F(MprisCrosscheck, RaiseReachesTheRaiseHandlerOnlyWhenThereIsOne)
+{
+    show(song(1.0, 0.0));
+    EXPECT_NE(rootProperty("CanRaise").find("boolean false"), std::string::npos) << rootProperty("CanRaise");
+    EXPECT_EQ(callRaise(), 0) << "Raise is answered, doing nothing";
+
+    std::atomic<int> raised{0};
+    center->setRaiseHandler([&raised] { ++raised; });
+    EXPECT_NE(rootProperty("CanRaise").find("boolean true"), std::string::npos) << rootProperty("CanRaise");
+    EXPECT_EQ(callRaise(), 0);
+    EXPECT_EQ(raised.load(), 1) << "the reply comes after the handler ran";
+    EXPECT_EQ(callRaise(), 0);
+    EXPECT_EQ(raised.load(), 2);
+    EXPECT_TRUE(events.empty()) << "Raise is no remote-control event";
 }

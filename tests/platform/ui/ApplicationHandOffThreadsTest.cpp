@@ -25,15 +25,22 @@ class ApplicationHandOffThreads : public ::testing::Test
 protected:
     testsupport::XdgSandbox xdg;
     std::vector<std::vector<std::string>> received;
-    ApplicationHandOff primary{[this](const std::vector<std::string>& paths) {
-        EXPECT_TRUE(dispatch::isMainThread());
-        received.push_back(paths);
-        // The receiving side refuses what it cannot read: here, every path naming a missing file.
-        std::vector<std::string> refused;
-        std::copy_if(paths.begin(), paths.end(), std::back_inserter(refused),
-                     [](const std::string& path) { return path.find("missing") != std::string::npos; });
-        return refused;
-    }};
+    ApplicationHandOff primary{
+        [this](const std::vector<std::string>& paths) {
+            EXPECT_TRUE(dispatch::isMainThread());
+            received.push_back(paths);
+            // The receiving side refuses what it cannot read: here, every path naming a missing file.
+            std::vector<std::string> refused;
+            std::copy_if(paths.begin(), paths.end(), std::back_inserter(refused),
+                         [](const std::string& path) { return path.find("missing") != std::string::npos; });
+            return refused;
+        },
+        [this] {
+            EXPECT_TRUE(dispatch::isMainThread());
+            // What arrived before the window was asked for.
+            raisedAfter.push_back(received.size());
+        }};
+    std::vector<size_t> raisedAfter;
 };
 
 } // namespace
@@ -104,6 +111,31 @@ TEST_F(ApplicationHandOffThreads, TheRunningInstanceNamesThePathsItCouldNotRead)
     EXPECT_EQ(delivery.outcome, ApplicationHandOff::Delivery::Outcome::delivered) << delivery.error;
     EXPECT_EQ(delivery.unreadable, (std::vector<std::string>{"missing.flac", "/music/missing/b.flac"}))
         << "named as the caller gave them";
+}
+
+// A start that hands over also asks for the running player's window, once, after all its paths (a plain second
+// start asks for the window only); a bare hand-over asks for nothing.
+TEST_F(ApplicationHandOffThreads, AStartThatHandsOverAsksForTheWindowAfterItsPaths)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    ASSERT_TRUE(primary.serve(socket));
+    std::vector<std::string> many;
+    for (int i = 0; i < 130; ++i)
+        many.push_back("/music/" + std::to_string(i) + ".flac");
+    const auto handed = onRemoteThread([&] { return ApplicationHandOff::claimOrHandOver(socket, many).role; });
+    EXPECT_EQ(handed, ApplicationHandOff::Claim::Role::handedOver);
+    dispatch::runMainQueueUntil([&] { return !raisedAfter.empty(); }, 10.0);
+    EXPECT_EQ(raisedAfter, std::vector<size_t>{3}) << "once, after the three requests of paths";
+
+    const auto plain = onRemoteThread([&] { return ApplicationHandOff::claimOrHandOver(socket, {}).role; });
+    EXPECT_EQ(plain, ApplicationHandOff::Claim::Role::handedOver);
+    dispatch::runMainQueueUntil([&] { return raisedAfter.size() >= 2; }, 10.0);
+    EXPECT_EQ(raisedAfter, (std::vector<size_t>{3, 3})) << "no paths are opened for a plain start";
+
+    ASSERT_TRUE(onRemoteThread([&] { return ApplicationHandOff::handToRunningInstance(socket, {"/x.flac"}); }));
+    dispatch::runMainQueueUntil([&] { return received.size() >= 4; }, 10.0);
+    EXPECT_EQ(received.size(), 4u);
+    EXPECT_EQ(raisedAfter.size(), 2u) << "handing paths over alone does not ask for the window";
 }
 
 TEST_F(ApplicationHandOffThreads, OneProcessHoldsTheInstanceLockAtATime)

@@ -320,6 +320,28 @@ TEST_F(NavigationControllers, APushWhileTheStackAppearsLeavesTheNewTopAppeared)
     EXPECT_EQ(root->view()->window(), nullptr);
 }
 
+// The root screen's children (its browsers) follow it: covered at once, they never began to appear, and they
+// appear with it when the pushed screen goes.
+TEST_F(NavigationControllers, AScreenCoveredWhileAppearingLeavesItsChildrenOutUntilItAppears)
+{
+    auto root = std::make_shared<PushingScreen>("root", log);
+    auto child = make("child");
+    root->addChildViewController(child);
+    root->view()->addSubview(child->view());
+    child->didMoveToParentViewController(root.get());
+    root->next = make("player");
+    auto nav = UINavigationController::initWithRootViewController(root);
+    window->setRootViewController(nav);
+    EXPECT_EQ(log, (NavigationLog{"root.willAppear", "root.willDisappear", "player.willAppear+moving",
+                                  "root.didDisappear", "player.didAppear"}));
+    EXPECT_EQ(child->appearance(), UIViewController::Appearance::Disappeared);
+    log.clear();
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(log, (NavigationLog{"player.willDisappear+moving", "root.willAppear", "child.willAppear",
+                                  "player.didDisappear+moving", "root.didAppear", "child.didAppear"}));
+    EXPECT_EQ(child->appearance(), UIViewController::Appearance::Appeared);
+}
+
 TEST_F(NavigationControllers, AModalPresentationOverTheStackHidesAndShowsTheTopScreen)
 {
     auto root = make("root");
