@@ -149,9 +149,6 @@ double toneResolutionHz(size_t n, double rate)
     return std::sqrt(1.0 + (kWindowBeta / std::numbers::pi) * (kWindowBeta / std::numbers::pi)) * rate / double(n);
 }
 
-namespace
-{
-// In-place radix-2 FFT of a power-of-two length.
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -175,7 +172,6 @@ void fft(std::vector<std::complex<double>>& a)
         }
     }
 }
-} // namespace
 
 double thdPlusNoiseDb(const float* x, size_t n, double frequency, double rate, double lowHz, double highHz)
 {

@@ -33,6 +33,9 @@ std::complex<double> tonePhasor(const float* x, size_t n, double frequency, doub
 /// Half-width of the measuring window's main lobe in Hz for n samples at `rate`.
 double toneResolutionHz(size_t n, double rate);
 
+/// In-place radix-2 FFT (forward, unscaled) of a power-of-two length.
+void fft(std::vector<std::complex<double>>& a);
+
 /// THD+N of a tone at `frequency` in x: the power between lowHz and highHz that is not the tone's (its harmonics,
 /// images, spurs and noise) relative to the tone's power, in dB. Measured on the first power-of-two samples of x
 /// (the largest that fit n) with the window of toneAmplitude; the tone's share is its window's main lobe, which

@@ -2,6 +2,7 @@
 // Shared helpers of the DSD output tests: a scalar model of the modulator loop, a test-only decoder
 // (long windowed-sinc low-pass in double, then decimation) and a spectrum for in-band SNR.
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorQuad.h"
+#include "tests/support/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,29 +95,6 @@ inline std::vector<double> decode(const std::vector<uint8_t>& bytes, const std::
     return out;
 }
 
-inline void fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * M_PI / static_cast<double>(len);
-        for (size_t i = 0; i < n; i += len)
-            for (size_t j = 0; j < len / 2; ++j) {
-                const std::complex<double> w = std::polar(1.0, ang * static_cast<double>(j));
-                const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-            }
-    }
-}
-
 struct ToneMeasurement {
     double snrDb;     // tone against everything else from 20 Hz to 20 kHz
     double toneLevel; // amplitude of the tone
@@ -134,7 +112,7 @@ inline ToneMeasurement measureTone(const std::vector<double>& x, double rate, si
         a[i] = x[i] * w;
         windowPower += w * w;
     }
-    fft(a);
+    testsupport::fft(a);
     double tone = 0.0, noise = 0.0;
     for (size_t k = 1; k < n / 2; ++k) {
         const double f = static_cast<double>(k) * rate / static_cast<double>(n);
