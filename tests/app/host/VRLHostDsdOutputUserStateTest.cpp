@@ -110,29 +110,6 @@ ToneGain measureTone(const std::vector<uint8_t>& bytes, size_t from, size_t to)
     return result;
 }
 
-/// The stretch [from, to) around the middle of `expected` that `stream` carries unchanged from `at` on.
-std::pair<size_t, size_t> exactStretch(const std::vector<uint8_t>& stream, size_t at,
-                                       const std::vector<uint8_t>& expected)
-{
-    size_t from = expected.size() / 2, to = expected.size() / 2;
-    while (from > 0 && stream[at + from - 1] == expected[from - 1])
-        --from;
-    while (to < expected.size() && at + to < stream.size() && stream[at + to] == expected[to])
-        ++to;
-    return {from, to};
-}
-
-/// Where the song's bytes start in a channel of a DoP stream, found by a stretch of its middle; -1 when absent.
-int64_t songStart(const std::vector<uint8_t>& channel, const std::vector<uint8_t>& song)
-{
-    const std::vector<uint8_t> middle(song.begin() + static_cast<long>(song.size() / 2),
-                                      song.begin() + static_cast<long>(song.size() / 2 + 512));
-    auto at = std::search(channel.begin(), channel.end(), middle.begin(), middle.end());
-    if (at == channel.end())
-        return -1;
-    return static_cast<int64_t>(at - channel.begin()) - static_cast<int64_t>(song.size() / 2);
-}
-
 /// The shared equaliser model connected to the host, the user's curve stored and loaded; flat, off and
 /// disconnected again when it goes.
 class StoredEqualiser
@@ -305,10 +282,10 @@ TEST_P(VRLHostDsdOutputUserStateCases, ADsdSongLeavesTheUsersVolumeAndEqualiserA
     const std::vector<uint8_t> tone = dsdTone();
     const size_t rampBytes = kDsd64 / 8 * 6 / 100; // 60 ms
     for (int ch = 0; ch < 2; ++ch) {
-        const int64_t at = songStart(dop->ch[ch], tone);
+        const int64_t at = testsupport::songStart(dop->ch[ch], tone, tone.size() / 2);
         ASSERT_GE(at, 0) << "channel " << ch << ": the DSD song's bytes are not carried unchanged";
         ASSERT_LE(static_cast<size_t>(at) + tone.size(), dop->ch[ch].size());
-        const auto [from, to] = exactStretch(dop->ch[ch], static_cast<size_t>(at), tone);
+        const auto [from, to] = testsupport::exactStretch(dop->ch[ch], static_cast<size_t>(at), tone);
         EXPECT_LE(from, rampBytes) << "channel " << ch << " exact from byte " << from;
         EXPECT_GE(to, tone.size() - rampBytes) << "channel " << ch << " exact up to byte " << to;
     }

@@ -132,15 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                      VRLOutputMode::Pcm}),
     testsupport::indexedByName);
 
-/// Where `needle` first lies in `stream` from `from` on; -1 when it does not.
-int64_t findRun(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& needle, size_t from = 0)
-{
-    if (from >= stream.size())
-        return -1;
-    auto at = std::search(stream.begin() + static_cast<long>(from), stream.end(), needle.begin(), needle.end());
-    return at == stream.end() ? -1 : static_cast<int64_t>(at - stream.begin());
-}
-
 /// True when every byte of [from, to) is an idle pattern: as many ones as zeros (the silence pattern 0x69 and
 /// the patterns the modulator idles with).
 bool isIdle(const std::vector<uint8_t>& bytes, size_t from, size_t to)
@@ -158,15 +149,6 @@ bool isSilence(const std::vector<uint8_t>& bytes, size_t from, size_t to)
     return from <= to && to <= bytes.size() &&
            std::all_of(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to),
                        [](uint8_t b) { return b == 0x96; });
-}
-
-/// Where a song's DSD bytes start in a channel, found by its middle stretch; -1 when they are not carried.
-int64_t songStart(const std::vector<uint8_t>& channel, const std::vector<uint8_t>& song, size_t from)
-{
-    const std::vector<uint8_t> middle(song.begin() + static_cast<long>(song.size() / 2),
-                                      song.begin() + static_cast<long>(song.size() / 2 + 512));
-    const int64_t found = findRun(channel, middle, from);
-    return found < 0 ? -1 : found - static_cast<int64_t>(song.size() / 2);
 }
 
 // A DSD64 song played to its end, then a DSD128 song to the end of the list. The card is given the first song's
@@ -201,8 +183,8 @@ TEST_F(VRLHostDsdRateChange, DopGoesFromOneRateToTheOtherWithDsdSilenceBetween)
 
     const std::vector<uint8_t> first = toneOf(kDsd64);
     const std::vector<uint8_t> second = toneOf(kDsd128);
-    const int64_t firstAt = songStart(out.ch[0], first, 0);
-    const int64_t secondAt = songStart(out.ch[0], second, change);
+    const int64_t firstAt = testsupport::songStart(out.ch[0], first, first.size() / 2, 0);
+    const int64_t secondAt = testsupport::songStart(out.ch[0], second, second.size() / 2, change);
     ASSERT_GE(firstAt, 0) << "the first song's bytes are carried unchanged";
     ASSERT_GE(secondAt, 0) << "the second song's bytes are carried unchanged";
     const size_t firstEnd = static_cast<size_t>(firstAt) + first.size();

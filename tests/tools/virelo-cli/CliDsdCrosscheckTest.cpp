@@ -43,18 +43,6 @@ bool isIdle(const std::vector<uint8_t>& bytes, size_t from, size_t to)
     return true;
 }
 
-/// The stretch [from, to) around the middle of `expected` that `stream` carries unchanged from `at` on.
-std::pair<size_t, size_t> exactStretch(const std::vector<uint8_t>& stream, size_t at,
-                                       const std::vector<uint8_t>& expected)
-{
-    size_t from = expected.size() / 2, to = expected.size() / 2;
-    while (from > 0 && stream[at + from - 1] == expected[from - 1])
-        --from;
-    while (to < expected.size() && stream[at + to] == expected[to])
-        ++to;
-    return {from, to};
-}
-
 struct DsdCase {
     const char* name;
     bool dsdiff;
@@ -105,7 +93,7 @@ TEST_P(E2eDsdCrosscheck, DopWordsCarryExactlyTheFilesDsdBytes)
     ASSERT_LE(at + left.size(), out.ch[0].size());
     for (int ch = 0; ch < 2; ++ch) {
         const std::vector<uint8_t>& expected = ch == 0 ? left : right;
-        const auto [from, to] = exactStretch(out.ch[ch], at, expected);
+        const auto [from, to] = testsupport::exactStretch(out.ch[ch], at, expected);
         EXPECT_LE(from, rampBytes) << "channel " << ch << " exact from byte " << from;
         EXPECT_GE(to, expected.size() - rampBytes) << "channel " << ch << " exact up to byte " << to;
         EXPECT_TRUE(isIdle(out.ch[ch], 0, at)) << "channel " << ch << ": only idle patterns lead in";
@@ -164,16 +152,6 @@ struct RateChangeCase {
 class E2eDsdRateChangeCrosscheck : public ::testing::TestWithParam<RateChangeCase>
 {
 };
-
-/// Where a song's bytes start in a channel, found by a stretch of 512 bytes at `probe`; -1 when not carried.
-int64_t songStart(const std::vector<uint8_t>& channel, const std::vector<uint8_t>& song, size_t probe, size_t from)
-{
-    const std::vector<uint8_t> stretch(song.begin() + static_cast<long>(probe),
-                                       song.begin() + static_cast<long>(probe + 512));
-    auto at = std::search(channel.begin() + static_cast<long>(std::min(from, channel.size())), channel.end(),
-                          stretch.begin(), stretch.end());
-    return at == channel.end() ? -1 : static_cast<int64_t>(at - channel.begin()) - static_cast<int64_t>(probe);
-}
 
 TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSilenceBetween)
 {
@@ -236,10 +214,10 @@ TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSi
     // The first song, found by a stretch that has surely gone out (a quarter of a second in, for a skipped song;
     // its middle otherwise), carried unchanged.
     const size_t firstProbe = skip ? k64 / 8 / 4 : first.size() / 2;
-    const int64_t firstAt = songStart(out.ch[0], first, firstProbe, 0);
+    const int64_t firstAt = testsupport::songStart(out.ch[0], first, firstProbe, 0);
     ASSERT_GE(firstAt, 0) << "the first song's bytes are carried unchanged";
     ASSERT_LT(static_cast<size_t>(firstAt) + firstProbe, change) << "the first song went out at its own rate";
-    const int64_t secondAt = songStart(out.ch[0], second, second.size() / 2, change);
+    const int64_t secondAt = testsupport::songStart(out.ch[0], second, second.size() / 2, change);
     ASSERT_GE(secondAt, static_cast<int64_t>(change)) << "the second song went out at its own rate";
     // On both sides of the change (10 ms at each rate) the DoP words carry the DSD silence pattern; only idle
     // patterns lead into either song.
@@ -265,7 +243,7 @@ TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSi
         EXPECT_TRUE(isSilence(out.ch[ch], change - before, change)) << "channel " << ch << ": before the change";
         EXPECT_TRUE(isSilence(out.ch[ch], change, change + after)) << "channel " << ch << ": after the change";
         EXPECT_TRUE(isIdle(out.ch[ch], change, static_cast<size_t>(secondAt))) << "channel " << ch;
-        const auto [from, to] = exactStretch(out.ch[ch], static_cast<size_t>(secondAt), second);
+        const auto [from, to] = testsupport::exactStretch(out.ch[ch], static_cast<size_t>(secondAt), second);
         EXPECT_LE(from, rampBytes) << "channel " << ch << " exact from byte " << from;
         EXPECT_GE(to, second.size() - rampBytes) << "channel " << ch << " exact up to byte " << to;
     }
