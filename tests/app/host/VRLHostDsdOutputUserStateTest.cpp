@@ -110,6 +110,30 @@ ToneGain measureTone(const std::vector<uint8_t>& bytes, size_t from, size_t to)
     return result;
 }
 
+/// Plays the 44.1 kHz song as a list of its own to its end, ends the rig and measures the tone played under the
+/// card's last configuration; not found when that configuration is not the song's rate or the song did not play.
+ToneGain playPcmSongAndMeasure(HostRig& rig, VRLHost& h)
+{
+    const auto list = songEntries({kPcm44});
+    h.setSongList(list);
+    if (!h.playSong(list[0], false)) {
+        ADD_FAILURE() << "the song does not load";
+        return {};
+    }
+    const uint64_t listEnds = h.getListEndCount();
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_TRUE(pumpUntil([&] { return h.getListEndCount() != listEnds; }, 30.0)) << "the list does not end";
+    rig.down();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
+    const std::vector<uint8_t> captured = rig.route.captured();
+    if (configurations.empty() || configurations.back().rate != 44100u) {
+        ADD_FAILURE() << "the card was not last given the song's 44.1 kHz";
+        return {};
+    }
+    return measureTone(captured, static_cast<size_t>(configurations.back().offset), captured.size());
+}
+
 /// The shared equaliser model connected to the host, the user's curve stored and loaded; flat, off and
 /// disconnected again when it goes.
 class StoredEqualiser
@@ -326,20 +350,7 @@ TEST_F(VRLHostDsdOutputUserState, AStartOnDsdOutputKeepsTheStoredVolume)
     h.applyOutputSampleRate(44100.0);
     ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
     EXPECT_EQ(h.getCurrentPlayer()->getMasterVolume(), -20.0f);
-    const auto list = songEntries({kPcm44});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    const uint64_t listEnds = h.getListEndCount();
-    h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return h.getListEndCount() != listEnds; }, 30.0));
-    rig.down();
-
-    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
-    const std::vector<uint8_t> captured = rig.route.captured();
-    ASSERT_FALSE(configurations.empty());
-    const testsupport::PcmConfiguration& last = configurations.back();
-    ASSERT_EQ(last.rate, 44100u);
-    const ToneGain gain = measureTone(captured, static_cast<size_t>(last.offset), captured.size());
+    const ToneGain gain = playPcmSongAndMeasure(rig, h);
     ASSERT_TRUE(gain.found);
     EXPECT_NEAR(gain.db, -20.0, 0.1);
 }
@@ -369,20 +380,7 @@ TEST_F(VRLHostDsdOutputUserState, AStartOnDsdOutputKeepsTheStoredEqualiser)
     h.applyOutputSampleRate(44100.0);
     ASSERT_EQ(h.getOutputMode(), VRLOutputMode::Pcm);
     EXPECT_TRUE(equaliser.model->eqSwitch());
-    const auto list = songEntries({kPcm44});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    const uint64_t listEnds = h.getListEndCount();
-    h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return h.getListEndCount() != listEnds; }, 30.0));
-    rig.down();
-
-    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
-    const std::vector<uint8_t> captured = rig.route.captured();
-    ASSERT_FALSE(configurations.empty());
-    const testsupport::PcmConfiguration& last = configurations.back();
-    ASSERT_EQ(last.rate, 44100u);
-    const ToneGain gain = measureTone(captured, static_cast<size_t>(last.offset), captured.size());
+    const ToneGain gain = playPcmSongAndMeasure(rig, h);
     ASSERT_TRUE(gain.found);
     EXPECT_NEAR(gain.db, kBandGainDb, 0.1) << "the stored curve at 1 kHz";
 }
