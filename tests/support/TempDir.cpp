@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ int runCommand(const std::string& commandLine)
 bool haveProgram(const std::string& name)
 {
     return runCommand("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+std::string readTextFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> readKeyValueLines(const std::filesystem::path& path)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(path);
+    std::string key, value;
+    while (in >> key && std::getline(in >> std::ws, value))
+        out[key] = value;
+    return out;
 }
 
 } // namespace testsupport

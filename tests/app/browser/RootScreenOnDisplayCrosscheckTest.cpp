@@ -51,22 +51,6 @@ constexpr double kWidth = 375, kHeight = 667;
 constexpr int kRate = 96000;
 constexpr double kSeconds = 6.0;
 
-std::string slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::map<std::string, std::string> readReport(const fs::path& file)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(file);
-    std::string key, value;
-    while (in >> key && std::getline(in >> std::ws, value))
-        out[key] = value;
-    return out;
-}
-
 bool machineHasSoundCard()
 {
     int card = -1;
@@ -316,7 +300,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     ASSERT_EQ(testsupport::runCommand("flac -s -d --force-raw-format --endian=little --sign=signed -o '" +
                                       refRaw.string() + "' '" + song.string() + "'"),
               0);
-    const std::vector<int32_t> reference = words24Of(slurp(refRaw));
+    const std::vector<int32_t> reference = words24Of(testsupport::readTextFile(refRaw));
     ASSERT_EQ(reference.size(), static_cast<size_t>(kRate * kSeconds * 2));
 
     // The tutorial was seen; the device follows the song's rate.
@@ -375,18 +359,19 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
              "echo \"PAUSED $b\" >> $R\nsleep 1\necho \"STILL $(size '" +
              capture1.string() + "')\" >> $R\n";
     first += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    auto lines = readReport(report);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << testsupport::readTextFile(report) << "\nerrors:\n"
+                                                                   << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["EXIT"], "0");
     EXPECT_EQ(lines["PAUSED"], lines["STILL"]) << "the stream went on after the pause";
 
-    const std::vector<int32_t> heard = wordsOf(slurp(capture1));
+    const std::vector<int32_t> heard = wordsOf(testsupport::readTextFile(capture1));
     const ExactRun run = longestExactRun(heard, reference);
     // At least two seconds of the song arrived unchanged, at its rate and in its 24 bits.
     EXPECT_GE(run.length, static_cast<size_t>(2 * kRate * 2)) << "longest exact stretch: " << run.length;
 
     // Closing saved the song and the position.
-    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* settings = saved->find("Virelo Settings");
     ASSERT_NE(settings, nullptr);
@@ -415,12 +400,14 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
               " ]; do\n  i=$((i+1)); [ $i -gt 300 ] && { echo 'NOSOUND 1' >> $R; kill $P; exit 7; }; sleep 0.1\n"
               "done\n";
     second += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    lines = readReport(report);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["EXIT"], "0");
     EXPECT_NE(lines["STATE"].find("\"playing\":false"), std::string::npos) << "resumed playing: " << lines["STATE"];
     EXPECT_EQ(lines["BEFORE"], "0") << "sound before play was pressed";
-    const ExactRun resumed = longestExactRun(wordsOf(slurp(capture2)), reference);
+    const ExactRun resumed = longestExactRun(wordsOf(testsupport::readTextFile(capture2)), reference);
     ASSERT_GE(resumed.length, static_cast<size_t>(kRate / 2 * 2)) << "longest exact stretch: " << resumed.length;
     // The song went on from the saved position (give or take the fade-in), not from its start.
     const double resumedAt = static_cast<double>(resumed.refStart) / (kRate * 2 * kSeconds);
@@ -496,9 +483,10 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
     script += "echo 'BACK 1' >> $R\n";
     script += closeWindow();
     // The longest script here: more time before it counts as hung.
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "search.sh", script, 300), 0) << slurp(report) << "\nerrors:\n"
-                                                                          << slurp(err);
-    auto lines = readReport(report);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "search.sh", script, 300), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["FOUND"], "1");
     EXPECT_EQ(lines["PAUSED"], lines["STILL"]) << "the pause button was not where the whole window's layout has it";
     EXPECT_EQ(lines["BACK"], "1");
@@ -562,8 +550,10 @@ TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReaches
     script += "if " + artworkOfRow(1) + "; then echo 'SECOND 1' >> $R; else echo 'SECOND 0' >> $R; fi\n";
     script += "if " + artworkOfRow(2) + "; then echo 'THIRD 1' >> $R; else echo 'THIRD 0' >> $R; fi\n";
     script += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "typing.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    auto lines = readReport(report);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "typing.sh", script), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["SECOND"], "1") << "both songs with \"aurora\" in their titles are found";
     EXPECT_EQ(lines["THIRD"], "0") << "a third song shows: the search ran for what was left of \"aurora\"";
     EXPECT_EQ(lines["EXIT"], "0");
@@ -642,7 +632,9 @@ TEST_F(RootScreenOnDisplay, SettingsValuesAreDrawnWholeAfterEachValueList)
                   (sandbox.root() / ("after" + std::to_string(row) + ".png")).string() + "'\n";
     }
     script += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
     const juce::Image first = juce::ImageFileFormat::loadFrom(juce::File((sandbox.root() / "first.png").string()));
     ASSERT_TRUE(first.isValid());
     for (int row = 1; row <= 3; ++row) {
@@ -691,9 +683,10 @@ TEST_F(RootScreenOnDisplay, HiResLibraryRelaunchesOnArtistsAfterTheMediaLibraryS
     first += "xdotool mousemove " + at(kWidth / 10, tabsY) + " click 1\nsleep 0.5\n";
     first += "xdotool mousemove " + at(kWidth * 3 / 4, buttonsY) + " click 1\nsleep 0.5\n";
     first += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    EXPECT_EQ(readReport(report)["EXIT"], "0");
-    const auto saved = platform::PropertyValue::fromJson(slurp(defaults));
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << testsupport::readTextFile(report) << "\nerrors:\n"
+                                                                   << testsupport::readTextFile(err);
+    EXPECT_EQ(testsupport::readKeyValueLines(report)["EXIT"], "0");
+    const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* settings = saved->find("Virelo Settings");
     ASSERT_NE(settings, nullptr);
@@ -708,8 +701,10 @@ TEST_F(RootScreenOnDisplay, HiResLibraryRelaunchesOnArtistsAfterTheMediaLibraryS
     second += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "EMPTYPAGE", 4, 150);
     second += "sleep 0.5\n" + photograph(shot);
     second += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    EXPECT_EQ(readReport(report)["EXIT"], "0");
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    EXPECT_EQ(testsupport::readKeyValueLines(report)["EXIT"], "0");
     const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
     ASSERT_TRUE(image.isValid());
     // The selected tab is the one whose icon is drawn in light blue.
@@ -808,9 +803,12 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
         script += "need " + rowTitle2 + " blue artists-again\n";
     }
     script += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0) << slurp(report) << "\nerrors:\n" << slurp(err);
-    auto lines = readReport(report);
-    ASSERT_FALSE(lines.contains("MISSING")) << "never shown: " << lines["MISSING"] << "\n" << slurp(report);
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
+    ASSERT_FALSE(lines.contains("MISSING")) << "never shown: " << lines["MISSING"] << "\n"
+                                            << testsupport::readTextFile(report);
     EXPECT_EQ(lines["EXIT"], "0");
     const auto count = [&](const char* key) {
         const auto found = lines.find(key);
@@ -818,13 +816,15 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
     };
     const auto inked = [&](const char* key) { return count(key) > 10; };
     const auto blank = [&](const char* key) { return count(key) == 0; };
-    EXPECT_TRUE(inked("ALBUM1") && inked("ALBUM2")) << slurp(report);
-    EXPECT_TRUE(inked("ARTIST1") && inked("ARTIST2")) << slurp(report);
+    EXPECT_TRUE(inked("ALBUM1") && inked("ALBUM2")) << testsupport::readTextFile(report);
+    EXPECT_TRUE(inked("ARTIST1") && inked("ARTIST2")) << testsupport::readTextFile(report);
     // The first artist: their album of two tracks; the second: theirs of one.
-    EXPECT_TRUE(inked("FIRST_ALBUM") && inked("FIRST_TRACK1") && inked("FIRST_TRACK2")) << slurp(report);
-    EXPECT_TRUE(blank("FIRST_TRACK3") && blank("FIRST_NEXTALBUM")) << slurp(report);
-    EXPECT_TRUE(inked("SECOND_ALBUM") && inked("SECOND_TRACK1")) << slurp(report);
-    EXPECT_TRUE(blank("SECOND_TRACK2") && blank("SECOND_TRACK3") && blank("SECOND_NEXTALBUM")) << slurp(report);
+    EXPECT_TRUE(inked("FIRST_ALBUM") && inked("FIRST_TRACK1") && inked("FIRST_TRACK2"))
+        << testsupport::readTextFile(report);
+    EXPECT_TRUE(blank("FIRST_TRACK3") && blank("FIRST_NEXTALBUM")) << testsupport::readTextFile(report);
+    EXPECT_TRUE(inked("SECOND_ALBUM") && inked("SECOND_TRACK1")) << testsupport::readTextFile(report);
+    EXPECT_TRUE(blank("SECOND_TRACK2") && blank("SECOND_TRACK3") && blank("SECOND_NEXTALBUM"))
+        << testsupport::readTextFile(report);
 #endif
 }
 

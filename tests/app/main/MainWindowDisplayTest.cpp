@@ -20,23 +20,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-[[maybe_unused]] std::string readWindowFile(const fs::path& file)
-{
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// "KEY value" lines of the script's report.
-[[maybe_unused]] std::map<std::string, std::string> readReport(const fs::path& file)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(file);
-    std::string key, value;
-    while (in >> key && std::getline(in >> std::ws, value))
-        out[key] = value;
-    return out;
-}
-
 TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
 {
 #if !defined(VIRELO_CLI_PATH)
@@ -82,8 +65,8 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
                                                script.string() + "' > /dev/null 2>&1");
-    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
-    auto lines = readReport(report);
+    ASSERT_EQ(status, 0) << testsupport::readTextFile(report) << "\nerrors:\n" << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
     // The content is 375 x 667; the frame adds a thin border and the title bar.
     int width = 0, height = 0;
     std::istringstream(lines["OPENED"]) >> width >> height;
@@ -95,7 +78,7 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     EXPECT_EQ(lines["VOLUME"], R"({"masterVolume":0.25})");
     EXPECT_EQ(lines["EXIT"], "0");
     // Closing saved the settings, the changed volume with them.
-    const auto saved = platform::PropertyValue::fromJson(readWindowFile(defaults));
+    const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* settings = saved->find("Virelo Settings");
     ASSERT_NE(settings, nullptr);
@@ -179,13 +162,13 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
                                                script.string() + "' > /dev/null 2>&1");
-    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
-    auto lines = readReport(report);
+    ASSERT_EQ(status, 0) << testsupport::readTextFile(report) << "\nerrors:\n" << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["VOLUME_SAVED"], "yes") << "the volume was not written while the window showed";
     EXPECT_EQ(lines["POSITION_KEPT"], "yes") << "the position was written before the window was minimised";
     EXPECT_EQ(lines["SAVED_IN_BACKGROUND"], "yes");
     EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
-    const auto saved = platform::PropertyValue::fromJson(readWindowFile(defaults));
+    const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* uses = saved->find("RatingPrompt:Uses");
     ASSERT_NE(uses, nullptr);
@@ -236,9 +219,9 @@ TEST(MainWindowOnDisplay, TheWindowManagerStopsAResizeAtTheSmallestSize)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
                                                script.string() + "' > /dev/null 2>&1");
-    ASSERT_EQ(status, 0) << readWindowFile(report) << "\nerrors:\n" << readWindowFile(err);
-    auto lines = readReport(report);
-    const std::string context = readWindowFile(report) + "\nerrors:\n" + readWindowFile(err);
+    ASSERT_EQ(status, 0) << testsupport::readTextFile(report) << "\nerrors:\n" << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
+    const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     // 320 points wide, 480 high and the title bar.
     int minWidth = 0, minHeight = 0;
     std::string by;

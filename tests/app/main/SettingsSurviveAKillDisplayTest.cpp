@@ -44,22 +44,6 @@ const std::vector<std::string> kBufferSizes = {"256 Samples", "512 Samples", "10
                                                "4096 Samples"};
 constexpr int kChosenSize = 3; // "2048 Samples"
 
-std::string killedRunText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::map<std::string, std::string> killedRunReport(const fs::path& file)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(file);
-    std::string key, value;
-    while (in >> key && std::getline(in >> std::ws, value))
-        out[key] = value;
-    return out;
-}
-
 std::string shellNumber(double v)
 {
     return std::to_string(static_cast<int>(v));
@@ -245,27 +229,28 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     ASSERT_TRUE(testsupport::writeFile(script, s.data(), s.size()));
     const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
                                                script.string() + "' > /dev/null 2>&1");
-    const std::string context = killedRunText(report) + "\nerrors:\n" + killedRunText(err);
+    const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     ASSERT_EQ(status, 0) << context;
-    EXPECT_EQ(killedRunReport(report)["EXIT"], std::to_string(128 + SIGKILL)) << context;
+    EXPECT_EQ(testsupport::readKeyValueLines(report)["EXIT"], std::to_string(128 + SIGKILL)) << context;
 
     // The next launch, as the program launches.
     launchtest::LaunchedApp app(sandbox);
     ASSERT_TRUE(app.launch());
     VRLHost* host = VRLHost::getInstance();
     ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(host->isRepeat()) << "repeat was lost\n" << killedRunText(defaults);
+    EXPECT_TRUE(host->isRepeat()) << "repeat was lost\n" << testsupport::readTextFile(defaults);
     juce::iOSAudioDSDIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->getCurrentBufferSizeSamples(), 2048) << "the buffer size was lost\n" << killedRunText(defaults);
+    EXPECT_EQ(device->getCurrentBufferSizeSamples(), 2048) << "the buffer size was lost\n"
+                                                           << testsupport::readTextFile(defaults);
     EXPECT_TRUE(host->isMasterVolumeEnabled());
     EXPECT_FLOAT_EQ(host->getMasterVolume(), VRLAppleWatchController::convertWALevelToHostLevel(0.25f))
         << "the volume was lost\n"
-        << killedRunText(defaults);
+        << testsupport::readTextFile(defaults);
     // The equaliser as the next launch's model reads it.
     VRLEQManager equaliser(nullptr, platform::UserDefaults::standard(), VRLEQManager::userPresetsFilePath());
-    EXPECT_EQ(equaliser.currentSettingName(), "Bass Booster") << killedRunText(defaults);
+    EXPECT_EQ(equaliser.currentSettingName(), "Bass Booster") << testsupport::readTextFile(defaults);
     EXPECT_EQ(equaliser.retrieveEQGain(0), 5.0f);
-    EXPECT_TRUE(equaliser.eqSwitch()) << "the equaliser switch was lost\n" << killedRunText(defaults);
+    EXPECT_TRUE(equaliser.eqSwitch()) << "the equaliser switch was lost\n" << testsupport::readTextFile(defaults);
 #endif
 }

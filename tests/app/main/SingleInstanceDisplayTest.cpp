@@ -19,27 +19,11 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& file)
-{
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// "KEY value" lines of the script's report.
-std::map<std::string, std::string> readInstanceReport(const fs::path& file)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(file);
-    std::string key, value;
-    while (in >> key && std::getline(in >> std::ws, value))
-        out[key] = value;
-    return out;
-}
-
 /// The value of a key of the desktop entry.
 std::string desktopValue(const std::string& key)
 {
-    std::istringstream in(readWhole(fs::path(VIRELO_SOURCE_DIR) / "resources" / "linux" / "org.virelo.player.desktop"));
+    std::istringstream in(
+        testsupport::readTextFile(fs::path(VIRELO_SOURCE_DIR) / "resources" / "linux" / "org.virelo.player.desktop"));
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
@@ -115,15 +99,16 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
                                                script.string() + "' > /dev/null 2>&1");
-    const std::string context =
-        readWhole(report) + "\nfirst's errors:\n" + readWhole(errFirst) + "\nsecond's errors:\n" + readWhole(errSecond);
+    const std::string context = testsupport::readTextFile(report) + "\nfirst's errors:\n" +
+                                testsupport::readTextFile(errFirst) + "\nsecond's errors:\n" +
+                                testsupport::readTextFile(errSecond);
     ASSERT_EQ(status, 0) << context;
-    auto lines = readInstanceReport(report);
+    auto lines = testsupport::readKeyValueLines(report);
     ASSERT_EQ(lines.count("BOTH"), 0u) << "two players ran at once\n" << context;
     // Which of the two ends depends on which reaches the instance lock first; either way one player runs, and a
     // song given to either reaches it.
     EXPECT_EQ(lines["ENDED_EXIT"], "0") << context;
-    const std::string endedErrors = readWhole(lines["ENDED"] == "second" ? errSecond : errFirst);
+    const std::string endedErrors = testsupport::readTextFile(lines["ENDED"] == "second" ? errSecond : errFirst);
     EXPECT_NE(endedErrors.find("the player already runs"), std::string::npos) << context;
     EXPECT_EQ(lines["WINDOWS"], "1") << context;
     EXPECT_EQ(lines["SURVIVOR"], "running") << context;
@@ -133,7 +118,7 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
     ASSERT_FALSE(wmClass.empty());
     EXPECT_EQ(lines["CLASS"], "\"" + wmClass + "\", \"" + wmClass + "\"") << context;
     if (c.secondHasSong) {
-        EXPECT_EQ(readWhole(copy), testsupport::songFileText("flac", "SONG"))
+        EXPECT_EQ(testsupport::readTextFile(copy), testsupport::songFileText("flac", "SONG"))
             << "the handed song reached the running player's library folder\n"
             << context;
     }
@@ -214,10 +199,10 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
     const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' dbus-run-session "
                                                "-- bash '" +
                                                script.string() + "' > /dev/null 2>&1");
-    const std::string context =
-        readWhole(report) + "\nerrors:\n" + readWhole(err) + "\nsecond's errors:\n" + readWhole(errSecond);
+    const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err) +
+                                "\nsecond's errors:\n" + testsupport::readTextFile(errSecond);
     ASSERT_EQ(status, 0) << context;
-    auto lines = readInstanceReport(report);
+    auto lines = testsupport::readKeyValueLines(report);
     ASSERT_EQ(lines["MINIMISED"], "Iconic") << context;
     EXPECT_EQ(lines["SECOND_EXIT"], "0") << context;
     EXPECT_EQ(lines["AFTER_SECOND"], "Normal yes") << "restored, on top and focused\n" << context;
