@@ -155,8 +155,13 @@ void UIBarButtonItemView::drawRect(const CGRect&)
     const CGRect b = bounds();
     const UIColor colour = itemColor();
     const auto background = backgroundForState();
-    if (background != nullptr)
-        background->drawInRect(*context, b, colour);
+    if (background != nullptr) {
+        // A background shorter than the bar keeps its own height from the button's top: its caps let it grow
+        // across the width the title needs, but repeating its middle down the rest of the bar would show a cut
+        // copy of it (the top of a second chevron) along the bar's bottom edge.
+        const double height = std::min(b.size.height, background->size().height);
+        background->drawInRect(*context, CGRectMake(b.origin.x, b.origin.y, b.size.width, height), colour);
+    }
 
     const std::string text = shownTitle();
     const auto font = titleFont();

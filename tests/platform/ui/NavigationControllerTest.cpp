@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -618,10 +619,10 @@ TEST_F(NavigationControllers, APushSlidesTheNewScreenInFromTheRight)
 
 // The back image the first screen makes for the whole application: a grey chevron stroked in a 36-point square,
 // stretched around a one-point border.
-std::shared_ptr<UIImage> backButtonImage()
+std::shared_ptr<UIImage> backButtonImage(double scale = 2)
 {
     const CGSize size{36, 36};
-    UIGraphicsBeginImageContextWithOptions(size, false, 2);
+    UIGraphicsBeginImageContextWithOptions(size, false, scale);
     auto* c = UIGraphicsGetCurrentContext();
     const CGRect r = CGRectInset(CGRectMake(0, 0, 36, 36), 13, 8);
     c->setStrokeColor(UIColor::colorWithWhite(161.0 / 255, 1));
@@ -668,6 +669,46 @@ TEST_F(NavigationControllers, TheApplicationsBackImageReplacesTheDrawnChevron)
     UIBarButtonItem::appearance().setBackButtonBackgroundImage(nullptr, UIBarItemStateHighlighted);
     EXPECT_EQ(UIBarButtonItem::appearance().backButtonBackgroundImage(UIBarItemStateHighlighted), nullptr);
 }
+
+class BackImageScales : public NavigationControllers, public ::testing::WithParamInterface<double>
+{
+};
+
+// The 36-point back image is shorter than the 44-point bar: it is drawn once at its own height, not repeated down
+// the bar, whose bottom rows would then show a cut copy of the chevron's top under it.
+TEST_P(BackImageScales, TheBackImageIsNotRepeatedBelowItsOwnHeight)
+{
+    const double scale = GetParam();
+    const auto image = backButtonImage(scale);
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(image, UIBarItemStateNormal);
+    const UIColor barColour = UIColor::colorWithRed(32.0 / 255, 34.0 / 255, 37.0 / 255, 1);
+    auto root = std::make_shared<Coloured>(UIColor::blackColor());
+    root->navigationItem().setBackBarButtonItem(UIBarButtonItem::withTitle("", UIBarButtonItemStylePlain, {}));
+    auto nav = show(root);
+    nav->navigationBar()->setBarTintColor(barColour);
+    nav->navigationBar()->setTranslucent(false);
+    nav->pushViewController(std::make_shared<Coloured>(UIColor::blackColor()), false);
+    const CGRect f = nav->navigationBar()->backButtonView()->frame();
+    ASSERT_EQ(f.size.height, UINavigationBar::height);
+    const auto render = ViewSnapshot::render(*nav->view(), scale);
+    UIBarButtonItem::appearance().setBackButtonBackgroundImage(nullptr, UIBarItemStateNormal);
+
+    // The chevron shows where the image puts it; below the image the button's pixels are the bar's own, row by
+    // row (the hairline included) as at the bar's empty right end.
+    const auto grey = UIColor::colorWithWhite(161.0 / 255, 1);
+    EXPECT_TRUE(nearPoint(ViewSnapshot::pixelAt(render, scale, {f.origin.x + 14.5, f.origin.y + 18}), grey));
+    const double below = f.origin.y + image->size().height;
+    int differing = 0;
+    for (int py = (int)std::lround(below * scale); py < (int)std::lround(CGRectGetMaxY(f) * scale); ++py)
+        for (int px = (int)std::lround(f.origin.x * scale); px < (int)std::lround(CGRectGetMaxX(f) * scale); ++px)
+            differing += render.getPixelAt(px, py) != render.getPixelAt(render.getWidth() - 2, py) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels below the back image at scale " << scale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, BackImageScales, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "scale" + std::to_string((int)info.param);
+                         });
 
 TEST_F(NavigationControllers, TheBarDrawsItsBackgroundImageAndItsTitleInItsFont)
 {
