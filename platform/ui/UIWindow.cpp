@@ -145,13 +145,8 @@ public:
         if (!isApplicationKeyWindow())
             return;
         UIApplication::sharedApplication().windowActiveChanged(isActiveWindow());
-        if (!isActiveWindow()) {
-            juce::Component::SafePointer<HostWindow> self(this);
-            juce::Timer::callAfterDelay(kMinimisedLookDelayMs, [self] {
-                if (self != nullptr)
-                    self->lookAtMinimisedState();
-            });
-        }
+        if (!isActiveWindow())
+            minimisedLook.startTimer(kMinimisedLookDelayMs);
     }
     void minimisationStateChanged(bool minimised) override
     {
@@ -182,7 +177,20 @@ private:
             UIApplication::sharedApplication().windowMinimisedChanged(peer->isMinimised());
     }
 
+    // One look a moment after the focus goes; owned by the window, so none is left pending when it closes.
+    struct MinimisedLook : juce::Timer
+    {
+        explicit MinimisedLook(HostWindow& w) : owner(w) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            owner.lookAtMinimisedState();
+        }
+        HostWindow& owner;
+    };
+
     UIWindow& shown;
+    MinimisedLook minimisedLook{*this};
     std::unique_ptr<PortraitConstrainer> constrainer;
     std::unique_ptr<HostComponent> content;
 };
