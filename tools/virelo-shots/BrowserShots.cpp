@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchController.h"
 #include "platform/ui/UIWindow.h"
@@ -228,9 +229,10 @@ std::shared_ptr<UIView> moreList(CGSize size, NSInteger row)
     if (more == nullptr)
         return nullptr;
     more->didSelectRowAtIndexPath(more->tableView(), {0, row});
-    // The push slides in on the animation clock: wait until it is done.
-    const auto nav = window->browser->pageNavigationController(4);
-    dispatch::runMainQueueUntil([&] { return !nav->isTransitioning(); }, 2.0);
+    // The push slides in on the animation clock, which the shots run by hand.
+    platform::ui::AnimationClock::shared().advance(1.0);
+    if (window->browser->pageNavigationController(4)->isTransitioning())
+        return nullptr;
     settle(*window);
     return window;
 }
@@ -334,7 +336,9 @@ std::shared_ptr<UIView> makeRootSearchView(CGSize size)
     if (const auto& search = window->root->searchController())
         search->searchBar()->searchTextField()->insertText("Blue"); // as typed
     UIView::setAnimationsEnabled(true);
-    dispatch::runMainQueueUntil([&] { return !window->navigation->isBeingPresented(); }, 2.0);
+    platform::ui::AnimationClock::shared().advance(1.0);
+    if (window->navigation->isBeingPresented())
+        return nullptr;
     settle(*window);
     return window;
 }

@@ -1,5 +1,6 @@
 // virelo-shots [--scale N] OUTDIR: renders every screen in English and Japanese at 320 x 480 and 375 x 667 points,
 // scale 2 (or N), one PNG each (<name>-<language>-<width>x<height>.png), so that they can be looked at side by side.
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tools/virelo-shots/ShotRegistry.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI juce;
+    // Animations run on a clock the shots move by hand, so that a picture never catches one halfway.
+    platform::ui::AnimationClock::shared().setManual(true);
     const CGSize sizes[] = {{320, 480}, {375, 667}};
     int failures = 0;
     const std::string languages[] = {"en", "ja"};
