@@ -178,8 +178,7 @@ private:
     }
 
     // One look a moment after the focus goes; owned by the window, so none is left pending when it closes.
-    struct MinimisedLook : juce::Timer
-    {
+    struct MinimisedLook : juce::Timer {
         explicit MinimisedLook(HostWindow& w) : owner(w) {}
         void timerCallback() override
         {
