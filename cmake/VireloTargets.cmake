@@ -86,8 +86,9 @@ endfunction()
 
 # How ctest sees a test program. With VIRELO_TEST_SHARDS at 0, every GoogleTest test is one ctest test (found by
 # gtest_discover_tests), which suits running a few by name. With VIRELO_TEST_SHARDS at N, the program is N ctest
-# tests <program>/<i>, each running every N-th test in one process through scripts/run-gtest-shard: starting a
-# program (JUCE, and the sanitizers' shadow memory) then happens a few times instead of once per test. That
+# tests <program>/<i>, each running an N-th of its tests, consecutive in the program's order, in one process through
+# scripts/run-gtest-shard: starting a program (JUCE, and the sanitizers' shadow memory) then happens a few times
+# instead of once per test, and a suite's set-up once or twice instead of in every shard. That
 # script also retries failed tests (any test in plain builds, only paced ones in sanitizer builds) and fails a
 # shard whose output holds a sanitizer report.
 set(VIRELO_TEST_SHARDS 0 CACHE STRING "Run each test program as this many ctest tests (0: one ctest test per test)")

@@ -21,12 +21,17 @@ std::array<uint8_t, 10> encodeExtended80(double value)
     return out;
 }
 
+// Sized once and written in place, like packPcmLE.
 Bytes packPcmBE(const std::vector<int32_t>& samples, int bits)
 {
-    Bytes out;
-    out.reserve(samples.size() * static_cast<size_t>(bits / 8));
-    for (int32_t s : samples)
-        putBE(out, static_cast<uint32_t>(s), bits / 8);
+    const int width = bits / 8;
+    Bytes out(samples.size() * static_cast<size_t>(width));
+    uint8_t* p = out.data();
+    for (int32_t s : samples) {
+        const auto u = static_cast<uint32_t>(s);
+        for (int i = width - 1; i >= 0; --i)
+            *p++ = static_cast<uint8_t>(u >> (8 * i));
+    }
     return out;
 }
 

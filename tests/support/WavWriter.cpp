@@ -28,12 +28,18 @@ void putFixed(Bytes& out, const std::string& text, size_t width, uint8_t fill)
         out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : fill);
 }
 
+// Sized once and written in place: fixtures of many seconds are packed byte by byte, and a push per byte made
+// their packing the slowest part of a suite's set-up under the sanitizers.
 Bytes packPcmLE(const std::vector<int32_t>& samples, int bits)
 {
-    Bytes out;
-    out.reserve(samples.size() * static_cast<size_t>(bits / 8));
-    for (int32_t s : samples)
-        putLE(out, static_cast<uint32_t>(s), bits / 8);
+    const int width = bits / 8;
+    Bytes out(samples.size() * static_cast<size_t>(width));
+    uint8_t* p = out.data();
+    for (int32_t s : samples) {
+        const auto u = static_cast<uint32_t>(s);
+        for (int i = 0; i < width; ++i)
+            *p++ = static_cast<uint8_t>(u >> (8 * i));
+    }
     return out;
 }
 
