@@ -116,7 +116,11 @@ bool CAudioFilePlayerBase::isOnOwnThread() const
 void CAudioFilePlayerBase::detachInput()
 {
     dynamicControl->setTrimDb(0.0f);
-    if (!hasInput() || isOnOwnThread())
+    if (!hasInput()) {
+        joinThreadWithoutInput();
+        return;
+    }
+    if (isOnOwnThread())
         return;
     setState(kStopped);
     stopThread(kStopTimeoutMs);
@@ -125,6 +129,16 @@ void CAudioFilePlayerBase::detachInput()
     input.store(nullptr, std::memory_order_release);
     clearInputLayout();
     clearRenderRequests();
+}
+
+void CAudioFilePlayerBase::joinThreadWithoutInput()
+{
+    // At the end of its data the thread lets go of the input itself, tells the listeners and only then ends: it may
+    // still be on its way out. It is joined here, so that the next attach starts a thread of its own instead of
+    // finding this one still running and starting none (the input would then never be read, and the song would
+    // neither play nor end).
+    if (!isCurrentThread())
+        stopThread(kStopTimeoutMs);
 }
 
 void CAudioFilePlayerBase::clearRenderRequests()

@@ -47,7 +47,8 @@ public:
     /// Detaches the current input, then (for a non-null input) keeps it, prepares it, reads its rate, builds
     /// the conversion, relocates to 0 and starts the thread. The transport state is left as it is.
     virtual void attachInput(CAudioPlayerInput* newInput);
-    /// Stops the thread and drops the input (state 0, no event); the trim goes back to 0 dB. Refused on the
+    /// Stops the thread and drops the input (state 0, no event); the trim goes back to 0 dB. Without an input it
+    /// joins a thread that let go of its input at the end of the data and may still be ending. Refused on the
     /// player's own thread, as are setOutputSampleRate and setHighQuality.
     virtual void detachInput();
     /// A new device rate: state 0, thread restarted, position 0. Returns the rate in use.
@@ -157,6 +158,9 @@ protected:
     virtual void serviceRenderRequests();
     /// With the thread stopped and the render side excluded: forgets the work the render thread posted.
     virtual void clearRenderRequests();
+    /// No input attached: joins the thread should it still be ending after dropping its input (any thread but
+    /// the player's own).
+    void joinThreadWithoutInput();
     /// Under renderLock with the thread stopped: what a new output rate changes on the render side.
     virtual void applyOutputRate(float rate);
     /// Player thread, at the start of its body: waits while the input prepares (or until asked to stop).

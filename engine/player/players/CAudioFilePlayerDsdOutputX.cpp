@@ -423,7 +423,11 @@ void CAudioFilePlayerDsdOutputX::auditionBackward()
 
 void CAudioFilePlayerDsdOutputX::detachInput()
 {
-    if (!hasInput() || isOnOwnThread())
+    if (!hasInput()) {
+        joinThreadWithoutInput();
+        return;
+    }
+    if (isOnOwnThread())
         return;
     const int32_t s = getState();
     if (s != kFastForward && s != kRewind)
