@@ -1,6 +1,7 @@
 // Real-time rate converters: one stereo block of input per iteration, for every path of the high-quality table
-// and the light-load class on the same pairs, and for the sources below the table (8 to 32 kHz), which the
-// high-quality class oversamples into it. Items are input frames.
+// and the light-load class on the same pairs, and for sources outside the table, which the high-quality class
+// takes into it through a front stage: below it (8 to 32 kHz, oversampled), between its rates (37.8 kHz, one
+// rational stage) and above it (DXD and DSD512, decimated). Items are input frames.
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
@@ -54,9 +55,10 @@ void allPairs(benchmark::internal::Benchmark* b)
             for (int64_t out : outputs)
                 if (in != out)
                     b->Args({hq, in, out});
-    const int64_t lowInputs[] = {8000, 11025, 16000, 22050, 24000, 32000};
+    const int64_t offTableInputs[] = {8000,  11025,  16000,  22050,  24000,  32000,
+                                      37800, 352800, 384000, 705600, 768000, 22579200};
     for (int64_t hq : {1, 0})
-        for (int64_t in : lowInputs)
+        for (int64_t in : offTableInputs)
             for (int64_t out : outputs)
                 b->Args({hq, in, out});
     b->ArgNames({"hq", "in", "out"});

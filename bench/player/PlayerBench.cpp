@@ -176,6 +176,18 @@ void BM_Pcm44kToDsd128HighQuality(benchmark::State& state)
     runDsd(state, input, 5644800.0f, true);
 }
 
+// A DXD source on DSD64: decimated by 2 into the high-quality table's 192 kHz row, against a 192 kHz source.
+void BM_Pcm384kToDsd64HighQuality(benchmark::State& state)
+{
+    ToneInput input(384000);
+    runDsd(state, input, 2822400.0f, true);
+}
+void BM_Pcm192kToDsd64HighQuality(benchmark::State& state)
+{
+    ToneInput input(192000);
+    runDsd(state, input, 2822400.0f, true);
+}
+
 void BM_Pcm44kTo96kHighQuality(benchmark::State& state)
 {
     runPcm(state, 44100, 96000.0f, true);
@@ -197,3 +209,5 @@ BENCHMARK(BM_Pcm96kCopyThrough)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DopDirectDsd64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pcm44kToDsd128Light)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pcm44kToDsd128HighQuality)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcm192kToDsd64HighQuality)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcm384kToDsd64HighQuality)->Unit(benchmark::kMillisecond)->UseRealTime();

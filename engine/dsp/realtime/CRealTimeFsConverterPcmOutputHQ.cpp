@@ -28,11 +28,15 @@
 #include "engine/dsp/converters/CConverter88_2kHz_To_44_1kHz.h"
 #include "engine/dsp/converters/CConverter88_2kHz_To_48kHz.h"
 #include "engine/dsp/converters/CConverter96kHz_To_44_1kHz.h"
-#include "engine/dsp/converters/CConverterOversamplerChain.h"
+#include "engine/dsp/converters/CConverterFrontStageChain.h"
+#include "engine/dsp/converters/FrontStages.h"
+#include "engine/dsp/fir/CFirLpfBase.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -124,26 +128,34 @@ int CRealTimeFsConverterPcmOutputHQ::tableIndex(uint64_t in, uint64_t out)
     return row < 0 || column < 0 ? -1 : row + column;
 }
 
-CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createOversampledConverter(uint64_t in, uint64_t out) const
+CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createFrontStageConverter(uint64_t in, uint64_t out) const
 {
-    if (in == 0 || in >= kInputRates[6] || out >= kInputRates[6])
+    constexpr uint64_t kLowestDsdRate = kInputRates[6];
+    if (in == 0 || out == 0 || out >= kLowestDsdRate)
         return nullptr;
-    // The smallest integer factor that reaches the output rate itself or a PCM rate of the table.
-    const uint64_t highest = std::max(out, kOutputRates[5]);
-    for (uint64_t factor = 2; factor <= uint64_t(kMaxOversampling) && in * factor <= highest; ++factor) {
-        const uint64_t mid = in * factor;
-        std::unique_ptr<CConverterPcmOutputDspBase> next;
-        if (mid != out) {
-            const int index = tableIndex(mid, out);
-            if (index < 0)
-                continue;
-            next.reset(createConverter(index));
-            if (next == nullptr)
-                continue;
-        }
-        return new CConverterOversamplerChain(channels, int32_t(in), int32_t(factor), std::move(next));
+    // Where the front stage may lead: the output rate itself, then every table rate with a converter to the output
+    // rate, each with the band that the rest of the chain keeps. A PCM source goes to PCM rates; a DSD source only
+    // halves into a DSD rate of the table, whose converters end with its gain (DSD content is half modulation).
+    const bool dsd = in >= kLowestDsdRate;
+    std::vector<FrontStageTarget> targets;
+    if (!dsd)
+        targets.push_back({out, out / 2});
+    for (uint64_t rate : kInputRates)
+        if (rate != out && (rate >= kLowestDsdRate) == dsd && tableIndex(rate, out) >= 0)
+            targets.push_back({rate, std::min(rate, out) / 2});
+    const std::optional<FixedRatioStageDesign> design =
+        frontstage::plan(in, targets, std::max(out, kOutputRates[5]), !dsd);
+    if (!design)
+        return nullptr;
+    const uint64_t mid = frontstage::outputRate(*design);
+    std::unique_ptr<CConverterPcmOutputDspBase> next;
+    if (mid != out) {
+        next.reset(createConverter(tableIndex(mid, out)));
+        if (next == nullptr)
+            return nullptr;
     }
-    return nullptr;
+    return new CConverterFrontStageChain(channels, std::unique_ptr<CFirLpfBase>(frontstage::create(*design, channels)),
+                                         std::move(next));
 }
 
 CConverterPcmOutputDspBase* CRealTimeFsConverterPcmOutputHQ::createConverter(int index) const
@@ -234,12 +246,12 @@ void CRealTimeFsConverterPcmOutputHQ::reconfigure()
         if (index >= 0)
             next->converter.reset(createConverter(index));
         else
-            next->converter.reset(createOversampledConverter(in, out));
+            next->converter.reset(createFrontStageConverter(in, out));
         if (next->converter != nullptr) {
             next->latency = static_cast<double>(next->converter->getLatency()) / static_cast<double>(in);
         } else {
-            // A pair outside the table that no integer oversampling brings into it: convert it on the light path
-            // rather than report a conversion without a stage.
+            // A pair that no front stage brings into the table: convert it on the light path rather than report
+            // a conversion without a stage.
             next->fallback = std::make_unique<CRealTimeFsConverterPcmOutput>(channels);
             next->fallback->setRates(in, out);
             next->latency = next->fallback->getLatencySeconds();

@@ -22,8 +22,8 @@ public:
     /// Largest count a render call is asked for at once (the player's work buffer).
     static constexpr int64_t kMaxRenderCount = 4096;
     /// Ring units kept free of each read: a rate stage followed by an oversampler by F may give up to F outputs
-    /// more than the ratio promises.
-    static constexpr uint64_t kReadMargin = 16;
+    /// more than the ratio promises, and a rate stage in front of those up to 16 more.
+    static constexpr uint64_t kReadMargin = 32;
     /// Largest quantum of any strategy (a 1-bit byte at 8 times the rate, or the interpolator's factor).
     static constexpr int64_t kMaxQuantum = 64;
 

@@ -3,7 +3,7 @@
 #include "engine/dsp/buffers/CRingBufferPcm.h"
 #include "engine/dsp/buffers/CRingBufferUnit.h"
 #include "engine/dsp/buffers/CSimpleBufferPcm.h"
-#include "engine/dsp/converters/CConverterOversamplerChain.h"
+#include "engine/dsp/converters/FrontStages.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutput.h"
 #include "engine/dsp/stages/CFsConverter.h"
 #include "engine/dsp/stages/CFsCwInterpolation.h"
@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -54,6 +56,9 @@ constexpr Row kTable[] = {
     {192000, 11289600, fs(7, 5, 673, 48000, 24000), os(6, 137, 67200, 31500), 7, 1612800},
 };
 
+// The highest source rate of the table: a front oversampler goes no higher.
+constexpr uint64_t kHighestSource = 192000;
+
 // The light converter's interpolator rule for a source rate, with the ring rate (above 96 kHz) as its output.
 CAudioFilePlayerDsdOutputPcmBuffering::Design fallbackDesign(uint64_t source)
 {
@@ -65,17 +70,6 @@ CAudioFilePlayerDsdOutputPcmBuffering::Design fallbackDesign(uint64_t source)
     design.cutoff = CRealTimeFsConverterPcmOutput::interpolatorCutoff(design.cutoff, source,
                                                                       CAudioFilePlayerDsdOutputPcmBuffering::kRingRate);
     return design;
-}
-
-// The oversampler that takes a source below the table to a source rate of the table: designed as the PCM-output
-// player's (120 dB, 96 taps per phase, cut off at the source's Nyquist frequency), at unity gain.
-std::unique_ptr<CFirLpfBase> makeFrontStage(uint64_t source, int32_t factor, uint16_t channels)
-{
-    auto stage = std::make_unique<COversamplingFilter>(channels);
-    stage->setAttenuation(CConverterOversamplerChain::kAttenuationDb);
-    stage->init(CConverterOversamplerChain::kTapsPerPhase * factor + 1, static_cast<int32_t>(source),
-                static_cast<int32_t>(source / 2), factor, 0.0);
-    return stage;
 }
 
 std::unique_ptr<CFirLpfBase> makeStage(const Stage& s, uint16_t channels, double gainDb)
@@ -115,26 +109,6 @@ const Row* CAudioFilePlayerDsdOutputPcmBufferingHQ::findRow(uint64_t source, uin
     return nullptr;
 }
 
-const Row* CAudioFilePlayerDsdOutputPcmBufferingHQ::findOversampledRow(uint64_t source, uint64_t output,
-                                                                       int32_t& factor)
-{
-    factor = 1;
-    if (source == 0)
-        return nullptr;
-    for (uint64_t k = 2; k <= uint64_t(kMaxFrontFactor) && source * k <= 192000; ++k) {
-        if (const Row* row = findRow(source * k, output)) {
-            factor = static_cast<int32_t>(k);
-            return row;
-        }
-    }
-    return nullptr;
-}
-
-int32_t CAudioFilePlayerDsdOutputPcmBufferingHQ::getFrontFactor() const
-{
-    return frontStage ? static_cast<int32_t>(frontStage->getUpFactor()) : 1;
-}
-
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::getInterpolatorFactor() const
 {
     return interpolator->getFactor();
@@ -165,9 +139,10 @@ double CAudioFilePlayerDsdOutputPcmBufferingHQ::getDelaySeconds()
     const uint64_t later = up1 > 0 ? d2 * down1 / up1 : 0;
     if (!frontStage)
         return static_cast<double>(d1 + later) / static_cast<double>(sourceRate);
-    // The table's stages run at the oversampled rate.
-    const auto front = static_cast<double>(frontStage->getUpFactor());
-    return (static_cast<double>(frontStage->getDelay()) + static_cast<double>(d1 + later) / front) /
+    // The table's stages run at the front stage's output rate.
+    const double ratio =
+        static_cast<double>(frontStage->getDownFactor()) / static_cast<double>(frontStage->getUpFactor());
+    return (static_cast<double>(frontStage->getDelay()) + static_cast<double>(d1 + later) * ratio) /
            static_cast<double>(sourceRate);
 }
 
@@ -194,8 +169,9 @@ int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::produceTail()
 
 int64_t CAudioFilePlayerDsdOutputPcmBufferingHQ::toRing(int64_t got)
 {
-    // Every stage raises the rate, so each one's output fits the buffers that the ring's room sized the read by;
-    // the stages take turns between the two.
+    // The read was sized by the ring's room: every stage's output (a front decimator's lower, the others' higher)
+    // stays within the larger of the read and that room, which both buffers hold; the stages take turns between
+    // the two.
     float** from = readBuffer->getChannelBuffers();
     float** to = stageBuffer->getChannelBuffers();
     int32_t m = static_cast<int32_t>(got);
@@ -237,14 +213,23 @@ void CAudioFilePlayerDsdOutputPcmBufferingHQ::rebuild()
     stage1.reset();
     stage2.reset();
     const auto output = static_cast<uint64_t>(outputRate);
-    int32_t front = 1;
+    std::optional<FixedRatioStageDesign> front;
     const Row* row = findRow(sourceRate, output);
-    if (row == nullptr)
-        row = findOversampledRow(sourceRate, output, front);
+    if (row == nullptr) {
+        // A front stage into a source rate of the table that has a row for this output; the row keeps that
+        // rate's whole band.
+        std::vector<FrontStageTarget> targets;
+        for (const Row& r : kTable)
+            if (r.output == output)
+                targets.push_back({r.source, r.source / 2});
+        front = frontstage::plan(sourceRate, targets, kHighestSource, true);
+        if (front)
+            row = findRow(frontstage::outputRate(*front), output);
+    }
     if (row != nullptr) {
         fallback = false;
-        if (front > 1)
-            frontStage = makeFrontStage(sourceRate, front, channelCount);
+        if (front)
+            frontStage.reset(frontstage::create(*front, channelCount));
         stage1 = makeStage(row->stage1, channelCount, kStage1GainDb);
         if (row->stage2.up != 0)
             stage2 = makeStage(row->stage2, channelCount, 0.0);

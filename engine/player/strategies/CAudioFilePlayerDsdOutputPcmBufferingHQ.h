@@ -2,10 +2,12 @@
 // The high-quality strategy for PCM sources: on the player thread one or two filter stages (120 dB stop band,
 // the first at -6 dB) bring the input to a ring rate that is an integer fraction of the output's DSD rate; on
 // the render thread a linear interpolation by that integer factor fills a ring at the DSD rate, from which each
-// block takes exactly what it asks for. A source below the table (8 to 32 kHz) that an integer factor takes to a
-// source rate of the table is first oversampled by that factor with the table's quality, as the PCM-output
-// player's high-quality converter does. Other pairs (other source rates, or an output rate it does not list) take
-// the light strategy's arbitrary-ratio stage to 176400 Hz instead, as that converter falls back to the light path.
+// block takes exactly what it asks for. A source rate outside the table first goes through a front stage with the
+// table's quality (FrontStages.h) to a source rate of the table, as in the PCM-output player's high-quality
+// converter: an integer oversampler below it (8 to 32 kHz, 64 kHz), an integer decimator above it (352.8, 384,
+// 705.6 and 768 kHz), one rational stage where no integer factor leads into it (37.8 kHz). Other pairs (a source
+// rate sharing no small ratio with the table's, or an output rate it does not list) take the light strategy's
+// arbitrary-ratio stage to 176400 Hz instead, as that converter falls back to the light path.
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputBufferingBase.h"
 
 #include <memory>
@@ -51,16 +53,10 @@ public:
     int64_t render(float** planes, int64_t count) override;
     void rebuild() override;
 
-    /// Largest factor of the oversampler in front of the table.
-    static constexpr int32_t kMaxFrontFactor = 64;
-
     /// The table row for a pair, or null.
     static const Row* findRow(uint64_t source, uint64_t output);
-    /// For a source outside the table: the row that the smallest integer factor (up to kMaxFrontFactor) of the
-    /// source reaches for this output, with that factor; null (factor 1) when none does.
-    static const Row* findOversampledRow(uint64_t source, uint64_t output, int32_t& factor);
-    /// The factor of the oversampler in front of the table's stages; 1 when there is none.
-    int32_t getFrontFactor() const;
+    /// The stage in front of the table's stages, null when there is none.
+    const CFirLpfBase* getFrontStage() const { return frontStage.get(); }
     double getRingRate() const { return ringRate; }
     int64_t getInterpolatorFactor() const;
     bool hasStage2() const { return stage2 != nullptr; }

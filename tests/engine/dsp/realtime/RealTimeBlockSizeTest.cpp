@@ -1,6 +1,7 @@
 // The "High Quality" converter fed in blocks of random sizes, from a single frame up, gives bit for bit what it
 // gives the same input in one call: for every kernel build the machine has, for channel counts that use the
-// two-channel and the single-channel paths, on the pairs whose stages differ in kind.
+// two-channel and the single-channel paths, on the pairs whose stages differ in kind (front stages before the
+// table among them).
 #include "engine/dsp/fir/FirKernels.h"
 #include "engine/dsp/realtime/CRealTimeFsConverterPcmOutputHQ.h"
 
@@ -120,8 +121,10 @@ TEST_P(RealTimeBlockSize, RandomBlocksMatchOneCall)
 
 std::vector<BlockCase> cases()
 {
-    const std::pair<uint64_t, uint64_t> pairs[] = {{44100, 96000}, {44100, 192000}, {96000, 44100},   {44100, 88200},
-                                                   {48000, 44100}, {176400, 44100}, {2822400, 176400}};
+    // The table's stage kinds, and front stages before it: rational (37.8 kHz), decimating (DXD), oversampling.
+    const std::pair<uint64_t, uint64_t> pairs[] = {{44100, 96000},  {44100, 192000},  {96000, 44100},    {44100, 88200},
+                                                   {48000, 44100},  {176400, 44100},  {2822400, 176400}, {37800, 48000},
+                                                   {384000, 44100}, {352800, 192000}, {22050, 96000}};
     std::vector<BlockCase> v;
     for (const auto& [in, out] : pairs)
         for (uint32_t channels : {1u, 2u, 3u})

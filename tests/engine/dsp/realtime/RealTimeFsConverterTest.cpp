@@ -118,7 +118,16 @@ std::vector<PathCase> allPaths()
         cases.push_back({hq, 352800, 192000});
         cases.push_back({hq, 352800, 44100});
         cases.push_back({hq, 22579200, 192000});
+        cases.push_back({hq, 44056, 48000});
     }
+    // Front stages of the high-quality class into its table: a rational stage, decimators of DXD and DSD512/1024.
+    cases.push_back({true, 37800, 176400});
+    cases.push_back({true, 384000, 192000});
+    cases.push_back({true, 384000, 44100});
+    cases.push_back({true, 705600, 96000});
+    cases.push_back({true, 768000, 176400});
+    cases.push_back({true, 22579200, 44100});
+    cases.push_back({true, 45158400, 48000});
     return cases;
 }
 
@@ -495,24 +504,26 @@ TEST(RealTimeFsConverter, HighQualityReplacesAndRemovesItsConverter)
 }
 
 // A pair outside the table used to leave no stage while reporting a conversion; it now runs on the light path
-// when no integer oversampling brings its source into the table (37800 Hz: 75600, 113400, 151200, 189000 Hz).
+// when no front stage brings its source into the table: 44056 Hz shares no ratio of at most 511 phases with the
+// output rate (6000 / 5507 to 48 kHz) and no integer factor with a rate of the table.
 TEST(RealTimeFsConverter, HighQualityFallsBackToTheLightPathOutsideItsTable)
 {
     CRealTimeFsConverterPcmOutputHQ conv(2);
-    ASSERT_TRUE(conv.setRates(37800, 48000));
+    ASSERT_TRUE(conv.setRates(44056, 48000));
     EXPECT_TRUE(conv.isConverting());
     EXPECT_EQ(conv.getConverter(), nullptr);
     EXPECT_TRUE(conv.isUsingFallback());
-    EXPECT_DOUBLE_EQ(conv.getLatencySeconds(), 12.0 / 37800);
+    EXPECT_DOUBLE_EQ(conv.getLatencySeconds(), 12.0 / 44056);
 
-    std::vector<float> a(3780, 0.25f), b(3780, 0.25f), oa(6000), ob(6000);
+    std::vector<float> a(4406, 0.25f), b(4406, 0.25f), oa(6000), ob(6000);
     float* in[2] = {a.data(), b.data()};
     float* out[2] = {oa.data(), ob.data()};
-    const int64_t got = conv.process(in, out, 3780);
+    const int64_t got = conv.process(in, out, 4406);
     EXPECT_NEAR(static_cast<double>(got), 4800.0, 2.0);
     EXPECT_NEAR(oa[got - 1], 0.25f, 1e-3); // DC passes once the filter has filled
 
-    // Into the table again: the fixed-ratio class takes over; an input rate outside it falls back again.
+    // Into the table again: the fixed-ratio class takes over; an output rate outside it (640 / 441 from 44.1 kHz)
+    // falls back again.
     ASSERT_TRUE(conv.setRates(44100, 48000));
     EXPECT_FALSE(conv.isUsingFallback());
     EXPECT_NE(conv.getConverter(), nullptr);

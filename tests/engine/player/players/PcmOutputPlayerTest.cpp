@@ -692,9 +692,15 @@ struct ConversionCase {
 };
 
 const ConversionCase kConversionCases[] = {
-    {"Native44k", 44100, 44100.0f, false},          {"HighQuality44kTo88k", 44100, 88200.0f, true},
-    {"HighQuality96kTo48k", 96000, 48000.0f, true}, {"HighQuality96kTo44k", 96000, 44100.0f, true},
-    {"Light44kTo48k", 44100, 48000.0f, false},      {"Light96kTo48k", 96000, 48000.0f, false},
+    {"Native44k", 44100, 44100.0f, false},
+    {"HighQuality44kTo88k", 44100, 88200.0f, true},
+    {"HighQuality96kTo48k", 96000, 48000.0f, true},
+    {"HighQuality96kTo44k", 96000, 44100.0f, true},
+    {"Light44kTo48k", 44100, 48000.0f, false},
+    {"Light96kTo48k", 96000, 48000.0f, false},
+    // Sources outside the high-quality table: a rational front stage, and a DXD source decimated into the table.
+    {"HighQuality37k8To48k", 37800, 48000.0f, true},
+    {"HighQuality384kTo192k", 384000, 192000.0f, true},
 };
 
 class PcmPlayerConversion : public PcmPlayer, public ::testing::WithParamInterface<ConversionCase>

@@ -1,11 +1,15 @@
 // The PCM-source strategies on tones: every source and output rate of the light rules and every row of the
-// high-quality table gives the tone at its frequency, 6 dB down (PCM full scale is half modulation); pairs
-// outside the table take the light stage instead of failing; the ring rate, factors and designs are the ones
-// laid down; blocks of any size are served whole and a dry ring shows.
+// high-quality table gives the tone at its frequency, 6 dB down (PCM full scale is half modulation); sources
+// outside the table reach it through a front stage (oversampler, decimator or rational stage) and other pairs take
+// the light stage instead of failing; the ring rate, factors and designs are the ones laid down; blocks of any size
+// are served whole and a dry ring shows.
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBuffering.h"
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputPcmBufferingHQ.h"
 
 #include "engine/dsp/buffers/CRingBufferUnit.h"
+#include "engine/dsp/fir/CDecimationFilter.h"
+#include "engine/dsp/fir/CFirLpfCoeffs.h"
+#include "engine/dsp/stages/CFsConverter.h"
 #include "tests/engine/player/strategies/StrategyTestSupport.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
 #include "tests/support/SignalAnalysis.h"
@@ -109,8 +113,8 @@ Rendered runToTheEnd(CAudioFilePlayerDsdOutputBufferingBase& strategy, PlayerTes
 }
 
 // A tone that stops on its peak: what the stages before the ring hold when the input ends reaches the ring and
-// is delivered, as the same strategy delivers the tone followed by silence. Beyond what was delivered that run
-// holds nothing but silence.
+// is delivered, as the same strategy delivers the tone followed by silence (10 ms, longer than any pipeline's
+// tail). Beyond what was delivered that run holds nothing but silence.
 TEST_P(PcmBufferingPairs, TheEndOfTheSongIsDelivered)
 {
     const PcmPair pair = GetParam();
@@ -135,7 +139,7 @@ TEST_P(PcmBufferingPairs, TheEndOfTheSongIsDelivered)
     auto reference = makePcmStrategy(pair.highQuality, referenceRing);
     PlayerTestInput padded(PlayerTestInput::Spec()
                                .withRate(static_cast<uint32_t>(pair.source))
-                               .withTracks({frames + static_cast<int64_t>(0.005 * rate)})
+                               .withTracks({frames + static_cast<int64_t>(0.01 * rate)})
                                .withSample(tone));
     reference->setInput(&padded);
     reference->setOutputRate(static_cast<float>(pair.output));
@@ -161,11 +165,19 @@ std::vector<PcmPair> allPairs()
         for (uint64_t output : {2822400, 5644800, 11289600})
             for (bool hq : {false, true})
                 pairs.push_back({source, output, hq});
-    // Below the high-quality table (oversampled into it), and outside it: the light stage serves those.
+    // Outside the high-quality table: below it (oversampled into it), between its rates (a rational stage into
+    // it), above it (decimated into it); the light stage serves them in the light strategy.
     pairs.push_back({32000, 2822400, true});
     pairs.push_back({37800, 2822400, true});
+    pairs.push_back({37800, 11289600, true});
+    pairs.push_back({352800, 2822400, true});
     pairs.push_back({352800, 5644800, true});
+    pairs.push_back({352800, 11289600, true});
+    pairs.push_back({384000, 2822400, true});
+    pairs.push_back({705600, 5644800, true});
+    pairs.push_back({768000, 11289600, true});
     pairs.push_back({32000, 2822400, false});
+    pairs.push_back({37800, 2822400, false});
     return pairs;
 }
 
@@ -188,8 +200,9 @@ class PcmBufferingLowSources : public testing::TestWithParam<LowSource>
 };
 
 // A 440 Hz tone of a source below 44.1 kHz reaches the DSD rate without the source's mirror images (k fs +- 440 Hz)
-// and without gain beyond half modulation: the high-quality strategy oversamples the source into its table with
-// the table's quality, the light one keeps its stage's cut-off below the source's Nyquist frequency.
+// and without gain beyond half modulation: the high-quality strategy takes the source into its table with the
+// table's quality (an integer oversampler, or for 37.8 kHz a rational stage), the light one keeps its stage's
+// cut-off below the source's Nyquist frequency.
 TEST_P(PcmBufferingLowSources, ImagesOfTheSourceAreRejected)
 {
     const LowSource c = GetParam();
@@ -209,7 +222,8 @@ TEST_P(PcmBufferingLowSources, ImagesOfTheSourceAreRejected)
     if (c.highQuality) {
         auto& hq = static_cast<CAudioFilePlayerDsdOutputPcmBufferingHQ&>(*strategy);
         EXPECT_FALSE(hq.isUsingFallback());
-        EXPECT_GT(hq.getFrontFactor(), 1);
+        ASSERT_NE(hq.getFrontStage(), nullptr);
+        EXPECT_GT(hq.getFrontStage()->getUpFactor(), hq.getFrontStage()->getDownFactor());
     }
     const Rendered r = runStrategy(*strategy, static_cast<int64_t>(0.25 * out));
     ASSERT_GE(r.ch[0].size(), static_cast<size_t>(0.25 * out));
@@ -246,7 +260,7 @@ std::vector<LowSource> lowSources()
 {
     std::vector<LowSource> cases;
     for (bool hq : {true, false})
-        for (uint64_t source : {8000, 11025, 16000, 22050, 32000})
+        for (uint64_t source : {8000, 11025, 16000, 22050, 32000, 37800})
             for (uint64_t output : {2822400, 5644800})
                 cases.push_back({source, output, hq});
     return cases;
@@ -343,18 +357,112 @@ TEST(PcmBufferingHQ, RingRateAndFactorsFollowTheTable)
         }
 }
 
-TEST(PcmBufferingHQ, APairOutsideTheTableTakesTheLightStage)
+// Sources outside the table go into it through a front stage designed as the table's stages (120 dB, unity gain):
+// a DXD source is decimated into the table's rate of its family, whose row keeps that rate's whole band (the
+// table's 96 taps for each factor, cut off at its Nyquist frequency); 37.8 kHz, which no integer factor takes into
+// the table, goes to 44.1 kHz in one rational stage (7 / 6).
+TEST(PcmBufferingHQ, AnOffTableSourceIsTakenIntoTheTable)
 {
-    // 37800 Hz: no integer factor reaches a source rate of the table (75600, 113400, 151200, 189000 Hz).
+    struct Case {
+        uint64_t source, output, tableRate;
+        double ringRate;
+    };
+    const Case cases[] = {{352800, 2822400, 176400, 352800.0}, {384000, 2822400, 192000, 403200.0},
+                          {705600, 5644800, 176400, 705600.0}, {768000, 11289600, 192000, 1612800.0},
+                          {37800, 2822400, 44100, 352800.0},   {37800, 5644800, 44100, 705600.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " -> " + std::to_string(c.output));
+        CRingBufferUnit ring(1 << 20, 2);
+        CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
+        PlayerTestInput input(toneSpec(c.source, 0.01));
+        strategy.setInput(&input);
+        strategy.setOutputRate(static_cast<float>(c.output));
+        EXPECT_FALSE(strategy.isUsingFallback());
+        const CFirLpfBase* front = strategy.getFrontStage();
+        ASSERT_NE(front, nullptr);
+        const auto up = static_cast<uint64_t>(front->getUpFactor()),
+                   down = static_cast<uint64_t>(front->getDownFactor());
+        EXPECT_EQ(c.source * up / down, c.tableRate);
+        EXPECT_EQ(c.source * up % down, 0u);
+        EXPECT_EQ(front->getCoeffs()->getAttenuation(), 120.0);
+        EXPECT_DOUBLE_EQ(front->getCoeffs()->getGain(), 1.0);
+        if (c.source > c.tableRate) {
+            const auto* decimator = dynamic_cast<const CDecimationFilter*>(front);
+            ASSERT_NE(decimator, nullptr);
+            EXPECT_EQ(decimator->getTaps(), static_cast<int64_t>(96 * down + 1));
+            EXPECT_EQ(decimator->getCoeffs()->getCutoff(), static_cast<int32_t>(c.tableRate / 2));
+        } else {
+            const auto* rational = dynamic_cast<const CFsConverter*>(front);
+            ASSERT_NE(rational, nullptr);
+            EXPECT_EQ(up, 7u);
+            EXPECT_EQ(down, 6u);
+            EXPECT_EQ(rational->getCoeffs()->getCutoff(), 18900);
+            EXPECT_EQ(rational->getCoeffs()->getTaps(), 96 * 7 + 1);
+        }
+        EXPECT_DOUBLE_EQ(strategy.getRingRate(), c.ringRate);
+        EXPECT_EQ(static_cast<uint64_t>(strategy.getRingRate()) *
+                      static_cast<uint64_t>(strategy.getInterpolatorFactor()),
+                  c.output);
+        // The delay counts the front stage's and the table stages', these referred back to the source rate.
+        const auto* row = CAudioFilePlayerDsdOutputPcmBufferingHQ::findRow(c.tableRate, c.output);
+        ASSERT_NE(row, nullptr);
+        EXPECT_GT(strategy.getDelaySeconds(), static_cast<double>(front->getDelay()) / static_cast<double>(c.source));
+        EXPECT_LT(strategy.getDelaySeconds(), 0.005);
+    }
+}
+
+// A DXD source with a tone above the band of the table rate it is decimated to (150 kHz of 384 kHz, above 96 kHz of
+// 192 kHz): the decimation would fold it onto 42 kHz; the front stage removes it first.
+TEST(PcmBufferingHQ, ADxdToneAboveTheTableBandIsNotFoldedIntoIt)
+{
     CRingBufferUnit ring(1 << 20, 2);
     CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
-    PlayerTestInput input(toneSpec(37800, 0.01));
+    constexpr double kHigh = 150000.0, kAudible = 1000.0, kRate = 384000.0;
+    PlayerTestInput input(PlayerTestInput::Spec()
+                              .withRate(384000)
+                              .withTracks({static_cast<int64_t>(0.2 * kRate)})
+                              .withSample([](int64_t n, unsigned) {
+                                  const double t = static_cast<double>(n) / kRate;
+                                  return static_cast<float>(kAmplitude *
+                                                            (std::sin(2.0 * signalfit::kPi * kHigh * t) +
+                                                             std::sin(2.0 * signalfit::kPi * kAudible * t)) /
+                                                            2.0);
+                              }));
+    strategy.setInput(&input);
+    strategy.setOutputRate(2822400.0f);
+    const double out = 2822400.0;
+    const Rendered r = runStrategy(strategy, static_cast<int64_t>(0.15 * out));
+    ASSERT_GE(r.ch[0].size(), static_cast<size_t>(0.15 * out));
+    const size_t first = static_cast<size_t>(0.02 * out), n = static_cast<size_t>(0.12 * out);
+    const float* y = r.ch[0].data() + first;
+    const double level = kAmplitude / 2.0 * 0.5; // each tone's amplitude at half modulation
+    const std::vector<double> levels = testsupport::toneAmplitudes(y, n, {kAudible, 192000.0 - kHigh, kHigh}, out);
+    std::printf("[dsd dxd source] 384000 -> 2822400  1 kHz %+.4f dB, 150 kHz folded to 42 kHz %.1f dB, left at "
+                "150 kHz %.1f dB\n",
+                testsupport::toDb(levels[0] / level), testsupport::toDb(levels[1] / level),
+                testsupport::toDb(levels[2] / level));
+    EXPECT_NEAR(testsupport::toDb(levels[0] / level), 0.0, 0.01);
+    EXPECT_LT(testsupport::toDb(levels[1] / level), -118.0);
+    EXPECT_LT(testsupport::toDb(levels[2] / level), -118.0) << "above the table rate's band nothing is kept";
+}
+
+// A pair that no front stage takes into the table (44056 Hz shares no small ratio with its rates), or an output
+// rate the table does not list: the light stage serves it.
+TEST(PcmBufferingHQ, APairOutsideTheTableTakesTheLightStage)
+{
+    CRingBufferUnit ring(1 << 20, 2);
+    CAudioFilePlayerDsdOutputPcmBufferingHQ strategy(&ring);
+    PlayerTestInput input(toneSpec(44056, 0.01));
     strategy.setInput(&input);
     strategy.setOutputRate(2822400.0f);
     EXPECT_TRUE(strategy.isUsingFallback());
+    EXPECT_EQ(strategy.getFrontStage(), nullptr);
     EXPECT_DOUBLE_EQ(strategy.getRingRate(), 176400.0);
     EXPECT_EQ(strategy.getInterpolatorFactor(), 16);
     EXPECT_GT(strategy.produce(), 0);
+    PlayerTestInput table(toneSpec(44100, 0.01));
+    strategy.setInput(&table);
+    EXPECT_FALSE(strategy.isUsingFallback());
     strategy.setOutputRate(3072000.0f); // an output rate the table does not list
     EXPECT_TRUE(strategy.isUsingFallback());
 }

@@ -1,6 +1,7 @@
-// End to end through the real command-line player and ALSA's `file` plugin: an 8 kHz file, which no device rate
-// matches, plays at 192 kHz (the rate a list without it falls back to) or at a fixed 48 kHz, in both conversion
-// qualities, with its tone at its own level, no sample above it, and none of the source's mirror images.
+// End to end through the real command-line player and ALSA's `file` plugin: files at rates that no device rate
+// matches and that the converters' table does not list (8 kHz, 37.8 kHz, DXD at 352.8 and 384 kHz) play at
+// 192 kHz (the rate a list without theirs falls back to) or at a fixed rate, with their tone at its own level, no
+// sample above it, none of the source's mirror images, and in the high quality nothing else left over either.
 #include "tests/support/ParamName.h"
 #include "tests/support/SignalAnalysis.h"
 #include "tests/tools/virelo-cli/CliRun.h"
@@ -13,27 +14,29 @@ using namespace clitest;
 namespace
 {
 
-struct LowRateE2eCase {
+struct OffTableE2eCase {
     const char* name;
+    unsigned sourceRate;
     std::vector<std::string> options;
     unsigned deviceRate;
     bool highQuality;
 };
 
-class E2eLowRateCrosscheck : public ::testing::TestWithParam<LowRateE2eCase>
+class E2eOffTableRateCrosscheck : public ::testing::TestWithParam<OffTableE2eCase>
 {
 };
 
-// A 440 Hz tone at -6 dBFS in an 8 kHz 24-bit file (made by sox).
-TEST_P(E2eLowRateCrosscheck, TonePlaysWithoutImagesOrClipping)
+// A 440 Hz tone at -6 dBFS in a 24-bit file at the case's rate (made by sox).
+TEST_P(E2eOffTableRateCrosscheck, TonePlaysWithoutImagesOrClipping)
 {
-    const LowRateE2eCase& c = GetParam();
+    const OffTableE2eCase& c = GetParam();
     CliWorld world;
-    const auto path = world.documents() / "Low" / "tone8k.wav";
+    const auto path = world.documents() / "Rates" / ("tone" + std::to_string(c.sourceRate) + ".wav");
     std::filesystem::create_directories(path.parent_path());
     constexpr double kTone = 440.0;
     const double amplitude = std::pow(10.0, -6.0 / 20.0);
-    tool("sox -D -n -r 8000 -b 24 -c 2 " + quoted(path) + " synth 1.5 sine 440 vol " + std::to_string(amplitude));
+    tool("sox -D -n -r " + std::to_string(c.sourceRate) + " -b 24 -c 2 " + quoted(path) + " synth 1.5 sine 440 vol " +
+         std::to_string(amplitude));
     const std::filesystem::path record = world.file("configurations.txt");
     const std::string config = testsupport::recordingConfiguration(world.captureFile(), record);
     ASSERT_TRUE(testsupport::writeFile(world.file("asound.conf"), config.data(), config.size()));
@@ -65,7 +68,7 @@ TEST_P(E2eLowRateCrosscheck, TonePlaysWithoutImagesOrClipping)
     const double thdn = testsupport::thdPlusNoiseDb(middle.data(), middle.size(), kTone, rate, 20.0, 20000.0);
     std::vector<double> images;
     for (double k : {1.0, 2.0, 3.0, 4.0, 5.0})
-        for (double s : {k * 8000.0 - kTone, k * 8000.0 + kTone})
+        for (double s : {k * c.sourceRate - kTone, k * c.sourceRate + kTone})
             if (s < rate / 2)
                 images.push_back(s);
     const std::vector<double> imageLevels = testsupport::toneAmplitudes(middle.data(), middle.size(), images, rate);
@@ -77,7 +80,7 @@ TEST_P(E2eLowRateCrosscheck, TonePlaysWithoutImagesOrClipping)
             worstAt = images[i];
         }
     }
-    std::printf("[e2e 8 kHz] %-10s at %u Hz: level %+.4f dB, peak %+.4f dB re the tone, worst image %.1f dB at "
+    std::printf("[e2e off table] %-22s at %u Hz: level %+.4f dB, peak %+.4f dB re the tone, worst image %.1f dB at "
                 "%.0f Hz, THD+N (20 Hz-20 kHz) %.1f dB\n",
                 c.name, c.deviceRate, testsupport::toDb(level / amplitude), testsupport::toDb(peak / amplitude),
                 worstImage, worstAt, thdn);
@@ -92,11 +95,15 @@ TEST_P(E2eLowRateCrosscheck, TonePlaysWithoutImagesOrClipping)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, E2eLowRateCrosscheck,
-                         ::testing::Values(LowRateE2eCase{"HighQuality192k", {}, 192000, true},
-                                           LowRateE2eCase{"HighQuality48k", {"--rate", "48000"}, 48000, true},
-                                           LowRateE2eCase{"Light192k", {"--light"}, 192000, false},
-                                           LowRateE2eCase{"Light48k", {"--light", "--rate", "48000"}, 48000, false}),
-                         testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, E2eOffTableRateCrosscheck,
+    ::testing::Values(OffTableE2eCase{"HighQuality8kTo192k", 8000, {}, 192000, true},
+                      OffTableE2eCase{"HighQuality8kTo48k", 8000, {"--rate", "48000"}, 48000, true},
+                      OffTableE2eCase{"Light8kTo192k", 8000, {"--light"}, 192000, false},
+                      OffTableE2eCase{"Light8kTo48k", 8000, {"--light", "--rate", "48000"}, 48000, false},
+                      OffTableE2eCase{"HighQuality37k8To192k", 37800, {}, 192000, true},
+                      OffTableE2eCase{"HighQualityDxd352k8To44k", 352800, {"--rate", "44100"}, 44100, true},
+                      OffTableE2eCase{"HighQualityDxd384kTo192k", 384000, {}, 192000, true}),
+    testsupport::byName);
 
 } // namespace
