@@ -104,22 +104,27 @@ void expectPcmFades(const std::vector<double>& before, double beforeRate, const 
     size_t first = 0;
     while (first < after.size() && std::fabs(after[first]) < 1e-6)
         ++first;
-    ASSERT_LT(first + static_cast<size_t>(0.1 * afterRate), after.size()) << "the new stream played on for 0.1 s";
+    ASSERT_LT(first, after.size()) << "the new stream played";
     const double firstPeak = peak(after, first, first + static_cast<size_t>(0.0005 * afterRate));
     const double inStep = steepestStep(after, first, first + static_cast<size_t>(4 * kFadeSeconds * afterRate));
+    // Runs of zeros between music (the silence after the test stops playing does not count).
+    size_t last = after.size();
+    while (last > first && after[last - 1] == 0.0)
+        --last;
     size_t zeros = 0;
     size_t longestZeros = 0;
-    for (size_t i = first; i < after.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         zeros = after[i] == 0.0 ? zeros + 1 : 0;
         longestZeros = std::max(longestZeros, zeros);
     }
-    std::printf("[restart] old stream: %.1f ms of music before the restart, last 0.5 ms peak %.4f, steepest "
-                "step %.4f (allowed %.4f), %.1f ms of silence after it; new stream: %.1f ms of silence, first "
-                "0.5 ms peak %.4f, steepest step %.4f (allowed %.4f), longest run of zeros after %zu frames\n",
-                static_cast<double>(end - start) * 1000.0 / beforeRate, lastPeak, outStep, allowedStep(beforeRate),
-                static_cast<double>(before.size() - end) * 1000.0 / beforeRate,
-                static_cast<double>(first) * 1000.0 / afterRate, firstPeak, inStep, allowedStep(afterRate),
-                longestZeros);
+    ASSERT_GT(last, first + static_cast<size_t>(0.1 * afterRate)) << "the new stream played on for 0.1 s";
+    std::printf(
+        "[restart] old stream: %.1f ms of music before the restart, last 0.5 ms peak %.4f, steepest "
+        "step %.4f (allowed %.4f), %.1f ms of silence after it; new stream: %.1f ms of silence, first "
+        "0.5 ms peak %.4f, steepest step %.4f (allowed %.4f), longest run of zeros within its music %zu frames\n",
+        static_cast<double>(end - start) * 1000.0 / beforeRate, lastPeak, outStep, allowedStep(beforeRate),
+        static_cast<double>(before.size() - end) * 1000.0 / beforeRate, static_cast<double>(first) * 1000.0 / afterRate,
+        firstPeak, inStep, allowedStep(afterRate), longestZeros);
     EXPECT_GT(end - start, static_cast<size_t>(0.05 * beforeRate))
         << "a blip of music between stretches of silence ends the old stream";
     EXPECT_LT(lastPeak, 0.2 * kLevel) << "the old stream is cut mid-wave";
