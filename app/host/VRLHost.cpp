@@ -45,6 +45,8 @@ int holderCount = 0;
 constexpr double kProbeRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 352800, 705600};
 constexpr int kMutePollMs = 50;
 constexpr int kMutePollLimitMs = 1000;
+/// How often the end of a stop's fade is looked for before the output stops or the device is reopened.
+constexpr int kFadePollMs = 5;
 constexpr int kEqBands = 10;
 /// How near the end of its track the player is when it announces the next one: its look-ahead is 4096 output
 /// frames or 262144 DSD bits, half a second at the most (at 8 kHz). An announcement that finds the player farther
@@ -396,7 +398,7 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
         // When another program holds the card now, or the output does not start, there is nothing to play on.
         if (request == VRLPlayerStatus::Play) {
             if (deviceManager->acquireOutput())
-                deviceManager->startOutput();
+                startOutputStream();
             if (!deviceManager->isOutputRunning()) {
                 lastDeviceError = "Couldn't open the device";
                 request = VRLPlayerStatus::Stop;
@@ -430,18 +432,28 @@ void VRLHost::stop()
     setPlayerStatus(VRLPlayerStatus::Stop);
 }
 
-void VRLHost::stopPlayerAndWait(bool wait)
+bool VRLHost::isOutputRendering()
 {
-    CAudioFilePlayerBase* player = getCurrentPlayer();
     // The fade happens in the render callback: only while the output unit runs can the player fade to silence.
     // A stopped unit renders nothing (the output is silent already), and waiting for it would last the whole
     // second of the limit.
-    auto rendering = [this] {
-        return deviceManager->getCurrentDevice() != nullptr && deviceManager->isDeviceStarted() &&
-               deviceManager->isOutputRunning();
-    };
+    return deviceManager->getCurrentDevice() != nullptr && deviceManager->isDeviceStarted() &&
+           deviceManager->isOutputRunning();
+}
+
+void VRLHost::startOutputStream()
+{
+    // A unit that does not run starts a new stream: nothing the player kept of the last one may open it.
+    if (!deviceManager->isOutputRunning())
+        getCurrentPlayer()->discardStaleOutput();
+    deviceManager->startOutput();
+}
+
+void VRLHost::stopPlayerAndWait(bool wait)
+{
+    CAudioFilePlayerBase* player = getCurrentPlayer();
     if (wait && !player->isOutputMuted()) {
-        for (int waited = 0; waited < kMutePollLimitMs && rendering(); waited += kMutePollMs) {
+        for (int waited = 0; waited < kMutePollLimitMs && isOutputRendering(); waited += kMutePollMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kMutePollMs));
             fadeWaitPollCount.fetch_add(1, std::memory_order_relaxed);
             if (player->isOutputMuted())
@@ -743,7 +755,7 @@ void VRLHost::probeHardwareSampleRates()
     hardwareSampleRates.clear();
     const bool wasRunning = deviceManager->isOutputRunning();
     if (!wasRunning)
-        deviceManager->startOutput();
+        startOutputStream();
     session::AudioSession& audioSession = session::AudioSession::sharedInstance();
     for (double rate : kProbeRates) {
         audioSession.setPreferredSampleRate(rate);
@@ -801,10 +813,12 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     // player, as it may apply it there.
     if (equaliserRefresh)
         equaliserRefresh();
+    // Back to the position before the transport state is given again: a player told to play first would start
+    // from where its restart left it (the song's start after a new rate) and be moved away once it sounds.
+    getCurrentPlayer()->locate(position);
     setPlayerStatus(savedStatus);
     setScanMode(savedScan);
     setAuditionMode(savedAudition);
-    getCurrentPlayer()->locate(position);
     updateNowPlayingInfo();
 }
 
@@ -831,8 +845,43 @@ void VRLHost::playerDidStop()
         });
         return;
     }
+    stopOutputAfterFade(kMutePollLimitMs);
+}
+
+void VRLHost::stopOutputAfterFade(int budgetMs)
+{
+    // A stop fades the music out in the render callback: the unit stops once that fade has been played. Stopped at
+    // once, it would cut the wave where it stands, and the fade left over would belong to no stream.
+    if (budgetMs > 0 && getCurrentPlayer()->isOutputFading() && isOutputRendering()) {
+        std::weak_ptr<VRLHost*> alive = aliveToken;
+        dispatch::mainQueue().after(kFadePollMs / 1000.0, [this, alive, budgetMs] {
+            // Not when playing was asked for again meanwhile: the stream goes on.
+            if (alive.lock() != nullptr && !getCurrentPlayer()->isActive() &&
+                playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play)
+                stopOutputAfterFade(budgetMs - kFadePollMs);
+        });
+        return;
+    }
     if (juce::iOSAudioDSDIODevice* device = deviceManager->getCurrentDevice())
         device->stopOutputUnit();
+}
+
+void VRLHost::deviceWillReopen(juce::AudioIODevice* device)
+{
+    (void)device;
+    // A change of rate, buffer size or output pair while music plays: it fades out as a pause does before the
+    // device goes, and fades in again once the device is back (deviceAboutToStart gives the player its state
+    // again). An audition is left to end by itself; a reopen from another thread (the session's receiver) does
+    // not touch the players.
+    if (!dispatch::isMainThread() || !isOutputRendering() ||
+        auditionMode.load(std::memory_order_relaxed) != VRLAuditionMode::None)
+        return;
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    if (player->isActive())
+        player->stop();
+    for (int waited = 0; waited < kMutePollLimitMs && isOutputRendering() && !player->isOutputMuted();
+         waited += kFadePollMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFadePollMs));
 }
 
 void VRLHost::stopAudioOutput()

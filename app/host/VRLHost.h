@@ -154,6 +154,7 @@ public:
     const std::vector<double>& getHardwareSampleRates() const { return hardwareSampleRates; }
     void deviceAboutToStart(juce::AudioIODevice* device) override;
     void deviceStopped() override {}
+    void deviceWillReopen(juce::AudioIODevice* device) override;
     void process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples) override;
     void playerDidStop() override;
     void stopAudioOutput();
@@ -223,6 +224,12 @@ public:
 private:
     CAudioFilePlayerBase* playerFor(VRLOutputMode mode) const;
     bool isPlayableEntry(const VRLSongIdentifier& entry);
+    /// The device has started and its output unit runs: the current player's render callback is called.
+    bool isOutputRendering();
+    /// Starts the output unit; a unit that was not running starts a new stream.
+    void startOutputStream();
+    /// Stops the output unit once the current player's stop has faded out (at most `budgetMs` later).
+    void stopOutputAfterFade(int budgetMs);
     void applyContinuousPlay();
 
     /// Index of the first list entry whose file is songFiles[track] and that opens; -1 when none.

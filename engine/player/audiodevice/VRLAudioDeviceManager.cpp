@@ -131,6 +131,9 @@ std::string VRLAudioDeviceManager::openDevice(int pair, int requestedBufferSize,
         previousRate = device->getCurrentSampleRate();
         previousPair = outputPair;
         previousBuffer = device->getCurrentBufferSizeSamples();
+        // Stopping the device cuts what it plays where it stands: the listeners fade it out first.
+        juce::AudioIODevice* current = device.get();
+        callListeners([current](VRLAudioDeviceManagerListener* listener) { listener->deviceWillReopen(current); });
         started = false;
         device->stop();
     } else {

@@ -34,6 +34,10 @@ public:
     virtual ~VRLAudioDeviceManagerListener() = default;
     virtual void deviceAboutToStart(juce::AudioIODevice* device) = 0;
     virtual void deviceStopped() = 0;
+    /// The open device is about to be stopped and opened anew (another rate, buffer size or output pair) while
+    /// its output may still run: what plays can fade out now, before the device is stopped. Called on the thread
+    /// that reopens, with the device lock held.
+    virtual void deviceWillReopen(juce::AudioIODevice* device) { (void)device; }
 };
 
 /// Where the manager keeps the user's device choices: a rate per output port, the output channel pair and the

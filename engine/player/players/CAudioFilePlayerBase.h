@@ -97,6 +97,13 @@ public:
     }
     /// Render thread, renderLock held: a fade-out is still to be played before the ring is read again.
     virtual bool isFadeOutPending() { return false; }
+    /// Any thread: a stop's fade-out has still to be rendered (the output unit must run on until it has, or the
+    /// music is cut where it stands).
+    virtual bool isOutputFading() { return false; }
+    /// Control thread, the output unit not running: the output starts a new stream (a unit started again, a device
+    /// opened anew). What the render side kept of the stream before (a fade-out it could not play, the last
+    /// samples) is dropped, so that the new stream starts from silence with the music to come.
+    virtual void discardStaleOutput() {}
     /// Render thread, renderLock not available: the block while a relocation or reconfiguration holds the chain.
     virtual void renderWhileBusy(float** outputs, int64_t count);
     /// Render thread, renderLock held: count frames from the ring through the render chain.

@@ -150,6 +150,36 @@ void CAudioFilePlayerPcmOutputX::keepFadeOut()
     for (unsigned ch = 0; ch < channelCount; ++ch)
         for (uint64_t i = 0; i < fadeOutFrames; ++i)
             fadeOut[ch][i] *= static_cast<float>(wanted - i) / static_cast<float>(wanted + 1);
+    if (fadeOutFrames > 0)
+        outputAtRest.store(false, std::memory_order_release);
+}
+
+bool CAudioFilePlayerPcmOutputX::isOutputMuted()
+{
+    return outputAtRest.load(std::memory_order_acquire);
+}
+
+bool CAudioFilePlayerPcmOutputX::isOutputFading()
+{
+    return !isActive() && !outputAtRest.load(std::memory_order_acquire);
+}
+
+void CAudioFilePlayerPcmOutputX::discardStaleOutput()
+{
+    std::lock_guard<std::recursive_mutex> render(renderLock);
+    // A fade-out that no block played belongs to the music of the stream that ended: played now, it would be a
+    // moment of that music (at the old rate, when the rate changed) at the head of the new stream.
+    fadeOutPlayed = fadeOutFrames;
+    if (lastBlockPlayedMusic || rampInTotal > 0) {
+        // The stream ended while music played (or faded in): what follows in the ring starts from silence.
+        lastBlockPlayedMusic = false;
+        rampInTotal = 0;
+        rampInArmed = true;
+        ringStartsRamped = false;
+    }
+    rampAfterBusy = false;
+    std::fill(lastOutput.begin(), lastOutput.end(), 0.0f);
+    outputAtRest.store(true, std::memory_order_release);
 }
 
 void CAudioFilePlayerPcmOutputX::flushRingKeepingFadeOut()
@@ -193,7 +223,11 @@ void CAudioFilePlayerPcmOutputX::applyInputRamp(float* const* planes, int64_t fr
 
 int64_t CAudioFilePlayerPcmOutputX::renderOutput(const float** inputs, float** outputs, int64_t numSamples)
 {
+    // Held (when free) across the block, so that what the block leaves is published together with it.
+    std::unique_lock<std::recursive_mutex> render(renderLock, std::try_to_lock);
     const int64_t result = CAudioFilePlayerBase::renderOutput(inputs, outputs, numSamples);
+    if (render.owns_lock())
+        outputAtRest.store(!lastBlockPlayedMusic && !isFadeOutPending(), std::memory_order_release);
     if (numSamples > 0)
         for (unsigned ch = 0; ch < channelCount; ++ch)
             lastOutput[ch] = outputs[ch][numSamples - 1];

@@ -48,6 +48,10 @@ public:
     int64_t renderFadeOut(float** outputs, int64_t count) override;
     bool isFadeOutPending() override;
     void renderWhileBusy(float** outputs, int64_t count) override;
+    /// True once the output is at rest: the last block played no music and no fade-out waits to be played.
+    bool isOutputMuted() override;
+    bool isOutputFading() override;
+    void discardStaleOutput() override;
 
     /// The converter in use (its class tells the quality); for tests and tools.
     const CRealTimeFsConverterPcmOutputBase* getConverter() const { return converter.get(); }
@@ -118,4 +122,7 @@ protected:
     // from where the output stood instead of jumping, and the music after it fades in.
     std::vector<float> lastOutput;
     bool rampAfterBusy = false;
+    // Published under renderLock for other threads: the last block rendered played no music and no fade-out is
+    // waiting (a stop has been heard to its end).
+    std::atomic<bool> outputAtRest{true};
 };

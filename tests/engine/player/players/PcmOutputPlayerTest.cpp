@@ -224,6 +224,50 @@ TEST_F(PcmPlayer, StopKeepsThePositionAndPlayResumesWithoutLosingOrRepeatingAFra
     EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0, 441 * 37), 0);
 }
 
+// A stop fades the music out in the blocks rendered after it: the player counts as muted only once that fade has
+// been played (the output may stop then without cutting the wave). A fade-out that no block played, because the
+// output stopped first, belongs to the stream that ended: a new stream drops it and starts with the music that
+// follows, faded in.
+TEST_F(PcmPlayer, AStopIsMutedOnceItsFadeOutPlayedAndANewStreamDropsAFadeOutNotPlayed)
+{
+    attach(PlayerTestInput::Spec().withTracks({441000}));
+    EXPECT_TRUE(player->isOutputMuted()) << "nothing played yet";
+    player->play();
+    waitPrefilled();
+    PcmRenderer r(*player, 2, 512);
+    r.renderFrames(1024);
+    EXPECT_FALSE(player->isOutputMuted()) << "music plays";
+    EXPECT_FALSE(player->isOutputFading());
+    player->stop();
+    EXPECT_TRUE(player->isOutputFading()) << "its fade-out is still to be played";
+    EXPECT_FALSE(player->isOutputMuted());
+    r.renderBlock(true);
+    EXPECT_FALSE(player->isOutputFading());
+    EXPECT_TRUE(player->isOutputMuted());
+    // The fade-out goes on from the frame after the last one played, down to silence.
+    ASSERT_EQ(r.keptFrames(), 1536);
+    EXPECT_EQ(r.channel(0)[1024],
+              PlayerTestInput::rampSample(1024, 0) * static_cast<float>(kJumpRamp) / static_cast<float>(kJumpRamp + 1));
+    EXPECT_EQ(r.channel(0)[1024 + kJumpRamp], 0.0f);
+
+    player->play();
+    waitPrefilled();
+    r.clear();
+    r.renderFrames(1024);
+    player->stop(); // the output stops at once: nothing renders the fade-out
+    EXPECT_TRUE(player->isOutputFading());
+    player->discardStaleOutput();
+    EXPECT_FALSE(player->isOutputFading());
+    EXPECT_TRUE(player->isOutputMuted());
+    player->locate(7.25);
+    player->play();
+    waitPrefilled();
+    r.clear();
+    for (int i = 0; i < 4; ++i)
+        r.renderBlock(true);
+    EXPECT_EQ(rampErrors(r, 0, 2048, 319725, 0), 0) << "the new stream is the music from 7.25 s, faded in";
+}
+
 TEST_F(PcmPlayer, FastForwardSkipsThreeSecondsPerHalfSecondPlayed)
 {
     attach(PlayerTestInput::Spec().withTracks({44100 * 60}));

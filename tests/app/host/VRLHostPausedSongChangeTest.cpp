@@ -1,0 +1,313 @@
+// What the card is given when playing starts again after a pause during which the song changed or moved: nothing
+// of what was buffered for the old song or the old rate, only the new music from its own first sample, rising
+// from silence over the designed ramp; and the pause itself faded out before the output stopped. Captured by
+// ALSA's file plugin; the stream after the play request is told apart from what went before by the frames the
+// output unit had written when it was asked to play (or by the configuration of a device opened anew).
+#include "tests/app/host/HostTestSupport.h"
+
+#include "tests/support/DopStream.h"
+#include "tests/support/ParamName.h"
+#include "tests/support/SignalAnalysis.h"
+#include "tests/support/TestDeltaSigma.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace hosttest;
+
+namespace pausedchange
+{
+
+constexpr double kLevel = 0.5; // the songs' peak
+const std::string kSong96k = "Paused/a96k.wav";
+const std::string kSong44k = "Paused/b44k.wav";
+constexpr double kSong96kSeconds = 4.0;
+constexpr double kSong44kSeconds = 1.0;
+// The first song changes its tone half-way, so that a seek into its second half is heard as another tone.
+constexpr double kFirstTone96k = 590.0;
+constexpr double kSecondTone96k = 880.0;
+constexpr double kTone44k = 480.0;
+
+/// Sample i of a song: a sine at `first` Hz, at `second` Hz from `change` seconds on (phase restarting there).
+double songSample(size_t i, double rate, double first, double second, double change)
+{
+    const double t = static_cast<double>(i) / rate;
+    if (t < change)
+        return kLevel * std::sin(2.0 * M_PI * first * t);
+    return kLevel * std::sin(2.0 * M_PI * second * (t - change));
+}
+
+/// The song's left channel as the 24-bit file holds it, in full scale.
+std::vector<double> songLeft(double rate, double seconds, double first, double second, double change)
+{
+    std::vector<double> x(static_cast<size_t>(rate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::lround(songSample(i, rate, first, second, change) * 8388607.0) / 8388608.0;
+    return x;
+}
+
+std::vector<double> song96k()
+{
+    return songLeft(96000.0, kSong96kSeconds, kFirstTone96k, kSecondTone96k, kSong96kSeconds / 2.0);
+}
+
+std::vector<double> song44k()
+{
+    return songLeft(44100.0, kSong44kSeconds, kTone44k, kTone44k, kSong44kSeconds);
+}
+
+void writeSong(const std::filesystem::path& path, double rate, const std::vector<double>& left)
+{
+    std::vector<int32_t> samples(left.size() * 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(std::lround(left[i] * 8388608.0));
+    testsupport::WavFmt fmt;
+    fmt.channels = 2;
+    fmt.sampleRate = static_cast<uint32_t>(rate);
+    fmt.bitsPerSample = 24;
+    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, 24));
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+}
+
+enum class Change { Next, Seek };
+enum class Output { SongRate, Pcm48k, Dsd64 };
+
+struct PausedCase {
+    const char* name;
+    Change change;
+    Output output;
+    bool highQuality;
+};
+
+class VRLHostPausedSongChange : public HostSuite<VRLHostPausedSongChange>,
+                                public ::testing::WithParamInterface<PausedCase>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        writeSong(documents / kSong96k, 96000.0, song96k());
+        writeSong(documents / kSong44k, 44100.0, song44k());
+    }
+
+protected:
+    void SetUp() override
+    {
+        HostSuite::SetUp();
+        rig.route.recordingCapture();
+        // Slow enough that the requests land where the test means them to in the songs.
+        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
+    }
+
+    juce::iOSAudioDSDIODevice* device() { return VRLAudioDeviceManager::getInstance()->getCurrentDevice(); }
+
+    /// Plays until the position passes `seconds` (song time).
+    void playUntil(VRLHost& h, double seconds)
+    {
+        h.setPlayerStatus(VRLPlayerStatus::Play);
+        ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > seconds; }));
+    }
+
+    /// Pauses and waits until the output unit has stopped.
+    void pauseUntilStopped(VRLHost& h)
+    {
+        h.setPlayerStatus(VRLPlayerStatus::Pause);
+        ASSERT_TRUE(pumpUntil([] { return !VRLAudioDeviceManager::getInstance()->isOutputRunning(); }));
+        pump(0.05);
+    }
+
+    /// Byte offset in the capture of the next frame the current unit writes: the start of its configuration's
+    /// data plus what it has written (read while it is stopped).
+    uint64_t nextFrameOffset()
+    {
+        const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
+        juce::iOSAudioDSDIODevice* d = device();
+        if (d == nullptr || d->getOutputUnit() == nullptr || !d->getOutputUnit()->isConfigured())
+            return testsupport::readBytes(rig.route.captureFile()).size(); // the next start configures anew
+        return configurations.empty() ? 0 : configurations.back().offset + devicetest::framesWritten(*d) * 8;
+    }
+};
+
+/// The left channel of the captured 32-bit words in [from, to) bytes, in full scale.
+std::vector<double> capturedLeft(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t to)
+{
+    std::vector<double> left;
+    for (uint64_t i = from; i + 8 <= to && i + 8 <= bytes.size(); i += 8)
+        left.push_back(static_cast<double>(testsupport::wordAt(bytes, static_cast<size_t>(i))) / 2147483648.0);
+    return left;
+}
+
+double peakOf(const std::vector<double>& x, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        p = std::max(p, std::fabs(x[i]));
+    return p;
+}
+
+/// The stream before play (PCM, at `rate`): the pause faded it out before the output stopped.
+void expectPauseFadedOut(const std::vector<double>& paused, double rate)
+{
+    size_t end = paused.size();
+    while (end > 0 && std::fabs(paused[end - 1]) < 1e-6)
+        --end;
+    ASSERT_GT(end, static_cast<size_t>(0.1 * rate)) << "music played before the pause";
+    const double last = peakOf(paused, end - static_cast<size_t>(0.0005 * rate), end);
+    std::printf("[paused change] before play: the last 0.5 ms of sound peaks at %.4f, then %.1f ms of silence\n", last,
+                static_cast<double>(paused.size() - end) * 1000.0 / rate);
+    EXPECT_LT(last, 0.2 * kLevel) << "the pause cut the wave";
+}
+
+/// Checks that `played` (a stream from the moment playing was asked for, at `rate`) is silent, then starts with
+/// the music rising from silence: within its first half millisecond it is still far below the song's level (a
+/// ramp, not a jump into the middle of a wave). With `song`, from 6 ms on it is that song's own samples from frame
+/// `start` (the designed ramp lasts 5 ms); without (a converted stream), from 10 ms on it is the tone `tone` at the
+/// song's level and nothing of `oldTone`, without a gap.
+void expectStartsWithTheSong(const std::vector<double>& played, double rate, const std::vector<double>* song,
+                             size_t start, double tone, double oldTone)
+{
+    size_t first = 0;
+    while (first < played.size() && std::fabs(played[first]) < 1e-6)
+        ++first;
+    ASSERT_LT(first + static_cast<size_t>(0.12 * rate), played.size()) << "the song played after play";
+    const double onset = peakOf(played, first, first + static_cast<size_t>(0.0005 * rate));
+    std::printf("[paused change] after play: first sound %.2f ms on, its first 0.5 ms peaks at %.4f (song %.2f)\n",
+                static_cast<double>(first) * 1000.0 / rate, onset, kLevel);
+    EXPECT_LT(onset, 0.2 * kLevel) << "the stream starts mid-wave";
+    if (song != nullptr) {
+        const auto from = static_cast<size_t>(0.006 * rate);
+        const auto to = static_cast<size_t>(0.03 * rate);
+        double best = 1.0;
+        for (int shift = -4; shift <= 4; ++shift) {
+            double worst = 0.0;
+            for (size_t k = from; k < to; ++k) {
+                const int64_t at = static_cast<int64_t>(start + k) + shift;
+                const double expected =
+                    at >= 0 && static_cast<size_t>(at) < song->size() ? (*song)[static_cast<size_t>(at)] : 0.0;
+                worst = std::max(worst, std::fabs(played[first + k] - expected));
+            }
+            best = std::min(best, worst);
+        }
+        std::printf("[paused change] from 6 ms on it differs from the song by %.2g\n", best);
+        EXPECT_LT(best, 1e-5) << "not the song's own samples from where it starts";
+        return;
+    }
+    const auto from = first + static_cast<size_t>(0.01 * rate);
+    const auto n = static_cast<size_t>(0.1 * rate);
+    std::vector<float> window(played.begin() + static_cast<long>(from), played.begin() + static_cast<long>(from + n));
+    const double level = testsupport::toneAmplitude(window.data(), n, tone, rate);
+    const double old = testsupport::toneAmplitude(window.data(), n, oldTone, rate);
+    size_t zeros = 0;
+    size_t longest = 0;
+    for (size_t i = first; i < from + n; ++i) {
+        zeros = played[i] == 0.0 ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+    }
+    std::printf("[paused change] from 10 ms on: the tone at %.4f, the old one at %.2g, longest run of zeros %zu\n",
+                level, old, longest);
+    EXPECT_NEAR(level, kLevel, 0.05 * kLevel) << "the song's tone";
+    EXPECT_LT(old, 1e-3 * kLevel) << "the old song's tone";
+    EXPECT_LT(longest, 16u) << "a gap in the music";
+}
+
+/// The same for DSD over PCM, on the DSD stream's level (the mean of 512 bits; a tone of PCM level L is a level of
+/// L / 2): the stream before play ends in idle patterns after a fade, the one after it starts idle and rises.
+void expectDsdPauseAndStart(const std::vector<uint8_t>& paused, const std::vector<uint8_t>& played, double bytesPerMs)
+{
+    auto idle = [](uint8_t b) { return __builtin_popcount(b) == 4; };
+    auto level = [](const std::vector<uint8_t>& x, size_t from, size_t to) {
+        double p = 0.0;
+        for (size_t i = from; i + 64 <= to && i + 64 <= x.size(); i += 8)
+            p = std::max(p, std::fabs(testsupport::dsdMean(x, static_cast<uint64_t>(i) * 8, 512)));
+        return p;
+    };
+    const auto ms = static_cast<size_t>(bytesPerMs);
+    size_t end = paused.size();
+    while (end > 0 && idle(paused[end - 1]))
+        --end;
+    ASSERT_GT(end, 100 * ms) << "music played before the pause";
+    size_t first = 0;
+    while (first < played.size() && idle(played[first]))
+        ++first;
+    ASSERT_LT(first + 100 * ms, played.size()) << "the song played after play";
+    const double last = level(paused, end - ms, end);
+    const double onset = level(played, first, first + ms);
+    const double later = level(played, first + 80 * ms, first + 100 * ms);
+    std::printf("[paused change] DSD: the last millisecond before the pause at level %.4f; after play idle for "
+                "%.1f ms, the first millisecond at %.4f, 80 ms on at %.4f\n",
+                last, static_cast<double>(first) / bytesPerMs, onset, later);
+    EXPECT_LT(last, 0.2 * kLevel / 2.0) << "the pause cut the wave";
+    EXPECT_LT(onset, 0.2 * kLevel / 2.0) << "the stream starts mid-wave";
+    EXPECT_GT(later, 0.8 * kLevel / 2.0) << "the music came back";
+}
+
+// A song paused; while paused, the next song is chosen (a 96 kHz song followed by a 44.1 kHz one, the output
+// following the songs' rates, converting both to 48 kHz, or modulating both to DSD64) or the song is moved into
+// its second half (another tone); then play. What the card is given after play starts with the new music from
+// its first sample (or from the position moved to), nothing of the old song's buffered samples (which, played at
+// the new rate, sounded as a moment of its tone slowed down).
+TEST_P(VRLHostPausedSongChange, PlayStartsWithTheNewMusicOnly)
+{
+    const PausedCase& c = GetParam();
+    VRLHost& h = rig.up();
+    h.setHighQualityConversion(c.highQuality);
+    h.setSynchronizeSampleRate(c.output == Output::SongRate);
+    const auto list = songEntries({kSong96k, kSong44k});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    if (c.output != Output::SongRate)
+        h.applyOutputSampleRate(c.output == Output::Dsd64 ? 2822400.0 : 48000.0);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    playUntil(h, 0.4);
+    pauseUntilStopped(h);
+    const uint64_t paused = nextFrameOffset();
+    double position = 0.0;
+    if (c.change == Change::Next) {
+        ASSERT_TRUE(h.selectNextSong(true));
+        ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    } else {
+        h.setPlayPosition(0.6); // 2.4 s: the second tone
+        position = h.getPlayPosition();
+    }
+    const double rate = device()->getCurrentSampleRate();
+    const uint64_t mark = nextFrameOffset();
+    playUntil(h, position + 0.2);
+    rig.down();
+
+    const std::vector<uint8_t> bytes = rig.route.captured();
+    uint64_t pausedStart = 0; // where the stream that was paused begins
+    for (const testsupport::PcmConfiguration& configuration : rig.route.configurations())
+        if (configuration.offset < paused)
+            pausedStart = configuration.offset;
+    if (c.output == Output::Dsd64) {
+        const std::vector<uint8_t> before(bytes.begin() + static_cast<long>(pausedStart),
+                                          bytes.begin() + static_cast<long>(paused));
+        const std::vector<uint8_t> after(bytes.begin() + static_cast<long>(mark), bytes.end());
+        expectDsdPauseAndStart(testsupport::unpackDop(before).ch[0], testsupport::unpackDop(after).ch[0],
+                               rate / 8000.0);
+        return;
+    }
+    const double pausedRate = c.output == Output::SongRate ? 96000.0 : rate;
+    expectPauseFadedOut(capturedLeft(bytes, pausedStart, paused), pausedRate);
+    const std::vector<double> played = capturedLeft(bytes, mark, bytes.size());
+    const double tone = c.change == Change::Next ? kTone44k : kSecondTone96k;
+    if (c.output == Output::SongRate) {
+        const std::vector<double> song = c.change == Change::Next ? song44k() : song96k();
+        const auto start = c.change == Change::Next ? size_t{0} : static_cast<size_t>(position * rate + 1e-6);
+        expectStartsWithTheSong(played, rate, &song, start, tone, kFirstTone96k);
+    } else {
+        expectStartsWithTheSong(played, rate, nullptr, 0, tone, kFirstTone96k);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostPausedSongChange,
+                         ::testing::Values(PausedCase{"NextAtTheSongsRates", Change::Next, Output::SongRate, false},
+                                           PausedCase{"NextConvertedTo48k", Change::Next, Output::Pcm48k, false},
+                                           PausedCase{"NextConvertedTo48kHighQuality", Change::Next, Output::Pcm48k,
+                                                      true},
+                                           PausedCase{"NextOnDsd64", Change::Next, Output::Dsd64, false},
+                                           PausedCase{"SeekAtTheSongsRate", Change::Seek, Output::SongRate, false},
+                                           PausedCase{"SeekOnDsd64HighQuality", Change::Seek, Output::Dsd64, true}),
+                         testsupport::byName);
+
+} // namespace pausedchange
