@@ -65,29 +65,40 @@ private:
     UIWindow& window;
 };
 
-// Keeps the window's content in portrait shapes within the window's limits.
+// Keeps the window's content (what lies inside the frame: the border and the title bar) in portrait shapes within
+// the content's limits.
 class PortraitConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    explicit PortraitConstrainer(int titleHeight) : title(titleHeight) {}
+    explicit PortraitConstrainer(juce::BorderSize<int> frameAround) : frame(frameAround)
+    {
+        setSizeLimits(UIWindow::minimumWidth + frameWidth(), UIWindow::minimumHeight + frameHeight(),
+                      UIWindow::maximumWidth + frameWidth(), UIWindow::maximumHeight + frameHeight());
+    }
+
+    int frameWidth() const { return frame.getLeftAndRight(); }
+    int frameHeight() const { return frame.getTopAndBottom(); }
 
     void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
                      const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override
     {
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, top, left, bottom, right);
-        const auto size = UIWindow::portraitSize({(double)bounds.getWidth(), (double)(bounds.getHeight() - title)});
-        bounds.setSize((int)size.width, (int)size.height + title);
+        const auto size = UIWindow::portraitSize(
+            {(double)(bounds.getWidth() - frameWidth()), (double)(bounds.getHeight() - frameHeight())});
+        bounds.setSize((int)size.width + frameWidth(), (int)size.height + frameHeight());
     }
 
 private:
-    int title;
+    juce::BorderSize<int> frame;
 };
 
 class HostWindow : public juce::DocumentWindow
 {
 public:
     HostWindow(const std::string& title, UIWindow& window)
-        : juce::DocumentWindow(title, juce::Colours::black, juce::DocumentWindow::closeButton), shown(window)
+        : juce::DocumentWindow(title, juce::Colours::black,
+                               juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+          shown(window)
     {
         setUsingNativeTitleBar(false);
         content = std::make_unique<HostComponent>(window);
@@ -95,10 +106,7 @@ public:
         content->setSize((int)std::lround(f.size.width), (int)std::lround(f.size.height));
         setContentNonOwned(content.get(), true);
         setResizable(true, true);
-        const int titleHeight = getTitleBarHeight();
-        constrainer = std::make_unique<PortraitConstrainer>(titleHeight);
-        constrainer->setSizeLimits(UIWindow::minimumWidth, UIWindow::minimumHeight + titleHeight,
-                                   UIWindow::maximumWidth, UIWindow::maximumHeight + titleHeight);
+        constrainer = std::make_unique<PortraitConstrainer>(getContentComponentBorder());
         setConstrainer(constrainer.get());
         setTopLeftPosition(0, 0);
         tellSizeLimits();
@@ -119,6 +127,14 @@ public:
             app->systemRequestedQuit();
         else
             juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    // The title bar's minimise button asks the window manager to iconify the window; the minimised state is looked
+    // at a moment later, as after a loss of focus, in case the window had no focus to lose.
+    void minimiseButtonPressed() override
+    {
+        juce::DocumentWindow::minimiseButtonPressed();
+        minimisedLook.startTimer(kMinimisedLookDelayMs);
     }
 
     HostComponent& host() const { return *content; }
@@ -163,13 +179,24 @@ private:
     static constexpr int kMinimisedLookDelayMs = 250;
 
     bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
-    // The window manager keeps the window within its limits too, when the desktop resizes it.
+    // The window manager keeps the window within its limits and its content in portrait shapes too, when the
+    // desktop resizes it: from the narrowest shape the limits allow to a square.
     void tellSizeLimits()
     {
-        if (auto* peer = getPeer(); peer != nullptr && constrainer != nullptr)
-            platform::ui::WindowManagerHints::setSizeLimits(
-                *peer, constrainer->getMinimumWidth(), constrainer->getMinimumHeight(), constrainer->getMaximumWidth(),
-                constrainer->getMaximumHeight());
+        auto* peer = getPeer();
+        if (peer == nullptr || constrainer == nullptr)
+            return;
+        platform::ui::WindowManagerHints::SizeLimits limits;
+        limits.minimumWidth = constrainer->getMinimumWidth();
+        limits.minimumHeight = constrainer->getMinimumHeight();
+        limits.maximumWidth = constrainer->getMaximumWidth();
+        limits.maximumHeight = constrainer->getMaximumHeight();
+        limits.frameWidth = constrainer->frameWidth();
+        limits.frameHeight = constrainer->frameHeight();
+        limits.narrowestWidth = UIWindow::minimumWidth;
+        limits.narrowestHeight = UIWindow::maximumHeight;
+        limits.widestWidth = limits.widestHeight = 1;
+        platform::ui::WindowManagerHints::setSizeLimits(*peer, limits);
     }
     void lookAtMinimisedState()
     {

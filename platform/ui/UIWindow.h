@@ -2,8 +2,9 @@
 // The window: the top of a view hierarchy, shown in the program's JUCE window. Its root view fills it (and keeps
 // filling it as the window is resized); mouse press, drag and release become one touch, delivered to the view
 // hit when it began; key presses that no editor takes are kept for a view about to take the keyboard. The JUCE
-// window can be resized to portrait shapes from 320 x 480 to 1024 x 1366 points; the screen's bounds follow the
-// window's content size and the views lay out again.
+// window draws its own title bar, with a minimise and a close button, and its content can be resized to portrait
+// shapes from 320 x 480 to 1024 x 1366 points, by its corner grip and from the desktop (the window manager is told
+// the limits and the shapes); the screen's bounds follow the window's content size and the views lay out again.
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIView.h"
 

@@ -15,15 +15,12 @@ namespace platform::ui::WindowManagerHints
 namespace
 {
 
-struct Limits {
-    int minimumWidth, minimumHeight, maximumWidth, maximumHeight; // physical pixels
-};
-
 using WriteHints = juce::X11Symbols::XSetWMNormalHints;
 
-std::map<::Window, Limits>& limitsByWindow()
+// Each window's limits in its physical pixels.
+std::map<::Window, SizeLimits>& limitsByWindow()
 {
-    static std::map<::Window, Limits> limits;
+    static std::map<::Window, SizeLimits> limits;
     return limits;
 }
 
@@ -34,13 +31,23 @@ WriteHints& originalWrite()
     return write;
 }
 
-void addLimits(XSizeHints& hints, const Limits& limits)
+void addLimits(XSizeHints& hints, const SizeLimits& limits)
 {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = limits.minimumWidth;
     hints.min_height = limits.minimumHeight;
     hints.max_width = limits.maximumWidth;
     hints.max_height = limits.maximumHeight;
+    if (limits.narrowestWidth > 0 && limits.narrowestHeight > 0 && limits.widestWidth > 0 && limits.widestHeight > 0) {
+        // The frame is the base size, which the window manager takes off before it looks at the shape.
+        hints.flags |= PBaseSize | PAspect;
+        hints.base_width = limits.frameWidth;
+        hints.base_height = limits.frameHeight;
+        hints.min_aspect.x = limits.narrowestWidth;
+        hints.min_aspect.y = limits.narrowestHeight;
+        hints.max_aspect.x = limits.widestWidth;
+        hints.max_aspect.y = limits.widestHeight;
+    }
 }
 
 void writeWithLimits(::Display* display, ::Window window, XSizeHints* hints)
@@ -59,7 +66,7 @@ void writeWithLimits(::Display* display, ::Window window, XSizeHints* hints)
 
 } // namespace
 
-void setSizeLimits(juce::ComponentPeer& peer, int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight)
+void setSizeLimits(juce::ComponentPeer& peer, const SizeLimits& limits)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     const ::Window window = windowOf(peer);
@@ -72,8 +79,14 @@ void setSizeLimits(juce::ComponentPeer& peer, int minimumWidth, int minimumHeigh
     }
     const double scale = peer.getPlatformScaleFactor();
     const auto physical = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
-    limitsByWindow()[window] =
-        Limits{physical(minimumWidth), physical(minimumHeight), physical(maximumWidth), physical(maximumHeight)};
+    SizeLimits scaled = limits; // the shapes are ratios, the same in any pixels
+    scaled.minimumWidth = physical(limits.minimumWidth);
+    scaled.minimumHeight = physical(limits.minimumHeight);
+    scaled.maximumWidth = physical(limits.maximumWidth);
+    scaled.maximumHeight = physical(limits.maximumHeight);
+    scaled.frameWidth = static_cast<int>(std::lround(limits.frameWidth * scale));
+    scaled.frameHeight = static_cast<int>(std::lround(limits.frameHeight * scale));
+    limitsByWindow()[window] = scaled;
 
     XSizeHints* hints = x->xAllocSizeHints();
     if (hints == nullptr)

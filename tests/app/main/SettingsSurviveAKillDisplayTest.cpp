@@ -4,10 +4,8 @@
 // (SIGKILL two seconds after the last change). ScreenPlaces on the screen come from the screens' own layouts.
 // Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
 #include "tests/app/main/LaunchedApp.h"
+#include "tests/app/main/WindowScript.h"
 
-#include "app/browser/VRLHiResSongsViewController.h"
-#include "app/browser/VRLLibraryListViewController.h"
-#include "app/browser/VRLSongListViewController.h"
 #include "app/host/VRLAppleWatchController.h"
 #include "app/host/VRLHost.h"
 #include "app/services/VRLEQManager.h"
@@ -16,9 +14,7 @@
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "platform/foundation/PropertyValue.h"
-#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UITabBar.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -39,46 +35,11 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr double kWindowWidth = 375, kWindowHeight = 667;
+using namespace windowscript;
+
 const std::vector<std::string> kBufferSizes = {"256 Samples", "512 Samples", "1024 Samples", "2048 Samples",
                                                "4096 Samples"};
 constexpr int kChosenSize = 3; // "2048 Samples"
-
-std::string shellNumber(double v)
-{
-    return std::to_string(static_cast<int>(v));
-}
-
-/// A point of the window's content as shell arithmetic on CX and CY (the content's top-left corner).
-std::string contentPoint(double x, double y)
-{
-    return "$((CX+" + shellNumber(x) + ")) $((CY+" + shellNumber(y) + "))";
-}
-
-std::string contentPoint(CGPoint p)
-{
-    return contentPoint(p.x, p.y);
-}
-
-/// A region of the content as ImageMagick's geometry WxH+X+Y.
-std::string contentRegion(CGRect r)
-{
-    return shellNumber(r.size.width) + "x" + shellNumber(r.size.height) + "+$((CX+" + shellNumber(r.origin.x) +
-           "))+$((CY+" + shellNumber(r.origin.y) + "))";
-}
-
-CGPoint middleOf(CGRect r)
-{
-    return {CGRectGetMidX(r), CGRectGetMidY(r)};
-}
-
-/// Shell lines that wait (polling every 0.2 s, at most `tries` times) until the condition holds; else they report
-/// `tag`, end the program and exit with `code`.
-std::string waitInScript(const std::string& condition, const std::string& tag, int code, int tries = 150)
-{
-    return "i=0\nuntil " + condition + "; do\n  i=$((i+1)); [ $i -gt " + std::to_string(tries) + " ] && { echo '" +
-           tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }; sleep 0.2\ndone\n";
-}
 
 /// Shell lines that wait until the region shows something else than the signature in $BEFORE and has stopped
 /// moving (the same twice, 0.3 s apart): a screen that slid in has arrived.
@@ -92,8 +53,7 @@ std::string waitForNewStill(CGRect r, const std::string& tag, int code)
 
 /// Where things are on the screens, from their layouts (content coordinates, 375 x 667).
 struct ScreenPlaces {
-    CGPoint hiResButton, songsTab, firstRow;
-    double firstRowTop = 0;
+    SongsListPlaces list;
     CGRect play, repeat, settings;
     CGPoint bufferSizeRow;
     CGRect chosenSizeRow;
@@ -103,11 +63,7 @@ struct ScreenPlaces {
 ScreenPlaces screenPlaces()
 {
     ScreenPlaces p;
-    p.hiResButton = {kWindowWidth * 3 / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2};
-    p.songsTab = {kWindowWidth / 2, kWindowHeight - UITabBar::height / 2};
-    p.firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
-                    VRLLibraryListViewController::kSectionHeaderHeight;
-    p.firstRow = {kWindowWidth / 2, p.firstRowTop + VRLHiResSongsViewController::kRowHeight / 2};
+    p.list = songsListPlaces();
 
     // The player screen fills the window.
     const VRLSongPlayerLayout player(CGRectMake(0, 0, kWindowWidth, kWindowHeight));
@@ -172,32 +128,9 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     const std::string cli = "'" VIRELO_CLI_PATH "'";
 
     std::string s = "R='" + report.string() + "'\n";
-    // sig REGION: a signature of what the region shows; blue REGION, white REGION: how many of its pixels are the
-    // selection's light blue, or white.
-    s += "sig() { import -window root -crop \"$1\" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }\n"
-         "blue() { import -window root -crop \"$1\" -depth 8 txt:- 2>/dev/null | "
-         "awk -F'[(),]' 'NR>1 && $5+0>150 && $5+0>$3+60 {n++} END {print n+0}'; }\n"
-         "white() { import -window root -crop \"$1\" -depth 8 txt:- 2>/dev/null | "
-         "awk -F'[(),]' 'NR>1 && $3+0>235 && $4+0>235 && $5+0>235 {n++} END {print n+0}'; }\n"
-         "chan() { v=$(import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | "
-         "sed -E 's/.*#([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2}).*/\\1 \\2 \\3/' | cut -d' ' -f$3); "
-         "printf '%d' 0x${v:-0}; }\n";
-    s += "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
-         "' &\n"
-         "P=$!\n"
-         "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
-         "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
-         "eval $(xdotool getwindowgeometry --shell $W)\n"
-         "B=$(( (WIDTH-375)/2 )); CX=$((X+B)); CY=$((Y+HEIGHT-667-B))\n";
-    // The root screen takes touches once drawn (the header strip's own grey; black before).
-    s += waitInScript("{ v=$(chan " + contentPoint(2, UINavigationBar::height + 6) +
-                          " 1); [ $v -ge 29 ] && [ $v -le 35 ]; }",
-                      "NOSCREEN", 4);
-    s += "xdotool mousemove " + contentPoint(p.hiResButton) + " click 1\n";
-    s += "xdotool mousemove " + contentPoint(p.songsTab) + " click 1\n";
-    // The song's row is there once its artwork square is drawn (lighter than the list).
-    s += waitInScript("[ $(chan " + contentPoint(14, p.firstRowTop + 12) + " 3) -gt 70 ]", "NOROW", 5);
-    s += "xdotool mousemove " + contentPoint(p.firstRow) + " click 1\n";
+    s += kScreenFunctions;
+    s += launchLines(err);
+    s += playFirstHiResSongLines(p.list);
     // The player screen plays the song (its pause button in light blue); pause it.
     s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -gt 100 ]", "NOPLAYER", 6);
     s += "xdotool mousemove " + contentPoint(middleOf(p.play)) + " click 1\n";
