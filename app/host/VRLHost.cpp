@@ -200,6 +200,9 @@ void VRLHost::queueNowPlayingRefresh()
 void VRLHost::setSongList(const std::vector<VRLSongIdentifier>& list)
 {
     playList.setSongs(list, currentSong);
+    playbackTaken = true;
+    // A list chosen is a choice of the user: it is written soon, with its song (a killed program resumes it).
+    settingsDidChange();
 }
 
 void VRLHost::buildShuffleOrder()
@@ -294,6 +297,7 @@ void VRLHost::restoreSongLists()
         SongPropertyPtr song = library.queryOneSong(SongQuery::initWithIdentifier(entry.songID));
         return song != nullptr ? song->filePath().value_or(std::string()) : std::string();
     });
+    playbackTaken = true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -330,9 +334,9 @@ void VRLHost::applyPlayThroughTrack()
 bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 {
     setPlayerStatus(VRLPlayerStatus::Stop);
+    // The settings take the current song only at a save, together with the lists and the position (saveState):
+    // stored on its own, it would be written with the lists of another moment.
     currentSong = song;
-    if (VRLSettingController* settings = VRLSettingController::getInstance())
-        settings->setCurrentSongInfo(currentSong);
 
     VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(song);
     currentSong.filePath = std::move(loaded.filePath);
@@ -543,8 +547,6 @@ bool VRLHost::becomeTrack(int track)
     // Outside list order the file moved to is now the whole song: the reads end with it.
     if (playList.mode() != VRLPlayerMode::ListOrder)
         applyPlayThroughTrack();
-    if (VRLSettingController* settings = VRLSettingController::getInstance())
-        settings->setCurrentSongInfo(currentSong);
     trackDidChange();
     return true;
 }
@@ -913,6 +915,12 @@ bool VRLHost::isOutputRateSuitable(double songRate)
 
 void VRLHost::applyOutputSampleRate(double rate)
 {
+    setOutputRate(rate);
+    settingsDidChange(); // a rate picked by the user
+}
+
+void VRLHost::setOutputRate(double rate)
+{
     const double r = chooseOutputSampleRate(rate);
     deviceManager->setSampleRate(r, false);
     postBypassStatus();
@@ -966,7 +974,7 @@ void VRLHost::chooseRateForNewSong()
     const VRLHostOutputRatePolicy::NewSong decision = VRLHostOutputRatePolicy::forNewSong(
         synchronizeSampleRate, deviceRate(), trackInfo->sampleRate, validOutputRates());
     if (decision.changeTo)
-        applyOutputSampleRate(*decision.changeTo);
+        setOutputRate(*decision.changeTo);
     const bool pending = decision.deferred || decision.changeTo.has_value();
     rateChangePending.store(pending, std::memory_order_release);
     rateChangeCountdown = pending ? kRateChangeTicks : 0;
@@ -1313,10 +1321,14 @@ void VRLHost::saveState()
         VRLHostSavedState::save(*settings, currentSavedState());
 }
 
-void VRLHost::saveSettings()
+void VRLHost::saveRunningState()
 {
-    if (VRLSettingController* settings = VRLSettingController::getInstance())
-        VRLHostSavedState::saveChoices(*settings, currentSavedState());
+    VRLSettingController* settings = VRLSettingController::getInstance();
+    if (settings == nullptr)
+        return;
+    VRLHostSavedState state = currentSavedState();
+    state.hasPlayback = playbackTaken;
+    VRLHostSavedState::save(*settings, state);
 }
 
 void VRLHost::settingsDidChange()

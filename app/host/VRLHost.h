@@ -201,7 +201,7 @@ public:
     void setEQBandGain(float dB, int band);
     float getEQBandGain(int band) const;
     void saveState() override;
-    void saveSettings() override;
+    void saveRunningState() override;
     bool restoreState() override;
     void restorePlayPosition();
     void updateNowPlayingInfo();
@@ -266,8 +266,10 @@ private:
     /// while the other player is current (so it is already there when it becomes current again), the DSD-output
     /// player 0 dB.
     void applyUserVolume();
-    /// What saveState and saveSettings store.
+    /// What saveState stores.
     VRLHostSavedState currentSavedState() const;
+    /// Sets the output rate for a rate (the rate chosen for it), without counting as a choice of the user.
+    void setOutputRate(double rate);
     /// A choice of the user changed: the settings write it soon.
     void settingsDidChange();
     double deviceRate();
@@ -297,6 +299,9 @@ private:
     int32_t rateChangeCountdown = 0;
     bool highQualityConversion = false;
     VRLHostPlayList playList;
+    /// The host has a list of this run, chosen or restored: from then on saveRunningState stores where its playback
+    /// stands; before it (a launch whose resume waits for the library) the stored playback is left as it is.
+    bool playbackTaken = false;
     VRLSongIdentifier currentSong;
     std::vector<std::string> songFiles;
     int32_t currentTrack = 0;

@@ -2,7 +2,7 @@
 
 #include "app/services/VRLSettingController.h"
 
-void VRLHostSavedState::saveChoices(VRLSettingController& settings, const VRLHostSavedState& state)
+void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedState& state)
 {
     settings.setPlayerMode(static_cast<unsigned>(state.playerMode)); // stored as its number
     settings.setRepeat(state.repeat ? 1u : 0u);
@@ -10,11 +10,6 @@ void VRLHostSavedState::saveChoices(VRLSettingController& settings, const VRLHos
     settings.setRealTimeConversion(state.highQualityConversion ? 1u : 0u);
     settings.setMasterVolume(state.masterVolume);
     settings.setMasterVolumeEnabled(state.masterVolumeEnabled);
-}
-
-void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedState& state)
-{
-    saveChoices(settings, state);
     if (!settings.getResumePlayback()) {
         VRLSongIdentifier empty;
         settings.setCurrentTimeBarPosition(0.0f);
@@ -23,6 +18,8 @@ void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedS
         settings.setCurrentSongInfo(empty);
         return;
     }
+    if (!state.hasPlayback)
+        return;
     settings.setCurrentTimeBarPosition(state.position);
     settings.setCurrentSongInfo(state.currentSong);
     settings.setSongOrder(state.songOrder);

@@ -19,16 +19,17 @@ struct VRLHostSavedState {
     bool masterVolumeEnabled = false;
 
     /// Where playback stood: the position as a fraction of the song (0..1), the current song, the song list and
-    /// its shuffled copy.
+    /// its shuffled copy. Without it (hasPlayback false: the host has no list of its own yet) the stored ones are
+    /// left as they are.
+    bool hasPlayback = true;
     float position = 0.0f;
     VRLSongIdentifier currentSong;
     std::vector<VRLSongIdentifier> songOrder;
     std::vector<VRLSongIdentifier> shuffledSongOrder;
 
-    /// Stores the state (the play mode as its number, repeat and conversion quality as 0 or 1).
+    /// Stores the state (the play mode as its number, repeat and conversion quality as 0 or 1). The four values of
+    /// where playback stood are stored together or not at all.
     static void save(VRLSettingController& settings, const VRLHostSavedState& state);
-    /// Stores the choices alone (the first six fields), leaving where playback stood as it is stored.
-    static void saveChoices(VRLSettingController& settings, const VRLHostSavedState& state);
     /// The state as stored (song records as the settings read them: without their file paths).
     static VRLHostSavedState read(const VRLSettingController& settings);
 };

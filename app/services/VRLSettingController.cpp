@@ -56,7 +56,7 @@ VRLSettingController::VRLSettingController()
     : deferredSave(std::make_unique<VRLDeferredSave>([this] {
           // Before the first load the dictionary and the device manager do not hold the user's choices yet.
           if (loaded)
-              saveSettings();
+              saveInBackground();
       }))
 {
 }
@@ -116,10 +116,12 @@ void VRLSettingController::settingsDidChange()
     deferredSave->changed();
 }
 
-void VRLSettingController::saveSettings()
+void VRLSettingController::saveInBackground()
 {
+    // Where playback stands goes with every write, taken whole: a song stored at one moment and lists stored at
+    // another would resume as neither.
     if (hostState != nullptr)
-        hostState->saveSettings();
+        hostState->saveRunningState();
     VRLAudioDeviceManager::getInstance()->saveToSettings();
     data().saveDataInBackground();
 }

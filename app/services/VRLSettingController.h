@@ -24,11 +24,12 @@ class VRLSettingHostState
 {
 public:
     virtual ~VRLSettingHostState() = default;
-    /// Modes, volume, current song, position and song orders into the settings (in memory).
+    /// Modes, volume, current song, position and song orders into the settings (in memory): the clean save's.
     virtual void saveState() = 0;
-    /// The user's choices alone (modes, volume, rate synchronisation, conversion) into the settings (in memory);
-    /// where playback stands is left as it was last saved.
-    virtual void saveSettings() = 0;
+    /// The same for a write while the program runs on (the deferred save), except that before the host has a song
+    /// list of this run the stored song, orders and position are kept (a resume may still be waiting for them).
+    /// Where playback stands is always stored as one whole, never the song of one moment with the lists of another.
+    virtual void saveRunningState() = 0;
     /// The same back from the settings; returns whether the application's own volume is in use.
     virtual bool restoreState() = 0;
 };
@@ -60,14 +61,14 @@ public:
     /// save (the equaliser's too) is written with it.
     void save();
 
-    /// The user changed a setting (through a screen, the watch, the desktop or the command line): the user's
-    /// choices are written a moment later by saveSettings, one write for a burst of changes, so that a killed
-    /// program keeps them. Changes before load() wait for it.
+    /// The user changed a setting or chose a song list (through a screen, the watch, the desktop or the command
+    /// line): everything is written a moment later by saveInBackground, one write for a burst of changes, so that
+    /// a killed program keeps it. Changes before load() wait for it.
     void settingsDidChange();
-    /// Writes the user's choices now: the host's modes, volume and conversion and the device's rates, buffer size
-    /// and channels into the dictionary, then the dictionary to the user defaults on a background queue. Where
-    /// playback stands (song, position, song orders) stays as it was last saved.
-    void saveSettings();
+    /// Writes the host's state (saveRunningState: its choices and where playback stands, taken together at this
+    /// moment) and the device's rates, buffer size and channels into the dictionary, then the dictionary to the
+    /// user defaults on a background queue.
+    void saveInBackground();
     /// The deferred save of settingsDidChange (tests).
     VRLDeferredSave& deferredSaveForTesting() { return *deferredSave; }
 

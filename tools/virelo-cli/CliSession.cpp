@@ -253,21 +253,44 @@ void CliSession::configureOutput()
 {
     session::AudioSession& audioSession = session::AudioSession::sharedInstance();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    std::string device;
+    // A device named with --device is remembered only once it has opened (rememberDevice): a mistyped name is not.
     if (options.device) {
-        device = *options.device;
-        defaults.setObject(platform::PropertyValue(device), kSavedDeviceKey);
+        outputDevice = *options.device;
     } else if (auto saved = defaults.stringForKey(kSavedDeviceKey); saved && !saved->empty()) {
-        device = *saved;
+        outputDevice = *saved;
+        deviceFromMemory = true;
     } else if (anySoundCard()) {
-        device = "default";
+        outputDevice = "default";
     }
     // Empty: the session's own choice, which is the paced null sink when there is no card.
-    audioSession.setOutputDeviceName(device);
+    audioSession.setOutputDeviceName(outputDevice);
     audioSession.setPacingSpeed(options.speed);
     // DSD goes out as DSD over PCM only when asked for (or when a DSD rate is asked for); otherwise the device
     // offers PCM rates alone and DSD songs are converted to PCM.
     audioSession.setDsdOverPcmAllowed(options.dsd || (options.rate && *options.rate >= kLowestDsdRate));
+}
+
+void CliSession::rememberDevice()
+{
+    if (options.device)
+        platform::UserDefaults::standard().setObject(platform::PropertyValue(*options.device), kSavedDeviceKey);
+}
+
+void CliSession::reportNoDevice(const std::string& error) const
+{
+    if (deviceFromMemory) {
+        // The device chosen in an earlier run is gone (a DAC unplugged): it stays remembered, should it come back,
+        // and the way to another one is said.
+        std::fprintf(stderr,
+                     "virelo-cli: no output device: the remembered device '%s' does not open (%s); choose another with "
+                     "--device NAME, or --device default for the system's default\n",
+                     outputDevice.c_str(), error.c_str());
+    } else if (!outputDevice.empty()) {
+        std::fprintf(stderr, "virelo-cli: no output device: '%s' does not open (%s)\n", outputDevice.c_str(),
+                     error.c_str());
+    } else {
+        std::fprintf(stderr, "virelo-cli: no output device: %s\n", error.c_str());
+    }
 }
 
 void CliSession::applyOptions(VRLHost& host)
@@ -438,13 +461,16 @@ int CliSession::runPlay()
     if (!resumed && !loadFirstSong(*host)) {
         std::fprintf(stderr, "virelo-cli: no song of the list could be loaded\n");
         result = kExitNoSong;
+        if (VRLAudioDeviceManager::getInstance()->getCurrentDevice() != nullptr)
+            rememberDevice(); // the device opened, though no song did
     } else {
         followDsdRate(*host);
         host->setPlayerStatus(VRLPlayerStatus::Play);
         if (host->getPlayerStatus() != VRLPlayerStatus::Play) {
-            std::fprintf(stderr, "virelo-cli: no output device: %s\n", host->getLastDeviceError().c_str());
+            reportNoDevice(host->getLastDeviceError());
             result = kExitNoDevice;
         } else {
+            rememberDevice();
             // A pause (from the desktop or the watch) keeps the player, ready to play on; it ends when the list has
             // played out, when playback stops, on a signal or on the desktop's Quit.
             const uint64_t listEnds = host->getListEndCount();

@@ -27,7 +27,12 @@ private:
     void setUpLibrary();
     /// The play list: the given paths, or the whole library; false (with a message) for an unknown path.
     bool buildSongList(std::vector<VRLSongIdentifier>& list);
+    /// Names the output device: the one --device names, else the remembered one, else the default.
     void configureOutput();
+    /// The device --device named opened: it is the one later runs use without --device.
+    void rememberDevice();
+    /// Says on the standard error that no device opens, naming a remembered one and the way to choose another.
+    void reportNoDevice(const std::string& error) const;
     void applyOptions(VRLHost& host);
     /// With no paths given and "Resume Playback" on: the saved lists, and the saved song loaded at the saved
     /// position; false (nothing changed but the lists) when there is nothing to resume.
@@ -42,6 +47,9 @@ private:
 
     CliOptions options;
     bool engineUp = false;
+    /// The output device in use (empty: the session's own choice) and whether it is the remembered one.
+    std::string outputDevice;
+    bool deviceFromMemory = false;
     /// Songs announced and not yet printed, in order; the last one printed.
     std::vector<std::string> announcedSongs;
     std::string lastPrintedSong;

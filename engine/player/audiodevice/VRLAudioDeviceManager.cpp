@@ -265,14 +265,10 @@ std::string VRLAudioDeviceManager::setSampleRate(double rate, bool snapToUsable)
     if (snapToUsable && !usableSampleRates.empty() &&
         std::find(usableSampleRates.begin(), usableSampleRates.end(), rate) == usableSampleRates.end())
         rate = usableSampleRates.back();
+    // The port's rate is kept in memory, and written with the next save of the settings.
     if (const std::optional<std::string> port = getCurrentOutputPortName()) {
-        const unsigned stored = static_cast<unsigned>(rate);
-        auto found = portSampleRates.find(*port);
-        const bool changed = found == portSampleRates.end() || found->second != stored;
-        portSampleRates[*port] = stored;
+        portSampleRates[*port] = static_cast<unsigned>(rate);
         saveToSettings();
-        if (changed)
-            tellSettingsChanged();
     }
     if (device->getCurrentSampleRate() == rate || !settingsLoaded)
         return {};

@@ -52,8 +52,9 @@ public:
     virtual void setChannels(unsigned pair) = 0;
     virtual unsigned getBufferSize() const = 0;
     virtual void setBufferSize(unsigned frames) = 0;
-    /// The manager took a new choice of the user (buffer size, output pair, a port's rate): the store may write
-    /// the choices soon (saveToSettings hands them over). Main thread.
+    /// The manager took a new choice of the user (buffer size, output pair): the store may write the choices soon
+    /// (saveToSettings hands them over). A port's rate is not told: whoever sets it knows whether the user chose it
+    /// or it follows a song. Main thread.
     virtual void deviceSettingsDidChange() {}
 };
 

@@ -1,6 +1,8 @@
 // The user's choices made through the host (the player screen, the settings screen, the watch, the desktop, the
 // command line) reach the user defaults file a moment later, without a clean save: nothing is written at the change
-// itself (nor in the watch's reply), and the file holds the choice soon after.
+// itself (nor in the watch's reply), and the file holds the choice soon after. Every such write holds one consistent
+// state of playback (a list, one of its songs and a position), so a killed program resumes the list that played;
+// song changes within a list, and the output rate following them, write nothing.
 #include "tests/app/host/HostTestSupport.h"
 
 #include "app/host/VRLAppleWatchController.h"
@@ -37,6 +39,36 @@ bool storedIs(const PropertyValue::Dictionary& record, const std::string& key, d
 {
     auto found = record.find(key);
     return found != record.end() && found->second.toDouble() == value;
+}
+
+/// Where playback stood in a stored record: the current song and the song order, as song identifiers (0: none).
+struct StoredPlayback {
+    uint64_t current = 0;
+    std::vector<uint64_t> order;
+    bool operator==(const StoredPlayback&) const = default;
+};
+
+StoredPlayback storedPlayback(const PropertyValue::Dictionary& record)
+{
+    StoredPlayback playback;
+    auto current = record.find("Current Song Info");
+    if (current != record.end() && current->second.dataIf() != nullptr)
+        playback.current = VRLSettingController::decodeSongRecord(*current->second.dataIf()).songID;
+    auto order = record.find("Song Order");
+    if (order != record.end() && order->second.arrayIf() != nullptr) {
+        for (const PropertyValue& item : *order->second.arrayIf())
+            playback.order.push_back(
+                item.dataIf() != nullptr ? VRLSettingController::decodeSongRecord(*item.dataIf()).songID : 0);
+    }
+    return playback;
+}
+
+std::vector<uint64_t> songIds(const std::vector<std::string>& paths)
+{
+    std::vector<uint64_t> ids;
+    for (const VRLSongIdentifier& entry : songEntries(paths))
+        ids.push_back(entry.songID);
+    return ids;
 }
 
 struct ChoiceCase {
@@ -127,3 +159,103 @@ INSTANTIATE_TEST_SUITE_P(
                        return false;
                    }}),
     testsupport::byName);
+
+namespace
+{
+
+const std::vector<std::string> kListA = {"A/1.wav", "A/2.wav"};
+const std::vector<std::string> kListB = {"B/1.wav", "B/2.wav"}; // the second at 96 kHz
+
+class VRLHostPlaybackWrite : public HostSuite<VRLHostPlaybackWrite>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        writeToneWav(documents / kListA[0], 16, 44100.0, 0.5, 440.0);
+        writeToneWav(documents / kListA[1], 16, 44100.0, 2.0, 550.0);
+        writeToneWav(documents / kListB[0], 16, 44100.0, 2.0, 660.0);
+        writeToneWav(documents / kListB[1], 16, 96000.0, 2.0, 770.0);
+    }
+
+protected:
+    PropertyValue::Dictionary stored() const { return storedRecord(sandbox->configHome()); }
+    /// A list chosen on a screen: the tapped song is loaded (paused, so that the test moves from song to song
+    /// itself), then the list is set.
+    static void choose(VRLHost& host, const std::vector<std::string>& paths, size_t tapped)
+    {
+        const auto list = songEntries(paths);
+        ASSERT_TRUE(host.playSong(list[tapped], false));
+        host.setSongList(list);
+    }
+};
+
+} // namespace
+
+// List A played and saved cleanly, then list B chosen: B is written soon, whole, with its song. B's second song, at
+// 96 kHz, takes the output to its rate; neither the song change nor the rate writes anything (the record stays
+// B's), and a later choice of the user writes list B with the song it plays then.
+TEST_F(VRLHostPlaybackWrite, AListIsWrittenWithItsSongAndSongChangesWriteNothing)
+{
+    auto state = rig.route.testPcm("Test DAC");
+    state->rates = {44100, 96000};
+    VRLHost& host = rig.up();
+    host.setSynchronizeSampleRate(true); // the output follows each song's rate
+    choose(host, kListA, 0);
+    ASSERT_TRUE(host.selectNextSong(true));
+    rig.settings->save(); // Ctrl-C
+    ASSERT_EQ(storedPlayback(stored()), (StoredPlayback{songIds(kListA)[1], songIds(kListA)}));
+
+    choose(host, kListB, 0);
+    const StoredPlayback listB{songIds(kListB)[0], songIds(kListB)};
+    ASSERT_TRUE(pumpUntil([&] { return storedPlayback(stored()) == listB; }))
+        << "the chosen list never reached the file";
+    const PropertyValue::Dictionary written = stored();
+
+    ASSERT_TRUE(host.selectNextSong(true));
+    ASSERT_TRUE(pumpUntil([&] {
+        juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
+        return device != nullptr && device->getCurrentSampleRate() == 96000.0 && !host.isRateChangePending();
+    })) << "the output follows the song to 96 kHz";
+    pump(2.0 * VRLDeferredSave::kDelaySeconds + 0.2);
+    EXPECT_EQ(PropertyValue(stored()).toJson(), PropertyValue(written).toJson())
+        << "a song change and the rate that follows it are no choice of the user";
+
+    host.setPlayPosition(0.5);
+    host.setRepeat(true);
+    const StoredPlayback atB2{songIds(kListB)[1], songIds(kListB)};
+    ASSERT_TRUE(pumpUntil([&] { return storedIs(stored(), "Repeat", 1); }));
+    EXPECT_EQ(storedPlayback(stored()), atB2) << "the list with the song it plays now";
+    EXPECT_NEAR(stored().at("Current TimeBar Position").toDouble().value_or(0.0), 0.5, 0.01) << "and the position";
+}
+
+// Before the host has a list of its own (a launch whose resume waits for the library), a choice of the user writes
+// the stored playback as it was: nothing is lost and the root screen still finds the song to resume.
+TEST_F(VRLHostPlaybackWrite, BeforeAListIsTakenWritesKeepTheStoredPlayback)
+{
+    VRLHost& host = rig.up();
+    choose(host, kListA, 1);
+    rig.settings->save();
+    const StoredPlayback saved{songIds(kListA)[1], songIds(kListA)};
+    ASSERT_EQ(storedPlayback(stored()), saved);
+
+    rig.down();
+    platform::UserDefaults::resetStandardForTesting();
+    VRLHost& relaunched = rig.up();
+    relaunched.setRepeat(true);
+    ASSERT_TRUE(pumpUntil([&] { return storedIs(stored(), "Repeat", 1); }));
+    EXPECT_EQ(storedPlayback(stored()), saved);
+    EXPECT_EQ(rig.settings->getCurrentSongInfo().songID, saved.current);
+
+    // The resume as the root screen makes it: the song, then its lists; from then on the host's own state is
+    // written.
+    VRLSongIdentifier resumed = songEntries(kListA)[1];
+    ASSERT_TRUE(relaunched.playSong(resumed, false));
+    relaunched.restoreSongLists();
+    relaunched.setRepeat(false);
+    ASSERT_TRUE(pumpUntil([&] { return storedIs(stored(), "Repeat", 0); }));
+    EXPECT_EQ(storedPlayback(stored()), saved);
+    ASSERT_TRUE(relaunched.selectPreviousSong(true));
+    relaunched.setRepeat(true);
+    ASSERT_TRUE(pumpUntil([&] { return storedIs(stored(), "Repeat", 1); }));
+    EXPECT_EQ(storedPlayback(stored()), (StoredPlayback{songIds(kListA)[0], songIds(kListA)}));
+}

@@ -116,9 +116,9 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    script = sandbox.root() / "run.sh";
     // A window manager minimises and restores the window as a person would. A volume changed through the watch
-    // bridge is written a moment later, where playback stands (the position) is not: entering the background saves
-    // that too. Coming back to the foreground counts a use of the rating prompt (saved with the rest when the player
-    // ends).
+    // bridge is written a moment later; where playback stands (the position) is not, as no list was chosen or
+    // resumed in this run: entering the background saves that too. Coming back to the foreground counts a use of the
+    // rating prompt (saved with the rest when the player ends).
     const std::string text = "#!/bin/sh\n"
                              "R='" +
                              report.string() +

@@ -62,15 +62,18 @@ public:
     void saveState() override
     {
         ++saves;
+        store();
+    }
+    void saveRunningState() override
+    {
+        ++runningSaves;
+        store();
+    }
+    void store() const
+    {
         VRLSettingController::getInstance()->setPlayerMode(playerMode);
         VRLSettingController::getInstance()->setMasterVolume(volume);
         VRLSettingController::getInstance()->setCurrentTimeBarPosition(position);
-    }
-    void saveSettings() override
-    {
-        ++settingsSaves;
-        VRLSettingController::getInstance()->setPlayerMode(playerMode);
-        VRLSettingController::getInstance()->setMasterVolume(volume);
     }
     bool restoreState() override
     {
@@ -81,12 +84,12 @@ public:
         return false;
     }
     int saves = 0;
-    int settingsSaves = 0;
+    int runningSaves = 0;
     int restores = 0;
     bool deviceOpenAtRestore = false;
     unsigned playerMode = 0;
     float volume = 0.0f;
-    float position = 0.0f; ///< where playback stands: saved by saveState only
+    float position = 0.0f; ///< where playback stands
 };
 
 /// The settings record as the user defaults file holds it now (empty when there is none).
@@ -145,8 +148,8 @@ TEST_F(VRLAudioDeviceManagerTest, ALaunchRestoresWhatThePreviousRunSaved)
 }
 
 // A choice the user made reaches the user defaults file a moment later, without a clean save: the same values a
-// clean save writes, except where playback stands (the position), which stays as last saved; the next launch
-// reads them back.
+// clean save writes, where playback stands (the position) included; the next launch reads them back. A port's rate
+// set on the manager is no choice it tells of (whoever sets it knows whether the user chose it).
 TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
 {
     useTestRoute();
@@ -164,7 +167,7 @@ TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
     first.position = 0.75f;
     settings->settingsDidChange();
     EXPECT_EQ(storedNumber(storedRecord(sandbox), "BufferSize"), 0.0) << "nothing is written at the change";
-    EXPECT_EQ(first.settingsSaves, 0);
+    EXPECT_EQ(first.runningSaves, 0);
 
     ASSERT_TRUE(dispatch::runMainQueueUntil(
         [&] {
@@ -173,23 +176,23 @@ TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
         },
         10.0))
         << "the change never reached the file";
-    EXPECT_EQ(first.settingsSaves, 1) << "one save for the burst";
+    EXPECT_EQ(first.runningSaves, 1) << "one save for the burst";
     EXPECT_EQ(first.saves, 1) << "no clean save ran";
     const auto deferred = storedRecord(sandbox);
     EXPECT_EQ(storedNumber(deferred, "Master Volume"), -12.5);
-    EXPECT_EQ(storedNumber(deferred, "Current TimeBar Position"), 0.25) << "the position keeps its own save";
+    EXPECT_EQ(storedNumber(deferred, "Current TimeBar Position"), 0.75) << "where playback stands, as it is now";
     // The file was replaced whole: nothing but it is left in its folder.
     for (const auto& entry : std::filesystem::directory_iterator(sandbox.configHome() / "virelo"))
         EXPECT_EQ(entry.path().filename(), "defaults.json");
 
-    // A clean save writes the same, and the position.
+    // A clean save writes the same.
     settings->save();
-    auto clean = storedRecord(sandbox);
-    EXPECT_EQ(storedNumber(clean, "Current TimeBar Position"), 0.75);
-    clean.erase("Current TimeBar Position");
-    auto withoutPosition = deferred;
-    withoutPosition.erase("Current TimeBar Position");
-    EXPECT_EQ(platform::PropertyValue(clean).toJson(), platform::PropertyValue(withoutPosition).toJson());
+    EXPECT_EQ(platform::PropertyValue(storedRecord(sandbox)).toJson(), platform::PropertyValue(deferred).toJson());
+
+    // The manager keeps a rate set for the port, for the next save, without asking for one.
+    m->setSampleRate(96000.0, false);
+    EXPECT_FALSE(settings->deferredSaveForTesting().isPending());
+    EXPECT_EQ(settings->getSampleRates(), (std::map<std::string, unsigned>{{kPort, 96000u}}));
 
     // A new process reads the choices back.
     VRLSettingController::setHostState(nullptr);

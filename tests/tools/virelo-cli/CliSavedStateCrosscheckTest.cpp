@@ -1,0 +1,130 @@
+// What one run of the real command-line player leaves for the next: after a kill the next run resumes one
+// consistent state (the list that played, one of its songs), never the song of one list with another list; and the
+// output device remembered from --device is one that opened, and one that no longer opens is named with the way
+// back. Songs made by sox, played into ALSA's `file` plugin.
+#include "tests/support/LibraryFixtures.h"
+#include "tests/tools/virelo-cli/CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using clitest::CliResult;
+using clitest::CliWorld;
+
+void makeSong(const CliWorld& world, const std::string& name, int rate, double seconds)
+{
+    clitest::tool("sox -n -r " + std::to_string(rate) + " -b 16 -c 2 " + clitest::quoted(world.documents() / name) +
+                  " synth " + std::to_string(seconds) + " sine 440 vol 0.3");
+}
+
+/// The songs a run printed as they started, in order ("playing NAME (RATE)" gives NAME).
+std::vector<std::string> playedSongs(const std::string& out)
+{
+    std::vector<std::string> songs;
+    for (const std::string& line : clitest::lines(out)) {
+        if (line.rfind("playing ", 0) == 0)
+            songs.push_back(line.substr(8, line.find(' ', 8) - 8));
+    }
+    return songs;
+}
+
+bool printed(const CliWorld& world, const std::string& text)
+{
+    return clitest::readText(world.file("out.txt")).find(text) != std::string::npos;
+}
+
+std::vector<std::string> playArgs(const std::string& speed, const std::vector<std::string>& songs)
+{
+    std::vector<std::string> args = {"play", "--device", testsupport::kCapturePcm, "--speed", speed};
+    args.insert(args.end(), songs.begin(), songs.end());
+    return args;
+}
+
+// List A stopped with Ctrl-C during its second song; then list B, killed 2.5 s into its second song, the one at
+// 96 kHz (by then the output has followed it to its rate, which used to write the settings with B's song and A's
+// list); then a run without paths resumes list B at one of its songs and plays it to its end.
+TEST(CliSavedStateCrosscheck, AfterAKillTheNextRunResumesTheListThatPlayed)
+{
+    CliWorld world;
+    makeSong(world, "A1.wav", 44100, 1.0);
+    makeSong(world, "A2.wav", 44100, 10.0);
+    makeSong(world, "B1.wav", 44100, 3.0);
+    makeSong(world, "B2.wav", 96000, 10.0);
+
+    const pid_t first = world.start(playArgs("2", {"A1.wav", "A2.wav"}));
+    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing A2.wav"); }, std::chrono::seconds(20)))
+        << clitest::readText(world.file("err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(first, SIGINT);
+    EXPECT_EQ(world.wait(first).status, 128 + SIGINT);
+
+    const pid_t second = world.start(playArgs("2", {"B1.wav", "B2.wav"}));
+    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing B2.wav"); }, std::chrono::seconds(20)))
+        << clitest::readText(world.file("err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(second, SIGKILL);
+    EXPECT_EQ(world.wait(second).status, 128 + SIGKILL);
+
+    const CliResult resumed = world.waitAtMost(world.start(playArgs("20", {})), std::chrono::seconds(60));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const std::vector<std::string> songs = playedSongs(resumed.out);
+    ASSERT_FALSE(songs.empty()) << resumed.out;
+    const std::vector<std::string> fromB1 = {"B1.wav", "B2.wav"};
+    const std::vector<std::string> fromB2 = {"B2.wav"};
+    EXPECT_TRUE(songs == fromB1 || songs == fromB2) << "list B, from one of its songs, and nothing else:\n"
+                                                    << resumed.out;
+}
+
+// A device that does not open is not remembered: the next run without --device plays on the one remembered before.
+TEST(CliSavedStateCrosscheck, ADeviceThatDoesNotOpenIsNotRemembered)
+{
+    CliWorld world;
+    makeSong(world, "X.wav", 44100, 0.5);
+    ASSERT_EQ(world.run(playArgs("20", {"X.wav"})).status, 0) << "a device that opens is remembered";
+
+    const CliResult mistyped = world.run({"play", "--device", "nosuchpcm", "--speed", "20", "X.wav"});
+    EXPECT_EQ(mistyped.status, 2) << mistyped.err;
+    EXPECT_NE(mistyped.err.find("no output device"), std::string::npos) << mistyped.err;
+    EXPECT_EQ(clitest::readText(world.file("config") / "virelo" / "defaults.json").find("nosuchpcm"),
+              std::string::npos);
+
+    const CliResult again = world.run({"play", "--speed", "20", "X.wav"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(playedSongs(again.out), std::vector<std::string>{"X.wav"}) << again.out;
+    EXPECT_FALSE(world.captured().empty()) << "played into the remembered device";
+}
+
+// A remembered device that no longer opens (its PCM is gone from the configuration) is named in the error, with the
+// way to choose another; choosing another plays and is remembered from then on.
+TEST(CliSavedStateCrosscheck, ARememberedDeviceThatNoLongerOpensIsNamedWithTheWayBack)
+{
+    CliWorld world;
+    makeSong(world, "X.wav", 44100, 0.5);
+    ASSERT_EQ(world.run(playArgs("20", {"X.wav"})).status, 0);
+
+    std::string configuration = testsupport::captureConfiguration(world.captureFile());
+    const std::string renamed = "virelo_elsewhere";
+    configuration.replace(configuration.find(testsupport::kCapturePcm), std::string(testsupport::kCapturePcm).size(),
+                          renamed);
+    ASSERT_TRUE(testsupport::writeFile(world.file("asound.conf"), configuration.data(), configuration.size()));
+
+    const CliResult gone = world.run({"play", "--speed", "20", "X.wav"});
+    EXPECT_EQ(gone.status, 2) << gone.err;
+    EXPECT_NE(gone.err.find(std::string("'") + testsupport::kCapturePcm + "'"), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find("--device default"), std::string::npos) << gone.err;
+
+    EXPECT_EQ(world.run({"play", "--device", renamed, "--speed", "20", "X.wav"}).status, 0);
+    const CliResult remembered = world.run({"play", "--speed", "20", "X.wav"});
+    EXPECT_EQ(remembered.status, 0) << remembered.err;
+    EXPECT_FALSE(world.captured().empty());
+}
+
+} // namespace
