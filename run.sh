@@ -7,8 +7,25 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
+# Whether build/ is configured with Ninja and these options already (./test.sh configures it so too).
+configured_with() {
+    local cache=build/CMakeCache.txt option name
+    [ -f build/build.ninja ] && [ -f "$cache" ] && grep -qxF 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" || return 1
+    for option in "$@"; do
+        option=${option#-D}
+        name=${option%%=*}
+        [ "$(grep -m1 "^$name:" "$cache" | cut -d= -f2-)" = "${option#*=}" ] || return 1
+    done
+}
+
+# Configured only when the build folder is new or configured otherwise: once it is, the build tool runs CMake again
+# by itself when a build file changed.
+if ! configured_with "${options[@]}"; then
+    cmake -S . -B build -G Ninja "${options[@]}" >/dev/null
+fi
 cmake --build build --target virelo virelo-cli virelo-watch dsptool
 
 cli=build/tools/virelo-cli

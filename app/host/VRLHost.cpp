@@ -333,12 +333,17 @@ void VRLHost::applyPlayThroughTrack()
 
 bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle)
 {
+    return playSong(song, rebuildShuffle, nullptr);
+}
+
+bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHostSongLoader::Loaded* loadedAhead)
+{
     setPlayerStatus(VRLPlayerStatus::Stop);
     // The settings take the current song only at a save, together with the lists and the position (saveState):
     // stored on its own, it would be written with the lists of another moment.
     currentSong = song;
 
-    VRLHostSongLoader::Loaded loaded = VRLHostSongLoader::load(song);
+    VRLHostSongLoader::Loaded loaded = loadedAhead != nullptr ? std::move(*loadedAhead) : VRLHostSongLoader::load(song);
     currentSong.filePath = std::move(loaded.filePath);
     songFiles = std::move(loaded.files);
     currentTrack = loaded.track;
@@ -584,12 +589,20 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     const bool forward = search.forward;
     const int direction = search.direction;
     const bool forwardFromTheList = next && cur >= 0 && !search.wraps;
-    if (forwardFromTheList && !anyLoadableEntry(list, search.first, search.end, direction, skipUnplayable)) {
-        // Nothing after the current song can be loaded (its files went): as at the list's last entry. Without
-        // repeat nothing changes and the current song plays on; repeating one song, it starts again.
-        if (!playList.isRepeat())
-            return false;
-        search.first = search.end;
+    // Forward from the list, the next song is found before the current one stops: loaded once, here, and played
+    // from that load below (the entries before it did not load).
+    LoadedEntry ahead;
+    if (forwardFromTheList) {
+        ahead = firstLoadableEntry(list, search.first, search.end, direction, skipUnplayable);
+        if (ahead.index < 0) {
+            // Nothing after the current song can be loaded (its files went): as at the list's last entry. Without
+            // repeat nothing changes and the current song plays on; repeating one song, it starts again.
+            if (!playList.isRepeat())
+                return false;
+            search.first = search.end;
+        } else {
+            search.first = ahead.index;
+        }
     }
     const VRLPlayerStatus savedStatus = playerStatus.load(std::memory_order_acquire);
     const VRLScanMode savedScan = scanMode.load(std::memory_order_relaxed);
@@ -601,7 +614,7 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     bool loaded = false;
     for (int i = search.first; i != search.end; i += direction) {
         tried = true;
-        if (playSong(list[static_cast<size_t>(i)], false)) {
+        if (playSong(list[static_cast<size_t>(i)], false, i == ahead.index ? &ahead.loaded : nullptr)) {
             playList.setCurrentIndex(i);
             loaded = true;
             break;
@@ -662,16 +675,20 @@ bool VRLHost::selectAdjacentSong(bool next, bool skipUnplayable)
     return success;
 }
 
-bool VRLHost::anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
-                               bool skipUnplayable)
+VRLHost::LoadedEntry VRLHost::firstLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end,
+                                                 int direction, bool skipUnplayable)
 {
+    LoadedEntry entry;
     for (int i = first; i != end; i += direction) {
-        if (VRLHostSongLoader::canLoad(list[static_cast<size_t>(i)]))
-            return true;
+        entry.loaded = VRLHostSongLoader::load(list[static_cast<size_t>(i)]);
+        if (entry.loaded.opened) {
+            entry.index = i;
+            return entry;
+        }
         if (!skipUnplayable)
             break;
     }
-    return false;
+    return LoadedEntry{};
 }
 
 void VRLHost::setScanMode(VRLScanMode mode)

@@ -21,6 +21,7 @@
 #include "app/host/VRLHostOutputRatePolicy.h"
 #include "app/host/VRLHostPlayList.h"
 #include "app/host/VRLHostSavedState.h"
+#include "app/host/VRLHostSongLoader.h"
 
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLHostNotificationReceiver.h"
@@ -237,10 +238,18 @@ private:
     /// The first file of the loaded song after `track` in `direction` (+1 or -1) that belongs to a list entry and
     /// opens; -1 when none.
     int playableTrackAfter(int track, int direction);
-    /// Whether a move would find a song to load among the entries from `first` by `direction` up to `end` (only
-    /// the first of them without skipUnplayable), without loading any.
-    static bool anyLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
-                                 bool skipUnplayable);
+    /// A list entry loaded ahead of playing it (its index in the list, and what the load found).
+    struct LoadedEntry {
+        int index = -1;
+        VRLHostSongLoader::Loaded loaded;
+    };
+    /// The first entry from `first` by `direction` up to `end` (only the first of them without skipUnplayable)
+    /// whose song a load finds, loaded without touching the player; index -1 when none. Its files are then not
+    /// opened a second time to play it.
+    static LoadedEntry firstLoadableEntry(const std::vector<VRLSongIdentifier>& list, int first, int end, int direction,
+                                          bool skipUnplayable);
+    /// playSong with what a load found already (null: the song is loaded here).
+    bool playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHostSongLoader::Loaded* loadedAhead);
     /// Opens the loaded song in the song reader and attaches it to the given player; false when it cannot.
     bool attachLoadedSong(CAudioFilePlayerBase* player);
     void chooseRateForNewSong();

@@ -20,6 +20,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
 namespace
 {
 
@@ -27,6 +33,71 @@ std::wstring widen(const std::string& utf8)
 {
     return juce::String::fromUTF8(utf8.c_str()).toWideCharPointer();
 }
+
+/// What tells that a file is still the one a reader opened: the same file (device and inode), size and times.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const std::string& path)
+{
+    struct stat st = {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+/// The files a reader opened, as they were then: one that is still so opens again without being opened (a reader
+/// may read a whole file to open it). Bounded: forgotten all at once when full.
+class OpenedFiles
+{
+public:
+    static OpenedFiles& shared()
+    {
+        static OpenedFiles files;
+        return files;
+    }
+    void opened(const std::string& path)
+    {
+        const std::optional<FileStamp> stamp = stampOf(path);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!stamp) {
+            stamps.erase(path);
+            return;
+        }
+        if (stamps.size() >= kMaxFiles)
+            stamps.clear();
+        stamps[path] = *stamp;
+    }
+    void failed(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stamps.erase(path);
+    }
+    bool unchanged(const std::string& path)
+    {
+        const std::optional<FileStamp> stamp = stampOf(path);
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = stamps.find(path);
+        return stamp && found != stamps.end() && found->second == *stamp;
+    }
+
+private:
+    static constexpr size_t kMaxFiles = 4096;
+    std::mutex mutex;
+    std::unordered_map<std::string, FileStamp> stamps;
+};
 
 /// The media-library item of a song identifier (resolved by its persistent identifier), or null.
 std::shared_ptr<const MPMediaItem> mediaItemOf(const VRLSongIdentifier& song)
@@ -57,27 +128,19 @@ std::unique_ptr<CAudioFileReadBase> VRLHostSongLoader::openReader(const std::str
 {
     if (path.empty())
         return nullptr;
-    return std::unique_ptr<CAudioFileReadBase>(createAudioFileRead(widen(path)));
+    std::unique_ptr<CAudioFileReadBase> reader(createAudioFileRead(widen(path)));
+    if (reader != nullptr)
+        OpenedFiles::shared().opened(path);
+    else
+        OpenedFiles::shared().failed(path);
+    return reader;
 }
 
 bool VRLHostSongLoader::canOpen(const std::string& path)
 {
-    return openReader(path) != nullptr;
-}
-
-bool VRLHostSongLoader::canLoad(const VRLSongIdentifier& song)
-{
-    std::string mainPath;
-    std::vector<std::string> candidates;
-    std::string libraryFilePath;
-    songSources(song, mainPath, candidates, libraryFilePath);
-    if (!canOpen(mainPath))
-        return false;
-    for (const std::string& path : candidates) {
-        if (path == mainPath || canOpen(path))
-            return true;
-    }
-    return false;
+    // A file a reader opened and that has not changed since opens again: the files of a loaded song are asked
+    // about at every move between them, while the song reader holds them open.
+    return OpenedFiles::shared().unchanged(path) || openReader(path) != nullptr;
 }
 
 VRLHostSongLoader::Loaded VRLHostSongLoader::load(const VRLSongIdentifier& song)
@@ -89,12 +152,18 @@ VRLHostSongLoader::Loaded VRLHostSongLoader::load(const VRLSongIdentifier& song)
     songSources(song, mainPath, candidates, libraryFilePath);
     loaded.filePath = song.isiPodLibrary ? mainPath : libraryFilePath;
 
-    if (openReader(mainPath) == nullptr)
+    // The main file is opened once: its reader serves as the candidate of the same path, and builds the track
+    // information of a song that is not played gapless. (Opening can mean reading the whole file: a FLAC stream
+    // whose header gives no length is decoded to find it.)
+    std::unique_ptr<CAudioFileReadBase> mainReader = openReader(mainPath);
+    if (mainReader == nullptr)
         return loaded;
+    CAudioFileReadBase* mainInput = mainReader.get();
 
     std::vector<std::unique_ptr<CAudioFileReadBase>> readers;
     for (const std::string& path : candidates) {
-        std::unique_ptr<CAudioFileReadBase> reader = openReader(path);
+        std::unique_ptr<CAudioFileReadBase> reader =
+            path == mainPath && mainReader != nullptr ? std::move(mainReader) : openReader(path);
         if (reader == nullptr)
             continue;
         if (path == mainPath)
@@ -109,13 +178,16 @@ VRLHostSongLoader::Loaded VRLHostSongLoader::load(const VRLSongIdentifier& song)
     std::vector<CAudioPlayerInput*> inputs;
     for (auto& reader : readers)
         inputs.push_back(reader.get());
-    if (CGaplessSongRead::canPlayGapless(inputs)) {
+    const bool grouped = CGaplessSongRead::canPlayGapless(inputs);
+    if (grouped) {
         CGaplessSongRead group;
         if (group.openSongs(inputs, false) && group.getMergedInfo() != nullptr)
             loaded.info = std::make_unique<Melvane::TrackInfo>(*group.getMergedInfo());
     }
     if (loaded.info == nullptr) {
-        if (std::unique_ptr<CAudioFileReadBase> reader = openReader(mainPath))
+        // A group that did not open may have read from the readers: the main file is then opened afresh.
+        std::unique_ptr<CAudioFileReadBase> reopened = grouped ? openReader(mainPath) : nullptr;
+        if (CAudioFileReadBase* reader = grouped ? reopened.get() : mainInput)
             loaded.info = std::make_unique<Melvane::TrackInfo>(*reader);
         loaded.files.assign(1, mainPath);
         loaded.track = 0;

@@ -54,10 +54,10 @@ public:
     /// one (a list may name a file more than once), else the first; -1 when none.
     static int findListEntryOfFile(const std::vector<std::string>& files, int track,
                                    const std::vector<VRLSongIdentifier>& list, int preferred = -1);
-    /// Whether a load of the entry would find its song: its main file and at least one of its files open.
-    static bool canLoad(const VRLSongIdentifier& song);
 
     /// Opens a file with the reader factory; null when no reader takes it (or the path is empty).
     static std::unique_ptr<CAudioFileReadBase> openReader(const std::string& path);
+    /// Whether the reader factory opens a file: without opening it when a reader opened it before and it has not
+    /// changed since (the same file, size and times).
     static bool canOpen(const std::string& path);
 };

@@ -119,6 +119,91 @@ VireloApplication* runningApplication()
     return dynamic_cast<VireloApplication*>(juce::JUCEApplicationBase::getInstance());
 }
 
+/// What a path handed to the application comes to.
+enum class HandOver {
+    refused,     ///< nothing can be read there (openURL NO)
+    left,        ///< nothing to do: an empty path, a file of another type, a FIFO or device
+    inDocuments, ///< already in the library's folder: the library re-reads it
+    folder,      ///< its playable files are copied
+    file,        ///< copied
+};
+
+/// Looks at a handed-over path: reads no state of the application, so any thread may. `readsFile` opens a file
+/// with a reader, which reads its header (and the whole of a FLAC stream whose header gives no length).
+HandOver examineHandedPath(const std::string& path, const std::string& documents,
+                           const std::function<bool(const std::string&)>& readsFile)
+{
+    if (path.empty())
+        return HandOver::left;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return HandOver::refused;
+    const bool folder = std::filesystem::is_directory(status);
+    // What cannot be read is refused here, so that whoever handed it over hears of it.
+    if (::access(path.c_str(), folder ? (R_OK | X_OK) : R_OK) != 0)
+        return HandOver::refused;
+    if (isInsideFolder(path, documents))
+        return folder || VRLDocumentsFileMonitor::supportsFile(path) ? HandOver::inDocuments : HandOver::left;
+    if (folder)
+        return HandOver::folder;
+    if (!VRLDocumentsFileMonitor::supportsFile(path) || !std::filesystem::is_regular_file(status))
+        return HandOver::left; // unsupported files, FIFOs and devices stay where they are
+    // A file that only bears an audio file's name is refused, so that whoever handed it over hears of it.
+    return readsFile(path) ? HandOver::file : HandOver::refused;
+}
+
+/// Starts what a handed-over path comes to on the global queue; `counter` counts the blocks until they end.
+void carryOutHandOver(HandOver what, const std::string& path, const std::string& documents,
+                      const std::function<bool(const std::string&)>& readsFile,
+                      const std::shared_ptr<std::atomic<int>>& counter)
+{
+    switch (what) {
+    case HandOver::refused:
+    case HandOver::left:
+        return;
+    case HandOver::inDocuments:
+        // Nothing is copied (the library would list it twice). The library re-reads Documents, so it lists the
+        // file or folder where it is.
+        ++*counter;
+        dispatch::globalQueue().async([counter] {
+            VRLDocumentsFileMonitor::sharedInstance().fetch();
+            --*counter;
+        });
+        return;
+    case HandOver::folder:
+        // A folder may be large: its playable files are copied on the global queue, then the library re-reads
+        // Documents. Files the player cannot play stay where they are, as handed-over single files do; those that
+        // bear an audio file's name but that no reader opens are named, as paths that cannot be read are.
+        ++*counter;
+        dispatch::globalQueue().async([path, documents, readsFile, counter] {
+            std::vector<std::string> refused;
+            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(),
+                                            [&refused, &readsFile](const std::string& file) {
+                                                if (!VRLDocumentsFileMonitor::supportsFile(file))
+                                                    return false;
+                                                if (readsFile(file))
+                                                    return true;
+                                                refused.push_back(file);
+                                                return false;
+                                            });
+            for (const std::string& file : refused)
+                std::fprintf(stderr, "virelo: cannot read %s\n", file.c_str());
+            VRLDocumentsFileMonitor::sharedInstance().fetch();
+            --*counter;
+        });
+        return;
+    case HandOver::file:
+        // The copy reaches the library through the Documents monitor's own change detection.
+        ++*counter;
+        dispatch::globalQueue().async([path, documents, counter] {
+            DocumentsFileCopier::copyFile(path, documents);
+            --*counter;
+        });
+        return;
+    }
+}
+
 } // namespace
 
 VRLAppDelegate::VRLAppDelegate(Options opts) : options(opts) {}
@@ -220,9 +305,11 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     if (options.serveConnections)
         startServing();
     launched = true;
-    for (const std::string& path : paths)
-        if (!openURL(application, path))
-            std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
+    if (!paths.empty())
+        openURLs(application, paths, [](const std::vector<std::string>& refused) {
+            for (const std::string& path : refused)
+                std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
+        });
     // 16.
     return true;
 }
@@ -236,7 +323,9 @@ void VRLAppDelegate::startServing()
         std::fprintf(stderr, "virelo: the watch bridge is not served: %s\n", error.c_str());
     // A later `virelo [FILE...]` hands its files to this instance and brings its window to the front.
     handOff = std::make_unique<platform::ui::ApplicationHandOff>(
-        [](const std::vector<std::string>& paths) { return UIApplication::sharedApplication().openPaths(paths); },
+        [](const std::vector<std::string>& paths, platform::ui::ApplicationHandOff::OpenReply reply) {
+            UIApplication::sharedApplication().openPaths(paths, std::move(reply));
+        },
         bringKeyWindowToFront);
     if (std::string error; !handOff->serve(platform::ui::ApplicationHandOff::defaultSocketPath(), &error)) {
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
@@ -280,67 +369,40 @@ void VRLAppDelegate::stopServing()
     }
 }
 
+std::function<bool(const std::string&)> VRLAppDelegate::fileCheck() const
+{
+    if (options.readsFile)
+        return options.readsFile;
+    return [](const std::string& path) { return VRLDocumentsFileMonitor::readsFile(path); };
+}
+
 bool VRLAppDelegate::openURL(UIApplication&, const std::string& path)
 {
-    if (path.empty())
-        return true;
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status))
-        return false;
-    const bool folder = std::filesystem::is_directory(status);
-    // What cannot be read is refused here, so that whoever handed it over hears of it.
-    if (::access(path.c_str(), folder ? (R_OK | X_OK) : R_OK) != 0)
-        return false;
     const std::string documents = VRLApplicationPaths::documentsDirectory();
-    std::shared_ptr<std::atomic<int>> counter = copies;
-    if (isInsideFolder(path, documents)) {
-        // Already in the library's folder: nothing is copied (the library would list it twice). The library
-        // re-reads Documents, so it lists the file or folder where it is.
-        if (!folder && !VRLDocumentsFileMonitor::supportsFile(path))
-            return true;
-        ++*counter;
-        dispatch::globalQueue().async([counter] {
-            VRLDocumentsFileMonitor::sharedInstance().fetch();
-            --*counter;
-        });
-        return true;
-    }
-    if (folder) {
-        // A folder may be large: its playable files are copied on the global queue, then the library re-reads
-        // Documents. Files the player cannot play stay where they are, as handed-over single files do; those that
-        // bear an audio file's name but that no reader opens are named, as paths that cannot be read are.
-        ++*counter;
-        dispatch::globalQueue().async([path, documents, counter] {
-            std::vector<std::string> refused;
-            DocumentsFileCopier::copyFolder(path, documents, stagingFolder(), [&refused](const std::string& file) {
-                if (!VRLDocumentsFileMonitor::supportsFile(file))
-                    return false;
-                if (VRLDocumentsFileMonitor::readsFile(file))
-                    return true;
-                refused.push_back(file);
-                return false;
-            });
-            for (const std::string& file : refused)
-                std::fprintf(stderr, "virelo: cannot read %s\n", file.c_str());
-            VRLDocumentsFileMonitor::sharedInstance().fetch();
-            --*counter;
-        });
-        return true;
-    }
-    if (!VRLDocumentsFileMonitor::supportsFile(path) || !std::filesystem::is_regular_file(status))
-        return true; // unsupported files, FIFOs and devices stay where they are
-    // A file that only bears an audio file's name is refused, so that whoever handed it over hears of it; the
-    // reader reads no more than the file's header.
-    if (!VRLDocumentsFileMonitor::readsFile(path))
-        return false;
-    // The copy reaches the library through the Documents monitor's own change detection.
-    ++*counter;
-    dispatch::globalQueue().async([path, documents, counter] {
-        DocumentsFileCopier::copyFile(path, documents);
+    const auto readsFile = fileCheck();
+    const HandOver what = examineHandedPath(path, documents, readsFile);
+    carryOutHandOver(what, path, documents, readsFile, copies);
+    return what != HandOver::refused;
+}
+
+void VRLAppDelegate::openURLs(UIApplication&, const std::vector<std::string>& paths, OpenedURLs done)
+{
+    // The whole look at the paths runs on the global queue: the main thread (the window) goes on meanwhile, and
+    // whoever handed them over hears once it is done.
+    ++*copies;
+    dispatch::globalQueue().async([paths, documents = VRLApplicationPaths::documentsDirectory(),
+                                   readsFile = fileCheck(), counter = copies, done = std::move(done)] {
+        std::vector<std::string> refused;
+        for (const std::string& path : paths) {
+            const HandOver what = examineHandedPath(path, documents, readsFile);
+            if (what == HandOver::refused)
+                refused.push_back(path);
+            carryOutHandOver(what, path, documents, readsFile, counter);
+        }
+        if (done)
+            done(std::move(refused));
         --*counter;
     });
-    return true;
 }
 
 void VRLAppDelegate::handleWatchKitExtensionRequest(const VRLAppleWatchController::Dictionary& request,

@@ -28,13 +28,16 @@ public:
         /// Makes the key window's root screen at launch (the program installs the song list's navigation
         /// controller); without one a receiving screen in the browser theme stands in.
         std::function<std::shared_ptr<UIViewController>()> makeRoot;
+        /// Whether a reader opens a file handed over (null: the Documents monitor's check). It runs away from the
+        /// main thread; tests wrap it to watch the check.
+        std::function<bool(const std::string& path)> readsFile;
     };
 
     VRLAppDelegate() : VRLAppDelegate(Options{}) {}
     explicit VRLAppDelegate(Options options);
     ~VRLAppDelegate() override;
 
-    /// The launch; the paths (the command line's files and folders) are then handed over as by openURL, those
+    /// The launch; the paths (the command line's files and folders) are then handed over as by openURLs, those
     /// that cannot be read named on the standard error.
     bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) override;
     /// The file hand-over: an empty path is YES and nothing else; a missing or unreadable path NO; a file or
@@ -44,6 +47,9 @@ public:
     /// queue (the others with an audio file's name are named on the standard error), then the Documents monitor
     /// fetches. The user's own file or folder is never moved.
     bool openURL(UIApplication& application, const std::string& path) override;
+    /// Paths handed over from outside, each as by openURL, but looked at on the global queue: a file's reader may
+    /// read the whole file (a FLAC stream whose header gives no length). `done` hears there which were refused.
+    void openURLs(UIApplication& application, const std::vector<std::string>& paths, OpenedURLs done) override;
     void didEnterBackground(UIApplication& application) override;
     void willEnterForeground(UIApplication& application) override;
     void willTerminate(UIApplication& application) override;
@@ -72,6 +78,7 @@ private:
     void startServing();
     void stopServing();
     std::shared_ptr<UIViewController> makeRootViewController() const;
+    std::function<bool(const std::string&)> fileCheck() const;
 
     Options options;
     std::vector<std::string> steps;

@@ -4,6 +4,7 @@
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLUsageLogger.h"
 #include "engine/foundation/util/FormatHelpers.h"
+#include "engine/player/players/CAudioFilePlayerBase.h"
 
 #include "platform/ui/UIFont.h"
 
@@ -123,7 +124,13 @@ double VRLSongPlayerTransport::retrieveCurrentSongsTotalTime()
     VRLHost* h = transportHost();
     if (h == nullptr || !h->hasCurrentSong())
         return 0;
-    return VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
+    const double listed = VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
+    if (listed > 0)
+        return listed;
+    // The library no longer lists the song (its file was deleted while it plays, and the library has read its
+    // folder again): the song plays on from the open file, whose length the player knows.
+    CAudioFilePlayerBase* player = h->getCurrentPlayer();
+    return player != nullptr ? player->trackLength(player->getCurrentTrack()) : 0.0;
 }
 
 void VRLSongPlayerTransport::updateCurrentTimeLabel()

@@ -24,8 +24,10 @@ constexpr const char* kCommand = "openFiles";
 constexpr const char* kRaise = "raise";
 // Paths per request, so that a long list stays well inside the socket's message limit.
 constexpr size_t kPathsPerRequest = 64;
-// How long a start waits for a reply of the running instance (it answers once its launch is done).
-constexpr double kReplySeconds = 10.0;
+// How long a start waits for a reply of the running instance: it answers once its launch is done and it has looked
+// at the paths, and a reader may decode a long FLAC stream whole to find its length (an hour at 192 kHz takes
+// seconds).
+constexpr double kReplySeconds = 120.0;
 // Pause between two tries while another process holds the lock without serving yet.
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
@@ -98,15 +100,14 @@ void ApplicationHandOff::InstanceLock::release()
 // ---- Serving ----
 
 ApplicationHandOff::ApplicationHandOff(OpenHandler handler, RaiseHandler raise)
-    : server([handler = std::move(handler),
-              raise = std::move(raise)](const watchkit::Dictionary& request) -> std::optional<watchkit::Dictionary> {
-          watchkit::Dictionary reply;
+    : server([handler = std::move(handler), raise = std::move(raise)](const watchkit::Dictionary& request,
+                                                                      watchkit::WatchKitServer::Responder respond) {
           const auto command = request.find("command");
           const auto list = request.find("paths");
           if (command == request.end() || command->second.stringIf() == nullptr ||
               *command->second.stringIf() != kCommand || list == request.end() || list->second.arrayIf() == nullptr) {
-              reply["accepted"] = platform::PropertyValue(false);
-              return reply;
+              respond(watchkit::Dictionary{{"accepted", platform::PropertyValue(false)}});
+              return;
           }
           std::vector<std::string> paths;
           for (const platform::PropertyValue& item : *list->second.arrayIf()) {
@@ -115,18 +116,21 @@ ApplicationHandOff::ApplicationHandOff(OpenHandler handler, RaiseHandler raise)
               if (path != nullptr && !path->empty() && path->front() == '/' && path->find('\0') == std::string::npos)
                   paths.push_back(*path);
           }
-          std::vector<std::string> unreadable;
+          // The answer goes once the paths were looked at: it names those that could not be read.
+          auto answer = [respond](std::vector<std::string> unreadable) {
+              platform::PropertyValue::Array refused;
+              for (std::string& path : unreadable)
+                  refused.emplace_back(std::move(path));
+              respond(watchkit::Dictionary{{"accepted", platform::PropertyValue(true)},
+                                           {"unreadable", platform::PropertyValue(std::move(refused))}});
+          };
           if (!paths.empty() && handler)
-              unreadable = handler(paths);
-          platform::PropertyValue::Array refused;
-          for (std::string& path : unreadable)
-              refused.emplace_back(std::move(path));
-          reply["accepted"] = platform::PropertyValue(true);
-          reply["unreadable"] = platform::PropertyValue(std::move(refused));
+              handler(paths, std::move(answer));
+          else
+              answer({});
           if (const auto wanted = request.find(kRaise);
               wanted != request.end() && wanted->second.boolIf() != nullptr && *wanted->second.boolIf() && raise)
               raise();
-          return reply;
       })
 {
 }

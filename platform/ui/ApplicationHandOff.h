@@ -3,7 +3,8 @@
 // anything slow and, once launched, serves a socket beside it ($XDG_RUNTIME_DIR/virelo/app.sock); a later
 // `virelo FILE...` hands its files to it there and exits, as the phone hands a file to the application that is
 // already running, and the running player's window comes to the front (a plain second `virelo` only asks for that).
-// The running player answers with the paths it could not read. Built on the watch bridge's
+// The running player answers with the paths it could not read, once it has looked at them (away from its main
+// thread: a file's reader may read the whole file). Built on the watch bridge's
 // socket server and client, so the same guards hold: a private folder, the peer's user id checked, bounded
 // messages.
 #include "platform/watchlink/WatchKitServer.h"
@@ -20,9 +21,13 @@ namespace platform::ui
 class ApplicationHandOff
 {
 public:
-    /// Opens absolute paths handed over by another instance, on the main queue; returns those it could not read.
-    using OpenHandler = std::function<std::vector<std::string>(const std::vector<std::string>& paths)>;
-    /// Brings the serving instance's window to the user, on the main queue, after the paths of the same request.
+    /// Told, once and from any thread, which of the handed-over paths could not be read.
+    using OpenReply = std::function<void(std::vector<std::string> unreadable)>;
+    /// Opens absolute paths handed over by another instance: called on the main queue, it answers through `reply`
+    /// when its checks are done (at once, or later from another thread); the other instance hears then.
+    using OpenHandler = std::function<void(const std::vector<std::string>& paths, OpenReply reply)>;
+    /// Brings the serving instance's window to the user, on the main queue, once the paths of the same request
+    /// were handed to the OpenHandler (it does not wait for their checks).
     using RaiseHandler = std::function<void()>;
 
     /// What handing paths to a running instance came to.

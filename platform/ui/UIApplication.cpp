@@ -161,15 +161,14 @@ void UIApplication::windowMinimisedChanged(bool minimised)
     }
 }
 
-std::vector<std::string> UIApplication::openPaths(const std::vector<std::string>& paths)
+void UIApplication::openPaths(const std::vector<std::string>& paths, UIApplicationDelegate::OpenedURLs done)
 {
-    if (terminated || !appDelegate)
-        return paths;
-    std::vector<std::string> refused;
-    for (const std::string& path : paths)
-        if (!appDelegate->openURL(*this, path))
-            refused.push_back(path);
-    return refused;
+    if (terminated || !appDelegate) {
+        if (done)
+            done(paths);
+        return;
+    }
+    appDelegate->openURLs(*this, paths, std::move(done));
 }
 
 void UIApplication::terminate()

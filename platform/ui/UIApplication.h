@@ -28,6 +28,20 @@ public:
     virtual bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) = 0;
     /// A file or folder handed to the application (a path; empty for a null address).
     virtual bool openURL(UIApplication&, const std::string&) { return false; }
+    /// Told, once and from any thread, which handed-over paths the application refused.
+    using OpenedURLs = std::function<void(std::vector<std::string> refused)>;
+    /// Paths handed over from outside (a second instance), each as by openURL; `done` hears those refused (openURL
+    /// NO). By default they are opened one by one at once; a delegate may look at them on another thread and
+    /// answer when it is done.
+    virtual void openURLs(UIApplication& application, const std::vector<std::string>& paths, OpenedURLs done)
+    {
+        std::vector<std::string> refused;
+        for (const std::string& path : paths)
+            if (!openURL(application, path))
+                refused.push_back(path);
+        if (done)
+            done(std::move(refused));
+    }
     virtual void didBecomeActive(UIApplication&) {}
     virtual void willResignActive(UIApplication&) {}
     virtual void didEnterBackground(UIApplication&) {}
@@ -76,9 +90,9 @@ public:
     /// enters the background once, a restored one comes to the foreground once.
     void windowActiveChanged(bool active);
     void windowMinimisedChanged(bool minimised);
-    /// Hands paths from outside (a second instance) to the delegate's openURL, one by one; returns those the
-    /// delegate refused (openURL NO: nothing can be read there). All are refused once the application ended.
-    std::vector<std::string> openPaths(const std::vector<std::string>& paths);
+    /// Hands paths from outside (a second instance) to the delegate (openURLs); `done` hears, when the delegate is
+    /// done with them, those it refused (nothing can be read there). All are refused once the application ended.
+    void openPaths(const std::vector<std::string>& paths, UIApplicationDelegate::OpenedURLs done);
     /// Ends the run loop; `main` then tells the delegate that the application terminates.
     void terminate();
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).

@@ -52,7 +52,10 @@ struct WatchKitServer::Core {
         bool drop = false;  ///< not reading: close it
     };
 
-    Core(RemoteHandler h, RemoteGone g, bool forward)
+    /// Every handler is held in the deferred form: a plain one answers at once.
+    using DeferredRemoteHandler = std::function<void(RemoteId, const Dictionary&, Responder)>;
+
+    Core(DeferredRemoteHandler h, RemoteGone g, bool forward)
         : handler(std::move(h)), gone(std::move(g)), forwardDarwin(forward)
     {
     }
@@ -96,26 +99,8 @@ struct WatchKitServer::Core {
         wake();
     }
 
-    /// Runs on the main queue: answers one message read from a remote.
-    void answer(uint64_t remoteId, const WatchMessage& message)
-    {
-        if (!running.load(std::memory_order_acquire))
-            return;
-        std::string text;
-        if (message.type == MessageType::Request) {
-            try {
-                std::optional<Dictionary> reply = handler(remoteId, *message.body.dictionaryIf());
-                text = encodeMessage(WatchMessage::reply(*message.id, std::move(reply)));
-                if (text.size() > kMaxMessageBytes)
-                    text = encodeMessage(WatchMessage::failure(message.id, kErrorReplyTooLarge));
-            } catch (const std::exception&) {
-                text = encodeMessage(WatchMessage::failure(message.id, kErrorInternal));
-            }
-        } else {
-            text = encodeMessage(message);
-        }
-        deliver(remoteId, std::move(text), true);
-    }
+    /// Runs on the main queue: answers one message read from a remote (a request through the handler).
+    void answer(const std::shared_ptr<Core>& self, uint64_t remoteId, const WatchMessage& message);
 
     /// Runs on the main queue: tells the owner that a remote has gone.
     void remoteGone(uint64_t remoteId)
@@ -124,7 +109,7 @@ struct WatchKitServer::Core {
             gone(remoteId);
     }
 
-    const RemoteHandler handler;
+    const DeferredRemoteHandler handler;
     const RemoteGone gone;
     const bool forwardDarwin; ///< events posted on the Darwin notify centre go to every remote
     std::atomic<bool> running{false};
@@ -134,14 +119,84 @@ struct WatchKitServer::Core {
     uint64_t nextRemoteId = 1;          // I/O thread
 };
 
+/// The answer owed to one request: sent once, on the main thread, to the core that read the request while it
+/// still serves; an internal error when nobody answered.
+struct WatchKitServer::PendingAnswer {
+    PendingAnswer(std::weak_ptr<Core> c, uint64_t remote, int64_t request)
+        : core(std::move(c)), remoteId(remote), id(request)
+    {
+    }
+    ~PendingAnswer() { send(encodeMessage(WatchMessage::failure(id, kErrorInternal))); }
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+    void reply(std::optional<Dictionary> body)
+    {
+        std::string text = encodeMessage(WatchMessage::reply(id, std::move(body)));
+        if (text.size() > kMaxMessageBytes)
+            text = encodeMessage(WatchMessage::failure(id, kErrorReplyTooLarge));
+        send(std::move(text));
+    }
+    void send(std::string text)
+    {
+        if (sent.exchange(true, std::memory_order_acq_rel))
+            return;
+        auto put = [weak = core, remote = remoteId, text = std::move(text)]() mutable {
+            if (auto c = weak.lock(); c != nullptr && c->running.load(std::memory_order_acquire))
+                c->deliver(remote, std::move(text), true);
+        };
+        // Answers are queued for sending on the main thread, as events are; one given there goes out at once.
+        if (dispatch::isMainThread())
+            put();
+        else
+            dispatch::mainQueue().async(std::move(put));
+    }
+
+    const std::weak_ptr<Core> core;
+    const uint64_t remoteId;
+    const int64_t id;
+    std::atomic<bool> sent{false};
+};
+
+void WatchKitServer::Core::answer(const std::shared_ptr<Core>& self, uint64_t remoteId, const WatchMessage& message)
+{
+    if (!running.load(std::memory_order_acquire))
+        return;
+    if (message.type != MessageType::Request) {
+        deliver(remoteId, encodeMessage(message), true);
+        return;
+    }
+    auto pending = std::make_shared<PendingAnswer>(self, remoteId, *message.id);
+    try {
+        handler(remoteId, *message.body.dictionaryIf(),
+                [pending](std::optional<Dictionary> reply) { pending->reply(std::move(reply)); });
+    } catch (const std::exception&) {
+        pending->send(encodeMessage(WatchMessage::failure(message.id, kErrorInternal)));
+    }
+}
+
 WatchKitServer::WatchKitServer(Handler handler)
-    : core(std::make_shared<Core>(
-          [plain = std::move(handler)](RemoteId, const Dictionary& request) { return plain(request); }, nullptr, true))
+    : core(std::make_shared<Core>([plain = std::move(handler)](RemoteId, const Dictionary& request,
+                                                               const Responder& respond) { respond(plain(request)); },
+                                  nullptr, true))
 {
 }
 
 WatchKitServer::WatchKitServer(RemoteHandler handler, RemoteGone gone)
-    : core(std::make_shared<Core>(std::move(handler), std::move(gone), false))
+    : core(std::make_shared<Core>(
+          [remoteHandler = std::move(handler)](RemoteId remote, const Dictionary& request, const Responder& respond) {
+              respond(remoteHandler(remote, request));
+          },
+          std::move(gone), false))
+{
+}
+
+WatchKitServer::WatchKitServer(DeferredHandler handler)
+    : core(std::make_shared<Core>(
+          [deferred = std::move(handler)](RemoteId, const Dictionary& request, Responder respond) {
+              deferred(request, std::move(respond));
+          },
+          nullptr, true))
 {
 }
 
@@ -269,7 +324,7 @@ void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
     auto post = [&](uint64_t remoteId, WatchMessage message) {
         dispatch::mainQueue().async([weak, remoteId, message = std::move(message)] {
             if (auto core = weak.lock())
-                core->answer(remoteId, message);
+                core->answer(core, remoteId, message);
         });
     };
     // Queued after the remote's requests, so the owner hears of its end after their answers.

@@ -4,6 +4,8 @@
 //
 // Each request is handed to the handler on the main queue, in the order the remote sent it, and gets exactly one
 // answer: the handler's reply, or an error message when the request could not be read or the reply is too large.
+// A server made with a DeferredHandler answers when the handler passes its reply on, possibly later and from another
+// thread (work that must not hold up the main thread), and the remote's next requests meanwhile are handled as usual.
 // A server made with a plain Handler sends the name-only events posted on the Darwin notify centre while it runs
 // to every connected remote. A server made with a RemoteHandler is told which remote asks and addresses events to
 // single remotes itself (sendEvent); it is told on the main queue of each remote that has gone.
@@ -44,6 +46,11 @@ public:
     using RemoteHandler = std::function<std::optional<Dictionary>(RemoteId remote, const Dictionary& request)>;
     /// Told that a remote has gone, after every request it sent was handled.
     using RemoteGone = std::function<void(RemoteId remote)>;
+    /// Sends the answer to one request: callable from any thread; only the first call counts. When every copy is
+    /// dropped without a call, the remote gets an internal error in its place.
+    using Responder = std::function<void(std::optional<Dictionary> reply)>;
+    /// Takes one request on the main queue and answers it through `respond`, at once or later.
+    using DeferredHandler = std::function<void(const Dictionary& request, Responder respond)>;
 
     static constexpr size_t kMaxPendingRequests = 16;
     static constexpr size_t kMaxQueuedMessages = 64;
@@ -53,6 +60,8 @@ public:
     /// Events go only where sendEvent sends them; `gone` (main queue) hears of every remote that disconnects or is
     /// dropped while the server runs (not of those stop() disconnects).
     WatchKitServer(RemoteHandler handler, RemoteGone gone);
+    /// Answers when the handler says; events posted on the Darwin notify centre go to every remote.
+    explicit WatchKitServer(DeferredHandler handler);
     ~WatchKitServer();
     WatchKitServer(const WatchKitServer&) = delete;
     WatchKitServer& operator=(const WatchKitServer&) = delete;
@@ -78,6 +87,7 @@ public:
 
 private:
     struct Core;
+    struct PendingAnswer;
     void run(std::shared_ptr<Core> core, int listenFd);
 
     std::shared_ptr<Core> core;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -57,6 +58,39 @@ bool namesUnreadable(const std::string& errors, const std::string& ending)
 void putSong(const fs::path& file, const std::string& mark)
 {
     ASSERT_TRUE(testsupport::writeSongFile(file, mark)) << file;
+}
+
+/// A FLAC stream as a streaming encoder writes it: flac reads raw samples from a pipe and writes to one, so its
+/// header gives no length (total samples 0) and a reader finds it by decoding the whole stream. `seconds` of a
+/// 16-bit stereo 44.1 kHz tone. False when flac is missing or failed.
+bool putStreamingFlac(const fs::path& file, double seconds)
+{
+    if (!testsupport::haveProgram("flac"))
+        return false;
+    fs::create_directories(file.parent_path());
+    const fs::path raw = file.string() + ".raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        const auto frames = static_cast<int64_t>(seconds * 44100);
+        for (int64_t i = 0; i < frames; ++i) {
+            const auto v = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 44100));
+            const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                                   static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
+            out.write(bytes, sizeof bytes);
+        }
+    }
+    const int status = testsupport::runCommand(
+        "flac --totally-silent --no-seektable --force-raw-format --endian=little --sign=signed --channels=2 "
+        "--bps=16 --sample-rate=44100 -c - < '" +
+        raw.string() + "' > '" + file.string() + "'");
+    fs::remove(raw);
+    return status == 0;
+}
+
+/// The total samples a FLAC file's header gives, as metaflac reads it.
+std::string flacTotalSamples(const fs::path& file)
+{
+    return testsupport::commandOutput("metaflac --show-total-samples '" + file.string() + "'");
 }
 
 /// The contents of such a song file, as documentsContents reads them.
@@ -331,6 +365,69 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const testsupport::XdgSandbox& s) { return s.documents() / "Album"; }, ""}),
     testsupport::indexedByName);
 
+// Paths handed over from outside are looked at away from the main thread: a FLAC stream whose header gives no
+// length is decoded whole to find it, and the window goes on meanwhile. The check of such a file is held until a
+// task on the main queue has run, so the test sees the main thread free while the check is under way (a check on
+// the main thread would wait for it in vain, and be seen there). The answer comes when the checks are done and names
+// the paths that cannot be read; the streaming file is read and copied.
+TEST(HandedOverPaths, AreLookedAtAwayFromTheMainThreadAndAnsweredWhenDone)
+{
+    testsupport::XdgSandbox sandbox;
+    const fs::path outside = sandbox.root() / "outside";
+    const fs::path stream = outside / "stream.flac";
+    if (!putStreamingFlac(stream, 30.0) || !testsupport::haveProgram("metaflac"))
+        GTEST_SKIP() << "flac or metaflac is missing";
+    ASSERT_EQ(flacTotalSamples(stream), "0") << "a streaming encoder's header gives no length";
+    put(outside / "broken.flac", "only the name of a FLAC file");
+
+    std::atomic<int> checksOnMainThread{0};
+    std::atomic<bool> streamChecking{false};
+    auto mainTaskRan = std::make_shared<std::promise<void>>();
+    std::shared_future<void> mainTaskDone = mainTaskRan->get_future().share();
+    launchtest::LaunchedApp app(sandbox, false, {}, [&](VRLAppDelegate::Options& options) {
+        options.readsFile = [&, mainTaskDone](const std::string& path) {
+            if (dispatch::isMainThread())
+                ++checksOnMainThread;
+            if (path == stream.string()) {
+                streamChecking = true;
+                mainTaskDone.wait_for(std::chrono::seconds(20));
+            }
+            return VRLDocumentsFileMonitor::readsFile(path);
+        };
+    });
+    ASSERT_TRUE(app.launch());
+
+    std::mutex answerMutex;
+    std::vector<std::vector<std::string>> answers;
+    const std::vector<std::string> paths = {stream.string(), (outside / "broken.flac").string(),
+                                            (outside / "gone.flac").string()};
+    app.application().openPaths(paths, [&](std::vector<std::string> refused) {
+        EXPECT_FALSE(dispatch::isMainThread());
+        std::lock_guard<std::mutex> lock(answerMutex);
+        answers.push_back(std::move(refused));
+    });
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return streamChecking.load(); }, 20.0)) << "the check has begun";
+    dispatch::mainQueue().async([mainTaskRan] { mainTaskRan->set_value(); });
+    ASSERT_TRUE(hosttest::pumpUntil(
+        [&] { return mainTaskDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20.0))
+        << "a main-queue task runs while the check is under way";
+    ASSERT_TRUE(hosttest::pumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(answerMutex);
+            return !answers.empty();
+        },
+        20.0));
+    ASSERT_TRUE(app.waitForBackgroundWork());
+    EXPECT_EQ(checksOnMainThread.load(), 0);
+    {
+        std::lock_guard<std::mutex> lock(answerMutex);
+        EXPECT_EQ(answers, (std::vector<std::vector<std::string>>{{paths[1], paths[2]}}))
+            << "once, naming what cannot be read";
+    }
+    EXPECT_EQ(documentsContents(sandbox.documents()),
+              (std::map<std::string, std::string>{{"stream.flac", slurp(stream)}}));
+}
+
 TEST(LaunchPaths, AFolderGivenAtLaunchLandsInTheLibrary)
 {
     testsupport::XdgSandbox sandbox;
@@ -366,17 +463,34 @@ TEST(LaunchPaths, ASongAlreadyInDocumentsIsListedOnceWhereItIs)
     EXPECT_EQ(*songs[0]->filePath(), "Album/01 Intro.wav");
 }
 
-TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
+/// A song handed to the running instance by a second one: how it is made.
+struct HandedSongCase {
+    std::string name;
+    std::function<bool(const fs::path&)> write;
+};
+
+void PrintTo(const HandedSongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecondInstance : public ::testing::TestWithParam<HandedSongCase>
+{
+};
+
+TEST_P(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
 {
     if (!testsupport::haveProgram("timeout"))
         GTEST_SKIP() << "timeout is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "handed.flac";
-    putSong(song, "HANDED");
+    if (!GetParam().write(song))
+        GTEST_SKIP() << "the song cannot be made (a tool is missing)";
+    const std::string original = slurp(song);
     launchtest::LaunchedApp app(sandbox, /*serve=*/true);
     ASSERT_TRUE(app.launch());
-    // The second instance finds this process serving and leaves at once; were it to start a player of its own,
-    // the time limit would end it with another status.
+    // The second instance finds this process serving and leaves once its file was looked at; were it to start a
+    // player of its own, the time limit would end it with another status.
     auto second = std::async(std::launch::async, [&] {
         return testsupport::runCommand("timeout 30 '" VIRELO_APP_PATH "' '" + song.string() + "' > /dev/null 2>&1");
     });
@@ -388,9 +502,21 @@ TEST(SecondInstance, HandsItsFileToTheRunningInstanceAndExits)
         },
         30.0));
     EXPECT_EQ(second.get(), 0);
-    EXPECT_EQ(slurp(copy), testsupport::songFileText("flac", "HANDED"));
-    EXPECT_EQ(slurp(song), testsupport::songFileText("flac", "HANDED"));
+    EXPECT_EQ(slurp(copy), original);
+    EXPECT_EQ(slurp(song), original);
 }
+
+// A FLAC stream without a length in its header (a streaming encoder's) is read whole by the check.
+INSTANTIATE_TEST_SUITE_P(Songs, SecondInstance,
+                         ::testing::Values(HandedSongCase{"SongFile",
+                                                          [](const fs::path& file) {
+                                                              putSong(file, "HANDED");
+                                                              return true;
+                                                          }},
+                                           HandedSongCase{
+                                               "StreamingFlac",
+                                               [](const fs::path& file) { return putStreamingFlac(file, 120.0); }}),
+                         testsupport::byName);
 
 } // namespace
 

@@ -19,9 +19,11 @@ namespace launchtest
 class LaunchedApp
 {
 public:
-    /// `makeRoot` makes the key window's root screen (none: the delegate's stand-in).
+    /// `makeRoot` makes the key window's root screen (none: the delegate's stand-in); `adjust` changes the other
+    /// options before the delegate is made.
     explicit LaunchedApp(testsupport::XdgSandbox& box, bool serve = false,
-                         std::function<std::shared_ptr<UIViewController>()> makeRoot = {})
+                         std::function<std::shared_ptr<UIViewController>()> makeRoot = {},
+                         const std::function<void(VRLAppDelegate::Options&)>& adjust = {})
         : sandbox(box)
     {
         VRLSettingDataManager::resetSharedManagerForTesting();
@@ -34,6 +36,8 @@ public:
         options.ownsJuce = false;
         options.serveConnections = serve;
         options.makeRoot = std::move(makeRoot);
+        if (adjust)
+            adjust(options);
         delegate = std::make_shared<VRLAppDelegate>(options);
         UIApplication::sharedApplication().setDelegate(delegate);
     }

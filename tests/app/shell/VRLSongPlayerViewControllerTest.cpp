@@ -11,6 +11,9 @@
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/mediaplayer/MPMediaItem.h"
+#include "platform/mediaplayer/MPMediaLibrary.h"
+#include "platform/mediaplayer/MediaLibraryContents.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationBar.h"
@@ -23,6 +26,7 @@
 #include "tests/support/FakeSystemVolumeControl.h"
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -705,6 +709,80 @@ TEST_F(PlayerScreen, TimeLabelsFollowTheHost)
     EXPECT_EQ(screen.currentTimeLabel()->text(), "0:10");
     EXPECT_EQ(screen.totalTimeLabel()->text(), "-0:10");
     EXPECT_NEAR(screen.positionSlider()->value(), 0.5, 0.01);
+}
+
+// A media-library song whose file is deleted while it plays: the library reads the Music folder again and lists it
+// no longer, while the song plays on from its open file. The times keep that song's length: elapsed and remaining
+// time add up to its 20 seconds (19 when both fall between whole seconds).
+TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
+{
+    testsupport::TempDir music, index;
+    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0);
+    auto media = std::make_shared<MPMediaLibrary>(music.path(), index.file("index.sqlite"));
+    MPMediaLibrary::setDefaultMediaLibrary(media);
+    struct DropLibrary {
+        ~DropLibrary() { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
+    } dropLibrary;
+    ASSERT_EQ(media->synchronize().probed, 1u);
+    const uint64_t id = mediaplayer::persistentIDForPath("gone.wav");
+    VRLSongIdentifier entry;
+    entry.isEmpty = false;
+    entry.isiPodLibrary = true;
+    entry.songID = id;
+    entry.filePath = MPMediaItem(media->contents(), media->contents()->findItem(id)).assetURL().value_or("");
+    entry.playlistInfo.isEmpty = false;
+    entry.playlistInfo.songListType = VRLSongListTypeSongs;
+    host->setSongList({entry});
+    player = VRLSongPlayerViewController::initWithSongListInfo(entry);
+    window->setRootViewController(player);
+    window->layoutIfNeeded();
+    settle();
+    ASSERT_TRUE(host->hasCurrentSong());
+    host->setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitForStatus(VRLPlayerStatus::Play)) << host->getLastDeviceError();
+    host->setPlayPosition(0.25);
+    // Played on from there: the player has read from the file at its new place.
+    ASSERT_TRUE(pumpUntil([&] { return host->getPlayPosition() >= 5.2; }));
+
+    // Whole seconds of an "m:ss" label, with or without its minus sign.
+    const auto seconds = [](const std::string& text) {
+        const size_t colon = text.find(':');
+        return colon == std::string::npos ? -1
+                                          : std::stoi(text.substr(text.front() == '-' ? 1 : 0, colon)) * 60 +
+                                                std::stoi(text.substr(colon + 1));
+    };
+    // The labels as the periodic update writes them while the song plays: elapsed time (within the player's
+    // position before and after the update) and remaining time.
+    const auto shownTimes = [&] {
+        const double before = host->getPlayPosition();
+        player->updateCurrentTimeLabel();
+        const double after = host->getPlayPosition();
+        const int elapsed = seconds(player->currentTimeLabel()->text());
+        EXPECT_GE(elapsed, static_cast<int>(before) - 1);
+        EXPECT_LE(elapsed, static_cast<int>(after));
+        return std::make_pair(elapsed, seconds(player->totalTimeLabel()->text()));
+    };
+    const auto listed = shownTimes();
+    EXPECT_GE(listed.first + listed.second, 19);
+    EXPECT_LE(listed.first + listed.second, 20);
+
+    std::filesystem::remove(music.file("gone.wav"));
+    ASSERT_EQ(media->synchronize().removed, 1u);
+    ASSERT_EQ(VRLSongInfo(host->getCurrentSongIdentifier()).playbackDuration(), 0.0) << "no longer listed";
+    const auto gone = shownTimes();
+    EXPECT_GE(gone.first, 5);
+    EXPECT_GE(gone.first + gone.second, 19) << gone.first << " s played, -" << gone.second << " s shown left";
+    EXPECT_LE(gone.first + gone.second, 20);
+
+    // It plays on, and the times go on with it.
+    const double deleted = host->getPlayPosition();
+    ASSERT_TRUE(pumpUntil([&] { return host->getPlayPosition() > deleted + 1.0; }));
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    const auto later = shownTimes();
+    EXPECT_GT(later.first, gone.first);
+    EXPECT_LT(later.second, gone.second);
+    EXPECT_GE(later.first + later.second, 19);
+    EXPECT_LE(later.first + later.second, 20);
 }
 
 // The screen as drawn.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,14 +27,14 @@ protected:
     testsupport::XdgSandbox xdg;
     std::vector<std::vector<std::string>> received;
     ApplicationHandOff primary{
-        [this](const std::vector<std::string>& paths) {
+        [this](const std::vector<std::string>& paths, ApplicationHandOff::OpenReply reply) {
             EXPECT_TRUE(dispatch::isMainThread());
             received.push_back(paths);
             // The receiving side refuses what it cannot read: here, every path naming a missing file.
             std::vector<std::string> refused;
             std::copy_if(paths.begin(), paths.end(), std::back_inserter(refused),
                          [](const std::string& path) { return path.find("missing") != std::string::npos; });
-            return refused;
+            reply(refused);
         },
         [this] {
             EXPECT_TRUE(dispatch::isMainThread());
@@ -69,7 +70,7 @@ TEST_F(ApplicationHandOffThreads, ASecondInstanceHandsItsFilesToTheFirstAsAbsolu
         all.insert(all.end(), received[i].begin(), received[i].end());
     EXPECT_EQ(all, many) << "every path arrives, in order";
 
-    ApplicationHandOff second([](const std::vector<std::string>&) { return std::vector<std::string>{}; });
+    ApplicationHandOff second([](const std::vector<std::string>&, ApplicationHandOff::OpenReply reply) { reply({}); });
     EXPECT_FALSE(second.serve(socket, &error)) << "the first instance keeps the socket";
 }
 
@@ -111,6 +112,41 @@ TEST_F(ApplicationHandOffThreads, TheRunningInstanceNamesThePathsItCouldNotRead)
     EXPECT_EQ(delivery.outcome, ApplicationHandOff::Delivery::Outcome::delivered) << delivery.error;
     EXPECT_EQ(delivery.unreadable, (std::vector<std::string>{"missing.flac", "/music/missing/b.flac"}))
         << "named as the caller gave them";
+}
+
+// The running instance may look at the paths away from its main thread (a reader can take long over a file): the
+// answer waits for that look, and the main queue goes on meanwhile. An answer the instance drops is a failure the
+// start hears of at once, not a silent wait.
+TEST_F(ApplicationHandOffThreads, TheAnswerWaitsForTheLookAtThePathsWhileTheMainQueueGoesOn)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    std::vector<ApplicationHandOff::OpenReply> replies;
+    ApplicationHandOff later([&](const std::vector<std::string>& paths, ApplicationHandOff::OpenReply reply) {
+        received.push_back(paths);
+        if (paths.front() != "/music/dropped.flac")
+            replies.push_back(std::move(reply));
+    });
+    ASSERT_TRUE(later.serve(socket));
+    auto delivery = std::async(std::launch::async, [&] {
+        return ApplicationHandOff::deliver(socket, {"/music/long.flac", "/music/missing.flac"});
+    });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !replies.empty(); }, 10.0));
+    bool ran = false;
+    dispatch::mainQueue().async([&] { ran = true; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return ran; }, 10.0)) << "the main queue goes on";
+    EXPECT_NE(delivery.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no answer before the look";
+
+    std::thread check([reply = replies.front()] { reply({"/music/missing.flac"}); });
+    check.join();
+    ASSERT_TRUE(dispatch::runMainQueueUntil(
+        [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10.0));
+    const auto result = delivery.get();
+    EXPECT_EQ(result.outcome, ApplicationHandOff::Delivery::Outcome::delivered) << result.error;
+    EXPECT_EQ(result.unreadable, std::vector<std::string>{"/music/missing.flac"});
+
+    const auto dropped = onRemoteThread([&] { return ApplicationHandOff::deliver(socket, {"/music/dropped.flac"}); });
+    EXPECT_EQ(dropped.outcome, ApplicationHandOff::Delivery::Outcome::failed);
+    EXPECT_EQ(received.size(), 2u);
 }
 
 // A start that hands over also asks for the running player's window, once, after all its paths (a plain second

@@ -89,11 +89,21 @@ TEST_F(UIApplicationTest, FocusMinimiseAndRestoreBecomeTheLifeCycleOnceEach)
 
 TEST_F(UIApplicationTest, PathsFromAnotherInstanceReachOpenURLInOrder)
 {
-    const std::vector<std::string> refused =
-        UIApplication::sharedApplication().openPaths({"/a/one.flac", "/b/missing.flac", "/b/two"});
+    std::vector<std::vector<std::string>> answers;
+    UIApplication::sharedApplication().openPaths({"/a/one.flac", "/b/missing.flac", "/b/two"},
+                                                 [&](std::vector<std::string> refused) { answers.push_back(refused); });
     const std::vector<std::string> expected = {"open /a/one.flac", "open /b/missing.flac", "open /b/two"};
     EXPECT_EQ(delegate->calls, expected);
-    EXPECT_EQ(refused, std::vector<std::string>{"/b/missing.flac"}) << "the paths openURL said NO to";
+    EXPECT_EQ(answers, std::vector<std::vector<std::string>>{{"/b/missing.flac"}})
+        << "once, the paths openURL said NO to";
+
+    // Once the application has ended, every path is refused and the delegate hears of none.
+    UIApplication::sharedApplication().finishTermination();
+    answers.clear();
+    UIApplication::sharedApplication().openPaths({"/a/late.flac"},
+                                                 [&](std::vector<std::string> refused) { answers.push_back(refused); });
+    EXPECT_EQ(answers, std::vector<std::vector<std::string>>{{"/a/late.flac"}});
+    EXPECT_EQ(delegate->calls.back(), "terminate") << "the delegate heard only of the termination since";
 }
 
 TEST_F(UIApplicationTest, WebAddressesOnlyCanBeOpened)
