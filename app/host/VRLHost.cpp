@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -171,6 +172,19 @@ void VRLHost::postOnMain(const char* notification, void (VRLHostWatchObserver::*
         platform::NotificationCenter::defaultCenter().post(notification);
         if (watchObserver != nullptr && watchCall != nullptr)
             (watchObserver->*watchCall)();
+        if (refreshNowPlaying)
+            updateNowPlayingInfo();
+    });
+}
+
+void VRLHost::postPlayerStatusChanged(VRLPlayerStatus status, bool refreshNowPlaying)
+{
+    const char* playing = status == VRLPlayerStatus::Play ? "1" : "0";
+    onMain([this, playing, refreshNowPlaying] {
+        platform::NotificationCenter::defaultCenter().post(playerStatusChangedNotification, nullptr,
+                                                           {{playingKey, playing}});
+        if (watchObserver != nullptr)
+            watchObserver->hostPlayerStatusDidChange();
         if (refreshNowPlaying)
             updateNowPlayingInfo();
     });
@@ -366,11 +380,15 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHo
 
 void VRLHost::trackDidChange()
 {
-    // The song's path goes with the notice: by the time the main queue delivers it, a short file of a gapless
-    // album may already have given way to the next one.
-    onMain([this, path = currentSong.filePath] {
-        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr,
-                                                           {{curPlayTrackPathKey, path}});
+    // The song, its rate and whether it plays go with the notice: by the time the main queue delivers it, a short
+    // file of a gapless album may already have given way to the next one, or the list may have ended.
+    const double rate = currentSongSampleRate();
+    platform::NotificationCenter::UserInfo info = {
+        {curPlayTrackPathKey, currentSong.filePath},
+        {curPlayTrackSampleRateKey, std::to_string(std::llround(rate))},
+        {playingKey, playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? "1" : "0"}};
+    onMain([this, info = std::move(info)] {
+        platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr, info);
         if (watchObserver != nullptr)
             watchObserver->hostCurrentTrackDidChange();
         updateNowPlayingInfo();
@@ -433,7 +451,7 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
             player->stopAndRewind();
     }
     if (request != old)
-        postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange, true);
+        postPlayerStatusChanged(request, true);
 }
 
 void VRLHost::stop()
@@ -1007,7 +1025,7 @@ void VRLHost::timerCallback()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     onMain([&center] { center.post(curTimeChangedNotification); });
     if (transportStatusChanged.exchange(false, std::memory_order_acq_rel))
-        postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange);
+        postPlayerStatusChanged(playerStatus.load(std::memory_order_acquire), false);
 
     CAudioFilePlayerBase* player = getCurrentPlayer();
     const VRLPlayerMode mode = playList.mode();
@@ -1232,7 +1250,7 @@ void VRLHost::handleNextTrackApproaching(uint64_t generation)
             if (!rateChangePending.load(std::memory_order_acquire))
                 player->stopAndRewind();
             if (old != VRLPlayerStatus::Stop)
-                postOnMain(playerStatusChangedNotification, &VRLHostWatchObserver::hostPlayerStatusDidChange, true);
+                postPlayerStatusChanged(VRLPlayerStatus::Stop, true);
         }
     } else if (mode == VRLPlayerMode::ListOrder) {
         // Only a later file that still plays is moved to without a gap; when the rest of the album is gone the

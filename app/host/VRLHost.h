@@ -70,12 +70,21 @@ class VRLHost : public VRLAudioDeviceManagerProcessor,
                 public VRLTransportControl
 {
 public:
-    // Notifications (default centre, no object, no user information, always posted from the main queue).
+    // Notifications (default centre, no object, always posted from the main queue). Only the status and track
+    // notifications carry user information: what held when they were queued, since the host may have moved on by
+    // the time they are delivered (a short file of a gapless album over, the list's end reached).
     static constexpr const char* playerStatusChangedNotification = "VRLHostPlayerStatusChanged";
     static constexpr const char* curPlayTrackChangedNotification = "VRLHostCurPlayTrackChanged";
     /// The user-information key of curPlayTrackChangedNotification: the file path of the song that became
     /// current (the current song may have moved on again when the notice is delivered).
     static constexpr const char* curPlayTrackPathKey = "filePath";
+    /// The user-information key of curPlayTrackChangedNotification: the sample rate of the song that became
+    /// current, in whole hertz.
+    static constexpr const char* curPlayTrackSampleRateKey = "sampleRate";
+    /// The user-information key of both: "1" when the host plays (the status changed to play; the song became
+    /// current while playing, so it starts playing there), else "0". A song that became current while not
+    /// playing starts playing with the next status change to play, unless another song becomes current first.
+    static constexpr const char* playingKey = "playing";
     static constexpr const char* curTimeChangedNotification = "VRLHostCurTimeChanged";
     static constexpr const char* masterVolumeChangedNotification = "VRLHostMasterVolumeChanged";
     static constexpr const char* volumeBypassStatusChangedNotification = "VRLHostVolumeBypassStatusChanged";
@@ -287,6 +296,8 @@ private:
 
     void postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)() = nullptr,
                     bool refreshNowPlaying = false);
+    /// Queues playerStatusChangedNotification, which tells the status it changed to.
+    void postPlayerStatusChanged(VRLPlayerStatus status, bool refreshNowPlaying);
     void postBypassStatus();
     /// The application volume as the desktop's 0..1 volume.
     double nowPlayingVolume() const;

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -364,24 +365,21 @@ void CliSession::followDsdRate(VRLHost& host)
         host.applyOutputSampleRate(target);
 }
 
-void CliSession::printStartedSongs(VRLHost& host)
+void CliSession::songBecameCurrent(const std::string& path, double rate, bool playing)
 {
-    std::vector<std::string> songs;
-    songs.swap(announcedSongs);
-    if (host.getPlayerStatus() != VRLPlayerStatus::Play || !host.hasCurrentSong())
+    unstartedSong = path;
+    unstartedSongRate = rate;
+    if (playing)
+        printStartedSong();
+}
+
+void CliSession::printStartedSong()
+{
+    if (unstartedSong.empty())
         return;
-    // The files of one gapless song share their format, and a song change between songs waits for the host's
-    // timer: the current song's rate is each announced song's.
-    const std::string rate = formatRate(host.currentSongSampleRate());
-    for (size_t i = 0; i < songs.size(); ++i) {
-        const std::string& song = songs[i];
-        // A reload of the song already printed, followed by the next song, is not a start of its own.
-        if (song == lastPrintedSong && i + 1 < songs.size())
-            continue;
-        std::printf("playing %s (%s)\n", song.c_str(), rate.c_str());
-        lastPrintedSong = song;
-    }
+    std::printf("playing %s (%s)\n", unstartedSong.c_str(), formatRate(unstartedSongRate).c_str());
     std::fflush(stdout);
+    unstartedSong.clear();
 }
 
 void CliSession::stopAndSave(VRLHost& host)
@@ -426,24 +424,34 @@ int CliSession::runPlay()
         std::fprintf(stderr, "virelo-cli: the watch bridge is not served: %s\n", watchError.c_str());
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    // Each song that starts playing is printed once, in order. The notices tell what held when they were queued:
+    // when the main queue delivers them, a short file of a gapless album may be over and the list ended (its first
+    // song loaded again and left paused). A song that became current while the host played starts there; one
+    // loaded while not playing (a load before play, a skip while paused, the list's end) starts with the next
+    // change to play, unless another song becomes current first. Each notice is handled as it is delivered: the
+    // loop ends once the list has ended, and work queued after that would never run.
+    auto isPlaying = [](const platform::NotificationCenter::UserInfo& info) {
+        const auto playing = info.find(VRLHost::playingKey);
+        return playing != info.end() && playing->second == "1";
+    };
     platform::ScopedObserver trackObserver(
-        center, center.addObserver(
-                    VRLHost::curPlayTrackChangedNotification,
-                    [this, host](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
-                        followDsdRate(*host);
-                        // Each song is printed once, in the order the songs became current: one
-                        // load can announce several times (the current song is reloaded before
-                        // the next one), and at a high --speed a short file of a gapless album
-                        // can be over before the main queue prints it. The printing waits for
-                        // the announcements queued with this one (and for play to start).
-                        const auto path = info.find(VRLHost::curPlayTrackPathKey);
-                        if (path == info.end() || (!announcedSongs.empty() && announcedSongs.back() == path->second))
-                            return;
-                        announcedSongs.push_back(path->second);
-                        if (announcedSongs.size() > 1)
-                            return;
-                        dispatch::mainQueue().async([this, host] { printStartedSongs(*host); });
-                    }));
+        center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                   [this, host, isPlaying](const std::string&, const void*,
+                                                           const platform::NotificationCenter::UserInfo& info) {
+                                       followDsdRate(*host);
+                                       const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                                       const auto rate = info.find(VRLHost::curPlayTrackSampleRateKey);
+                                       if (path != info.end() && rate != info.end())
+                                           songBecameCurrent(path->second, std::atof(rate->second.c_str()),
+                                                             isPlaying(info));
+                                   }));
+    platform::ScopedObserver statusObserver(
+        center, center.addObserver(VRLHost::playerStatusChangedNotification,
+                                   [this, isPlaying](const std::string&, const void*,
+                                                     const platform::NotificationCenter::UserInfo& info) {
+                                       if (isPlaying(info))
+                                           printStartedSong();
+                                   }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {

@@ -39,8 +39,11 @@ private:
     bool resumeSavedSong(VRLHost& host);
     /// Loads the first entry (of the shuffled list when shuffling) that loads; false when none does.
     bool loadFirstSong(VRLHost& host);
-    /// Prints the songs announced since the last call, each once, while playing.
-    void printStartedSongs(VRLHost& host);
+    /// A song became current (the host's track notice): printed at once when the host played then, else kept
+    /// until play starts.
+    void songBecameCurrent(const std::string& path, double rate, bool playing);
+    /// Prints the song kept by songBecameCurrent, which has started playing.
+    void printStartedSong();
     /// --dsd: keeps the device at the current song's DSD rate, or at a DSD rate for a PCM song.
     void followDsdRate(VRLHost& host);
     void stopAndSave(VRLHost& host);
@@ -50,7 +53,7 @@ private:
     /// The output device in use (empty: the session's own choice) and whether it is the remembered one.
     std::string outputDevice;
     bool deviceFromMemory = false;
-    /// Songs announced and not yet printed, in order; the last one printed.
-    std::vector<std::string> announcedSongs;
-    std::string lastPrintedSong;
+    /// The current song while it has not started playing (empty otherwise), and its rate.
+    std::string unstartedSong;
+    double unstartedSongRate = 0.0;
 };

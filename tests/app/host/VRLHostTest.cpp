@@ -12,7 +12,9 @@
 #include "tests/support/ParamName.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace hosttest;
 
@@ -641,6 +643,80 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
     EXPECT_EQ(tracks[2], 0);
     EXPECT_EQ(h.getSongFiles().size(), 3u);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID) << "the end: the first song, paused";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+}
+
+// The track and status notices tell what held when they were queued, which the host may have left behind by the
+// time the main queue delivers them. Here the main queue runs only after the whole album has played and the host's
+// tick has ended the list (the first song loaded again and paused): the notices still tell that each file started
+// playing, at its rate, and that the first song loaded again at the end did not.
+TEST_F(VRLHostTest, NoticesDeliveredAfterTheListEndedTellWhichFilesStartedPlaying)
+{
+    VRLHost& h = rig.up();
+    const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
+    h.setSongList(album);
+    pump();
+    struct TrackNotice {
+        std::string path;
+        std::string rate;
+        bool playing = false;
+        VRLPlayerStatus statusAtDelivery = VRLPlayerStatus::Stop;
+    };
+    std::vector<TrackNotice> tracks;
+    // The songs that started playing: the one that became current while the host played, or the current one when
+    // the status changed to play.
+    std::vector<std::string> started;
+    std::string unstarted;
+    auto playing = [](const platform::NotificationCenter::UserInfo& info) {
+        const auto found = info.find(VRLHost::playingKey);
+        return found != info.end() && found->second == "1";
+    };
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver trackObserver(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               TrackNotice notice;
+                               if (const auto path = info.find(VRLHost::curPlayTrackPathKey); path != info.end())
+                                   notice.path = path->second;
+                               if (const auto rate = info.find(VRLHost::curPlayTrackSampleRateKey); rate != info.end())
+                                   notice.rate = rate->second;
+                               notice.playing = playing(info);
+                               notice.statusAtDelivery = h.getPlayerStatus();
+                               tracks.push_back(notice);
+                               unstarted = notice.path;
+                               if (notice.playing) {
+                                   started.push_back(unstarted);
+                                   unstarted.clear();
+                               }
+                           }));
+    platform::ScopedObserver statusObserver(
+        center,
+        center.addObserver(VRLHost::playerStatusChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               if (playing(info) && !unstarted.empty()) {
+                                   started.push_back(unstarted);
+                                   unstarted.clear();
+                               }
+                           }));
+    ASSERT_TRUE(h.playSong(album[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    CAudioFilePlayerBase& p = player();
+    for (int i = 0; i < 1000 && !p.isContinuousEndReached(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(p.isContinuousEndReached()) << "the album plays out without the main queue";
+    const uint64_t listEnds = h.getListEndCount();
+    h.timerCallback(); // the tick that finds the end: the later files become current, then the list ends
+    ASSERT_EQ(h.getListEndCount(), listEnds + 1);
+    pump();
+
+    EXPECT_EQ(started, kAlbum);
+    ASSERT_EQ(tracks.size(), kAlbum.size() + 1) << "each file, then the first song loaded again";
+    for (const TrackNotice& notice : tracks)
+        EXPECT_EQ(notice.rate, "44100") << notice.path;
+    EXPECT_NE(tracks[1].statusAtDelivery, VRLPlayerStatus::Play) << "delivered after the list's end";
+    EXPECT_EQ(tracks.back().path, kAlbum[0]);
+    EXPECT_FALSE(tracks.back().playing) << "loaded again at the end, paused";
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
 }
 

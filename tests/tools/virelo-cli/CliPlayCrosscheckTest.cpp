@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Files, E2eBitExactCrosscheck,
 struct GaplessCase {
     const char* name;
     std::vector<double> cuts; // seconds at which the signal is cut into files
+    const char* speed;        // the pace of the output
 };
 
 class E2eGaplessCrosscheck : public ::testing::TestWithParam<GaplessCase>
@@ -66,7 +67,9 @@ class E2eGaplessCrosscheck : public ::testing::TestWithParam<GaplessCase>
 };
 
 // One continuous signal cut into files of one album: played as the library, the files join into the uncut
-// signal with nothing lost or added at the joins.
+// signal with nothing lost or added at the joins, and each file is printed once, in order, as it starts. At 1000
+// times real time the album is over, and the list ended (its first file loaded again, paused), before the main
+// thread has delivered the notices of the later files.
 TEST_P(E2eGaplessCrosscheck, FilesCutFromOneSignalPlayAsTheUncutSignal)
 {
     CliWorld world;
@@ -91,16 +94,20 @@ TEST_P(E2eGaplessCrosscheck, FilesCutFromOneSignalPlayAsTheUncutSignal)
     }
     const std::vector<int32_t> source = decodeWithSox(whole, world.file(""));
 
-    const CliResult result = world.play({"--rate", "44100"});
+    const CliResult result = world.play({"--rate", "44100", "--speed", GetParam().speed});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(lines(result.out).size(), cuts.size() + 1) << result.out;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i <= cuts.size(); ++i)
+        expected.push_back("playing Suite/0" + std::to_string(i + 1) + ".flac (44.1 kHz)");
+    EXPECT_EQ(lines(result.out), expected) << result.out;
     const std::vector<int32_t> captured = world.captured();
     EXPECT_GE(findExact(captured, source), 0) << "the joins are not seamless";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, E2eGaplessCrosscheck,
-                         ::testing::Values(GaplessCase{"TwoFiles", {0.7731}},
-                                           GaplessCase{"ThreeFileSong", {0.31, 1.0463}}),
+                         ::testing::Values(GaplessCase{"TwoFiles", {0.7731}, "20"},
+                                           GaplessCase{"ThreeFileSong", {0.31, 1.0463}, "20"},
+                                           GaplessCase{"TwoFilesAtSpeed1000", {0.7731}, "1000"}),
                          testsupport::byName);
 
 /// Amplitude of the best-fitting sine at f and the RMS of what remains (THD+N) of one channel's samples.
