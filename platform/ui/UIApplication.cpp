@@ -4,8 +4,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLOpener.h"
+#include "platform/ui/WindowPaint.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,13 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+namespace juce
+{
+// JUCE's own step of its message loop (defined with the loop for Linux): dispatches the next message, waiting in
+// poll() for one when none is pending. JUCE's plug-in message thread declares it the same way.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -172,6 +180,19 @@ std::vector<std::string> UIApplication::openPaths(const std::vector<std::string>
     return refused;
 }
 
+void UIApplication::paintWhatJuceAskedFor()
+{
+    // JUCE's own parts of the window (its title bar, areas the desktop uncovered) wait for JUCE's paint timer,
+    // which the window slows down (UIWindow): they are painted here, right after the event that asked. Nothing is
+    // painted when nothing asked.
+    const std::shared_ptr<UIWindow> key = window.lock();
+    if (key == nullptr)
+        return;
+    if (juce::Component* host = key->hostComponent())
+        if (juce::ComponentPeer* peer = host->getPeer())
+            platform::ui::WindowPaint::paintPendingAreas(*peer);
+}
+
 void UIApplication::terminate()
 {
     // The loop in main() sees the flag once the wake-up call is dispatched. JUCE's own quit is not used: it
@@ -206,10 +227,13 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
             application.appDelegate->didFinishLaunching(application, paths);
         // The delegate's launch brings JUCE up; without it there is no loop to run.
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating()) {
-            // Until terminate() or a quit of JUCE's loop (the window's close button).
-            while (!stopRequested.load() && endingSignal.load() == 0)
-                if (!manager->runDispatchLoopUntil(500))
-                    break;
+            // Until terminate() or a quit of JUCE's loop (the window's close button). Each step sleeps in poll()
+            // until a message, a timer or a window event is due (JUCE's timed loop would look every millisecond);
+            // terminate() and the signal watcher post a message, so the flags are seen at once.
+            while (!stopRequested.load() && endingSignal.load() == 0 && !manager->hasStopMessageBeenSent()) {
+                juce::dispatchNextMessageOnSystemQueue(false);
+                application.paintWhatJuceAskedFor();
+            }
         }
     }
     application.finishTermination();

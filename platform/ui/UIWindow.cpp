@@ -9,6 +9,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "platform/ui/WindowManagerHints.h"
+#include "platform/ui/WindowPaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,22 @@
 namespace
 {
 
+// JUCE paints a window from a timer that runs at the display's refresh rate for as long as the window exists,
+// whether anything changed or not. The views paint through HostComponent's pacer instead (only when something
+// changed, at most once a frame), and UIApplication's loop paints what JUCE itself asked for (its title bar's
+// buttons, uncovered areas) after each event; JUCE's timer is slowed down to a rare fallback, so that a window at
+// rest wakes nothing. Done before a window is made (JUCE reads the rate then and when the window moves).
+constexpr double kJuceFallbackPaintHz = 1.0;
+
+void slowJucePaintTimer()
+{
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        display.verticalFrequencyHz = kJuceFallbackPaintHz;
+}
+
 // Paints the window's views and turns the mouse into touches.
-class HostComponent : public juce::Component
+class HostComponent : public juce::Component, private juce::Timer
 {
 public:
     explicit HostComponent(UIWindow& w) : window(w)
@@ -25,13 +40,25 @@ public:
         setOpaque(true);
         addAndMakeVisible(window.component());
     }
+    ~HostComponent() override { stopTimer(); }
 
     void paint(juce::Graphics& g) override
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         g.fillAll(juce::Colours::black);
-        const auto image = platform::ui::ViewSnapshot::render(window, scale);
-        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+        // Only the part being painted (a blinking caret, a button of JUCE's title bar): at whole pixels, so the
+        // part meets the rest without a seam; at a fractional scale the whole window.
+        const auto clip = g.getClipBounds().getIntersection(getLocalBounds());
+        if (clip.isEmpty())
+            return;
+        const bool wholePixels = std::abs(scale - std::round(scale)) < 1e-6f;
+        const CGRect area = wholePixels ? CGRectMake(clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight())
+                                        : CGRectMake(0, 0, getWidth(), getHeight());
+        const auto image = platform::ui::ViewSnapshot::render(window, scale, area);
+        g.drawImageTransformed(image,
+                               juce::AffineTransform::scale(1.0f / scale)
+                                   .translated(static_cast<float>(area.origin.x), static_cast<float>(area.origin.y)));
+        lastPaintMs = juce::Time::getMillisecondCounterHiRes();
     }
 
     void resized() override
@@ -39,8 +66,28 @@ public:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, getWidth(), getHeight()));
         window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
         window.layoutIfNeeded();
-        repaint();
+        slowJucePaintTimer(); // kept after a change of displays, from the window's next move on
+        requestPaint();
     }
+
+    /// The views changed: they are painted once the current work is done, at most once a frame. A minimised
+    /// window paints nothing until it shows again.
+    void requestPaint()
+    {
+        wanted = true;
+        if (isTimerRunning() || minimised)
+            return;
+        const double sinceLast = juce::Time::getMillisecondCounterHiRes() - lastPaintMs;
+        startTimer(std::max(1, static_cast<int>(std::ceil(kFrameMs - sinceLast))));
+    }
+    void setMinimised(bool isMinimised)
+    {
+        minimised = isMinimised;
+        if (!minimised && wanted)
+            requestPaint();
+    }
+    /// A paint is waiting for the pacer (tests).
+    bool isPaintPending() const { return isTimerRunning(); }
 
     void mouseDown(const juce::MouseEvent& e) override { window.sendTouchBegan(pointOf(e), seconds(e)); }
     void mouseDrag(const juce::MouseEvent& e) override { window.sendTouchMoved(pointOf(e), seconds(e)); }
@@ -62,7 +109,30 @@ private:
     }
     static double seconds(const juce::MouseEvent& e) { return e.eventTime.toMilliseconds() / 1000.0; }
 
+    void timerCallback() override
+    {
+        stopTimer();
+        if (!wanted || minimised)
+            return;
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        wanted = false;
+        repaint();
+        // JUCE holds a paint back while the last one is still on its way to the display: try again shortly.
+        if (!platform::ui::WindowPaint::paintPendingAreas(*peer)) {
+            wanted = true;
+            startTimer(kRetryMs);
+        }
+    }
+
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+    static constexpr int kRetryMs = 4;
+
     UIWindow& window;
+    bool wanted = false;
+    bool minimised = false;
+    double lastPaintMs = 0;
 };
 
 // Keeps the window's content in portrait shapes within the window's limits.
@@ -150,6 +220,8 @@ public:
     }
     void minimisationStateChanged(bool minimised) override
     {
+        if (content != nullptr)
+            content->setMinimised(minimised);
         if (isApplicationKeyWindow())
             UIApplication::sharedApplication().windowMinimisedChanged(minimised);
     }
@@ -173,7 +245,12 @@ private:
     }
     void lookAtMinimisedState()
     {
-        if (auto* peer = getPeer(); peer != nullptr && isApplicationKeyWindow())
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        if (content != nullptr)
+            content->setMinimised(peer->isMinimised());
+        if (isApplicationKeyWindow())
             UIApplication::sharedApplication().windowMinimisedChanged(peer->isMinimised());
     }
 
@@ -199,9 +276,9 @@ private:
 class UIWindow::Host
 {
 public:
-    Host(const std::string& title, UIWindow& w) : window(title, w)
+    Host(const std::string& title, UIWindow& w) : window((slowJucePaintTimer(), title), w)
     {
-        CALayer::setChangeCallback([this] { window.host().repaint(); });
+        CALayer::setChangeCallback([this] { window.host().requestPaint(); });
     }
     ~Host() { CALayer::setChangeCallback(nullptr); }
 
