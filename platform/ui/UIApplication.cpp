@@ -180,19 +180,6 @@ std::vector<std::string> UIApplication::openPaths(const std::vector<std::string>
     return refused;
 }
 
-void UIApplication::paintWhatJuceAskedFor()
-{
-    // JUCE's own parts of the window (its title bar, areas the desktop uncovered) wait for JUCE's paint timer,
-    // which the window slows down (UIWindow): they are painted here, right after the event that asked. Nothing is
-    // painted when nothing asked.
-    const std::shared_ptr<UIWindow> key = window.lock();
-    if (key == nullptr)
-        return;
-    if (juce::Component* host = key->hostComponent())
-        if (juce::ComponentPeer* peer = host->getPeer())
-            platform::ui::WindowPaint::paintPendingAreas(*peer);
-}
-
 void UIApplication::terminate()
 {
     // The loop in main() sees the flag once the wake-up call is dispatched. JUCE's own quit is not used: it
@@ -223,6 +210,8 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
     stopRequested.store(false);
     {
         SignalWatcher signals;
+        // This loop paints the windows after each event (below): JUCE's paint timer only stands by.
+        platform::ui::WindowPaint::takeOverPainting(true);
         if (application.appDelegate)
             application.appDelegate->didFinishLaunching(application, paths);
         // The delegate's launch brings JUCE up; without it there is no loop to run.
@@ -232,9 +221,10 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
             // terminate() and the signal watcher post a message, so the flags are seen at once.
             while (!stopRequested.load() && endingSignal.load() == 0 && !manager->hasStopMessageBeenSent()) {
                 juce::dispatchNextMessageOnSystemQueue(false);
-                application.paintWhatJuceAskedFor();
+                platform::ui::WindowPaint::paintAllPendingAreas();
             }
         }
+        platform::ui::WindowPaint::takeOverPainting(false);
     }
     application.finishTermination();
     const int signal = endingSignal.load();

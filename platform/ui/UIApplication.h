@@ -95,8 +95,6 @@ public:
 private:
     UIApplication() = default;
     static void post(const char* name);
-    /// Paints the key window's areas that JUCE itself marked since the last look (main's loop, after each event).
-    void paintWhatJuceAskedFor();
 
     std::shared_ptr<UIApplicationDelegate> appDelegate;
     std::weak_ptr<UIWindow> window;

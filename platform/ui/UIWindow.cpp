@@ -17,20 +17,6 @@
 namespace
 {
 
-// JUCE paints a window from a timer that runs at the display's refresh rate for as long as the window exists,
-// whether anything changed or not. The views paint through HostComponent's pacer instead (only when something
-// changed, at most once a frame), and UIApplication's loop paints what JUCE itself asked for (its title bar's
-// buttons, uncovered areas) after each event; JUCE's timer is slowed down to a rare fallback, so that a window at
-// rest wakes nothing. Done before a window is made (JUCE reads the rate then and when the window moves).
-constexpr double kJuceFallbackPaintHz = 1.0;
-
-void slowJucePaintTimer()
-{
-    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
-    for (auto& display : displays.displays)
-        display.verticalFrequencyHz = kJuceFallbackPaintHz;
-}
-
 // Paints the window's views and turns the mouse into touches.
 class HostComponent : public juce::Component, private juce::Timer
 {
@@ -66,13 +52,24 @@ public:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, getWidth(), getHeight()));
         window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
         window.layoutIfNeeded();
-        slowJucePaintTimer(); // kept after a change of displays, from the window's next move on
+        platform::ui::WindowPaint::keepJucePaintTimerSlow(); // after a change of displays, from the next move on
         requestPaint();
     }
 
-    /// The views changed: they are painted once the current work is done, at most once a frame. A minimised
-    /// window paints nothing until it shows again.
+    /// A layer changed: the part of the window that can show the change is painted once the current work is
+    /// done, at most once a frame. A minimised window paints nothing until it shows again.
+    void requestPaint(const CALayer& layer)
+    {
+        dirty = dirty.getUnion(areaShowing(layer));
+        schedulePaint();
+    }
+    /// All of the window.
     void requestPaint()
+    {
+        dirty = getLocalBounds();
+        schedulePaint();
+    }
+    void schedulePaint()
     {
         wanted = true;
         if (isTimerRunning() || minimised)
@@ -84,7 +81,7 @@ public:
     {
         minimised = isMinimised;
         if (!minimised && wanted)
-            requestPaint();
+            schedulePaint();
     }
     /// A paint is waiting for the pacer (tests).
     bool isPaintPending() const { return isTimerRunning(); }
@@ -118,7 +115,10 @@ private:
         if (peer == nullptr)
             return;
         wanted = false;
-        repaint();
+        const auto area = dirty.getIntersection(getLocalBounds());
+        dirty = {};
+        if (!area.isEmpty())
+            repaint(area);
         // JUCE holds a paint back while the last one is still on its way to the display: try again shortly.
         if (!platform::ui::WindowPaint::paintPendingAreas(*peer)) {
             wanted = true;
@@ -126,11 +126,40 @@ private:
         }
     }
 
+    // Where a change of the layer can show: nothing it holds draws outside the nearest layer above it that clips
+    // to its bounds, so that layer's frame holds both where the change was and where it is now (a scroll, a
+    // move). Without such a layer, or for a layer outside the window (one just taken out of it), all of it.
+    juce::Rectangle<int> areaShowing(const CALayer& layer) const
+    {
+        const CALayer* root = &window.layer();
+        const CALayer* clipping = nullptr;
+        for (const CALayer* above = layer.superlayer(); above != nullptr; above = above->superlayer()) {
+            if (above == root)
+                break;
+            if (clipping == nullptr && above->masksToBounds())
+                clipping = above;
+            if (above->superlayer() == nullptr)
+                return getLocalBounds(); // not in the window
+        }
+        if (&layer != root && layer.superlayer() == nullptr)
+            return getLocalBounds();
+        if (clipping == nullptr)
+            return getLocalBounds();
+        const CGRect r = clipping->convertRectToLayer(clipping->bounds(), root);
+        // Whole points around it (antialiased edges reach into the next pixel).
+        return juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::floor(r.origin.x)) - 1,
+                                                        static_cast<int>(std::floor(r.origin.y)) - 1,
+                                                        static_cast<int>(std::ceil(r.origin.x + r.size.width)) + 1,
+                                                        static_cast<int>(std::ceil(r.origin.y + r.size.height)) + 1)
+            .getIntersection(getLocalBounds());
+    }
+
     static constexpr double kFrameMs = 1000.0 / 60.0;
     static constexpr int kRetryMs = 4;
 
     UIWindow& window;
     bool wanted = false;
+    juce::Rectangle<int> dirty; ///< what the next paint covers
     bool minimised = false;
     double lastPaintMs = 0;
 };
@@ -276,11 +305,12 @@ private:
 class UIWindow::Host
 {
 public:
-    Host(const std::string& title, UIWindow& w) : window((slowJucePaintTimer(), title), w)
+    Host(const std::string& title, UIWindow& w)
+        : window((platform::ui::WindowPaint::keepJucePaintTimerSlow(), title), w)
     {
-        CALayer::setChangeCallback([this] { window.host().requestPaint(); });
+        CALayer::setLayerChangeCallback([this](const CALayer& layer) { window.host().requestPaint(layer); });
     }
-    ~Host() { CALayer::setChangeCallback(nullptr); }
+    ~Host() { CALayer::setLayerChangeCallback(nullptr); }
 
     HostWindow window;
 };

@@ -7,6 +7,33 @@
 namespace platform::ui::WindowPaint
 {
 
+namespace
+{
+constexpr double kJuceFallbackPaintHz = 1.0;
+bool takenOver = false;
+} // namespace
+
+void takeOverPainting(bool taken)
+{
+    takenOver = taken;
+}
+
+void keepJucePaintTimerSlow()
+{
+    if (!takenOver)
+        return;
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        display.verticalFrequencyHz = kJuceFallbackPaintHz;
+}
+
+void paintAllPendingAreas()
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i))
+            paintPendingAreas(*peer);
+}
+
 bool paintPendingAreas(juce::ComponentPeer& peer)
 {
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
