@@ -169,6 +169,7 @@ void VRLHost::onMain(std::function<void()> task)
 void VRLHost::postOnMain(const char* notification, void (VRLHostWatchObserver::*watchCall)(), bool refreshNowPlaying)
 {
     onMain([this, notification, watchCall, refreshNowPlaying] {
+        wakeTimer();
         platform::NotificationCenter::defaultCenter().post(notification);
         if (watchObserver != nullptr && watchCall != nullptr)
             (watchObserver->*watchCall)();
@@ -388,6 +389,7 @@ void VRLHost::trackDidChange()
         {curPlayTrackSampleRateKey, std::to_string(std::llround(rate))},
         {playingKey, playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? "1" : "0"}};
     onMain([this, info = std::move(info)] {
+        wakeTimer();
         platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr, info);
         if (watchObserver != nullptr)
             watchObserver->hostCurrentTrackDidChange();
@@ -452,6 +454,7 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
     }
     if (request != old)
         postPlayerStatusChanged(request, true);
+    wakeTimer();
 }
 
 void VRLHost::stop()
@@ -512,6 +515,7 @@ void VRLHost::applyTransportState()
         player->fastForward();
     else
         player->play();
+    wakeTimer();
 }
 
 bool VRLHost::selectNextSong(bool skipUnplayable)
@@ -727,6 +731,7 @@ void VRLHost::setScanMode(VRLScanMode mode)
     }
     if (scanMode.load(std::memory_order_relaxed) != old)
         queueNowPlayingRefresh();
+    wakeTimer();
 }
 
 void VRLHost::setAuditionMode(VRLAuditionMode mode)
@@ -749,18 +754,21 @@ void VRLHost::setAuditionMode(VRLAuditionMode mode)
         else if (mode == VRLAuditionMode::Forward)
             player->auditionForward();
     }
+    wakeTimer();
 }
 
 void VRLHost::setPlayPosition(double fraction)
 {
     getCurrentPlayer()->setPositionPercent(fraction * 100.0);
     updateNowPlayingInfo();
+    wakeTimer(); // the time shown follows also while paused
 }
 
 void VRLHost::restartCurrentSong()
 {
     getCurrentPlayer()->setPositionPercent(0.0);
     updateNowPlayingInfo();
+    wakeTimer();
 }
 
 bool VRLHost::isPlaying()
@@ -1107,6 +1115,36 @@ void VRLHost::timerCallback()
     if (releaseOutputWhenIdle && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play &&
         !rateChangePending.load(std::memory_order_acquire) && !getCurrentPlayer()->isActive())
         stopAudioOutput();
+
+    // At rest the timer stops; the next change starts it again.
+    restTicks = isAtRest() ? restTicks + 1 : 0;
+    if (restTicks >= kRestTicks)
+        stopTimer();
+}
+
+void VRLHost::wakeTimer()
+{
+    if (!dispatch::isMainThread()) {
+        onMain([this] { wakeTimer(); });
+        return;
+    }
+    restTicks = 0;
+    if (!isTimerRunning())
+        startTimer(kTimerPeriodMs);
+}
+
+bool VRLHost::isAtRest()
+{
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    // Nothing loaded, nothing can play (the status some code paths leave is then only a word).
+    return (playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play || trackInfo == nullptr) &&
+           scanMode.load(std::memory_order_relaxed) == VRLScanMode::None &&
+           auditionMode.load(std::memory_order_relaxed) == VRLAuditionMode::None && !player->isActive() &&
+           !player->isContinuousEndReached() && !nextSongPending.load(std::memory_order_acquire) &&
+           !rateChangePending.load(std::memory_order_acquire) && rateChangeCountdown == 0 &&
+           !transportStatusChanged.load(std::memory_order_acquire) &&
+           playedOutGeneration.load(std::memory_order_acquire) == 0 &&
+           !trackEventPending.load(std::memory_order_acquire) && !endEventPending.load(std::memory_order_acquire);
 }
 
 void VRLHost::transportStopped(CAudioFileTransport* transport)
@@ -1132,7 +1170,10 @@ void VRLHost::handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler
     if (pending.exchange(true, std::memory_order_acq_rel))
         return; // already on its way
     const uint64_t generation = attachGeneration.load(std::memory_order_acquire);
-    onMain([this, handler, generation] { (this->*handler)(generation); });
+    onMain([this, handler, generation] {
+        (this->*handler)(generation);
+        wakeTimer();
+    });
 }
 
 void VRLHost::endOfInputReached(CAudioFileTransport* transport)
@@ -1412,6 +1453,7 @@ void VRLHost::restorePlayPosition()
     if (VRLSettingController* settings = VRLSettingController::getInstance())
         getCurrentPlayer()->setPositionPercent(static_cast<double>(settings->getCurrentTimeBarPosition()) * 100.0);
     updateNowPlayingInfo();
+    wakeTimer();
 }
 
 void VRLHost::updateNowPlayingInfo()

@@ -171,7 +171,11 @@ public:
     /// While on (the application is in the background), the output lets its card go whenever nothing plays, however
     /// the player came to a rest (a pause or stop from any remote, the end of the list): the timer sees to it. A play
     /// takes the card again. Main thread.
-    void setReleaseOutputWhenIdle(bool on) { releaseOutputWhenIdle = on; }
+    void setReleaseOutputWhenIdle(bool on)
+    {
+        releaseOutputWhenIdle = on;
+        wakeTimer();
+    }
     std::vector<double> getSelectableSampleRates();
     double chooseOutputSampleRate(double rate);
     bool isOutputRateSuitable(double songRate);
@@ -194,6 +198,13 @@ public:
 
     // ---- Timer and transport events ----
     void timerCallback() override;
+    /// The 50 ms timer runs while anything plays, scans, auditions or waits for a tick (a song change, a change of
+    /// output rate, a transport event), and stops once nothing has for kRestTicks ticks, so a paused or stopped
+    /// host costs nothing. Every change starts it again: wakeTimer (any thread but the render thread).
+    void wakeTimer();
+    /// Nothing plays, moves or waits for the timer.
+    bool isAtRest();
+    static constexpr int kRestTicks = 2;
     void transportStopped(CAudioFileTransport* transport) override;
     void endOfInputReached(CAudioFileTransport* transport) override;
     void nextTrackApproaching(CAudioFileTransport* transport) override;
@@ -346,6 +357,7 @@ private:
     VRLHostNowPlaying nowPlaying;
     std::string lastDeviceError;
     bool releaseOutputWhenIdle = false;
+    int restTicks = 0; ///< ticks in a row that found the host at rest
     VRLHostWatchObserver* watchObserver = nullptr;
     std::shared_ptr<VRLHost*> aliveToken;
     std::unique_ptr<VRLHostNotificationReceiver> notificationReceiver;

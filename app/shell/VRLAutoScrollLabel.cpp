@@ -207,10 +207,40 @@ void VRLAutoScrollLabel::refreshLabels()
     }
 }
 
+void VRLAutoScrollLabel::setHeldStill(bool held)
+{
+    if (held == heldStill)
+        return;
+    heldStill = held;
+    if (held)
+        stopLoop();
+    else
+        scrollLabelIfNeeded();
+}
+
+void VRLAutoScrollLabel::stopLoop()
+{
+    if (copies.empty())
+        return;
+    cancelPerforms("scrollLabelIfNeeded");
+    cancelPerforms("enableShadow");
+    UIView& scroll = scrollView();
+    scroll.layer().removeAllAnimations();
+    const CGSize size = scroll.bounds().size;
+    const CGFloat travel = mainLabel().frame().size.width + static_cast<CGFloat>(spacing);
+    scroll.setBounds(CGRectMake(direction == 1 || !textIsWider() ? 0 : travel, 0, size.width, size.height));
+    isScrolling = false;
+    applyGradientMaskForFadeLength(fade, false);
+}
+
 void VRLAutoScrollLabel::scrollLabelIfNeeded()
 {
     if (copies.empty() || text().empty() || !textIsWider())
         return;
+    if (heldStill) {
+        stopLoop();
+        return;
+    }
     UIView& scroll = scrollView();
     cancelPerforms("scrollLabelIfNeeded");
     cancelPerforms("enableShadow");

@@ -84,8 +84,14 @@ public:
 
     /// Lays the copies out, stops the loop and starts it again when the text is too wide.
     void refreshLabels();
-    /// Starts a pause and a scroll when the text is not empty and wider than the view.
+    /// Starts a pause and a scroll when the text is not empty and wider than the view (and the label is not held
+    /// still).
     void scrollLabelIfNeeded();
+    /// Held still, the label shows the start of its text and runs no loop, pause or animation: its owner holds it
+    /// while nothing plays or while it is off screen, so a screen at rest draws nothing. Letting it go starts the
+    /// loop again from its pause.
+    void setHeldStill(bool held);
+    bool isHeldStill() const { return heldStill; }
     /// The end of the pause: the label is scrolling and both edges fade.
     void enableShadow();
     void applyGradientMaskForFadeLength(double fadeLength, bool enableFade);
@@ -106,7 +112,11 @@ private:
     };
     std::vector<Pending> pending;
 
+    /// Ends a loop that runs (or waits out its pause) and shows the starting offset.
+    void stopLoop();
+
     bool isScrolling = false;
+    bool heldStill = false;
     float speed = 30;
     NSInteger direction = 1;
     NSInteger spacing = 20;

@@ -5,6 +5,7 @@
 
 #include "app/host/VRLHost.h"
 #include "app/services/VRLEQManager.h"
+#include "app/services/VRLHostNotificationReceiver.h"
 #include "app/services/VRLSharePost.h"
 #include "app/services/VRLUsageLogger.h"
 #include "engine/foundation/util/FormatHelpers.h"
@@ -166,6 +167,9 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
         info.setSongInfo(h->getCurrentSongIdentifier());
         transportPart.setPlayingShown(h->getPlayerStatus() == VRLPlayerStatus::Play);
     }
+    onScreen = true;
+    // The lines are held or let go before they take their texts, so a screen at rest starts no loop.
+    updateMotion();
     if (artworkPage != nullptr)
         artworkPage->setPlaying(transportPart.isPlayingShown(), false);
     transportPart.updatePlayerButtonImage();
@@ -194,6 +198,8 @@ void VRLSongPlayerViewController::viewDidDisappear(bool animated)
 {
     VRLRemoteControlReceiveViewController::viewDidDisappear(animated);
     positionSliderTouchedUp();
+    onScreen = false;
+    updateMotion();
     tearDownTimer();
     removeObserver();
     sharing.dismissPicker({});
@@ -218,11 +224,15 @@ void VRLSongPlayerViewController::addObserver()
     on(VRLHost::masterVolumeChangedNotification, [this] { masterVolumeChanged(); });
     on(VRLHost::volumeBypassStatusChangedNotification, [this] { volumeStatusChanged(); });
     on(UIApplication::willEnterForegroundNotification, [this, guard] {
+        updateMotion();
         dispatch::mainQueue().async([this, guard] {
             if (auto g = guard.lock(); g && *g)
                 updateCurrentTrackDisplayAnimated(true, false);
         });
     });
+    // A minimised window shows nothing: what moves stops until it comes back.
+    on(UIApplication::didEnterBackgroundNotification, [this] { updateMotion(); });
+    on(VRLHostNotificationReceiver::outputDeviceChangedNotification, [this] { outputDeviceChanged(); });
 }
 
 void VRLSongPlayerViewController::removeObserver()
@@ -233,12 +243,43 @@ void VRLSongPlayerViewController::removeObserver()
 void VRLSongPlayerViewController::setupTimer()
 {
     tearDownTimer();
-    timer = std::make_unique<Timer>([this] {
-        updateDeviceDisplay();
-        checkVolumeSlider();
-    });
-    timer->startTimer(2000);
+    if (isInMotion()) {
+        timer = std::make_unique<Timer>([this] {
+            updateDeviceDisplay();
+            checkVolumeSlider();
+        });
+        timer->startTimer(2000);
+    }
     updateDeviceDisplay();
+}
+
+bool VRLSongPlayerViewController::isInMotion() const
+{
+    return onScreen && transportPart.isPlayingShown() &&
+           UIApplication::sharedApplication().applicationState() != UIApplication::State::background;
+}
+
+bool VRLSongPlayerViewController::isDeviceCheckTimerRunning() const
+{
+    return timer != nullptr && timer->isTimerRunning();
+}
+
+void VRLSongPlayerViewController::updateMotion()
+{
+    const bool moving = isInMotion();
+    for (VRLAutoScrollLabel* label : {titleLabel.get(), albumLabel.get()})
+        if (label != nullptr)
+            label->setHeldStill(!moving);
+    if (moving && timer == nullptr)
+        setupTimer();
+    else if (!moving)
+        tearDownTimer();
+}
+
+void VRLSongPlayerViewController::outputDeviceChanged()
+{
+    updateDeviceDisplay();
+    checkVolumeSlider();
 }
 
 void VRLSongPlayerViewController::tearDownTimer()
@@ -257,6 +298,7 @@ void VRLSongPlayerViewController::playerStatusChanged()
     transportPart.setPlayingShown(p);
     if (artworkPage != nullptr)
         artworkPage->setPlaying(p, true);
+    updateMotion();
 }
 
 void VRLSongPlayerViewController::currentSongChanged()
@@ -690,6 +732,7 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     artworkCover.attach(*artworkBase);
 
     titleLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
+    titleLabel->setHeldStill(!isInMotion()); // the lines scroll only while the screen is in motion
     titleLabel->setFont(UIFont::fontWithName("HelveticaNeue-Thin", L.songTitleFontSize()));
     titleLabel->setTextColor(playerRgb(86, 212, 253));
     titleLabel->setTextAlignment(NSTextAlignmentLeft);
@@ -701,6 +744,7 @@ void VRLSongPlayerViewController::setupCurrentSongInfo()
     root.addSubview(titleLabel);
 
     albumLabel = VRLAutoScrollLabel::create(CGRectMake(-1000, -1000, 1, 1));
+    albumLabel->setHeldStill(!isInMotion());
     albumLabel->setFont(UIFont::fontWithName("HelveticaNeue", L.artistFontSize()));
     albumLabel->setTextColor(grey(234));
     albumLabel->setTextAlignment(NSTextAlignmentLeft);

@@ -111,6 +111,9 @@ public:
     void eqBypassStatusChanged() { updateEQButton(); }
     void masterVolumeChanged();
     void volumeStatusChanged() { checkVolumeSlider(); }
+    /// The output route changed: the device line and the volume controls follow at once (the 2.0 s check runs
+    /// only while the screen is in motion).
+    void outputDeviceChanged();
 
     // Sharing and the artwork cover.
     void selectSNSServiceType(const std::string& serviceType) override;
@@ -132,6 +135,10 @@ public:
     void updateCurrentTimeLabel();
 
     // State, for the screen's tests and tools.
+    /// On screen, in the foreground and playing: the 2.0 s check runs and the title and album lines may scroll.
+    /// Otherwise the screen is at rest: no timer, the lines held still.
+    bool isInMotion() const;
+    bool isDeviceCheckTimerRunning() const;
     bool isPlayingShown() const { return transportPart.isPlayingShown(); }
     bool isTrackingPositionSlider() const { return transportPart.isTrackingPositionSlider(); }
     int currentRepeatIndex() const { return repeatIndex; }
@@ -204,6 +211,8 @@ private:
     void removeObserver();
     void setupTimer();
     void tearDownTimer();
+    /// Starts or stops what moves on the screen (the 2.0 s check, the scrolling lines) as isInMotion says.
+    void updateMotion();
     void updateFormatLabelAnimated(bool animated);
     void updateCurrentTrackDisplayAnimated(bool animated, bool inViewWillAppear);
     void updateAppVolumeSlider(bool animated);
@@ -243,6 +252,7 @@ private:
     PresentedScreens presented;
     VRLSongInfo info;
     bool firstAppear = true;
+    bool onScreen = false; ///< from viewWillAppear to viewDidDisappear
     int repeatIndex = 0;
     int shuffleIndex = 0;
     double deviceFs = 0;

@@ -16,6 +16,12 @@ std::function<void()>& changeCallback()
     return callback;
 }
 
+std::function<void(const CALayer&)>& layerChangeCallback()
+{
+    static std::function<void(const CALayer&)> callback;
+    return callback;
+}
+
 template <typename T> const T* valueAs(const CALayer::Value& v)
 {
     return std::get_if<T>(&v);
@@ -34,10 +40,18 @@ void CALayer::setChangeCallback(std::function<void()> callback)
     changeCallback() = std::move(callback);
 }
 
+void CALayer::setLayerChangeCallback(std::function<void(const CALayer&)> callback)
+{
+    layerChangeCallback() = std::move(callback);
+}
+
 void CALayer::changed()
 {
     if (auto& cb = changeCallback())
         cb();
+    // A presentation copy being filled in is no part of the tree: the model layer tells once the copy is in place.
+    if (auto& cb = layerChangeCallback(); cb && !CALayerAnimations::isUpdatingPresentation())
+        cb(*this);
 }
 
 void CALayer::setBounds(const CGRect& b)

@@ -192,6 +192,8 @@ public:
 
     /// Called after any change that alters what is drawn (the window host repaints on it).
     static void setChangeCallback(std::function<void()> callback);
+    /// The same, told which layer changed (the window host repaints only the part that can show the change).
+    static void setLayerChangeCallback(std::function<void(const CALayer&)> callback);
 
     // Animations (run by CALayerAnimations on the animation clock). The layer runs a copy of an added animation;
     // a later add under the same key replaces it. Removed or replaced animations stop as not finished.

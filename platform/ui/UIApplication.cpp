@@ -4,8 +4,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLOpener.h"
+#include "platform/ui/WindowPaint.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,13 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+namespace juce
+{
+// JUCE's own step of its message loop (defined with the loop for Linux): dispatches the next message, waiting in
+// poll() for one when none is pending. JUCE's plug-in message thread declares it the same way.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -201,15 +209,21 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
     stopRequested.store(false);
     {
         SignalWatcher signals;
+        // This loop paints the windows after each event (below): JUCE's paint timer only stands by.
+        platform::ui::WindowPaint::takeOverPainting(true);
         if (application.appDelegate)
             application.appDelegate->didFinishLaunching(application, paths);
         // The delegate's launch brings JUCE up; without it there is no loop to run.
         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating()) {
-            // Until terminate() or a quit of JUCE's loop (the window's close button).
-            while (!stopRequested.load() && endingSignal.load() == 0)
-                if (!manager->runDispatchLoopUntil(500))
-                    break;
+            // Until terminate() or a quit of JUCE's loop (the window's close button). Each step sleeps in poll()
+            // until a message, a timer or a window event is due (JUCE's timed loop would look every millisecond);
+            // terminate() and the signal watcher post a message, so the flags are seen at once.
+            while (!stopRequested.load() && endingSignal.load() == 0 && !manager->hasStopMessageBeenSent()) {
+                juce::dispatchNextMessageOnSystemQueue(false);
+                platform::ui::WindowPaint::paintAllPendingAreas();
+            }
         }
+        platform::ui::WindowPaint::takeOverPainting(false);
     }
     application.finishTermination();
     const int signal = endingSignal.load();

@@ -9,6 +9,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "platform/ui/WindowManagerHints.h"
+#include "platform/ui/WindowPaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace
 {
 
 // Paints the window's views and turns the mouse into touches.
-class HostComponent : public juce::Component
+class HostComponent : public juce::Component, private juce::Timer
 {
 public:
     explicit HostComponent(UIWindow& w) : window(w)
@@ -25,13 +26,25 @@ public:
         setOpaque(true);
         addAndMakeVisible(window.component());
     }
+    ~HostComponent() override { stopTimer(); }
 
     void paint(juce::Graphics& g) override
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         g.fillAll(juce::Colours::black);
-        const auto image = platform::ui::ViewSnapshot::render(window, scale);
-        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+        // Only the part being painted (a blinking caret, a button of JUCE's title bar): at whole pixels, so the
+        // part meets the rest without a seam; at a fractional scale the whole window.
+        const auto clip = g.getClipBounds().getIntersection(getLocalBounds());
+        if (clip.isEmpty())
+            return;
+        const bool wholePixels = std::abs(scale - std::round(scale)) < 1e-6f;
+        const CGRect area = wholePixels ? CGRectMake(clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight())
+                                        : CGRectMake(0, 0, getWidth(), getHeight());
+        const auto image = platform::ui::ViewSnapshot::render(window, scale, area);
+        g.drawImageTransformed(image,
+                               juce::AffineTransform::scale(1.0f / scale)
+                                   .translated(static_cast<float>(area.origin.x), static_cast<float>(area.origin.y)));
+        lastPaintMs = juce::Time::getMillisecondCounterHiRes();
     }
 
     void resized() override
@@ -39,8 +52,39 @@ public:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, getWidth(), getHeight()));
         window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
         window.layoutIfNeeded();
-        repaint();
+        platform::ui::WindowPaint::keepJucePaintTimerSlow(); // after a change of displays, from the next move on
+        requestPaint();
     }
+
+    /// A layer changed: the part of the window that can show the change is painted once the current work is
+    /// done, at most once a frame. A minimised window paints nothing until it shows again.
+    void requestPaint(const CALayer& layer)
+    {
+        dirty = dirty.getUnion(areaShowing(layer));
+        schedulePaint();
+    }
+    /// All of the window.
+    void requestPaint()
+    {
+        dirty = getLocalBounds();
+        schedulePaint();
+    }
+    void schedulePaint()
+    {
+        wanted = true;
+        if (isTimerRunning() || minimised)
+            return;
+        const double sinceLast = juce::Time::getMillisecondCounterHiRes() - lastPaintMs;
+        startTimer(std::max(1, static_cast<int>(std::ceil(kFrameMs - sinceLast))));
+    }
+    void setMinimised(bool isMinimised)
+    {
+        minimised = isMinimised;
+        if (!minimised && wanted)
+            schedulePaint();
+    }
+    /// A paint is waiting for the pacer (tests).
+    bool isPaintPending() const { return isTimerRunning(); }
 
     void mouseDown(const juce::MouseEvent& e) override { window.sendTouchBegan(pointOf(e), seconds(e)); }
     void mouseDrag(const juce::MouseEvent& e) override { window.sendTouchMoved(pointOf(e), seconds(e)); }
@@ -62,7 +106,62 @@ private:
     }
     static double seconds(const juce::MouseEvent& e) { return e.eventTime.toMilliseconds() / 1000.0; }
 
+    void timerCallback() override
+    {
+        stopTimer();
+        if (!wanted || minimised)
+            return;
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        wanted = false;
+        const auto area = dirty.getIntersection(getLocalBounds());
+        dirty = {};
+        if (!area.isEmpty())
+            repaint(area);
+        // JUCE holds a paint back while the last one is still on its way to the display: try again shortly.
+        if (!platform::ui::WindowPaint::paintPendingAreas(*peer)) {
+            wanted = true;
+            startTimer(kRetryMs);
+        }
+    }
+
+    // Where a change of the layer can show: nothing it holds draws outside the nearest layer above it that clips
+    // to its bounds, so that layer's frame holds both where the change was and where it is now (a scroll, a
+    // move). Without such a layer, or for a layer outside the window (one just taken out of it), all of it.
+    juce::Rectangle<int> areaShowing(const CALayer& layer) const
+    {
+        const CALayer* root = &window.layer();
+        const CALayer* clipping = nullptr;
+        for (const CALayer* above = layer.superlayer(); above != nullptr; above = above->superlayer()) {
+            if (above == root)
+                break;
+            if (clipping == nullptr && above->masksToBounds())
+                clipping = above;
+            if (above->superlayer() == nullptr)
+                return getLocalBounds(); // not in the window
+        }
+        if (&layer != root && layer.superlayer() == nullptr)
+            return getLocalBounds();
+        if (clipping == nullptr)
+            return getLocalBounds();
+        const CGRect r = clipping->convertRectToLayer(clipping->bounds(), root);
+        // Whole points around it (antialiased edges reach into the next pixel).
+        return juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::floor(r.origin.x)) - 1,
+                                                        static_cast<int>(std::floor(r.origin.y)) - 1,
+                                                        static_cast<int>(std::ceil(r.origin.x + r.size.width)) + 1,
+                                                        static_cast<int>(std::ceil(r.origin.y + r.size.height)) + 1)
+            .getIntersection(getLocalBounds());
+    }
+
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+    static constexpr int kRetryMs = 4;
+
     UIWindow& window;
+    bool wanted = false;
+    juce::Rectangle<int> dirty; ///< what the next paint covers
+    bool minimised = false;
+    double lastPaintMs = 0;
 };
 
 // Keeps the window's content (what lies inside the frame: the border and the title bar) in portrait shapes within
@@ -166,6 +265,8 @@ public:
     }
     void minimisationStateChanged(bool minimised) override
     {
+        if (content != nullptr)
+            content->setMinimised(minimised);
         if (isApplicationKeyWindow())
             UIApplication::sharedApplication().windowMinimisedChanged(minimised);
     }
@@ -200,7 +301,12 @@ private:
     }
     void lookAtMinimisedState()
     {
-        if (auto* peer = getPeer(); peer != nullptr && isApplicationKeyWindow())
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        if (content != nullptr)
+            content->setMinimised(peer->isMinimised());
+        if (isApplicationKeyWindow())
             UIApplication::sharedApplication().windowMinimisedChanged(peer->isMinimised());
     }
 
@@ -226,11 +332,12 @@ private:
 class UIWindow::Host
 {
 public:
-    Host(const std::string& title, UIWindow& w) : window(title, w)
+    Host(const std::string& title, UIWindow& w)
+        : window((platform::ui::WindowPaint::keepJucePaintTimerSlow(), title), w)
     {
-        CALayer::setChangeCallback([this] { window.host().repaint(); });
+        CALayer::setLayerChangeCallback([this](const CALayer& layer) { window.host().requestPaint(layer); });
     }
-    ~Host() { CALayer::setChangeCallback(nullptr); }
+    ~Host() { CALayer::setLayerChangeCallback(nullptr); }
 
     HostWindow window;
 };

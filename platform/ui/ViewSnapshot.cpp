@@ -11,13 +11,18 @@ namespace platform::ui
 juce::Image ViewSnapshot::render(UIView& view, double scale)
 {
     view.layoutIfNeeded();
-    const CGRect b = view.bounds();
-    const int w = std::max(1, (int)std::ceil(b.size.width * scale - 1e-9));
-    const int h = std::max(1, (int)std::ceil(b.size.height * scale - 1e-9));
+    return render(view, scale, view.bounds());
+}
+
+juce::Image ViewSnapshot::render(UIView& view, double scale, const CGRect& area)
+{
+    view.layoutIfNeeded();
+    const int w = std::max(1, (int)std::ceil(area.size.width * scale - 1e-9));
+    const int h = std::max(1, (int)std::ceil(area.size.height * scale - 1e-9));
     juce::Image image(juce::Image::ARGB, w, h, true);
     {
         CGContext context(image, scale);
-        context.translateCTM(-b.origin.x, -b.origin.y);
+        context.translateCTM(-area.origin.x, -area.origin.y);
         view.layer().renderInContext(context);
     }
     return image;

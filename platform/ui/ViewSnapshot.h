@@ -17,6 +17,9 @@ public:
     /// The view's bounds rendered at `scale` pixels per point (the view is laid out first); transparent where
     /// nothing is drawn.
     static juce::Image render(UIView& view, double scale);
+    /// Only the part `area` of the view's bounds (whole points), rendered the same way: a window repaints what
+    /// changed without drawing all of itself.
+    static juce::Image render(UIView& view, double scale, const CGRect& area);
     /// Renders and writes a PNG; false when the file cannot be written.
     static bool writePNG(UIView& view, double scale, const std::filesystem::path& file);
     static bool writePNG(const juce::Image& image, const std::filesystem::path& file);

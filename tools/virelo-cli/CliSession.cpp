@@ -42,6 +42,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -53,23 +55,48 @@ constexpr int kSecondLookDelayMs = 300;
 /// Set on the bus thread by the desktop's Quit.
 std::atomic<bool> quitRequested{false};
 
-/// Runs JUCE's message loop, which sleeps until a message or a timer is due, until done() holds (looked at every
-/// 20 ms and after each song change).
-class LoopStopper : public juce::Timer
+/// Runs JUCE's message loop, which sleeps until a message, a timer or the wake-up pipe is due, until done() holds.
+/// done() is looked at after each of the host's notifications (its timer posts one every tick while anything
+/// plays or moves, and every change of status or song posts one) and after each signal or cliWakeUp(); a paused
+/// player sleeps.
+class LoopStopper
 {
 public:
-    explicit LoopStopper(std::function<bool()> isDone) : done(std::move(isDone)) { startTimer(20); }
-    ~LoopStopper() override { stopTimer(); }
-    void timerCallback() override
+    explicit LoopStopper(std::function<bool()> isDone) : done(std::move(isDone))
     {
-        if (done()) {
-            stopTimer();
+        platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+        for (const char* name : {VRLHost::curTimeChangedNotification, VRLHost::playerStatusChangedNotification,
+                                 VRLHost::curPlayTrackChangedNotification})
+            observers.emplace_back(
+                center, center.addObserver(name, [this](const std::string&, const void*,
+                                                        const platform::NotificationCenter::UserInfo&) { check(); }));
+        wakeFd = cliWakeUpFd();
+        if (wakeFd >= 0)
+            juce::LinuxEventLoop::registerFdCallback(wakeFd, [this](int fd) {
+                char bytes[64];
+                while (::read(fd, bytes, sizeof bytes) > 0) {
+                }
+                check();
+            });
+    }
+    ~LoopStopper()
+    {
+        if (wakeFd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(wakeFd);
+    }
+    void check()
+    {
+        if (!stopped && done()) {
+            stopped = true;
             juce::MessageManager::getInstance()->stopDispatchLoop();
         }
     }
 
 private:
     std::function<bool()> done;
+    std::vector<platform::ScopedObserver> observers;
+    int wakeFd = -1;
+    bool stopped = false;
 };
 
 void runMainLoopUntil(std::function<bool()> done)
@@ -77,6 +104,8 @@ void runMainLoopUntil(std::function<bool()> done)
     if (done())
         return;
     LoopStopper stopper(std::move(done));
+    // Something may have changed between the first look and the observers.
+    stopper.check();
     juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
@@ -455,7 +484,10 @@ int CliSession::runPlay()
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
-        center->setQuitHandler([] { quitRequested.store(true); });
+        center->setQuitHandler([] {
+            quitRequested.store(true);
+            cliWakeUp();
+        });
         center->setVolumeWritable(true);
     }
     const auto remoteToken = platform::RemoteCommandCenter::shared().beginReceivingRemoteControlEvents(

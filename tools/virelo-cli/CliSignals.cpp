@@ -3,17 +3,35 @@
 #include "tools/virelo-cli/CliOptions.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
 
 std::atomic<int> receivedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "written in a signal handler");
+// The wake-up pipe, made once and kept to the end of the process (both ends non-blocking: a full pipe is awake).
+std::atomic<int> wakeRead{-1};
+std::atomic<int> wakeWrite{-1};
+
+void writeWakeUp()
+{
+    const int fd = wakeWrite.load();
+    if (fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+}
 
 extern "C" void onSignal(int signal)
 {
+    const int savedErrno = errno;
     receivedSignal.store(signal);
+    writeWakeUp(); // write() is async-signal-safe
+    errno = savedErrno;
 }
 
 void setHandler(void (*handler)(int))
@@ -30,7 +48,24 @@ void setHandler(void (*handler)(int))
 
 void installCliSignalHandlers()
 {
+    if (wakeRead.load() < 0) {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead.store(fds[0]);
+            wakeWrite.store(fds[1]);
+        }
+    }
     setHandler(onSignal);
+}
+
+int cliWakeUpFd()
+{
+    return wakeRead.load();
+}
+
+void cliWakeUp()
+{
+    writeWakeUp();
 }
 
 int cliReceivedSignal()

@@ -8,6 +8,13 @@ void installCliSignalHandlers();
 /// The signal caught last, 0 when none came.
 int cliReceivedSignal();
 
+/// The read end of a pipe that becomes readable when a signal is caught or cliWakeUp is called, so that a loop
+/// sleeping until something happens can wait on it; -1 when no pipe could be made. Made by
+/// installCliSignalHandlers.
+int cliWakeUpFd();
+/// Makes cliWakeUpFd readable (any thread).
+void cliWakeUp();
+
 /// The exit status of a run that ended with `status`. Called last, when everything is torn down: SIGINT and SIGTERM
 /// get their default action back first (one that comes from then on ends the program at once), then a signal
 /// caught at any time before turns a success into 128 plus its number. A failure's own status stays.

@@ -208,6 +208,7 @@ void CAudioFilePlayerBase::play()
     if (s == kFastForward || s == kRewind)
         locate(getPosition());
     setState(kPlaying);
+    wake();
 }
 
 void CAudioFilePlayerBase::stop()
@@ -236,6 +237,7 @@ void CAudioFilePlayerBase::fastForward()
     resetScanCounters();
     locate(target);
     setState(kFastForward);
+    wake();
 }
 
 void CAudioFilePlayerBase::resetScanCounters()
@@ -257,6 +259,7 @@ void CAudioFilePlayerBase::rewind()
     resetScanCounters();
     locate(getPosition() - 3.0);
     setState(kRewind);
+    wake();
 }
 
 void CAudioFilePlayerBase::auditionForward()
@@ -269,6 +272,7 @@ void CAudioFilePlayerBase::auditionForward()
     auditionRemaining.store(static_cast<uint64_t>(outputRate.load(std::memory_order_relaxed) * length),
                             std::memory_order_relaxed);
     setState(kAuditionForward);
+    wake();
 }
 
 void CAudioFilePlayerBase::auditionBackward()
@@ -282,6 +286,7 @@ void CAudioFilePlayerBase::auditionBackward()
                                          : 0,
                             std::memory_order_relaxed);
     setState(kAuditionBackward);
+    wake();
 }
 
 double CAudioFilePlayerBase::setPositionPercent(double percent)
@@ -601,6 +606,23 @@ int32_t CAudioFilePlayerBase::stepScanInput(CAudioPlayerInput* current)
         scanFillCounter.fetch_sub(static_cast<uint64_t>(rate * 0.5), std::memory_order_relaxed);
     }
     return s;
+}
+
+void CAudioFilePlayerBase::idleWait()
+{
+    if (isTransportAtRest()) {
+        restWaits.fetch_add(1, std::memory_order_relaxed);
+        waitForWake(kRestWaitMs);
+    } else {
+        idlePolls.fetch_add(1, std::memory_order_relaxed);
+        sleep(kIdleWaitMs);
+    }
+}
+
+bool CAudioFilePlayerBase::isTransportAtRest()
+{
+    return getState() == kStopped && auditionForwardEnds.load(std::memory_order_acquire) == 0 &&
+           auditionBackwardEnds.load(std::memory_order_acquire) == 0;
 }
 
 void CAudioFilePlayerBase::waitWhileInputPrepares()

@@ -39,6 +39,9 @@ public:
     static constexpr int kStopTimeoutMs = 5000;
     /// How long the player thread waits when it has nothing to do, and so how soon it sees a request.
     static constexpr int kIdleWaitMs = 10;
+    /// How long a player at rest (stopped or paused, with nothing left to buffer) waits before it looks again by
+    /// itself; the transport operations wake it at once.
+    static constexpr int kRestWaitMs = 500;
 
     /// channels: 0 and 1 stay, anything larger becomes 2.
     CAudioFilePlayerBase(int channels, VRLPlayerListener* playerListener);
@@ -170,6 +173,19 @@ protected:
     void joinThreadWithoutInput();
     /// Under renderLock with the thread stopped: what a new output rate changes on the render side.
     virtual void applyOutputRate(float rate);
+    /// Player thread, with nothing to buffer: while the transport is at rest it waits for a transport operation
+    /// (at most kRestWaitMs), so a paused player costs nothing; otherwise it looks again after kIdleWaitMs.
+    void idleWait();
+    /// Stopped, with no work posted by the render thread: nothing will happen until a transport operation.
+    virtual bool isTransportAtRest();
+
+public:
+    /// How often the player thread, with nothing to buffer, looked again after kIdleWaitMs, and how often it
+    /// rested instead (tests).
+    uint64_t getIdlePollCount() const { return idlePolls.load(std::memory_order_relaxed); }
+    uint64_t getRestWaitCount() const { return restWaits.load(std::memory_order_relaxed); }
+
+protected:
     /// Player thread, at the start of its body: waits while the input prepares (or until asked to stop).
     void waitWhileInputPrepares();
     /// Player thread, under inputLock, before a fill: in a scan, moves the input 3 s on (fast-forward) or back
@@ -217,6 +233,8 @@ protected:
     std::recursive_mutex renderLock;
 
     // Render -> player thread: audition ends waiting to be carried out (counts, so none is lost).
+    std::atomic<uint64_t> idlePolls{0};
+    std::atomic<uint64_t> restWaits{0};
     std::atomic<uint32_t> auditionForwardEnds{0};
     std::atomic<uint32_t> auditionBackwardEnds{0};
 

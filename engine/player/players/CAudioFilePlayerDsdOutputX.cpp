@@ -158,7 +158,7 @@ void CAudioFilePlayerDsdOutputX::run()
             // Whole units, as the render side reads them: an empty ring of 32-bit units (a PCM source) still
             // counts three readable bytes.
             if (ring->getAvailableSamples() > 0 || tail) {
-                sleep(kIdleWaitMs);
+                idleWait();
                 continue;
             }
             if (!allChannelsMutedDirect()) {
@@ -176,10 +176,10 @@ void CAudioFilePlayerDsdOutputX::run()
                 produceTailBlock();
             } else {
                 prefilling.store(false, std::memory_order_release);
-                sleep(kIdleWaitMs);
+                idleWait();
             }
         } else {
-            sleep(kIdleWaitMs);
+            idleWait(); // the ring is full
         }
     }
     flushRing();
@@ -321,6 +321,7 @@ void CAudioFilePlayerDsdOutputX::play()
     dsdControl->setMuteNow(true);
     makeRoom(1);
     statusPool.pushPlay(0);
+    wake();
 }
 
 void CAudioFilePlayerDsdOutputX::stop()
@@ -355,6 +356,7 @@ double CAudioFilePlayerDsdOutputX::locate(double seconds)
         }
     }
     locateTarget.store(-1.0, std::memory_order_relaxed);
+    wake();
     return getPosition();
 }
 
@@ -370,6 +372,7 @@ void CAudioFilePlayerDsdOutputX::fastForward()
     locateNow(target);
     setState(kFastForward);
     dsdControl->setMuteNow(false);
+    wake();
 }
 
 void CAudioFilePlayerDsdOutputX::rewind()
@@ -384,6 +387,7 @@ void CAudioFilePlayerDsdOutputX::rewind()
     locateNow(target);
     setState(kRewind);
     dsdControl->setMuteNow(false);
+    wake();
 }
 
 void CAudioFilePlayerDsdOutputX::auditionForward()
@@ -401,6 +405,7 @@ void CAudioFilePlayerDsdOutputX::auditionForward()
     resetPool(false);
     statusPool.pushPlay(0);
     setState(kAuditionForwardRequested);
+    wake();
 }
 
 void CAudioFilePlayerDsdOutputX::auditionBackward()
@@ -419,6 +424,7 @@ void CAudioFilePlayerDsdOutputX::auditionBackward()
     statusPool.pushPlay(0);
     setState(kAuditionBackwardRequested);
     locateTarget.store(-1.0, std::memory_order_relaxed);
+    wake();
 }
 
 void CAudioFilePlayerDsdOutputX::detachInput()
@@ -540,6 +546,14 @@ bool CAudioFilePlayerDsdOutputX::isInputExhausted()
 bool CAudioFilePlayerDsdOutputX::isChannelOverloaded(int channel)
 {
     return switchedOutput->isChannelOverloaded(channel);
+}
+
+bool CAudioFilePlayerDsdOutputX::isTransportAtRest()
+{
+    // The pool's requests are the render thread's; what it posts back for this thread keeps it looking.
+    return CAudioFilePlayerBase::isTransportAtRest() && playerDidStopRequests.load(std::memory_order_acquire) == 0 &&
+           transportStoppedRequests.load(std::memory_order_acquire) == 0 &&
+           seekRequestSerial.load(std::memory_order_acquire) == seekDoneSerial.load(std::memory_order_acquire);
 }
 
 bool CAudioFilePlayerDsdOutputX::isActive()

@@ -99,6 +99,7 @@ protected:
     void drainStatusPool(int64_t n);
     /// Player thread: the seek, the events and the pool changes that the render thread posted.
     void serviceRenderRequests() override;
+    bool isTransportAtRest() override;
     void clearRenderRequests() override;
     void applyOutputRate(float rate) override;
     /// Under poolLock: the pool changes the render thread posted (audition ends), done before any other

@@ -89,6 +89,7 @@ double CAudioFilePlayerPcmOutputX::locate(double seconds)
         }
     }
     locateTarget.store(-1.0, std::memory_order_relaxed);
+    wake(); // the ring starts again from the new position
     return getPosition();
 }
 
@@ -384,7 +385,7 @@ void CAudioFilePlayerPcmOutputX::run()
             }
             if (ring->getReadableSamples() > 0 || outputOwed.load(std::memory_order_acquire)) {
                 prefilling.store(false, std::memory_order_release);
-                sleep(kIdleWaitMs);
+                idleWait();
                 continue;
             }
             dropInputAtEndOfData();
@@ -398,10 +399,10 @@ void CAudioFilePlayerPcmOutputX::run()
                 drainConverter(); // the song's end, still in the converter
             } else {
                 prefilling.store(false, std::memory_order_release); // nothing more will come: play out the rest
-                sleep(kIdleWaitMs);
+                idleWait();
             }
         } else {
-            sleep(kIdleWaitMs);
+            idleWait(); // the ring is full
         }
     }
     flushRing();

@@ -108,6 +108,29 @@ void CThread::sleep(int ms)
     }
 }
 
+void CThread::waitForWake(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (!isCurrentThread()) {
+        sleep(ms);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(wakeMutex);
+    wakeCondition.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return wakeRequested || stopRequested.load(std::memory_order_acquire); });
+    wakeRequested = false;
+}
+
+void CThread::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        wakeRequested = true;
+    }
+    wakeCondition.notify_all();
+}
+
 bool CThread::isCurrentThread() const
 {
     // The thread publishes its own id while its body runs, so no other thread's view of handle is needed.

@@ -33,6 +33,11 @@ public:
     /// Suspends the calling thread for ms milliseconds; on this object's own thread it returns early once a
     /// stop is requested.
     void sleep(int ms);
+    /// On this object's own thread: waits until wake() is called, a stop is requested or ms milliseconds pass
+    /// (a wake() that came since the last wait ends it at once). Elsewhere it sleeps like sleep().
+    void waitForWake(int ms);
+    /// Ends the thread's current or next waitForWake (any thread but a real-time one: it takes a mutex).
+    void wake();
     bool threadShouldExit() const { return stopRequested.load(std::memory_order_acquire); }
     bool isThreadRunning() const { return running.load(std::memory_order_acquire); }
     /// True when called on this object's thread.
@@ -57,5 +62,6 @@ private:
     std::atomic<int> lastPriorityResult{0};
     std::atomic<pthread_t> threadId{}; // set by the thread itself while its body runs
     std::mutex wakeMutex;
-    std::condition_variable wakeCondition; // stop requested, or the body returned
+    std::condition_variable wakeCondition; // stop requested, wake(), or the body returned
+    bool wakeRequested = false;            // wakeMutex
 };

@@ -247,6 +247,39 @@ TEST_F(AutoScrollLabel, FrameChangeWhileScrollingRestartsAfterANewPause)
     EXPECT_NEAR(shownOffset(*label), 32, 1) << "1 s into a 10 s scroll over 320 points";
 }
 
+// Held still (nothing plays, or the label is off screen) the label shows the start of its text and keeps nothing on
+// the animation clock, so no frame runs for it; let go, it pauses and scrolls again; a new text while held stays.
+TEST_F(AutoScrollLabel, HeldStillItRunsNothingAndLetGoItLoopsAgain)
+{
+    AnimationClock& clock = AnimationClock::shared();
+    auto label = makeLabel(300);
+    const size_t before = clock.callbackCount();
+    label->setText(kLongText);
+    EXPECT_GT(clock.callbackCount(), before) << "a scrolling label runs on the clock";
+    advance(1.5 + 3);
+    ASSERT_TRUE(label->scrolling());
+
+    label->setHeldStill(true);
+    EXPECT_TRUE(label->isHeldStill());
+    EXPECT_FALSE(label->scrolling());
+    EXPECT_EQ(clock.callbackCount(), before) << "nothing is left on the clock";
+    EXPECT_EQ(shownOffset(*label), 0);
+    EXPECT_EQ(maskStops(*label), (std::vector<CGFloat>{0, 0, 1 - 3.0 / 200, 1})) << "the still look";
+    advance(20);
+    EXPECT_EQ(shownOffset(*label), 0);
+    label->setText(kLongText + " again");
+    label->scrollLabelIfNeeded();
+    EXPECT_EQ(clock.callbackCount(), before) << "a new text while held starts nothing";
+
+    label->setHeldStill(false);
+    advance(1.4);
+    EXPECT_FALSE(label->scrolling()) << "the pause first";
+    EXPECT_EQ(shownOffset(*label), 0);
+    advance(0.1 + 1);
+    EXPECT_TRUE(label->scrolling());
+    EXPECT_GT(shownOffset(*label), 20);
+}
+
 TEST_F(AutoScrollLabel, OrientationChangeRestartsOnlyWhenObserving)
 {
     auto label = makeLabel(300);

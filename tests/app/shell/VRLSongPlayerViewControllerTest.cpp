@@ -216,6 +216,43 @@ TEST_F(PlayerScreen, PlayButtonTogglesAndShowsTheState)
     EXPECT_TRUE(sameImage(screen.playButton()->backgroundImageForState(UIControlStateNormal), "PlayButtonOff"));
 }
 
+// The screen at rest runs nothing: paused, its 2 s device check is off and its title and album lines are held
+// still; playing, both run; the window minimised or the screen gone, they stop again.
+TEST_F(PlayerScreen, TheDeviceCheckAndTheScrollingLinesRunOnlyWhilePlayingOnScreen)
+{
+    auto& screen = show(0);
+    auto atRest = [&] {
+        return !screen.isInMotion() && !screen.isDeviceCheckTimerRunning() && screen.songTitleLabel()->isHeldStill() &&
+               screen.songAlbumLabel()->isHeldStill();
+    };
+    EXPECT_TRUE(atRest()) << "loaded paused";
+    host->setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return screen.isPlayingShown(); }));
+    EXPECT_TRUE(screen.isInMotion());
+    EXPECT_TRUE(screen.isDeviceCheckTimerRunning());
+    EXPECT_FALSE(screen.songTitleLabel()->isHeldStill());
+    EXPECT_FALSE(screen.songAlbumLabel()->isHeldStill());
+
+    UIApplication& app = UIApplication::sharedApplication();
+    app.windowMinimisedChanged(true);
+    EXPECT_TRUE(atRest()) << "minimised, nothing is seen";
+    app.windowMinimisedChanged(false);
+    EXPECT_TRUE(screen.isDeviceCheckTimerRunning()) << "shown again while playing";
+    EXPECT_FALSE(screen.songTitleLabel()->isHeldStill());
+
+    host->setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(pumpUntil([&] { return !screen.isPlayingShown(); }));
+    EXPECT_TRUE(atRest()) << "paused";
+
+    host->setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return screen.isInMotion(); }));
+    window->setRootViewController(nullptr); // the screen disappears while the song plays on
+    EXPECT_TRUE(atRest()) << "off screen";
+    window->setRootViewController(player);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(screen.isDeviceCheckTimerRunning()) << "back on screen while playing";
+}
+
 TEST_F(PlayerScreen, FastForwardAndRewindMoveThroughTheListOutsideAuditions)
 {
     auto& screen = show(0);

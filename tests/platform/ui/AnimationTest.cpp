@@ -607,6 +607,25 @@ TEST_F(Animation, LayerDestroyedMidAnimationStillTellsItsDelegate)
     EXPECT_EQ(log.size(), 1u);
 }
 
+// The window repaints only where a change can show, from the layer it is told of: on every frame that is the
+// animated layer itself, in its tree, never the presentation copy being filled in (which belongs to no tree).
+TEST_F(Animation, TheLayerChangeCallbackNamesTheAnimatedLayerNeverItsPresentationCopy)
+{
+    auto view = UIView::create(CGRectMake(0, 0, 100, 10));
+    auto bar = std::make_shared<ValueLayer>();
+    bar->setFrame(view->bounds());
+    view->layer().addSublayer(bar);
+    bar->value = 0.8;
+    bar->addAnimation(*valueMove(0.2, 0.8), "valueMove");
+    std::vector<const CALayer*> told;
+    CALayer::setLayerChangeCallback([&](const CALayer& layer) { told.push_back(&layer); });
+    advance(kFrame * 3);
+    CALayer::setLayerChangeCallback(nullptr);
+    ASSERT_FALSE(told.empty()) << "every frame asks for a repaint";
+    for (const CALayer* layer : told)
+        EXPECT_EQ(layer, bar.get());
+}
+
 TEST_F(Animation, CustomPropertyIsRedrawnWithEachFramesValue)
 {
     auto view = UIView::create(CGRectMake(0, 0, 100, 10));

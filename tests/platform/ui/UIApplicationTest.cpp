@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -123,6 +124,25 @@ TEST_F(UIApplicationTest, RemoteControlEventsFlag)
     EXPECT_TRUE(app.isReceivingRemoteControlEvents());
     app.endReceivingRemoteControlEvents();
     EXPECT_FALSE(app.isReceivingRemoteControlEvents());
+}
+
+// The loop sleeps until something is due rather than looking every millisecond: a terminate() from another
+// thread, later, still ends it at once through the message it posts, and a block queued after a delay runs.
+TEST_F(UIApplicationTest, TheLoopWaitsForEventsAndATerminateFromAnotherThreadEndsIt)
+{
+    std::atomic<bool> delayedRan{false};
+    delegate->onLaunch = [&delayedRan] {
+        dispatch::mainQueue().after(0.05, [&delayedRan] {
+            delayedRan.store(true);
+            dispatch::globalQueue().after(0.05, [] { UIApplication::sharedApplication().terminate(); });
+        });
+    };
+    char arg0[] = "virelo";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(UIApplicationMain(1, argv, delegate), 0);
+    EXPECT_TRUE(delayedRan.load());
+    const std::vector<std::string> expected = {"launch", "terminate"};
+    EXPECT_EQ(delegate->calls, expected);
 }
 
 struct SignalCase {

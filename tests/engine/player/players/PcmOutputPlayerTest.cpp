@@ -268,6 +268,26 @@ TEST_F(PcmPlayer, AStopIsMutedOnceItsFadeOutPlayedAndANewStreamDropsAFadeOutNotP
     EXPECT_EQ(rampErrors(r, 0, 2048, 319725, 0), 0) << "the new stream is the music from 7.25 s, faded in";
 }
 
+// Paused with its ring full, the player thread rests until a transport operation instead of looking again every
+// few milliseconds, so a paused player costs nothing; play sets it going again, and not a frame is lost or repeated.
+TEST_F(PcmPlayer, APausedPlayerRestsUntilPlayWakesIt)
+{
+    attach(PlayerTestInput::Spec().withTracks({441000}));
+    player->play();
+    PcmRenderer r(*player, 2, 441);
+    r.renderFrames(441 * 20);
+    player->stop();
+    ASSERT_TRUE(waitFor([&] { return player->getRestWaitCount() > 0; })) << "the paused player never rested";
+    const uint64_t polls = player->getIdlePollCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // twenty looks, if it still looked every 10 ms
+    EXPECT_EQ(player->getIdlePollCount(), polls) << "at rest the player thread does not look again by itself";
+
+    player->play();
+    EXPECT_TRUE(waitFor([&] { return player->getIdlePollCount() > polls; })) << "playing, it looks again";
+    r.renderFrames(44100);
+    EXPECT_EQ(rampErrors(r, 0, r.keptFrames(), 0, 441 * 20), 0) << "it goes on where it paused";
+}
+
 TEST_F(PcmPlayer, FastForwardSkipsThreeSecondsPerHalfSecondPlayed)
 {
     attach(PlayerTestInput::Spec().withTracks({44100 * 60}));

@@ -64,6 +64,49 @@ TEST(Thread, SleepOnTheThreadWakesWhenAStopIsRequested)
     EXPECT_LT(msSince(before), 1000.0);
 }
 
+// A player at rest waits for a transport operation rather than looking again and again: the wait ends at the wake,
+// long before its limit; a wake that came first ends the next wait at once, and once only; a stop ends it too.
+TEST(Thread, WaitForWakeEndsAtTheWakeAndAWakeThatCameFirstEndsTheNextWaitOnce)
+{
+    std::atomic<bool> waiting{false}, woken{false};
+    TestThread t([&](TestThread& self) {
+        waiting.store(true);
+        self.waitForWake(60000);
+        woken.store(true);
+    });
+    t.startThread(3);
+    while (!waiting.load())
+        std::this_thread::yield();
+    t.wake();
+    const auto before = Clock::now();
+    while (!woken.load() && msSince(before) < 30000)
+        std::this_thread::yield();
+    EXPECT_TRUE(woken.load()) << "the wake ended the wait";
+    EXPECT_TRUE(t.stopThread(5000));
+
+    std::atomic<bool> go{false}, firstReturned{false}, secondReturned{false};
+    TestThread u([&](TestThread& self) {
+        while (!go.load())
+            std::this_thread::yield();
+        self.waitForWake(60000); // the wake came before this wait
+        firstReturned.store(true);
+        self.waitForWake(60000); // no wake for this one: only the stop ends it
+        secondReturned.store(true);
+    });
+    u.startThread(3);
+    u.wake();
+    go.store(true);
+    const auto started = Clock::now();
+    while (!firstReturned.load() && msSince(started) < 30000)
+        std::this_thread::yield();
+    EXPECT_TRUE(firstReturned.load()) << "the earlier wake ended the first wait";
+    EXPECT_FALSE(secondReturned.load()) << "one wake ends one wait";
+    const auto stopping = Clock::now();
+    EXPECT_TRUE(u.stopThread(5000));
+    EXPECT_TRUE(secondReturned.load());
+    EXPECT_LT(msSince(stopping), 5000.0) << "a stop ends the wait";
+}
+
 TEST(Thread, ABodyThatIgnoresTheFlagIsJoinedLateNotCancelled)
 {
     std::atomic<bool> finished{false};

@@ -1,0 +1,30 @@
+#pragma once
+// Paints a window's pending areas at once, as JUCE's own paint timer does on each tick: first the paints that the
+// X server has finished are taken in, then whatever is marked is drawn, unless a paint is still on its way to the
+// display. Lets the window paint when something changed rather than on a timer (UIWindow). Main thread only.
+namespace juce
+{
+class ComponentPeer;
+}
+
+namespace platform::ui::WindowPaint
+{
+
+/// Draws the peer's marked areas now; returns false when a paint still on its way held them back (try again
+/// shortly: JUCE draws into the image the display is still reading only once it is done).
+bool paintPendingAreas(juce::ComponentPeer& peer);
+
+/// Draws the marked areas of every window (JUCE's own dialogs and menus too).
+void paintAllPendingAreas();
+
+/// JUCE paints each window from a timer at the display's refresh rate, whether anything changed or not. A run loop
+/// that calls paintAllPendingAreas after each event takes that over: from then on JUCE's timer runs at a rare
+/// fallback rate for the windows made afterwards (and for the others from their next move), so that windows at
+/// rest wake nothing. Only for the program's own loop (UIApplication::main, which gives it back when it ends);
+/// elsewhere JUCE paints as usual. Touches nothing of JUCE itself.
+void takeOverPainting(bool taken);
+/// Applies the fallback rate when painting is taken over: before a window is made, and again when it moves (after
+/// a change of displays JUCE reads the real rate anew). JUCE's message manager must exist.
+void keepJucePaintTimerSlow();
+
+} // namespace platform::ui::WindowPaint
