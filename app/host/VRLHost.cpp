@@ -289,6 +289,16 @@ double VRLHost::currentSongSampleRate()
     return trackInfo != nullptr ? static_cast<double>(trackInfo->sampleRate) : 0.0;
 }
 
+double VRLHost::currentSongDuration()
+{
+    const double listed = VRLSongInfo(currentSong).playbackDuration();
+    if (listed > 0 || trackInfo == nullptr)
+        return listed;
+    // The song plays on from its open file, whose length the player knows.
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    return player->trackLength(player->getCurrentTrack());
+}
+
 void VRLHost::revalidateCurrentSong()
 {
     if (currentSong.isiPodLibrary)
@@ -1461,8 +1471,9 @@ void VRLHost::updateNowPlayingInfo()
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
     const bool playing = playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play;
-    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), playing, nowPlayingVolume(),
-                      trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), trackInfo != nullptr);
+    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), currentSongDuration(), playing,
+                      nowPlayingVolume(), trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(),
+                      trackInfo != nullptr);
 }
 
 double VRLHost::nowPlayingVolume() const

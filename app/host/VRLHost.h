@@ -156,6 +156,10 @@ public:
     int32_t getCurrentTrack() const { return currentTrack; }
     /// The sample rate of the loaded song in Hz (0 when none).
     double currentSongSampleRate() override;
+    /// The length of the current song in seconds, as the screens and the desktop show it: what its library lists,
+    /// else, for a loaded song that its library no longer lists (its file was deleted while it plays), the length
+    /// of the file the current player plays; 0 when neither knows one. Main thread.
+    double currentSongDuration();
     /// The error text of the last play request that found no device to open (empty when it found one).
     const std::string& getLastDeviceError() const { return lastDeviceError; }
 
