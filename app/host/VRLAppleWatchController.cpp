@@ -273,7 +273,7 @@ void VRLAppleWatchController::addCurrentSongTitle(Remote& remote, Dictionary& re
 {
     if (!isPlayable())
         return;
-    VRLSongInfo info(VRLHost::getInstance()->getCurrentSongIdentifier());
+    const VRLSongInfo info = VRLHost::getInstance()->currentSongInfo();
     remote.songTitle = info.title();
     remote.artistName = info.validatedArtist();
     reply["songTitle"] = PropertyValue(remote.songTitle);
@@ -526,7 +526,7 @@ void VRLAppleWatchController::hostCurrentTrackDidChange()
     if (host == nullptr)
         return;
     const VRLSongIdentifier current = host->getCurrentSongIdentifier();
-    VRLSongInfo info(current);
+    const VRLSongInfo info = host->currentSongInfo();
     const std::string title = info.title();
     const std::string artist = info.validatedArtist();
     for (auto& [id, remote] : remotes) {

@@ -289,12 +289,29 @@ double VRLHost::currentSongSampleRate()
     return trackInfo != nullptr ? static_cast<double>(trackInfo->sampleRate) : 0.0;
 }
 
+VRLSongInfo VRLHost::currentSongInfo()
+{
+    VRLSongInfo now(getCurrentSongIdentifier());
+    const bool listed = currentSong.isiPodLibrary ? now.mediaItem() != nullptr : now.songPropertyHiRes() != nullptr;
+    if (listed || trackInfo == nullptr || currentSongListed == nullptr)
+        return now;
+    // The song plays on from its open file: it is still the song that was loaded.
+    return *currentSongListed;
+}
+
+void VRLHost::songBecameCurrent()
+{
+    currentSongListed = std::make_unique<VRLSongInfo>(currentSong);
+}
+
 double VRLHost::currentSongDuration()
 {
-    const double listed = VRLSongInfo(currentSong).playbackDuration();
-    if (listed > 0 || trackInfo == nullptr)
+    if (trackInfo == nullptr)
+        return VRLSongInfo(currentSong).playbackDuration();
+    const double listed = currentSongInfo().playbackDuration();
+    if (listed > 0)
         return listed;
-    // The song plays on from its open file, whose length the player knows.
+    // Not listed even when it was loaded: the length of the open file, which the player knows.
     CAudioFilePlayerBase* player = getCurrentPlayer();
     return player->trackLength(player->getCurrentTrack());
 }
@@ -375,6 +392,7 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHo
     trackInfo = std::move(loaded.info);
     if (!loaded.opened)
         return false;
+    songBecameCurrent();
 
     stopPlayerAndWait(true);
     const bool result = attachLoadedSong(getCurrentPlayer());
@@ -579,6 +597,7 @@ bool VRLHost::becomeTrack(int track)
     if (entry < 0)
         return false;
     currentSong = playList.songs()[static_cast<size_t>(entry)];
+    songBecameCurrent();
     playList.setCurrentEntry(entry);
     currentTrack = track;
     // Outside list order the file moved to is now the whole song: the reads end with it.
@@ -1471,9 +1490,10 @@ void VRLHost::updateNowPlayingInfo()
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
     const bool playing = playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play;
-    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), currentSongDuration(), playing,
-                      nowPlayingVolume(), trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(),
-                      trackInfo != nullptr);
+    // With nothing loaded, the song named last as its library lists it.
+    const VRLSongInfo song = trackInfo != nullptr ? currentSongInfo() : VRLSongInfo(currentSong);
+    nowPlaying.update(song, getCurrentPlayer()->getPosition(), currentSongDuration(), playing, nowPlayingVolume(),
+                      trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), trackInfo != nullptr);
 }
 
 double VRLHost::nowPlayingVolume() const

@@ -42,6 +42,7 @@
 class CAudioFilePlayerBase;
 class CAudioFilePlayerPcmOutputX;
 class CGaplessSongRead;
+class VRLSongInfo;
 namespace Melvane
 {
 class TrackInfo;
@@ -156,9 +157,14 @@ public:
     int32_t getCurrentTrack() const { return currentTrack; }
     /// The sample rate of the loaded song in Hz (0 when none).
     double currentSongSampleRate() override;
-    /// The length of the current song in seconds, as the screens and the desktop show it: what its library lists,
-    /// else, for a loaded song that its library no longer lists (its file was deleted while it plays), the length
-    /// of the file the current player plays; 0 when neither knows one. Main thread.
+    /// The information of the current song as the screens, the desktop and the watch show it: what its library
+    /// lists, else, for a loaded song that its library no longer lists (its file was deleted while it plays), what
+    /// the library listed when the song became current. Unresolved (empty texts) when nothing is loaded. Main
+    /// thread.
+    VRLSongInfo currentSongInfo();
+    /// The length of the current song in seconds, as the screens and the desktop show it: its length in
+    /// currentSongInfo, else the length of the file the current player plays; 0 when neither knows one. Main
+    /// thread.
     double currentSongDuration();
     /// The error text of the last play request that found no device to open (empty when it found one).
     const std::string& getLastDeviceError() const { return lastDeviceError; }
@@ -282,6 +288,8 @@ private:
     void trackDidChange();
     /// Makes file `track` of the loaded song the current one (its list entry the current song) and announces it.
     bool becomeTrack(int track);
+    /// Keeps what the library lists of the song that just became current (currentSongInfo).
+    void songBecameCurrent();
     /// Player thread: hands an event to the main thread once (while one is on its way, later ones are dropped).
     void handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t));
     /// The current player is within an announcement's reach of the end of its track (so an announcement of the
@@ -338,6 +346,8 @@ private:
     /// stands; before it (a launch whose resume waits for the library) the stored playback is left as it is.
     bool playbackTaken = false;
     VRLSongIdentifier currentSong;
+    /// The current song's information as its library listed it when the song became current (null when none).
+    std::unique_ptr<VRLSongInfo> currentSongListed;
     std::vector<std::string> songFiles;
     int32_t currentTrack = 0;
     std::vector<double> hardwareSampleRates;

@@ -21,10 +21,9 @@ double VRLHostNowPlaying::volumeFor(bool masterVolumeEnabled, float masterVolume
     return masterVolumeEnabled ? VRLRemoteControlEventHandler::volumeForMasterVolume(masterVolumeDb) : 1.0;
 }
 
-void VRLHostNowPlaying::update(const VRLSongIdentifier& song, double position, double duration, bool playing,
-                               double volume, const std::string& artworkFile, bool loaded)
+void VRLHostNowPlaying::update(const VRLSongInfo& info, double position, double duration, bool playing, double volume,
+                               const std::string& artworkFile, bool loaded)
 {
-    const VRLSongInfo info(song);
     VRLNowPlayingInfoManager* nowPlaying = manager();
     nowPlaying->setTitle(info.title());
     nowPlaying->setArtist(info.validatedArtist());
@@ -33,7 +32,7 @@ void VRLHostNowPlaying::update(const VRLSongIdentifier& song, double position, d
     nowPlaying->setTotalTime(duration);
     nowPlaying->setRate(playing ? 1.0 : 0.0);
     nowPlaying->setVolume(volume);
-    requestArtwork(artworkFile, song, loaded);
+    requestArtwork(artworkFile, info.songInfo(), loaded);
 }
 
 void VRLHostNowPlaying::publishVolume(double volume)

@@ -164,7 +164,7 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
         nav->setNavigationBarHidden(true, animated);
     addObserver();
     if (VRLHost* h = host()) {
-        info.setSongInfo(h->getCurrentSongIdentifier());
+        info = h->currentSongInfo();
         transportPart.setPlayingShown(h->getPlayerStatus() == VRLPlayerStatus::Play);
     }
     onScreen = true;
@@ -306,7 +306,7 @@ void VRLSongPlayerViewController::currentSongChanged()
     if (VRLHost* h = host()) {
         const VRLSongIdentifier current = h->getCurrentSongIdentifier();
         if (!sameSong(current, info.songInfo())) {
-            info.setSongInfo(current);
+            info = h->currentSongInfo();
             updateCurrentTrackDisplayAnimated(true, false);
         }
     }
@@ -339,7 +339,7 @@ void VRLSongPlayerViewController::updateFormatLabelAnimated(bool)
         formatLabel->setText(fill("%@ / %@ / %@", {"", "", ""}));
         return;
     }
-    const VRLSongInfo current(h->getCurrentSongIdentifier());
+    const VRLSongInfo current = h->currentSongInfo();
     formatLabel->setText(formatLineText(current.format(), static_cast<double>(current.sampleRate()),
                                         current.isLossless(), current.bitDepth(), current.bitRate()));
 }

@@ -18,6 +18,10 @@ extern "C" {
 #include <fstream>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace audiofile
 {
 
@@ -172,9 +176,17 @@ public:
 class ExtAudioFile
 {
 public:
-    ~ExtAudioFile() { closeDecoder(); }
+    ~ExtAudioFile()
+    {
+        closeDecoder();
+        if (heldFile >= 0)
+            ::close(heldFile);
+    }
 
     bool open(const std::string& newPath);
+    // Opens the file and keeps it open while the handle lives (heldFile, heldPath); false when it cannot be opened
+    // or is no regular file.
+    bool holdFile();
     bool openDecoder();
     void closeDecoder();
     // Closes and opens the decoder again: the next frame is the first one.
@@ -194,6 +206,13 @@ public:
     int64_t deliver(int32_t* const* dst, unsigned dstChannels, int64_t frames);
 
     std::string path;
+    // The file stays open while the handle lives, and a restart of the decoder opens it again through this
+    // descriptor's name with the demuxer found at the first open: it reads the file that was opened, also when
+    // that file was deleted since (its data stays readable while it is open) or replaced under its name. Where
+    // the process's descriptors have no names the restart opens the path.
+    int heldFile = -1;
+    std::string heldPath;
+    const AVInputFormat* demuxer = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* resampler = nullptr;
@@ -224,7 +243,7 @@ public:
 
 bool ExtAudioFile::openDecoder()
 {
-    format = openLocalInput(path);
+    format = demuxer == nullptr ? openLocalInput(path) : openLocalInput(heldPath, demuxer);
     if (format == nullptr)
         return false;
     const AVCodec* decoder = nullptr;
@@ -271,11 +290,25 @@ void ExtAudioFile::closeDecoder()
     streamIndex = -1;
 }
 
+bool ExtAudioFile::holdFile()
+{
+    // Not blocking: a FIFO is refused rather than waited on.
+    heldFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {
+    };
+    if (heldFile < 0 || ::fstat(heldFile, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const std::string name = "/proc/self/fd/" + std::to_string(heldFile);
+    heldPath = ::access(name.c_str(), R_OK) == 0 ? name : path;
+    return true;
+}
+
 bool ExtAudioFile::open(const std::string& newPath)
 {
     path = newPath;
-    if (!openDecoder())
+    if (!holdFile() || !openDecoder())
         return false;
+    demuxer = format->iformat;
     AVStream* stream = format->streams[streamIndex];
     const AVCodecParameters* par = stream->codecpar;
     const int rate = codec->sample_rate;
@@ -286,14 +319,14 @@ bool ExtAudioFile::open(const std::string& newPath)
     // demuxer); MP3 files with an encoder header give frames x samples per frame minus delay and padding;
     // other streams give an estimate.
     const bool mp4 = std::strstr(format->iformat->name, "mp4") != nullptr;
-    const int64_t fileSize = fileSizeOf(path);
+    const int64_t fileSize = fileSizeOf(heldPath);
     int64_t audioStart = 0;
     MpegEncoderHeader mpeg;
     if (par->codec_id == AV_CODEC_ID_MP3 && std::strcmp(format->iformat->name, "mp3") == 0)
-        mpeg = readMpegEncoderHeader(path, audioStart);
+        mpeg = readMpegEncoderHeader(heldPath, audioStart);
     else if (!mp4) {
         uint8_t id3[10] = {};
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(heldPath, std::ios::binary);
         if (in.read(reinterpret_cast<char*>(id3), 10))
             audioStart = id3v2Size(id3, 10);
     }
@@ -342,7 +375,7 @@ bool ExtAudioFile::open(const std::string& newPath)
                 bytes += static_cast<uint64_t>(std::max(entry->size, 0));
         audioFile.dataBytes = bytes;
     } else {
-        const int64_t trailer = hasId3v1Trailer(path, fileSize) ? 128 : 0;
+        const int64_t trailer = hasId3v1Trailer(heldPath, fileSize) ? 128 : 0;
         audioFile.dataBytes = static_cast<uint64_t>(std::max<int64_t>(0, fileSize - audioStart - trailer));
     }
 

@@ -70,7 +70,7 @@ bool pathFromFileUrl(const std::string& url, std::string& path)
     return true;
 }
 
-AVFormatContext* openLocalInput(const std::string& path)
+AVFormatContext* openLocalInput(const std::string& path, const AVInputFormat* format)
 {
     setUpOnce();
     AVFormatContext* context = avformat_alloc_context();
@@ -81,7 +81,7 @@ AVFormatContext* openLocalInput(const std::string& path)
     av_dict_set(&options, "format_whitelist", kDemuxers, 0);
     // The "file:" prefix keeps a path containing ':' from being read as another protocol.
     const std::string fileUrl = "file:" + path;
-    const int opened = avformat_open_input(&context, fileUrl.c_str(), nullptr, &options);
+    const int opened = avformat_open_input(&context, fileUrl.c_str(), format, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr; // avformat_open_input frees the context on failure

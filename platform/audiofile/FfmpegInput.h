@@ -7,6 +7,7 @@
 
 struct AVFormatContext;
 struct AVCodecParameters;
+struct AVInputFormat;
 
 namespace audiofile
 {
@@ -15,8 +16,8 @@ namespace audiofile
 /// inside the Music folder); false for any other URL.
 bool pathFromFileUrl(const std::string& url, std::string& path);
 /// Opens a demuxer on the local path and reads the stream information; null on failure. Close it with
-/// avformat_close_input.
-AVFormatContext* openLocalInput(const std::string& path);
+/// avformat_close_input. The demuxer is found from the file's contents and name, or is `format` when given.
+AVFormatContext* openLocalInput(const std::string& path, const AVInputFormat* format = nullptr);
 /// The stream description of an audio stream: rate, format ID, channels and frames per packet; for Apple
 /// Lossless and FLAC the source bit depth in the flags; for linear PCM the bits, flags and packet sizes.
 /// `bitsPerRawSample` is the decoder's (or the parameters') bits per raw sample.

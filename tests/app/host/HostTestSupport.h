@@ -26,13 +26,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hosttest
 {
 
-/// A 2-channel WAV of a sine (left) and its half (right).
-inline void writeToneWav(const std::filesystem::path& path, int bits, double rate, double seconds, double frequency)
+/// A 2-channel WAV of a sine (left) and its half (right), with the given items of an INFO list ("INAM" title,
+/// "IART" artist, "IPRD" album) when there are any.
+inline void writeToneWav(const std::filesystem::path& path, int bits, double rate, double seconds, double frequency,
+                         const std::vector<std::pair<std::string, std::string>>& info = {})
 {
     const size_t frames = static_cast<size_t>(rate * seconds);
     std::vector<int32_t> samples(frames * 2);
@@ -46,7 +49,13 @@ inline void writeToneWav(const std::filesystem::path& path, int bits, double rat
     fmt.channels = 2;
     fmt.sampleRate = static_cast<uint32_t>(rate);
     fmt.bitsPerSample = static_cast<uint16_t>(bits);
-    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, bits));
+    const testsupport::Bytes data = testsupport::packPcmLE(samples, bits);
+    const testsupport::Bytes bytes = info.empty() ? testsupport::makeWav(fmt, data)
+                                                  : testsupport::RiffWriter()
+                                                        .chunk("fmt ", testsupport::makeFmtChunkData(fmt))
+                                                        .chunk("LIST", testsupport::makeInfoListData(info))
+                                                        .chunk("data", data)
+                                                        .bytes();
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
 }

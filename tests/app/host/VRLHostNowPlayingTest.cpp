@@ -4,6 +4,7 @@
 // host's information as the desktop reads it over MPRIS (playerctl on a private session bus).
 #include "app/host/VRLHostNowPlaying.h"
 
+#include "app/host/VRLAppleWatchController.h"
 #include "app/library/VRLSongInfo.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/services/VRLRemoteControlEventHandler.h"
@@ -45,8 +46,8 @@ TEST_F(VRLHostNowPlayingTest, AnUpdateShowsTheSongPositionRateAndVolume)
 {
     const VRLSongIdentifier song = songEntry(kSong);
     ASSERT_NE(song.songID, 0u);
-    part.update(song, 0.125, kSeconds, true, 0.75, (sandbox->documents() / kSong).string(), true);
     const VRLSongInfo info(song);
+    part.update(info, 0.125, kSeconds, true, 0.75, (sandbox->documents() / kSong).string(), true);
     EXPECT_EQ(manager.title(), info.title());
     EXPECT_EQ(manager.artist(), info.validatedArtist());
     EXPECT_EQ(manager.album(), info.validatedAlbumTitle());
@@ -56,7 +57,7 @@ TEST_F(VRLHostNowPlayingTest, AnUpdateShowsTheSongPositionRateAndVolume)
     EXPECT_EQ(manager.volume(), 0.75);
     EXPECT_EQ(part.artworkRequests(), 1u);
 
-    part.update(song, 0.25, 0.375, false, 1.0, std::string(), false);
+    part.update(info, 0.25, 0.375, false, 1.0, std::string(), false);
     EXPECT_EQ(manager.totalTime(), 0.375) << "the length it is given, whatever the library lists";
     EXPECT_EQ(manager.currentTime(), 0.25);
     EXPECT_EQ(manager.rate(), 0.0) << "not playing";
@@ -67,7 +68,7 @@ TEST_F(VRLHostNowPlayingTest, AnUpdateShowsTheSongPositionRateAndVolume)
 TEST_F(VRLHostNowPlayingTest, TheArtworkArrivesOnTheMainQueue)
 {
     const VRLSongIdentifier song = songEntry(kSong);
-    part.update(song, 0.0, kSeconds, false, 1.0, (sandbox->documents() / kSong).string(), true);
+    part.update(VRLSongInfo(song), 0.0, kSeconds, false, 1.0, (sandbox->documents() / kSong).string(), true);
     EXPECT_FALSE(manager.artwork().isValid()) << "read in the background, not at once";
     ASSERT_TRUE(pumpUntil([this] { return manager.artwork().isValid(); }))
         << "a file without a picture shows the default artwork";
@@ -149,35 +150,77 @@ protected:
 };
 
 // A Music-folder song whose file is deleted while it plays: the library reads the folder again and lists it no
-// longer, while the song plays on from its open file. When the desktop is told of it again (here on a pause), it
-// keeps the song's 20 seconds.
-TEST_F(VRLHostNowPlayingDesktop, KeepsTheLengthOfASongWhoseFileLeftTheMusicFolder)
+// longer, while the song plays on from its open file as a Documents song does. Paused and resumed, moved back and
+// forth, it plays on from where it was put, to its end, and the list goes on with the next song. Until then the
+// desktop and the watch are told the song's title, artist, album and 20 seconds as the library listed them.
+TEST_F(VRLHostNowPlayingDesktop, ASongWhoseFileLeftTheMusicFolderPlaysOnAndKeepsWhatIsShownOfIt)
 {
-    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0);
-    ASSERT_EQ(music.media->synchronize().probed, 1u);
+    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0,
+                 {{"INAM", "Harbour Bell"}, {"IART", "Nadia Brook"}, {"IPRD", "Low Tide"}});
+    writeToneWav(music.file("next.wav"), 16, 44100.0, 4.0, 550.0);
+    ASSERT_EQ(music.media->synchronize().probed, 2u);
     VRLHost& h = rig.up();
     const VRLSongIdentifier song = music.entry("gone.wav");
-    h.setSongList({song});
+    const VRLSongIdentifier next = music.entry("next.wav");
+    h.setSongList({song, next});
     ASSERT_TRUE(h.playSong(song, false));
     h.setPlayPosition(0.25);
-    EXPECT_EQ(shown("{{mpris:length}}|{{status}}"), "20000000|Paused") << "the length the library lists";
+    const std::string format = "{{title}}|{{artist}}|{{album}}|{{mpris:length}}|{{status}}";
+    const std::string listed = "Harbour Bell|Nadia Brook|Low Tide|20000000|";
+    EXPECT_EQ(shown(format), listed + "Paused") << "as the library lists it";
     h.setPlayerStatus(VRLPlayerStatus::Play);
-    EXPECT_EQ(shown("{{mpris:length}}|{{status}}"), "20000000|Playing");
+    EXPECT_EQ(shown(format), listed + "Playing");
 
     std::filesystem::remove(music.file("gone.wav"));
     ASSERT_EQ(music.media->synchronize().removed, 1u);
-    ASSERT_EQ(VRLSongInfo(h.getCurrentSongIdentifier()).playbackDuration(), 0.0) << "no longer listed";
-    EXPECT_EQ(h.currentSongDuration(), 20.0) << "the length of the file that plays";
+    ASSERT_EQ(VRLSongInfo(h.getCurrentSongIdentifier()).title(), "") << "no longer listed";
+    EXPECT_EQ(h.currentSongInfo().title(), "Harbour Bell");
+    EXPECT_EQ(h.currentSongDuration(), 20.0);
+    // Where the song stands once it played on for a moment, and it plays.
+    const auto playsOnFrom = [&h, &song](double from) {
+        return pumpUntil([&] { return h.getPlayPosition() >= from + 0.2; }) &&
+               h.getPlayerStatus() == VRLPlayerStatus::Play && h.getCurrentSongIdentifier().songID == song.songID;
+    };
     const double deleted = h.getPlayPosition();
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() >= deleted + 0.2; })) << "it plays on";
-    ASSERT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Play);
+    ASSERT_TRUE(playsOnFrom(deleted));
 
     h.setPlayerStatus(VRLPlayerStatus::Pause);
-    EXPECT_EQ(shown("{{mpris:length}}|{{status}}"), "20000000|Paused");
+    EXPECT_EQ(shown(format), listed + "Paused");
     VRLNowPlayingInfoManager* published = VRLNowPlayingInfoManager::sharedManager();
-    EXPECT_EQ(published->totalTime(), 20.0);
-    EXPECT_GE(published->currentTime(), deleted + 0.2) << "where it paused";
-    EXPECT_LT(published->currentTime(), 20.0);
+    const double paused = published->currentTime();
+    EXPECT_GE(paused, deleted + 0.2) << "where it paused";
+    EXPECT_LT(paused, 20.0);
+    VRLAppleWatchController watch;
+    std::optional<VRLAppleWatchController::Dictionary> reply;
+    watch.handleWatchKitExtensionRequest({{"command", platform::PropertyValue("retrieveCurrentTrack")}},
+                                         [&reply](std::optional<VRLAppleWatchController::Dictionary> r) { reply = r; });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->at("songTitle"), platform::PropertyValue("Harbour Bell"));
+    EXPECT_EQ(reply->at("artist"), platform::PropertyValue("Nadia Brook"));
+
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(playsOnFrom(paused)) << "resumed: status " << static_cast<int>(h.getPlayerStatus()) << " at "
+                                     << h.getPlayPosition() << " s";
+    EXPECT_EQ(shown(format), listed + "Playing");
+    h.setPlayPosition(0.1);
+    EXPECT_LT(h.getPlayPosition(), paused) << "moved back";
+    ASSERT_TRUE(playsOnFrom(2.0)) << "moved back: status " << static_cast<int>(h.getPlayerStatus()) << " at "
+                                  << h.getPlayPosition() << " s";
+    EXPECT_LT(h.getPlayPosition(), paused);
+    h.setPlayPosition(0.95);
+    ASSERT_TRUE(playsOnFrom(19.0)) << "moved forth: status " << static_cast<int>(h.getPlayerStatus()) << " at "
+                                   << h.getPlayPosition() << " s";
+    EXPECT_EQ(shown(format), listed + "Playing");
+
+    // It plays to its end, and the next song follows.
+    double reached = 0.0;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (h.getCurrentSongIdentifier().songID == song.songID)
+            reached = h.getPlayPosition();
+        return h.getCurrentSongIdentifier().songID == next.songID && h.getPlayerStatus() == VRLPlayerStatus::Play;
+    }));
+    EXPECT_GE(reached, 19.5) << "played to its end";
+    EXPECT_EQ(shown("{{title}}|{{mpris:length}}|{{status}}"), "next|4000000|Playing");
 }
 
 struct StatusCase {

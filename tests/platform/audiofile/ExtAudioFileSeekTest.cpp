@@ -1,8 +1,8 @@
 // Seeks of the audio file services land sample-exactly: after seeks forwards and backwards, near and far, the
-// samples equal those of a straight decode from the start. Far seeks jump by timestamp and decode only a
-// pre-roll; these files make the decoders carry state from frame to frame (an MP3 bit reservoir under pink
-// noise, low bit rates where the reservoir spans many frames). AAC files are encoded without noise
-// substitution, whose noise a jump cannot reproduce.
+// samples equal those of a straight decode from the start, also once the file was deleted and another written under
+// its name. Far seeks jump by timestamp and decode only a pre-roll; these files make the decoders carry state from
+// frame to frame (an MP3 bit reservoir under pink noise, low bit rates where the reservoir spans many frames). AAC
+// files are encoded without noise substitution, whose noise a jump cannot reproduce.
 #include "platform/audiofile/ExtAudioFile.h"
 
 #include "tests/support/ParamName.h"
@@ -115,6 +115,10 @@ TEST_P(ExtAudioFileSeek, LandsWhereAStraightDecodeIs)
     ExtAudioFileRef f = openForReading(file, channels);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(channels, straight.planes.size());
+    // The file is deleted and another one written under its name (the uncompressed original): the handle reads on
+    // from the file it opened, also where a seek starts its decoder again.
+    ASSERT_TRUE(std::filesystem::remove(file));
+    ASSERT_TRUE(std::filesystem::copy_file(wav, file));
 
     std::mt19937 random(7);
     const int64_t total = straight.frames;
