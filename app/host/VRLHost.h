@@ -257,6 +257,11 @@ private:
     bool isPlayableEntry(const VRLSongIdentifier& entry);
     /// The device has started and its output unit runs: the current player's render callback is called.
     bool isOutputRendering();
+    /// The output unit holds sound the card has not played yet (a fade-out handed over a moment ago).
+    bool isOutputPlayingOut();
+    /// Main thread, the current player stopped: waits until its fade-out has been rendered and the card has played
+    /// it (at most kMutePollLimitMs), so that the output can stop or close without cutting the music.
+    void waitForOutputAtRest();
     /// Starts the output unit; a unit that was not running starts a new stream.
     void startOutputStream();
     /// Stops the output unit once the current player's stop has faded out (at most `budgetMs` later).
