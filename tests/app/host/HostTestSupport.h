@@ -32,8 +32,16 @@
 namespace hosttest
 {
 
-/// A 2-channel WAV of a sine (left) and its half (right), with the given items of an INFO list ("INAM" title,
-/// "IART" artist, "IPRD" album) when there are any.
+/// Frame `frame` of the left channel of writeToneWav's file: a sine of half the full scale of `bits`.
+inline int32_t toneSample(int bits, double rate, double frequency, size_t frame)
+{
+    const double full = std::ldexp(1.0, bits - 1) - 1.0;
+    return static_cast<int32_t>(
+        std::lround(0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(frame) / rate) * full));
+}
+
+/// A 2-channel WAV of a sine (left, toneSample) and its half (right), with the given items of an INFO list ("INAM"
+/// title, "IART" artist, "IPRD" album) when there are any.
 inline void writeToneWav(const std::filesystem::path& path, int bits, double rate, double seconds, double frequency,
                          const std::vector<std::pair<std::string, std::string>>& info = {})
 {
@@ -42,7 +50,7 @@ inline void writeToneWav(const std::filesystem::path& path, int bits, double rat
     const double full = std::ldexp(1.0, bits - 1) - 1.0;
     for (size_t i = 0; i < frames; ++i) {
         const double v = 0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
-        samples[2 * i] = static_cast<int32_t>(std::lround(v * full));
+        samples[2 * i] = toneSample(bits, rate, frequency, i);
         samples[2 * i + 1] = static_cast<int32_t>(std::lround(0.5 * v * full));
     }
     testsupport::WavFmt fmt;

@@ -13,6 +13,7 @@
 #include "platform/session/AudioSession.h"
 
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/app/host/MusicEnds.h"
 #include "tests/app/host/MusicFolderLibrary.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -111,6 +112,8 @@ public:
     static void writeDocuments(const std::filesystem::path&) {}
 
 protected:
+    static constexpr double kRate = 44100.0;
+
     void SetUp() override
     {
         if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
@@ -155,9 +158,9 @@ protected:
 // desktop and the watch are told the song's title, artist, album and 20 seconds as the library listed them.
 TEST_F(VRLHostNowPlayingDesktop, ASongWhoseFileLeftTheMusicFolderPlaysOnAndKeepsWhatIsShownOfIt)
 {
-    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0,
+    writeToneWav(music.file("gone.wav"), 16, kRate, 20.0, 440.0,
                  {{"INAM", "Harbour Bell"}, {"IART", "Nadia Brook"}, {"IPRD", "Low Tide"}});
-    writeToneWav(music.file("next.wav"), 16, 44100.0, 4.0, 550.0);
+    writeToneWav(music.file("next.wav"), 16, kRate, 4.0, 550.0);
     ASSERT_EQ(music.media->synchronize().probed, 2u);
     VRLHost& h = rig.up();
     const VRLSongIdentifier song = music.entry("gone.wav");
@@ -221,6 +224,27 @@ TEST_F(VRLHostNowPlayingDesktop, ASongWhoseFileLeftTheMusicFolderPlaysOnAndKeeps
     }));
     EXPECT_GE(reached, 19.5) << "played to its end";
     EXPECT_EQ(shown("{{title}}|{{mpris:length}}|{{status}}"), "next|4000000|Playing");
+
+    // The sound captured: before the next song's, the deleted song's last second, from 19 s where it was moved to
+    // its last frame, sample for sample after the fade-in of the move (5 ms).
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() >= 0.2; }));
+    const std::vector<uint8_t> bytes = rig.route.captured();
+    const std::vector<double> left = pcmLeft(bytes, 0, bytes.size());
+    const PcmMusicEnd nextSound = measurePcmMusicEnd(left, kRate, 0.005);
+    const PcmMusicEnd goneSound =
+        measurePcmMusicEnd(std::vector<double>(left.begin(), left.begin() + nextSound.start), kRate, 0.005);
+    size_t first = goneSound.start;
+    while (first < goneSound.end && std::fabs(left[first]) < 1e-6)
+        ++first;
+    // The song's frame at 19 s is 0 (a whole number of the tone's periods): its sound begins a frame later.
+    const size_t frames = goneSound.end - first;
+    EXPECT_NEAR(static_cast<double>(frames), kRate, 1.0) << "frames played from 19 s on";
+    const size_t songFrames = 20 * static_cast<size_t>(kRate);
+    size_t differing = 0;
+    for (size_t i = static_cast<size_t>(kRate / 100); i < frames && frames <= songFrames; ++i)
+        differing += testsupport::wordAt(bytes, (first + i) * 8) !=
+                     toneSample(16, kRate, 440.0, songFrames - frames + i) * 65536;
+    EXPECT_EQ(differing, 0u) << "of " << frames << " frames";
 }
 
 struct StatusCase {

@@ -624,23 +624,27 @@ TEST_F(VRLHostTest, GaplessAlbumMovesThroughItsFilesWithoutReloading)
     const auto album = songEntries(kAlbum, VRLSongListTypeAlbum);
     h.setSongList(album);
     ASSERT_TRUE(h.playSong(album[0], false));
-    std::vector<int> tracks;
+    // The file each track notice tells became current, and whether the host played then: what held when the notice
+    // was queued, however late the main queue delivers it (at this pace the last file can be over by then).
+    std::vector<std::pair<std::string, bool>> tracks;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
-                                                                 [&](const std::string&, const void*, const auto&) {
-                                                                     tracks.push_back(h.getCurrentTrack());
-                                                                 }));
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               const auto path = info.find(VRLHost::curPlayTrackPathKey);
+                               const auto playing = info.find(VRLHost::playingKey);
+                               tracks.emplace_back(path != info.end() ? path->second : std::string(),
+                                                   playing != info.end() && playing->second == "1");
+                           }));
     pump();
     tracks.clear();
     h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
-    // Announcements carry no data and the screens read the host when they run; at this pace the last file can be
-    // over by then, so the count tells the moves: file 2, file 3, then the first song loaded again at the end.
-    ASSERT_EQ(tracks.size(), 3u);
-    EXPECT_EQ(tracks[0], 1);
-    EXPECT_NE(tracks[1], 1);
-    EXPECT_EQ(tracks[2], 0);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {kAlbum[1], true}, {kAlbum[2], true}, {kAlbum[0], false}};
+    EXPECT_EQ(tracks, expected) << "file 2 and file 3 while playing, then the first song loaded again at the end";
     EXPECT_EQ(h.getSongFiles().size(), 3u);
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, album[0].songID) << "the end: the first song, paused";
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);

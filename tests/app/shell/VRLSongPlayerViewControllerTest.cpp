@@ -747,11 +747,13 @@ TEST_F(PlayerScreen, TimeLabelsFollowTheHost)
 
 // A media-library song whose file is deleted while it plays: the library reads the Music folder again and lists it
 // no longer, while the song plays on from its open file. The times keep that song's length: elapsed and remaining
-// time add up to its 20 seconds (19 when both fall between whole seconds).
-TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
+// time add up to its 20 seconds (19 when both fall between whole seconds). The screen shown again keeps its title,
+// artist and album as the library listed them.
+TEST_F(PlayerScreen, TimesAndTextsKeepASongWhoseFileLeftTheMusicFolder)
 {
     hosttest::MusicFolderLibrary music;
-    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0);
+    writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0,
+                 {{"INAM", "Harbour Bell"}, {"IART", "Nadia Brook"}, {"IPRD", "Low Tide"}});
     ASSERT_EQ(music.media->synchronize().probed, 1u);
     const VRLSongIdentifier entry = music.entry("gone.wav");
     host->setSongList({entry});
@@ -760,6 +762,7 @@ TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
     window->layoutIfNeeded();
     settle();
     ASSERT_TRUE(host->hasCurrentSong());
+    EXPECT_EQ(player->songTitleLabel()->text(), "Harbour Bell");
     host->setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(waitForStatus(VRLPlayerStatus::Play)) << host->getLastDeviceError();
     host->setPlayPosition(0.25);
@@ -805,6 +808,14 @@ TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
     EXPECT_LT(later.second, gone.second);
     EXPECT_GE(later.first + later.second, 19);
     EXPECT_LE(later.first + later.second, 20);
+
+    window->setRootViewController(nullptr);
+    window->setRootViewController(player);
+    window->layoutIfNeeded();
+    settle();
+    EXPECT_EQ(player->songTitleLabel()->text(), "Harbour Bell");
+    EXPECT_EQ(player->songAlbumLabel()->text(), "Nadia Brook - Low Tide");
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
 }
 
 // The screen as drawn.

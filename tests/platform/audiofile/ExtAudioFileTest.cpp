@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace audiofile;
 using namespace testsupport;
@@ -74,6 +77,36 @@ TEST_F(ExtAudioFileTest, UrlsAreLocalFilesOnly)
     EXPECT_EQ(f, nullptr);
     EXPECT_EQ(extAudioFileOpenUrl(fileUrlForPath(dir.file("none.mp3").string()), &f), kErrCannotOpen);
     EXPECT_EQ(extAudioFileDispose(nullptr), kErrInvalidHandle);
+}
+
+// The handle keeps its file open while it lives (a seek reads on from it after the file was deleted) and closes it
+// with the handle, also when the open fails. Only regular files open: a folder or a named pipe (no writer: an open
+// waiting for one would never return) is refused at once.
+TEST_F(ExtAudioFileTest, OnlyRegularFilesOpenAndTheirDescriptorsGoWithTheHandle)
+{
+    const auto descriptors = [] {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd", ec),
+                             std::filesystem::directory_iterator());
+    };
+    const auto pipe = dir.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto folder = dir.file("folder.wav");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const auto before = descriptors();
+    for (const auto& p : {pipe, folder}) {
+        ExtAudioFileRef f = nullptr;
+        EXPECT_EQ(extAudioFileOpenUrl(fileUrlForPath(p.string()), &f), kErrCannotOpen) << p;
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(descriptors(), before) << p;
+    }
+    for (int i = 0; i < 3; ++i) {
+        ExtAudioFileRef f = openFile(wav);
+        ASSERT_NE(f, nullptr);
+        EXPECT_GT(descriptors(), before);
+        EXPECT_EQ(extAudioFileDispose(f), kNoErr);
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST_F(ExtAudioFileTest, PlaylistsAndScriptsAreNotFollowed)
