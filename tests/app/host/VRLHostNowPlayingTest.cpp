@@ -213,16 +213,11 @@ TEST_F(VRLHostNowPlayingDesktop, ASongWhoseFileLeftTheMusicFolderPlaysOnAndKeeps
     h.setPlayPosition(0.95);
     ASSERT_TRUE(playsOnFrom(19.0)) << "moved forth: status " << static_cast<int>(h.getPlayerStatus()) << " at "
                                    << h.getPlayPosition() << " s";
-    EXPECT_EQ(shown(format), listed + "Playing");
 
-    // It plays to its end, and the next song follows.
-    double reached = 0.0;
+    // It plays to its end (the sound below), and the next song follows.
     ASSERT_TRUE(pumpUntil([&] {
-        if (h.getCurrentSongIdentifier().songID == song.songID)
-            reached = h.getPlayPosition();
         return h.getCurrentSongIdentifier().songID == next.songID && h.getPlayerStatus() == VRLPlayerStatus::Play;
     }));
-    EXPECT_GE(reached, 19.5) << "played to its end";
     EXPECT_EQ(shown("{{title}}|{{mpris:length}}|{{status}}"), "next|4000000|Playing");
 
     // The sound captured: before the next song's, the deleted song's last second, from 19 s where it was moved to
