@@ -1,6 +1,8 @@
 #pragma once
 // Analytic test signals and their measurement: tones, multitones, sweeps, single-frequency DFT levels with a
 // very low side-lobe window, and impulse-peak finding. Everything is computed in double precision.
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -55,5 +57,15 @@ ImpulsePeak findImpulsePeak(const float* x, size_t n);
 
 /// Frequency folded into [0, rate / 2].
 double foldFrequency(double frequency, double rate);
+
+/// The steepest step between neighbouring samples of x in [from, to): the largest |x[i] - x[i - 1]| for i in that
+/// range (from 1 on, and within x).
+template <class Sample> Sample steepestStep(const std::vector<Sample>& x, size_t from, size_t to)
+{
+    Sample worst = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
+        worst = std::max(worst, std::abs(x[i] - x[i - 1]));
+    return worst;
+}
 
 } // namespace testsupport

@@ -173,4 +173,17 @@ Bytes makeWav(const WavFmt& fmt, const Bytes& sampleData)
     return RiffWriter().chunk("fmt ", makeFmtChunkData(fmt)).chunk("data", sampleData).bytes();
 }
 
+bool writePcmWav(const std::filesystem::path& path, uint16_t channels, uint32_t sampleRate, int bits,
+                 const std::vector<int32_t>& samples)
+{
+    WavFmt fmt;
+    fmt.channels = channels;
+    fmt.sampleRate = sampleRate;
+    fmt.bitsPerSample = static_cast<uint16_t>(bits);
+    const Bytes bytes = makeWav(fmt, packPcmLE(samples, bits));
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    return writeFile(path, bytes.data(), bytes.size());
+}
+
 } // namespace testsupport

@@ -136,5 +136,9 @@ private:
 
 /// A canonical file: fmt then data.
 Bytes makeWav(const WavFmt& fmt, const Bytes& sampleData);
+/// Writes a canonical PCM file of interleaved integer samples (each in the range of `bits`), making its folder;
+/// false when it cannot be written.
+bool writePcmWav(const std::filesystem::path& path, uint16_t channels, uint32_t sampleRate, int bits,
+                 const std::vector<int32_t>& samples);
 
 } // namespace testsupport

@@ -26,6 +26,7 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITabBar.h"
 
+#include "tests/app/main/WindowScript.h"
 #include "tests/support/MusicFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
@@ -47,7 +48,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr double kWidth = 375, kHeight = 667;
+constexpr double kWidth = windowscript::kWindowWidth, kHeight = windowscript::kWindowHeight;
 constexpr int kRate = 96000;
 constexpr double kSeconds = 6.0;
 
@@ -116,23 +117,14 @@ ExactRun longestExactRun(const std::vector<int32_t>& capture, const std::vector<
     return best;
 }
 
-/// A point of the window's content (375 x 667 points at its top-left) as shell arithmetic on CX and CY.
-std::string at(double x, double y)
-{
-    return "$((CX+" + std::to_string(static_cast<int>(x)) + ")) $((CY+" + std::to_string(static_cast<int>(y)) + "))";
-}
+using windowscript::contentPoint;
+using windowscript::waitInScript;
 
-/// Shell lines that start the program and find its content's top-left corner (CX, CY) under the title bar.
+/// Shell lines that start the program and find its content's top-left corner (CX, CY) under the title bar; `size
+/// FILE` prints the file's size (0 while it does not exist).
 std::string launch(const fs::path& err)
 {
-    return "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
-           "' &\n"
-           "P=$!\n"
-           "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
-           "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
-           "eval $(xdotool getwindowgeometry --shell $W)\n"
-           "B=$(( (WIDTH-375)/2 )); CX=$((X+B)); CY=$((Y+HEIGHT-667-B))\n"
-           "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
+    return windowscript::launchLines(err) + "size() { stat -c %s \"$1\" 2>/dev/null || echo 0; }\n";
 }
 
 /// Shell lines that wait until the root screen is drawn (the selected library's button under the navigation bar
@@ -147,16 +139,10 @@ std::string waitForLibraryHeader()
            "-gt 10 ]; do\n  i=$((i+1)); [ $i -gt 150 ] && break; sleep 0.2\ndone\n";
 }
 
-/// A shell function: `chan X Y N` prints channel N (1 red, 2 green, 3 blue) of the screen pixel at X, Y (0 to 255).
-const std::string kChannelFunction =
-    "chan() { v=$(import -window root -crop 1x1+$1+$2 -depth 8 txt:- | tail -1 | "
-    "sed -E 's/.*#([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2}).*/\\1 \\2 \\3/' | cut -d' ' -f$3); "
-    "printf '%d' 0x${v:-0}; }\n";
-
 /// `chan` of a point of the window's content.
 std::string channelAt(double x, double y, int channel)
 {
-    return "$(chan " + at(x, y) + " " + std::to_string(channel) + ")";
+    return "$(chan " + contentPoint(x, y) + " " + std::to_string(channel) + ")";
 }
 
 /// A shell condition: channel N of the point lies within [low, high] (one look at the screen).
@@ -164,14 +150,6 @@ std::string channelWithin(double x, double y, int channel, int low, int high)
 {
     return "{ v=" + channelAt(x, y, channel) + "; [ $v -ge " + std::to_string(low) + " ] && [ $v -le " +
            std::to_string(high) + " ]; }";
-}
-
-/// Shell lines that wait (polling every 0.2 s, at most `tries` times) until the condition holds; else they report
-/// `tag`, end the program and exit with `code`.
-std::string waitUntil(const std::string& condition, const std::string& tag, int code, int tries = 100)
-{
-    return "i=0\nuntil " + condition + "; do\n  i=$((i+1)); [ $i -gt " + std::to_string(tries) + " ] && { echo '" +
-           tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }; sleep 0.2\ndone\n";
 }
 
 /// The content of the window as a PNG file.
@@ -312,13 +290,8 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     }
     const fs::path capture1 = sandbox.root() / "first.raw", capture2 = sandbox.root() / "second.raw";
 
-    // Places on the screen, from the layout.
-    const double hiResButtonY = UINavigationBar::height + VRLSongListViewController::headerHeight / 2;
-    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
-                               VRLLibraryListViewController::kSectionHeaderHeight;
-    const double firstRowY = firstRowTop + VRLHiResSongsViewController::kRowHeight / 2;
-    const double songsTabY = kHeight - UITabBar::height / 2;
-    // The player screen fills the window (the navigation bar hides while it shows).
+    // Places on the screen, from the layout. The player screen fills the window (the navigation bar hides while it
+    // shows).
     const VRLSongPlayerLayout player(CGRectMake(0, 0, kWidth, kHeight));
     const CGRect band = player.calcTransportViewFrame();
     const CGRect play = player.calcPlayButtonFrame();
@@ -327,29 +300,18 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
     const long bytesPerSecond = kRate * 2 * 4;
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
-    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    const std::string env =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
 
     // First launch: the hi-res library, its songs page, the song; pause once two seconds have been written;
     // then close the window.
     writeAsoundrc(home, capture1);
     std::string first = env + launch(err);
-    // The screen takes touches once it is drawn: the header strip's own grey (the window is black before).
-    const double headerX = 2, headerY = UINavigationBar::height + 6;
-    first += waitUntil(channelWithin(headerX, headerY, 1, 29, 35), "NOSCREEN", 3, 150);
-    first += "xdotool mousemove " + at(kWidth * 3 / 4, hiResButtonY) + " click 1\n";
-    first += "xdotool mousemove " + at(kWidth / 2, songsTabY) + " click 1\n";
-    // The row is there once its artwork square is drawn (lighter than the list's background).
-    first += "i=0\nuntil [ $(import -window root -crop 1x1+$((CX+14))+$((CY+" +
-             std::to_string(static_cast<int>(firstRowTop + 12)) +
-             ")) -depth 8 txt:- | tail -1 | sed -E 's/.*#[0-9A-F]{4}([0-9A-F]{2}).*/\\1/' | "
-             "xargs -I{} printf '%d' 0x{}) -gt 70 ]; do\n"
-             "  i=$((i+1)); [ $i -gt 150 ] && { echo 'NOROW 1' >> $R; kill $P; exit 4; }; sleep 0.2\n"
-             "done\n";
-    first += "xdotool mousemove " + at(kWidth / 2, firstRowY) + " click 1\n";
+    first += windowscript::playFirstHiResSongLines(windowscript::songsListPlaces());
     first += "i=0\nuntil [ $(size '" + capture1.string() + "') -gt " + std::to_string(3 * bytesPerSecond) +
              " ]; do\n  i=$((i+1)); [ $i -gt 300 ] && { echo \"NOSOUND $(size '" + capture1.string() +
-             "')\" >> $R; kill $P; exit 5; }; sleep 0.1\ndone\n";
-    first += "xdotool mousemove " + at(playX, playY) + " click 1\n";
+             "')\" >> $R; kill $P; exit 6; }; sleep 0.1\ndone\n";
+    first += "xdotool mousemove " + contentPoint(playX, playY) + " click 1\n";
     // Paused: the file stops growing (a fade may still be written first).
     first += "i=0; a=$(size '" + capture1.string() + "'); sleep 0.5; b=$(size '" + capture1.string() +
              "')\n"
@@ -395,7 +357,7 @@ TEST_F(RootScreenOnDisplay, TappedSongPlaysBitExactPausesAndResumesAtTheSavedPos
               "sleep 0.2\ndone\n";
     second += "echo \"STATE $('" VIRELO_CLI_PATH "' watch '{\"command\":\"retrievePlayingState\"}')\" >> $R\n";
     second += "echo \"BEFORE $(size '" + capture2.string() + "')\" >> $R\n";
-    second += "xdotool mousemove " + at(playX, playY) + " click 1\n";
+    second += "xdotool mousemove " + contentPoint(playX, playY) + " click 1\n";
     second += "i=0\nuntil [ $(size '" + capture2.string() + "') -gt " + std::to_string(bytesPerSecond) +
               " ]; do\n  i=$((i+1)); [ $i -gt 300 ] && { echo 'NOSOUND 1' >> $R; kill $P; exit 7; }; sleep 0.1\n"
               "done\n";
@@ -452,24 +414,26 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
     const fs::path typedShot = sandbox.root() / "typed.png", playerShot = sandbox.root() / "player.png";
-    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
     script += launch(err);
     // The library has loaded once the songs page shows its first row's artwork.
-    script += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
-    script += "xdotool mousemove " + at(magnifier.x, magnifier.y) + " click 1\n";
-    script += waitUntil(channelWithin(fieldX, fieldY, 1, 54, 74), "NOSEARCH", 5);
+    script += waitInScript("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    script += "xdotool mousemove " + contentPoint(magnifier.x, magnifier.y) + " click 1\n";
+    script += waitInScript(channelWithin(fieldX, fieldY, 1, 54, 74), "NOSEARCH", 5, 100);
     // Typed at once, without a click into the field (katakana that X has key symbols for).
     script += "xdotool type --delay 100 'ートル'\n";
-    script += waitUntil("[ " + channelAt(14, resultTop + 12, 3) + " -gt 70 ]", "NOTFOUND", 6, 50);
+    script += waitInScript("[ " + channelAt(14, resultTop + 12, 3) + " -gt 70 ]", "NOTFOUND", 6, 50);
     script += "echo 'FOUND 1' >> $R\n" + photograph(typedShot);
     // One tap, with the field still taking the typing, ends the typing and chooses the song.
-    script += "xdotool mousemove " + at(kWidth / 2, resultY) + " click 1\n";
-    script += waitUntil("[ $(size '" + capture.string() + "') -gt " + std::to_string(bytesPerSecond) + " ]", "NOSOUND",
-                        7, 150);
+    script += "xdotool mousemove " + contentPoint(kWidth / 2, resultY) + " click 1\n";
+    script += waitInScript("[ $(size '" + capture.string() + "') -gt " + std::to_string(bytesPerSecond) + " ]",
+                           "NOSOUND", 7, 150);
     script += "sleep 0.5\n" + photograph(playerShot);
     // The pause button, where the layout of the whole window puts it.
     script += "xdotool mousemove " +
-              at(CGRectGetMinX(band) + CGRectGetMidX(play), CGRectGetMinY(band) + CGRectGetMidY(play)) + " click 1\n";
+              contentPoint(CGRectGetMinX(band) + CGRectGetMidX(play), CGRectGetMinY(band) + CGRectGetMidY(play)) +
+              " click 1\n";
     script += "i=0; a=$(size '" + capture.string() + "'); sleep 0.5; b=$(size '" + capture.string() +
               "')\n"
               "until [ $a -eq $b ]; do\n  i=$((i+1)); [ $i -gt 20 ] && break\n  a=$b; sleep 0.5; b=$(size '" +
@@ -478,8 +442,8 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
               "echo \"PAUSED $b\" >> $R\nsleep 1\necho \"STILL $(size '" +
               capture.string() + "')\" >> $R\n";
     // The back button, likewise: the results come back under the search bar.
-    script += "xdotool mousemove " + at(CGRectGetMidX(back), CGRectGetMidY(back)) + " click 1\n";
-    script += waitUntil(channelWithin(fieldX, fieldY, 1, 54, 74), "NOBACK", 8, 50);
+    script += "xdotool mousemove " + contentPoint(CGRectGetMidX(back), CGRectGetMidY(back)) + " click 1\n";
+    script += waitInScript(channelWithin(fieldX, fieldY, 1, 54, 74), "NOBACK", 8, 50);
     script += "echo 'BACK 1' >> $R\n";
     script += closeWindow();
     // The longest script here: more time before it counts as hung.
@@ -539,13 +503,14 @@ TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReaches
     };
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
-    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
     script += launch(err);
-    script += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    script += waitInScript("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
     // Typed at once, 40 ms a key, while the search is still coming in.
-    script += "xdotool mousemove " + at(magnifier.x, magnifier.y) + " click 1\n";
+    script += "xdotool mousemove " + contentPoint(magnifier.x, magnifier.y) + " click 1\n";
     script += "xdotool type --delay 40 aurora\n";
-    script += waitUntil(artworkOfRow(0), "NOTFOUND", 5, 50);
+    script += waitInScript(artworkOfRow(0), "NOTFOUND", 5, 50);
     script += "sleep 1\n";
     script += "if " + artworkOfRow(1) + "; then echo 'SECOND 1' >> $R; else echo 'SECOND 0' >> $R; fi\n";
     script += "if " + artworkOfRow(2) + "; then echo 'THIRD 1' >> $R; else echo 'THIRD 0' >> $R; fi\n";
@@ -622,12 +587,12 @@ TEST_F(RootScreenOnDisplay, SettingsValuesAreDrawnWholeAfterEachValueList)
     std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
     script += launch(err);
     script += waitForLibraryHeader();
-    script += "xdotool mousemove " + at(gear.x, gear.y) + " click 1\nsleep 1.5\n";
+    script += "xdotool mousemove " + contentPoint(gear.x, gear.y) + " click 1\nsleep 1.5\n";
     script += "import -window root -crop " + table + " +repage '" + (sandbox.root() / "first.png").string() + "'\n";
     // Sample Rate, Buffer Size and Real-Time Conversion: each value list opened and left again.
     for (int row = 1; row <= 3; ++row) {
-        script += "xdotool mousemove " + at(kWidth / 2, rowY(row)) + " click 1\nsleep 1.2\n";
-        script += "xdotool mousemove " + at(back.x, back.y) + " click 1\nsleep 1.2\n";
+        script += "xdotool mousemove " + contentPoint(kWidth / 2, rowY(row)) + " click 1\nsleep 1.2\n";
+        script += "xdotool mousemove " + contentPoint(back.x, back.y) + " click 1\nsleep 1.2\n";
         script += "import -window root -crop " + table + " +repage '" +
                   (sandbox.root() / ("after" + std::to_string(row) + ".png")).string() + "'\n";
     }
@@ -673,15 +638,16 @@ TEST_F(RootScreenOnDisplay, HiResLibraryRelaunchesOnArtistsAfterTheMediaLibraryS
                                VRLLibraryListViewController::kSectionHeaderHeight;
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
     const fs::path shot = sandbox.root() / "relaunch.png";
-    const std::string env = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + kChannelFunction;
+    const std::string env =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
 
     // First run: the media library, its Playlists tab (first shown now: the shared page setting becomes 0), back
     // to the hi-res library (whose Artists page was shown already, so it stores nothing), then quit.
     std::string first = env + launch(err);
-    first += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
-    first += "xdotool mousemove " + at(kWidth / 4, buttonsY) + " click 1\nsleep 0.5\n";
-    first += "xdotool mousemove " + at(kWidth / 10, tabsY) + " click 1\nsleep 0.5\n";
-    first += "xdotool mousemove " + at(kWidth * 3 / 4, buttonsY) + " click 1\nsleep 0.5\n";
+    first += waitInScript("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    first += "xdotool mousemove " + contentPoint(kWidth / 4, buttonsY) + " click 1\nsleep 0.5\n";
+    first += "xdotool mousemove " + contentPoint(kWidth / 10, tabsY) + " click 1\nsleep 0.5\n";
+    first += "xdotool mousemove " + contentPoint(kWidth * 3 / 4, buttonsY) + " click 1\nsleep 0.5\n";
     first += closeWindow();
     ASSERT_EQ(runOnDisplay(sandbox.root() / "first.sh", first), 0) << testsupport::readTextFile(report) << "\nerrors:\n"
                                                                    << testsupport::readTextFile(err);
@@ -698,7 +664,7 @@ TEST_F(RootScreenOnDisplay, HiResLibraryRelaunchesOnArtistsAfterTheMediaLibraryS
     // Second run: the hi-res library opens on Artists with its artist listed, not on the empty Playlists page.
     fs::remove(report);
     std::string second = env + launch(err);
-    second += waitUntil("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "EMPTYPAGE", 4, 150);
+    second += waitInScript("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "EMPTYPAGE", 4, 150);
     second += "sleep 0.5\n" + photograph(shot);
     second += closeWindow();
     ASSERT_EQ(runOnDisplay(sandbox.root() / "second.sh", second), 0)
@@ -778,20 +744,21 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
     const std::string iPodButton = region(20, UINavigationBar::height + 4, kWidth / 2 - 40, 36);
     script += "still\n";
     script += "xdotool mousemove " +
-              at(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) + " click 1\n";
+              contentPoint(kWidth / 4, UINavigationBar::height + VRLSongListViewController::headerHeight / 2) +
+              " click 1\n";
     script += "need " + iPodButton + " blue media-library\n";
     // Albums: both albums, one under each of two heads.
-    script += "xdotool mousemove " + at(tabX(3), tabY) + " click 1\n";
+    script += "xdotool mousemove " + contentPoint(tabX(3), tabY) + " click 1\n";
     script += "need " + rowTitle2 + " blue second-album\n";
     script += "note ALBUM1 " + rowTitle1 + " blue\nnote ALBUM2 " + rowTitle2 + " blue\n";
     // Artists: both artists, one under each of two heads.
-    script += "xdotool mousemove " + at(tabX(1), tabY) + " click 1\n";
+    script += "xdotool mousemove " + contentPoint(tabX(1), tabY) + " click 1\n";
     script += "need " + rowTitle2 + " blue second-artist\n";
     script += "note ARTIST1 " + rowTitle1 + " blue\nnote ARTIST2 " + rowTitle2 + " blue\n";
     // Each artist's page: one album header and that album's tracks, nothing more.
     const std::pair<const char*, double> artists[] = {{"FIRST", firstRowTop}, {"SECOND", secondRowTop}};
     for (const auto& [name, top] : artists) {
-        script += "xdotool mousemove " + at(kWidth / 2, top + row / 2) + " click 1\n";
+        script += "xdotool mousemove " + contentPoint(kWidth / 2, top + row / 2) + " click 1\n";
         script += "need " + albumTitle + " blue " + std::string(name) + "-artist-page\n";
         script += "note " + std::string(name) + "_ALBUM " + albumTitle + " blue\n";
         script += "note " + std::string(name) + "_TRACK1 " + track1 + " white\n";
@@ -799,7 +766,7 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
         script += "note " + std::string(name) + "_TRACK3 " + track3 + " white\n";
         script += "note " + std::string(name) + "_NEXTALBUM " + secondAlbumTitle + " blue\n";
         // Back to the list with the navigation bar's back button.
-        script += "xdotool mousemove " + at(14, listTop + UINavigationBar::height / 2) + " click 1\n";
+        script += "xdotool mousemove " + contentPoint(14, listTop + UINavigationBar::height / 2) + " click 1\n";
         script += "need " + rowTitle2 + " blue artists-again\n";
     }
     script += closeWindow();

@@ -2,8 +2,11 @@
 // How the music of a captured stream ends: cut mid-wave, or faded out to silence. For PCM, measured on one
 // channel in full scale (the peak of its last half millisecond of sound, the steepest step between neighbouring
 // samples towards its end); for DSD, on the level of the bit stream (the mean of its bits over a short window).
-// Header-only, for the host's tests and the program's.
+// And a host suite that records such streams. Header-only, for the host's tests and the program's.
+#include "tests/app/host/HostTestSupport.h"
+
 #include "tests/support/AlsaTestPcm.h"
+#include "tests/support/SignalAnalysis.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <algorithm>
@@ -24,13 +27,7 @@ inline std::vector<double> pcmLeft(const std::vector<uint8_t>& bytes, uint64_t f
     return left;
 }
 
-inline double steepestStep(const std::vector<double>& x, size_t from, size_t to)
-{
-    double worst = 0.0;
-    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
-        worst = std::max(worst, std::fabs(x[i] - x[i - 1]));
-    return worst;
-}
+using testsupport::steepestStep;
 
 inline double peak(const std::vector<double>& x, size_t from, size_t to)
 {
@@ -100,5 +97,19 @@ inline DsdMusicEnd measureDsdMusicEnd(const std::vector<uint8_t>& bytes, double 
         m.lastLevel = std::max(m.lastLevel, std::fabs(dsdLevel(bytes, i)));
     return m;
 }
+
+/// A host suite whose capture keeps the stream of each configuration of the device apart (readable with
+/// `route.configurations()`), paced at four times real time: slow enough that the requests land where a test
+/// means them to in its songs.
+template <class Derived> class RecordedHostSuite : public HostSuite<Derived>
+{
+protected:
+    void SetUp() override
+    {
+        HostSuite<Derived>::SetUp();
+        this->rig.route.recordingCapture();
+        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
+    }
+};
 
 } // namespace hosttest

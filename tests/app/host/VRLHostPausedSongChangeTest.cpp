@@ -4,6 +4,7 @@
 // ALSA's file plugin; the stream after the play request is told apart from what went before by the frames the
 // output unit had written when it was asked to play (or by the configuration of a device opened anew).
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/app/host/MusicEnds.h"
 
 #include "tests/support/DopStream.h"
 #include "tests/support/ParamName.h"
@@ -61,13 +62,7 @@ void writeSong(const std::filesystem::path& path, double rate, const std::vector
     std::vector<int32_t> samples(left.size() * 2);
     for (size_t i = 0; i < left.size(); ++i)
         samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(std::lround(left[i] * 8388608.0));
-    testsupport::WavFmt fmt;
-    fmt.channels = 2;
-    fmt.sampleRate = static_cast<uint32_t>(rate);
-    fmt.bitsPerSample = 24;
-    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, 24));
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+    ASSERT_TRUE(testsupport::writePcmWav(path, 2, static_cast<uint32_t>(rate), 24, samples));
 }
 
 enum class Change { Next, Seek };
@@ -80,7 +75,7 @@ struct PausedCase {
     bool highQuality;
 };
 
-class VRLHostPausedSongChange : public HostSuite<VRLHostPausedSongChange>,
+class VRLHostPausedSongChange : public RecordedHostSuite<VRLHostPausedSongChange>,
                                 public ::testing::WithParamInterface<PausedCase>
 {
 public:
@@ -91,14 +86,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        rig.route.recordingCapture();
-        // Slow enough that the requests land where the test means them to in the songs.
-        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
-    }
-
     juce::iOSAudioDSDIODevice* device() { return VRLAudioDeviceManager::getInstance()->getCurrentDevice(); }
 
     /// Plays until the position passes `seconds` (song time).
@@ -128,23 +115,6 @@ protected:
     }
 };
 
-/// The left channel of the captured 32-bit words in [from, to) bytes, in full scale.
-std::vector<double> capturedLeft(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t to)
-{
-    std::vector<double> left;
-    for (uint64_t i = from; i + 8 <= to && i + 8 <= bytes.size(); i += 8)
-        left.push_back(static_cast<double>(testsupport::wordAt(bytes, static_cast<size_t>(i))) / 2147483648.0);
-    return left;
-}
-
-double peakOf(const std::vector<double>& x, size_t from, size_t to)
-{
-    double p = 0.0;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        p = std::max(p, std::fabs(x[i]));
-    return p;
-}
-
 /// The stream before play (PCM, at `rate`): the pause faded it out before the output stopped.
 void expectPauseFadedOut(const std::vector<double>& paused, double rate)
 {
@@ -152,7 +122,7 @@ void expectPauseFadedOut(const std::vector<double>& paused, double rate)
     while (end > 0 && std::fabs(paused[end - 1]) < 1e-6)
         --end;
     ASSERT_GT(end, static_cast<size_t>(0.1 * rate)) << "music played before the pause";
-    const double last = peakOf(paused, end - static_cast<size_t>(0.0005 * rate), end);
+    const double last = peak(paused, end - static_cast<size_t>(0.0005 * rate), end);
     std::printf("[paused change] before play: the last 0.5 ms of sound peaks at %.4f, then %.1f ms of silence\n", last,
                 static_cast<double>(paused.size() - end) * 1000.0 / rate);
     EXPECT_LT(last, 0.2 * kLevel) << "the pause cut the wave";
@@ -170,7 +140,7 @@ void expectStartsWithTheSong(const std::vector<double>& played, double rate, con
     while (first < played.size() && std::fabs(played[first]) < 1e-6)
         ++first;
     ASSERT_LT(first + static_cast<size_t>(0.12 * rate), played.size()) << "the song played after play";
-    const double onset = peakOf(played, first, first + static_cast<size_t>(0.0005 * rate));
+    const double onset = peak(played, first, first + static_cast<size_t>(0.0005 * rate));
     std::printf("[paused change] after play: first sound %.2f ms on, its first 0.5 ms peaks at %.4f (song %.2f)\n",
                 static_cast<double>(first) * 1000.0 / rate, onset, kLevel);
     EXPECT_LT(onset, 0.2 * kLevel) << "the stream starts mid-wave";
@@ -214,23 +184,20 @@ void expectStartsWithTheSong(const std::vector<double>& played, double rate, con
 /// L / 2): the stream before play ends in idle patterns after a fade, the one after it starts idle and rises.
 void expectDsdPauseAndStart(const std::vector<uint8_t>& paused, const std::vector<uint8_t>& played, double bytesPerMs)
 {
-    auto idle = [](uint8_t b) { return __builtin_popcount(b) == 4; };
     auto level = [](const std::vector<uint8_t>& x, size_t from, size_t to) {
         double p = 0.0;
         for (size_t i = from; i + 64 <= to && i + 64 <= x.size(); i += 8)
-            p = std::max(p, std::fabs(testsupport::dsdMean(x, static_cast<uint64_t>(i) * 8, 512)));
+            p = std::max(p, std::fabs(dsdLevel(x, i)));
         return p;
     };
     const auto ms = static_cast<size_t>(bytesPerMs);
-    size_t end = paused.size();
-    while (end > 0 && idle(paused[end - 1]))
-        --end;
-    ASSERT_GT(end, 100 * ms) << "music played before the pause";
+    const DsdMusicEnd end = measureDsdMusicEnd(paused, bytesPerMs);
+    ASSERT_GT(end.end, 100 * ms) << "music played before the pause";
     size_t first = 0;
-    while (first < played.size() && idle(played[first]))
+    while (first < played.size() && isDsdIdle(played[first]))
         ++first;
     ASSERT_LT(first + 100 * ms, played.size()) << "the song played after play";
-    const double last = level(paused, end - ms, end);
+    const double last = end.lastLevel;
     const double onset = level(played, first, first + ms);
     const double later = level(played, first + 80 * ms, first + 100 * ms);
     std::printf("[paused change] DSD: the last millisecond before the pause at level %.4f; after play idle for "
@@ -288,8 +255,8 @@ TEST_P(VRLHostPausedSongChange, PlayStartsWithTheNewMusicOnly)
         return;
     }
     const double pausedRate = c.output == Output::SongRate ? 96000.0 : rate;
-    expectPauseFadedOut(capturedLeft(bytes, pausedStart, paused), pausedRate);
-    const std::vector<double> played = capturedLeft(bytes, mark, bytes.size());
+    expectPauseFadedOut(pcmLeft(bytes, pausedStart, paused), pausedRate);
+    const std::vector<double> played = pcmLeft(bytes, mark, bytes.size());
     const double tone = c.change == Change::Next ? kTone44k : kSecondTone96k;
     if (c.output == Output::SongRate) {
         const std::vector<double> song = c.change == Change::Next ? song44k() : song96k();

@@ -43,22 +43,30 @@ struct RestartCase {
     int bufferSize; ///< frames per block before the change
 };
 
-class VRLHostSettingRestart : public HostSuite<VRLHostSettingRestart>, public ::testing::WithParamInterface<RestartCase>
+class VRLHostSettingRestart : public RecordedHostSuite<VRLHostSettingRestart>,
+                              public ::testing::WithParamInterface<RestartCase>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
     {
         writeToneWav(documents / kSong, 24, kRate, 4.0, kTone);
     }
-
-protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        rig.route.recordingCapture();
-        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
-    }
 };
+
+/// Plays the song from its start (the output at `outputRate`, in blocks of `bufferSize` frames) until the position
+/// passes `seconds`.
+void playSongFor(VRLHost& h, int bufferSize, double outputRate, double seconds)
+{
+    VRLAudioDeviceManager::getInstance()->setBufferSize(bufferSize);
+    h.setSynchronizeSampleRate(false);
+    const auto list = songEntries({kSong});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(outputRate);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > seconds; }));
+}
 
 /// The ends of the music at a restart, PCM output: `before` is the stream the old configuration played, `after`
 /// the new one's, at their rates.
@@ -136,16 +144,8 @@ TEST_P(VRLHostSettingRestart, TheOutputFadesOutBeforeAndInAfterTheRestart)
     const RestartCase& c = GetParam();
     VRLHost& h = rig.up();
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    manager->setBufferSize(c.bufferSize);
-    h.setSynchronizeSampleRate(false);
-    const auto list = songEntries({kSong});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
     const bool dsd = c.setting == Setting::DsdRate;
-    h.applyOutputSampleRate(dsd ? 2822400.0 : kRate);
-    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
-    h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.5; }));
+    ASSERT_NO_FATAL_FAILURE(playSongFor(h, c.bufferSize, dsd ? 2822400.0 : kRate, 0.5));
 
     switch (c.setting) {
     case Setting::SampleRate:
@@ -207,20 +207,12 @@ struct CloseCase {
     int bufferSize;
 };
 
-class VRLHostOutputClose : public HostSuite<VRLHostOutputClose>, public ::testing::WithParamInterface<CloseCase>
+class VRLHostOutputClose : public RecordedHostSuite<VRLHostOutputClose>, public ::testing::WithParamInterface<CloseCase>
 {
 public:
     static void writeDocuments(const std::filesystem::path& documents)
     {
         VRLHostSettingRestart::writeDocuments(documents);
-    }
-
-protected:
-    void SetUp() override
-    {
-        HostSuite::SetUp();
-        rig.route.recordingCapture();
-        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
     }
 };
 
@@ -232,15 +224,7 @@ TEST_P(VRLHostOutputClose, TheMusicFadesOutBeforeTheOutputGoes)
     const CloseCase& c = GetParam();
     VRLHost& h = rig.up();
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    manager->setBufferSize(c.bufferSize);
-    h.setSynchronizeSampleRate(false);
-    const auto list = songEntries({kSong});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    h.applyOutputSampleRate(c.dsd ? 2822400.0 : kRate);
-    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
-    h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.5; }));
+    ASSERT_NO_FATAL_FAILURE(playSongFor(h, c.bufferSize, c.dsd ? 2822400.0 : kRate, 0.5));
 
     switch (c.close) {
     case Close::Quit:
@@ -326,15 +310,7 @@ TEST_P(VRLHostClockedCard, NothingOfTheFadeIsDroppedWhenTheStreamStops)
     card->capture = true;
     VRLHost& h = rig.up();
     VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
-    manager->setBufferSize(c.bufferSize);
-    h.setSynchronizeSampleRate(false);
-    const auto list = songEntries({kSong});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    h.applyOutputSampleRate(dsd ? 2822400.0 : kRate);
-    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
-    h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.3; }));
+    ASSERT_NO_FATAL_FAILURE(playSongFor(h, c.bufferSize, dsd ? 2822400.0 : kRate, 0.3));
     if (c.change == Change::BufferSize) {
         manager->setBufferSize(c.bufferSize * 2);
         const double resumedAt = h.getPlayPosition();

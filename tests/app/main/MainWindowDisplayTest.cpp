@@ -178,7 +178,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     ASSERT_TRUE(saved.has_value());
     const platform::PropertyValue* uses = saved->find("RatingPrompt:Uses");
     ASSERT_NE(uses, nullptr);
-    EXPECT_EQ(uses->toJson(), "2"); // the launch and the return to the foreground
+    EXPECT_EQ(uses->toJson(), "2");  // the launch and the return to the foreground
 #endif
 }
 

@@ -90,12 +90,14 @@ protected:
 
     void useCapture() { route.capture(); }
     std::shared_ptr<testsupport::TestPcmState> useTestPcm() { return route.testPcm(); }
-    std::unique_ptr<AudioOutputUnit> makeUnit(PatternSource& source)
+    std::unique_ptr<AudioOutputUnit> makeUnit(PatternSource& source) { return makeUnit(source, &renderPattern); }
+    /// A unit on float stereo that `render` feeds from the source (which is told its unit).
+    template <class Source> static std::unique_ptr<AudioOutputUnit> makeUnit(Source& source, AURenderCallback render)
     {
         auto unit = AudioOutputUnit::create();
         source.unit = unit.get();
         AURenderCallbackStruct callback;
-        callback.inputProc = &renderPattern;
+        callback.inputProc = render;
         callback.inputProcRefCon = &source;
         EXPECT_EQ(unit->setRenderCallback(callback), noErr);
         EXPECT_EQ(unit->setStreamFormat(floatStereo()), noErr);
@@ -392,12 +394,7 @@ TEST_P(AudioOutputUnitPlayOutThreads, WhatTheCardHoldsIsPlayedOutOnlyWhenItEndsI
     source.atStop = c.atStop;
     source.card = card;
     source.rate = kRate;
-    auto unit = AudioOutputUnit::create();
-    source.unit = unit.get();
-    AURenderCallbackStruct callback;
-    callback.inputProc = &renderFading;
-    callback.inputProcRefCon = &source;
-    ASSERT_EQ(unit->setRenderCallback(callback), noErr);
+    auto unit = makeUnit(source, &renderFading);
     ASSERT_EQ(unit->initialize(), noErr);
     ASSERT_FALSE(unit->isPaced()) << "the test PCM has a clock";
     ASSERT_EQ(unit->maximumFramesPerSlice(), kPeriod);

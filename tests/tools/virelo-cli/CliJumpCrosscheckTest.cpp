@@ -38,13 +38,7 @@ std::vector<int32_t> writeLoudTone(const std::filesystem::path& path, double sec
         const double v = kAmplitude * std::cos(2.0 * M_PI * kFrequency * static_cast<double>(i) / kRate);
         samples[2 * i] = samples[2 * i + 1] = static_cast<int32_t>(std::lround(v * 8388607.0));
     }
-    testsupport::WavFmt fmt;
-    fmt.channels = 2;
-    fmt.sampleRate = static_cast<uint32_t>(kRate);
-    fmt.bitsPerSample = 24;
-    const testsupport::Bytes bytes = testsupport::makeWav(fmt, testsupport::packPcmLE(samples, 24));
-    std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(testsupport::writeFile(path, bytes.data(), bytes.size()));
+    EXPECT_TRUE(testsupport::writePcmWav(path, 2, static_cast<uint32_t>(kRate), 24, samples));
     return samples;
 }
 

@@ -432,8 +432,8 @@ TEST(OffTableConversionPath, TheSongKeepsItsLength)
         // Blocks as the player reads them: what 4095 output frames need, then odd sizes.
         const uint64_t player = std::max<uint64_t>(1, 4095 * in / out);
         const uint64_t blockSizes[] = {player, 1, 997, player - 1, 3};
-        // The high-quality class only reads its input planes.
-        std::vector<float> zeros(player + 8, 0.0f), a(8192), b(8192);
+        // The high-quality class only reads its input planes, which hold the largest block.
+        std::vector<float> zeros(std::max<uint64_t>(player, 997), 0.0f), a(8192), b(8192);
         float* input[2] = {zeros.data(), zeros.data()};
         float* output[2] = {a.data(), b.data()};
         uint64_t consumed = 0, produced = 0;

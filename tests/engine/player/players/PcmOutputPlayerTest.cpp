@@ -10,6 +10,7 @@
 #include "tests/engine/player/support/PlayerTestHarness.h"
 #include "tests/engine/player/support/PlayerTestInput.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/SignalAnalysis.h"
 #include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
@@ -572,14 +573,6 @@ protected:
             r->renderBlock(true);
         return r;
     }
-    /// The largest step between neighbouring frames of the first channel in [from, to).
-    static float largestStepIn(const std::vector<float>& x, size_t from, size_t to)
-    {
-        float step = 0.0f;
-        for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
-            step = std::max(step, std::fabs(x[i] - x[i - 1]));
-        return step;
-    }
 };
 
 // The block the song ends in runs its rest (the ring's zero padding) through the chain as well: the equaliser's
@@ -605,7 +598,8 @@ TEST_F(PcmPlayerSongEnd, TheEqualisersTailFollowsTheLastSampleWithoutAGap)
         }
         EXPECT_EQ(mismatches, 0);
         const size_t end = static_cast<size_t>(kEndToneFrames);
-        EXPECT_LE(largestStepIn(out, end - 1, out.size()), largestStepIn(expected, 0, expected.size()));
+        EXPECT_LE(testsupport::steepestStep(out, end - 1, out.size()),
+                  testsupport::steepestStep(expected, 0, expected.size()));
         if (!equalised) {
             for (size_t i = end; i < out.size(); ++i)
                 ASSERT_EQ(out[i], 0.0f) << "frame " << i;
@@ -642,8 +636,8 @@ TEST_F(PcmPlayerSongEnd, AChainHeldAfterTheEndLeavesNothingBehind)
     for (size_t i = 0; i < static_cast<size_t>(held); ++i)
         ASSERT_NEAR(out[i], expected[i], 1e-7f) << "frame " << i;
     EXPECT_NE(out[static_cast<size_t>(held) - 1], 0.0f) << "the tail was sounding when the chain was held";
-    EXPECT_LE(largestStepIn(out, static_cast<size_t>(held) - 1, out.size()),
-              largestStepIn(expected, 0, expected.size()));
+    EXPECT_LE(testsupport::steepestStep(out, static_cast<size_t>(held) - 1, out.size()),
+              testsupport::steepestStep(expected, 0, expected.size()));
     // After the held block's glide: silence, and nothing but silence.
     const size_t glideEnd = static_cast<size_t>(held + kJumpRamp + 1);
     float after = 0.0f;
