@@ -1,13 +1,19 @@
 // The real program on a virtual display, used as a person uses it, then killed: the buffer size chosen on the
 // settings screen, repeat switched on on the player screen, and the volume, an equaliser preset and the equaliser
 // switch set through the watch are still there at the next launch, though the program never saved at an exit
-// (SIGKILL two seconds after the last change). ScreenPlaces on the screen come from the screens' own layouts.
-// Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+// (SIGKILL two seconds after the last change). So is where playback stood, as one whole: the stored defaults hold
+// an earlier list (its songs since deleted, so the launch has nothing to resume), the user plays the first song of
+// the songs page and the watch moves on to the next; the next launch resumes that song, in the songs page's list
+// and order, at a place it had reached, never that song with the earlier list's order or place. ScreenPlaces on the
+// screen come from the screens' own layouts. Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
 #include "tests/app/main/LaunchedApp.h"
 #include "tests/app/main/WindowScript.h"
 
+#include "app/browser/VRLSongListViewController.h"
 #include "app/host/VRLAppleWatchController.h"
 #include "app/host/VRLHost.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/SongLibraryHelper.h"
 #include "app/services/VRLEQManager.h"
 #include "app/settings/VRLAudioSettingsValueSelectViewController.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
@@ -23,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -36,6 +43,7 @@ namespace
 namespace fs = std::filesystem;
 
 using namespace windowscript;
+using platform::PropertyValue;
 
 const std::vector<std::string> kBufferSizes = {"256 Samples", "512 Samples", "1024 Samples", "2048 Samples",
                                                "4096 Samples"};
@@ -104,6 +112,29 @@ ScreenPlaces screenPlaces()
     return p;
 }
 
+/// Song records as the settings store them.
+PropertyValue songRecord(const VRLSongIdentifier& song)
+{
+    const VRLSettingController::SongRecord record = VRLSettingController::encodeSongRecord(song);
+    return PropertyValue::Data(record.begin(), record.end());
+}
+
+PropertyValue songRecords(const std::vector<VRLSongIdentifier>& songs)
+{
+    PropertyValue::Array records;
+    for (const VRLSongIdentifier& song : songs)
+        records.push_back(songRecord(song));
+    return records;
+}
+
+std::vector<uint64_t> songIds(const std::vector<VRLSongIdentifier>& songs)
+{
+    std::vector<uint64_t> ids;
+    for (const VRLSongIdentifier& song : songs)
+        ids.push_back(song.songID);
+    return ids;
+}
+
 } // namespace
 
 TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
@@ -115,13 +146,36 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::XdgSandbox sandbox;
-    hosttest::writeToneWav(sandbox.documents() / "Kill" / "tone.wav", 16, 44100.0, 30.0, 440.0);
+    // The songs page lists B1, B2, B3: the list the user plays from.
+    const std::vector<std::string> songs = {"Kill/B1.wav", "Kill/B2.wav", "Kill/B3.wav"};
+    hosttest::writeToneWav(sandbox.documents() / songs[0], 16, 44100.0, 30.0, 440.0);
+    hosttest::writeToneWav(sandbox.documents() / songs[1], 16, 44100.0, 30.0, 550.0);
+    hosttest::writeToneWav(sandbox.documents() / songs[2], 16, 44100.0, 5.0, 660.0);
+    // The earlier list, as a songs page passed it: songs of an earlier library (identifiers no record has now).
+    std::vector<VRLSongIdentifier> listA(3);
+    for (size_t i = 0; i < listA.size(); ++i) {
+        listA[i].isEmpty = false;
+        listA[i].songID = 0x5eed0000u + i;
+        listA[i].playlistInfo.isEmpty = false;
+        listA[i].playlistInfo.songListType = VRLSongListTypeSongs;
+    }
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
     {
-        // The tutorial was seen; the application's own volume is in use.
-        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
-                                   R"({"Master Volume Enabled": true, "Master Volume": 0.0, "Repeat": 0}})";
+        // The tutorial was seen; the application's own volume is in use. The earlier list was at nine tenths of
+        // its second song.
+        PropertyValue::Dictionary settings = {{"Master Volume Enabled", true},
+                                              {"Master Volume", 0.0},
+                                              {"Repeat", 0},
+                                              {"Resume Playback", true},
+                                              {"Current Song Info", songRecord(listA[1])},
+                                              {"Current TimeBar Position", 0.9},
+                                              {"Song Order", songRecords(listA)},
+                                              {"Shuffled Song Order", songRecords({listA[2], listA[0], listA[1]})}};
+        std::ofstream(defaults) << PropertyValue(PropertyValue::Dictionary{
+                                                     {VRLSongListViewController::tutorialDisplayedKey, true},
+                                                     {"Virelo Settings", std::move(settings)}})
+                                       .toJson();
     }
     const ScreenPlaces p = screenPlaces();
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
@@ -130,9 +184,21 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     std::string s = "R='" + report.string() + "'\n";
     s += kScreenFunctions;
     s += launchLines(err);
+    // The songs page lists every song once the library's catalogue holds them (the library saves it after it
+    // lists them): the list the user plays from is then the whole of B1, B2, B3.
+    const std::string catalogue = SongLibraryHelper::pathForEntity(HighResolutionSongLibrary::entityName);
+    s += waitInScript("[ $(grep -o 'B[123]\\.wav' '" + catalogue + "' 2>/dev/null | sort -u | wc -l) -eq 3 ]",
+                      "NOSONGS", 13);
     s += playFirstHiResSongLines(p.list);
     // The player screen plays the song (its pause button in light blue); pause it.
     s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -gt 100 ]", "NOPLAYER", 6);
+    // The watch moves on to the list's next song, which plays from its start (T0 is before that: B2 cannot have
+    // played longer than the time since); its reply names the song.
+    s += "i=0\nuntil " + cli +
+         " watch '{\"command\":\"retrievePlayingState\"}' > /dev/null 2>&1; do\n"
+         "  i=$((i+1)); [ $i -gt 100 ] && { echo 'NOWATCH 1' >> $R; kill $P; exit 12; }; sleep 0.1\ndone\n";
+    s += "T0=$(date +%s%N)\n";
+    s += "echo \"FORWARD $(" + cli + " watch '{\"command\":\"forward\"}' | tr -d '\\n')\" >> $R\n";
     s += "xdotool mousemove " + contentPoint(middleOf(p.play)) + " click 1\n";
     s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -lt 20 ]", "NOPAUSE", 7);
     // Repeat on: its button turns light blue.
@@ -157,6 +223,7 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     s += cli + " watch '{\"command\":\"setEQSwitch\",\"value\":true}' > /dev/null\n";
     // Two seconds later the program dies without a word.
     s += "sleep 2\nkill -KILL $P\nwait $P\necho \"EXIT $?\" >> $R\n";
+    s += "echo \"SINCE_FORWARD_MS $(( ($(date +%s%N) - T0) / 1000000 ))\" >> $R\n";
 
     const fs::path script = sandbox.root() / "run.sh";
     ASSERT_TRUE(testsupport::writeFile(script, s.data(), s.size()));
@@ -164,10 +231,13 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     ASSERT_EQ(status, 0) << context;
-    EXPECT_EQ(testsupport::readKeyValueLines(report)["EXIT"], std::to_string(128 + SIGKILL)) << context;
+    std::map<std::string, std::string> reported = testsupport::readKeyValueLines(report);
+    EXPECT_EQ(reported["EXIT"], std::to_string(128 + SIGKILL)) << context;
+    ASSERT_NE(reported["FORWARD"].find("B2"), std::string::npos) << "the watch moved on to B2\n" << context;
 
-    // The next launch, as the program launches.
-    launchtest::LaunchedApp app(sandbox);
+    // The next launch, as the program launches: the song list's screen resumes the stored song.
+    launchtest::LaunchedApp app(sandbox, false,
+                                [] { return VRLSongListViewController::makeRootNavigationController(); });
     ASSERT_TRUE(app.launch());
     VRLHost* host = VRLHost::getInstance();
     ASSERT_NE(host, nullptr);
@@ -185,5 +255,27 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     EXPECT_EQ(equaliser.currentSettingName(), "Bass Booster") << testsupport::readTextFile(defaults);
     EXPECT_EQ(equaliser.retrieveEQGain(0), 5.0f);
     EXPECT_TRUE(equaliser.eqSwitch()) << "the equaliser switch was lost\n" << testsupport::readTextFile(defaults);
+
+    // Where playback stood, as one whole: B2, in the songs page's list and order (neither the earlier list nor a
+    // mix of the two), at a place B2 had reached before the kill.
+    const std::vector<VRLSongIdentifier> listB = hosttest::songEntries(songs);
+    for (const VRLSongIdentifier& song : listB)
+        ASSERT_NE(song.songID, 0u) << song.filePath << " is not in the library";
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return !host->getSongList().empty(); }))
+        << "nothing was resumed\n"
+        << testsupport::readTextFile(defaults);
+    EXPECT_EQ(host->getCurrentSongIdentifier().songID, listB[1].songID)
+        << host->getCurrentSongIdentifier().filePath << "\n"
+        << testsupport::readTextFile(defaults);
+    EXPECT_EQ(songIds(host->getSongList()), songIds(listB)) << testsupport::readTextFile(defaults);
+    const std::vector<uint64_t> order = songIds(listB), shuffled = songIds(host->getShuffledSongList());
+    EXPECT_TRUE(shuffled.empty() || std::is_permutation(shuffled.begin(), shuffled.end(), order.begin(), order.end()))
+        << "the shuffled order is one of the same list";
+    const double position = host->getPlayPosition();
+    EXPECT_GE(position, 0.0);
+    // The output's buffer may hold a little more than was heard.
+    EXPECT_LE(position, std::stod(reported["SINCE_FORWARD_MS"]) / 1000.0 + 1.0)
+        << "B2 resumes where it was, not at the earlier list's place\n"
+        << testsupport::readTextFile(defaults);
 #endif
 }
