@@ -424,16 +424,16 @@ TEST(VRLDocumentsFileMonitorStartThreads, DestroyingWithAScanPendingIsSafe)
     testsupport::XdgSandbox xdg;
     PostRecorder changed(VRLDocumentsFileMonitor::documentsChangedNotification);
     PostRecorder refreshed(VRLDocumentsFileMonitor::documentsRefreshedNotification);
-    size_t changedAtEnd = 0, refreshedAtEnd = 0;
     {
         VRLDocumentsFileMonitor monitor;
         monitor.setSettleDelay(0.05);
         monitor.startMonitor();
         writeBytes(xdg.documents() / "pending.flac", 10);
         dispatch::runMainQueueUntil([] { return false; }, 0.02);
-        changedAtEnd = changed.count();
-        refreshedAtEnd = refreshed.count();
     }
+    // Counted once the monitor is gone: its first scan may still have been running on the global queue, and the
+    // destructor waits for it to post.
+    const size_t changedAtEnd = changed.count(), refreshedAtEnd = refreshed.count();
     dispatch::runMainQueueUntil([] { return false; }, 0.2); // the pending timer fires into a closed gate
     EXPECT_EQ(changed.count(), changedAtEnd) << "no change is posted once the monitor is gone";
     EXPECT_EQ(refreshed.count(), refreshedAtEnd);
