@@ -117,6 +117,16 @@ VRLHost::VRLHost()
 
 VRLHost::~VRLHost()
 {
+    // Quitting while music plays: it fades out as a pause does, and the card plays the fade, before the players
+    // and the device go (which would cut it where it stands).
+    if (dispatch::isMainThread() && isOutputRendering()) {
+        CAudioFilePlayerBase* player = getCurrentPlayer();
+        const bool active = player->isActive();
+        if (active)
+            player->stop();
+        if (active || player->isOutputFading() || isOutputPlayingOut())
+            waitForOutputAtRest();
+    }
     notificationReceiver.reset();
     stopTimer();
     aliveToken.reset(); // queued blocks of this host do nothing from now on
@@ -287,6 +297,16 @@ bool VRLHost::hasCurrentSong()
 double VRLHost::currentSongSampleRate()
 {
     return trackInfo != nullptr ? static_cast<double>(trackInfo->sampleRate) : 0.0;
+}
+
+double VRLHost::currentSongDuration()
+{
+    const double listed = VRLSongInfo(currentSong).playbackDuration();
+    if (listed > 0 || trackInfo == nullptr)
+        return listed;
+    // The song plays on from its open file, whose length the player knows.
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    return player->trackLength(player->getCurrentTrack());
 }
 
 void VRLHost::revalidateCurrentSong()
@@ -469,6 +489,27 @@ bool VRLHost::isOutputRendering()
     // second of the limit.
     return deviceManager->getCurrentDevice() != nullptr && deviceManager->isDeviceStarted() &&
            deviceManager->isOutputRunning();
+}
+
+bool VRLHost::isOutputPlayingOut()
+{
+    juce::iOSAudioDSDIODevice* device = deviceManager->getCurrentDevice();
+    return device != nullptr && device->isOutputUnitPlayingOut();
+}
+
+void VRLHost::waitForOutputAtRest()
+{
+    // The player's fade is rendered within a block or two; the card plays it up to a buffer later. A player that
+    // reports its rest only after a settling pause (the DSD-output player) is asked once it has come to rest.
+    CAudioFilePlayerBase* player = getCurrentPlayer();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMutePollLimitMs);
+    bool muted = false;
+    while (isOutputRendering() && std::chrono::steady_clock::now() < limit) {
+        muted = muted || player->isOutputMuted();
+        if (muted && !isOutputPlayingOut())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFadePollMs));
+    }
 }
 
 void VRLHost::startOutputStream()
@@ -895,9 +936,11 @@ void VRLHost::playerDidStop()
 
 void VRLHost::stopOutputAfterFade(int budgetMs)
 {
-    // A stop fades the music out in the render callback: the unit stops once that fade has been played. Stopped at
-    // once, it would cut the wave where it stands, and the fade left over would belong to no stream.
-    if (budgetMs > 0 && getCurrentPlayer()->isOutputFading() && isOutputRendering()) {
+    // A stop fades the music out in the render callback: the unit stops once that fade has been rendered and the
+    // card has played it (until then the unit holds it, up to a buffer ahead). Stopped at once, it would cut the
+    // wave where it stands, and the fade left over would belong to no stream. Waiting here rather than in the
+    // unit's stop keeps the main thread free meanwhile.
+    if (budgetMs > 0 && (getCurrentPlayer()->isOutputFading() || isOutputPlayingOut()) && isOutputRendering()) {
         std::weak_ptr<VRLHost*> alive = aliveToken;
         dispatch::mainQueue().after(kFadePollMs / 1000.0, [this, alive, budgetMs] {
             // Not when playing was asked for again meanwhile: the stream goes on.
@@ -924,9 +967,7 @@ void VRLHost::deviceWillReopen(juce::AudioIODevice* device)
     CAudioFilePlayerBase* player = getCurrentPlayer();
     if (player->isActive())
         player->stop();
-    for (int waited = 0; waited < kMutePollLimitMs && isOutputRendering() && !player->isOutputMuted();
-         waited += kFadePollMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFadePollMs));
+    waitForOutputAtRest();
 }
 
 void VRLHost::stopAudioOutput()
@@ -1110,14 +1151,19 @@ void VRLHost::timerCallback()
         nowPlaying.followStatus(playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play))
         updateNowPlayingInfo();
 
-    // In the background the card is let go as soon as the player has come to rest, whichever way it got there.
-    // (A tick never falls inside a user's request, so a skip that stops and plays on keeps the card.)
+    // In the background the card is let go as soon as the player has come to rest, whichever way it got there,
+    // and the card has played the fade of its stop (let go earlier, it would cut it). (A tick never falls inside a
+    // user's request, so a skip that stops and plays on keeps the card.)
+    bool outputSettling = false;
     if (releaseOutputWhenIdle && playerStatus.load(std::memory_order_acquire) != VRLPlayerStatus::Play &&
-        !rateChangePending.load(std::memory_order_acquire) && !getCurrentPlayer()->isActive())
-        stopAudioOutput();
+        !rateChangePending.load(std::memory_order_acquire) && !getCurrentPlayer()->isActive()) {
+        outputSettling = isOutputPlayingOut();
+        if (!outputSettling)
+            stopAudioOutput();
+    }
 
     // At rest the timer stops; the next change starts it again.
-    restTicks = isAtRest() ? restTicks + 1 : 0;
+    restTicks = isAtRest() && !outputSettling ? restTicks + 1 : 0;
     if (restTicks >= kRestTicks)
         stopTimer();
 }
@@ -1461,8 +1507,9 @@ void VRLHost::updateNowPlayingInfo()
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
     const bool playing = playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play;
-    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), playing, nowPlayingVolume(),
-                      trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), trackInfo != nullptr);
+    nowPlaying.update(currentSong, getCurrentPlayer()->getPosition(), currentSongDuration(), playing,
+                      nowPlayingVolume(), trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(),
+                      trackInfo != nullptr);
 }
 
 double VRLHost::nowPlayingVolume() const
@@ -1500,6 +1547,10 @@ void VRLHost::countMediaItemPlayedToEnd()
 
 void VRLHost::suspendDevice()
 {
+    // An interruption or a call closes the device. Nothing has taken the card from us before we close it, so the
+    // pause the receiver asked for first is heard to the end of its fade (a short, bounded wait) rather than cut.
+    if (dispatch::isMainThread())
+        waitForOutputAtRest();
     deviceManager->suspendDevice();
 }
 

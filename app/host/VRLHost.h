@@ -156,6 +156,10 @@ public:
     int32_t getCurrentTrack() const { return currentTrack; }
     /// The sample rate of the loaded song in Hz (0 when none).
     double currentSongSampleRate() override;
+    /// The length of the current song in seconds, as the screens and the desktop show it: what its library lists,
+    /// else, for a loaded song that its library no longer lists (its file was deleted while it plays), the length
+    /// of the file the current player plays; 0 when neither knows one. Main thread.
+    double currentSongDuration();
     /// The error text of the last play request that found no device to open (empty when it found one).
     const std::string& getLastDeviceError() const { return lastDeviceError; }
 
@@ -247,6 +251,11 @@ private:
     bool isPlayableEntry(const VRLSongIdentifier& entry);
     /// The device has started and its output unit runs: the current player's render callback is called.
     bool isOutputRendering();
+    /// The output unit holds sound the card has not played yet (a fade-out handed over a moment ago).
+    bool isOutputPlayingOut();
+    /// Main thread, the current player stopped: waits until its fade-out has been rendered and the card has played
+    /// it (at most kMutePollLimitMs), so that the output can stop or close without cutting the music.
+    void waitForOutputAtRest();
     /// Starts the output unit; a unit that was not running starts a new stream.
     void startOutputStream();
     /// Stops the output unit once the current player's stop has faded out (at most `budgetMs` later).

@@ -21,8 +21,8 @@ double VRLHostNowPlaying::volumeFor(bool masterVolumeEnabled, float masterVolume
     return masterVolumeEnabled ? VRLRemoteControlEventHandler::volumeForMasterVolume(masterVolumeDb) : 1.0;
 }
 
-void VRLHostNowPlaying::update(const VRLSongIdentifier& song, double position, bool playing, double volume,
-                               const std::string& artworkFile, bool loaded)
+void VRLHostNowPlaying::update(const VRLSongIdentifier& song, double position, double duration, bool playing,
+                               double volume, const std::string& artworkFile, bool loaded)
 {
     const VRLSongInfo info(song);
     VRLNowPlayingInfoManager* nowPlaying = manager();
@@ -30,7 +30,7 @@ void VRLHostNowPlaying::update(const VRLSongIdentifier& song, double position, b
     nowPlaying->setArtist(info.validatedArtist());
     nowPlaying->setAlbum(info.validatedAlbumTitle());
     nowPlaying->setCurrentTime(position);
-    nowPlaying->setTotalTime(info.playbackDuration());
+    nowPlaying->setTotalTime(duration);
     nowPlaying->setRate(playing ? 1.0 : 0.0);
     nowPlaying->setVolume(volume);
     requestArtwork(artworkFile, song, loaded);

@@ -27,9 +27,10 @@ public:
     /// otherwise (the system volume applies then).
     static double volumeFor(bool masterVolumeEnabled, float masterVolumeDb);
 
-    /// Publishes everything of `song` at `position` seconds and asks for its artwork: the file's own picture
-    /// (`artworkFile`), else, for a `loaded` song with an identifier, the library's, else the default artwork.
-    void update(const VRLSongIdentifier& song, double position, bool playing, double volume,
+    /// Publishes everything of `song` at `position` seconds of its `duration` and asks for its artwork: the file's
+    /// own picture (`artworkFile`), else, for a `loaded` song with an identifier, the library's, else the default
+    /// artwork.
+    void update(const VRLSongIdentifier& song, double position, double duration, bool playing, double volume,
                 const std::string& artworkFile, bool loaded);
     /// Asks for the artwork of `song` (as update does); the newest request's artwork is published when it is read.
     void requestArtwork(const std::string& artworkFile, const VRLSongIdentifier& song, bool loaded);

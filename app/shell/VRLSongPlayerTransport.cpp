@@ -1,10 +1,8 @@
 #include "app/shell/VRLSongPlayerTransport.h"
 
 #include "app/host/VRLHost.h"
-#include "app/library/VRLSongInfo.h"
 #include "app/services/VRLUsageLogger.h"
 #include "engine/foundation/util/FormatHelpers.h"
-#include "engine/player/players/CAudioFilePlayerBase.h"
 
 #include "platform/ui/UIFont.h"
 
@@ -124,13 +122,7 @@ double VRLSongPlayerTransport::retrieveCurrentSongsTotalTime()
     VRLHost* h = transportHost();
     if (h == nullptr || !h->hasCurrentSong())
         return 0;
-    const double listed = VRLSongInfo(h->getCurrentSongIdentifier()).playbackDuration();
-    if (listed > 0)
-        return listed;
-    // The library no longer lists the song (its file was deleted while it plays, and the library has read its
-    // folder again): the song plays on from the open file, whose length the player knows.
-    CAudioFilePlayerBase* player = h->getCurrentPlayer();
-    return player != nullptr ? player->trackLength(player->getCurrentTrack()) : 0.0;
+    return h->currentSongDuration();
 }
 
 void VRLSongPlayerTransport::updateCurrentTimeLabel()

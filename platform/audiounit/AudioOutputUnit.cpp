@@ -28,6 +28,11 @@ constexpr int kWaitMilliseconds = 100;
 // Paced output that falls this far behind (a stalled client, a suspended process) restarts its clock instead of
 // catching up in one burst; shorter delays are caught up, so the long-run pace stays exact.
 constexpr int64_t kMaxNanosecondsBehind = 500000000;
+// A stop that lets the card play out what it holds waits at most for the buffer's duration (never more than this
+// at any pace), plus a little for the wake-ups, and looks again at least this often while a block is still to go.
+constexpr double kMaxPlayOutSeconds = 0.5;
+constexpr int64_t kPlayOutSlackNanoseconds = 20000000;
+constexpr int64_t kMinPlayOutStepNanoseconds = 1000000;
 
 int64_t monotonicNanoseconds()
 {
@@ -323,14 +328,18 @@ void AudioOutputUnit::renderLoop()
 {
     renderThreadId.store(std::this_thread::get_id(), std::memory_order_release);
     raiseToRealTime();
-    const double periodNanoseconds = static_cast<double>(periodFrames) * 1e9 / (rate * speed);
+    periodNanoseconds = static_cast<double>(periodFrames) * 1e9 / (rate * speed);
     // A device with a clock takes periods up to a buffer ahead of what it plays. Paced output does the same: a
     // period may go out early by up to the buffer less one period; once further ahead the thread sleeps until
     // that period is due and then fills the buffer again. One sleep per buffer rather than per period: at high
     // pacing speeds a period lasts a fraction of a millisecond, and the wake-ups would cost more than the audio.
     const auto slackNanoseconds = static_cast<int64_t>(
         static_cast<double>(bufferFrames > periodFrames ? bufferFrames - periodFrames : 0) * 1e9 / (rate * speed));
-    int64_t clockStart = monotonicNanoseconds();
+    clockStart = monotonicNanoseconds();
+    runFrames = 0;
+    blockSilent = true;
+    trailingSilence = 0;
+    pendingFrames = 0;
     uint64_t periods = 0;
     bool failed = false;
     AudioBufferList list;
@@ -343,10 +352,13 @@ void AudioOutputUnit::renderLoop()
         stamp.mSampleTime = sampleTime;
         stamp.mHostTime = static_cast<uint64_t>(monotonicNanoseconds());
         AudioUnitRenderActionFlags flags = 0;
-        if (callback.inputProc != nullptr)
+        if (callback.inputProc != nullptr) {
             callback.inputProc(callback.inputProcRefCon, &flags, &stamp, 0, static_cast<uint32_t>(periodFrames), &list);
-        else
+            blockSilent = (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
+        } else {
             std::fill(floatBuffer.begin(), floatBuffer.end(), 0.0f);
+            blockSilent = true;
+        }
         // A rendered block is always written: the client's state (positions, DoP markers) has moved past it.
         convertFloatToPcm(floatBuffer.data(), pcmBuffer.data(), periodFrames * 2, format);
         if (clockless && !stopRequested.load(std::memory_order_acquire)) {
@@ -366,8 +378,12 @@ void AudioOutputUnit::renderLoop()
             break;
         }
         sampleTime += static_cast<double>(periodFrames);
+        playingOut.store(queuedFrames() > static_cast<int64_t>(trailingSilence), std::memory_order_release);
     }
+    if (!failed)
+        playOutQueue();
     snd_pcm_drop(pcm);
+    playingOut.store(false, std::memory_order_release);
     cpuSeconds.store(threadCpuSeconds(), std::memory_order_release);
     running.store(false, std::memory_order_release);
     if (failed) {
@@ -376,10 +392,68 @@ void AudioOutputUnit::renderLoop()
     }
 }
 
+int64_t AudioOutputUnit::queuedFrames()
+{
+    if (clockless) {
+        // Our pace stands for the card's clock: what was written beyond the frames due by now.
+        const double due = static_cast<double>(monotonicNanoseconds() - clockStart) / periodNanoseconds *
+                           static_cast<double>(periodFrames);
+        return std::max<int64_t>(0, static_cast<int64_t>(runFrames) - static_cast<int64_t>(due));
+    }
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm, &delay) < 0)
+        return -1;
+    return std::max<int64_t>(0, delay);
+}
+
+void AudioOutputUnit::playOutQueue()
+{
+    // A stream that ends in sound is cut where it stands anyway (nothing faded it out, or the music must stop now).
+    if (!blockSilent)
+        return;
+    const double framesPerSecond = rate * (clockless ? speed : 1.0);
+    const double limitSeconds = std::min(static_cast<double>(bufferFrames) / framesPerSecond, kMaxPlayOutSeconds);
+    const int64_t deadline =
+        monotonicNanoseconds() + static_cast<int64_t>(limitSeconds * 1e9) + kPlayOutSlackNanoseconds;
+    const auto quarterPeriod = static_cast<int64_t>(static_cast<double>(periodFrames) * 0.25e9 / framesPerSecond);
+    for (;;) {
+        if (pendingFrames > 0) {
+            // The rest of the silent block: written as the card makes room, so that silence, not whatever the
+            // card's buffer held before, follows the sound when the card comes to it.
+            const uint8_t* data = pcmBuffer.data() + (periodFrames - pendingFrames) * bytesPerFrame;
+            const snd_pcm_sframes_t result = snd_pcm_writei(pcm, data, pendingFrames);
+            if (result > 0) {
+                pendingFrames -= static_cast<snd_pcm_uframes_t>(result);
+                trailingSilence += static_cast<uint64_t>(result);
+                runFrames += static_cast<uint64_t>(result);
+                written.fetch_add(static_cast<uint64_t>(result), std::memory_order_acq_rel);
+            } else if (result != 0 && result != -EAGAIN) {
+                return; // failed, or ran dry: nothing is left to hear
+            }
+        }
+        const int64_t queued = queuedFrames();
+        if (queued < 0 || queued <= static_cast<int64_t>(trailingSilence))
+            return; // every frame of sound has been played
+        // Fewer frames than the start threshold were written since the stream began: start the card on them.
+        if (!clockless && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm) < 0)
+            return;
+        const int64_t now = monotonicNanoseconds();
+        if (now >= deadline)
+            return; // a card that does not play (stalled, or gone without saying so) is not waited for
+        auto wait = static_cast<int64_t>(static_cast<double>(queued - static_cast<int64_t>(trailingSilence)) * 1e9 /
+                                         framesPerSecond);
+        if (pendingFrames > 0)
+            wait = std::min(wait, quarterPeriod);
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(std::min(std::max(wait, kMinPlayOutStepNanoseconds), deadline - now)));
+    }
+}
+
 bool AudioOutputUnit::writePeriod()
 {
     const uint8_t* data = pcmBuffer.data();
     snd_pcm_uframes_t left = periodFrames;
+    pendingFrames = 0;
     int recoveries = 0;
     while (left > 0) {
         snd_pcm_sframes_t result = snd_pcm_writei(pcm, data, left);
@@ -387,12 +461,18 @@ bool AudioOutputUnit::writePeriod()
             data += static_cast<size_t>(result) * bytesPerFrame;
             left -= static_cast<snd_pcm_uframes_t>(result);
             written.fetch_add(static_cast<uint64_t>(result), std::memory_order_acq_rel);
+            runFrames += static_cast<uint64_t>(result);
+            trailingSilence = blockSilent ? trailingSilence + static_cast<uint64_t>(result) : 0;
             recoveries = 0;
             continue;
         }
         if (result == 0 || result == -EAGAIN) {
-            if (stopRequested.load(std::memory_order_acquire))
-                return true; // a clocked PCM is full: the rest of the block is dropped
+            if (stopRequested.load(std::memory_order_acquire)) {
+                // A clocked PCM is full: the rest of a silent block follows while the card plays out what it
+                // holds; the rest of a block of sound is dropped.
+                pendingFrames = blockSilent ? left : 0;
+                return true;
+            }
             const int ready = snd_pcm_wait(pcm, kWaitMilliseconds);
             if (ready >= 0)
                 continue;

@@ -12,9 +12,17 @@
 // Underruns are recovered (snd_pcm_recover) and counted. A PCM that fails for good (a card unplugged, a PCM
 // that keeps failing after recovery) stops the unit, which tells the session (the route changes).
 //
+// A stop lets the card play what it holds when that ends in silence (the render callback flags a silent block
+// with kAudioUnitRenderAction_OutputIsSilence): the fade-out before it was only just handed over, up to a buffer
+// ahead of what the card plays, and dropping it would cut the music mid-wave after all. The render thread, which
+// renders nothing more by then, waits until the card has played every frame of sound (for a paced PCM: until the
+// pace has reached it), at most for the buffer's duration, and only then drops the rest. A queue that ends in
+// sound (a stop that did not wait for a fade) is dropped at once, as is anything after the PCM failed.
+//
 // Every buffer is sized in initialize(); the render thread allocates nothing. The control operations run on
 // control threads; stop() may also be called from inside the render callback, where it only asks the render
-// thread to finish, and the thread is joined by the next start(), stop(), uninitialize() or the destructor.
+// thread to finish (and play out what the card holds), and the thread is joined by the next start(), stop(),
+// uninitialize() or the destructor.
 #include <alsa/asoundlib.h>
 
 #include <atomic>
@@ -71,6 +79,8 @@ struct AudioTimeStamp {
 };
 
 using AudioUnitRenderActionFlags = uint32_t;
+/// Set by the render callback: the block it rendered is silence.
+constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_OutputIsSilence = 1u << 4;
 using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
                                       const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
                                       AudioBufferList* ioData);
@@ -107,8 +117,13 @@ public:
     bool isConfigured() const { return configured; }
 
     OSStatus start();
+    /// Stops the unit; when what the PCM holds ends in silence, returns once the card has played the sound in it
+    /// (at most a buffer's duration later).
     OSStatus stop();
     bool isRunning() const { return running.load(std::memory_order_acquire); }
+    /// Any thread: the PCM holds sound the card has not played yet, as the render thread saw it after its last
+    /// write (up to a period late); false when it holds only silence and once the unit has stopped.
+    bool isPlayingOut() const { return playingOut.load(std::memory_order_acquire); }
 
     /// Frames per render call (the PCM's period); 0 before initialize().
     uint32_t maximumFramesPerSlice() const { return static_cast<uint32_t>(periodFrames); }
@@ -130,8 +145,15 @@ private:
     /// Hands the settled configuration to the PCM; false when it refuses it.
     bool configurePcm();
     void renderLoop();
-    /// Writes one converted period; false when the PCM failed for good.
+    /// Writes one converted period; false when the PCM failed for good. A clocked PCM that is full when a stop
+    /// is asked for keeps the rest of the block (pendingFrames).
     bool writePeriod();
+    /// Frames the card has still to play of what was written, or -1 when the PCM cannot tell (it failed, or ran
+    /// dry). A paced PCM counts what is ahead of its pace.
+    int64_t queuedFrames();
+    /// After the last block, before the drop: when the stream ends in silence, waits until the card has played
+    /// the sound before it (writing the rest of a silent block as room comes), at most for the buffer's duration.
+    void playOutQueue();
     void joinRenderThread();
     bool onRenderThread() const;
     /// Asks the render thread to finish and wakes it from a paced wait.
@@ -166,7 +188,18 @@ private:
     std::atomic<uint64_t> written{0};
     std::atomic<uint32_t> underruns{0};
     std::atomic<double> cpuSeconds{0.0};
+    std::atomic<bool> playingOut{false};
     double sampleTime = 0.0;
+
+    // The render thread's own. The block last rendered is silence; frames of silence at the end of what the PCM
+    // was given; frames of the last block still to write (a stop found the PCM full).
+    bool blockSilent = true;
+    uint64_t trailingSilence = 0;
+    snd_pcm_uframes_t pendingFrames = 0;
+    // A paced run's clock: period k is due at clockStart + k periods; frames written in the run.
+    int64_t clockStart = 0;
+    double periodNanoseconds = 0.0;
+    uint64_t runFrames = 0;
 };
 
 /// Converts interleaved floats (full scale 1.0) to a PCM format, rounding to nearest and clipping.

@@ -1,11 +1,17 @@
 #pragma once
 // ALSA playback PCMs for tests, with no sound card: a private configuration holding ALSA's own `file` plugin
 // over `null` (the exact bytes written land in a file), and in-process PCMs built on ALSA's external-plugin
-// interface (ioplug) that take only some formats and rates or fail their writes on purpose. Header-only: the
-// test programs that use it link ALSA through the platform library.
+// interface (ioplug) that take only some formats and rates, fail their writes on purpose, or play at the pace of a
+// clock of their own as a sound card does. Header-only: the test programs that use it link ALSA through the
+// platform library.
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -137,6 +143,22 @@ struct TestPcmState {
     std::atomic<uint64_t> frames{0};
     std::vector<uint8_t> captured; ///< bytes of successful transfers (interleaved frames)
     bool capture = false;
+
+    /// A card's clock: once started, the PCM plays its frames at its rate times clockSpeed (0: the card stalls),
+    /// takes new frames only as it makes room, runs dry (an underrun) when it has played everything, and loses
+    /// what it has not played when it is stopped. Without it, every frame counts as played once written.
+    bool clocked = false;
+    std::atomic<double> clockSpeed{1.0};
+    /// One stretch of a clocked PCM from a prepare to the next stop: frames written (the first at `first` in the
+    /// whole stream, as captured) and how many of them the card played before the stop.
+    struct Run {
+        uint64_t first = 0;
+        uint64_t written = 0;
+        uint64_t played = 0;
+    };
+    std::vector<Run> runs;               ///< stretches that were written to; read once the PCM is stopped
+    std::atomic<uint64_t> playedUpTo{0}; ///< frames of the whole stream before the one the card plays now
+    std::atomic<int> clockUnderruns{0};  ///< times the clocked card ran dry while running
 };
 
 namespace detail
@@ -146,20 +168,94 @@ struct TestPcm {
     snd_pcm_ioplug_t io{};
     std::shared_ptr<TestPcmState> state;
     snd_pcm_uframes_t hwPointer = 0;
+    // The clocked card: its poll timer, whether it plays, the frames it played (fractional) by lastNanoseconds,
+    // and the stretch since its last prepare.
+    int timer = -1;
+    bool playing = false;
+    bool dry = false;
+    double played = 0.0;
+    int64_t lastNanoseconds = 0;
+    TestPcmState::Run run;
 };
 
-inline int testPcmStart(snd_pcm_ioplug_t*)
+inline int64_t testPcmNow()
 {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// A clocked card moves on to now; false once it has run dry (it played everything it was given).
+inline bool testPcmAdvance(TestPcm& self)
+{
+    const int64_t now = testPcmNow();
+    if (self.playing) {
+        self.played += static_cast<double>(now - self.lastNanoseconds) * 1e-9 * self.io.rate *
+                       self.state->clockSpeed.load(std::memory_order_relaxed);
+        if (self.played >= static_cast<double>(self.run.written)) {
+            self.played = static_cast<double>(self.run.written);
+            self.playing = false;
+            self.dry = true;
+            ++self.state->clockUnderruns;
+        }
+        self.state->playedUpTo.store(self.run.first + static_cast<uint64_t>(self.played));
+    }
+    self.lastNanoseconds = now;
+    return !self.dry;
+}
+
+inline int testPcmStart(snd_pcm_ioplug_t* io)
+{
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    if (self->state->clocked) {
+        self->playing = true;
+        self->lastNanoseconds = testPcmNow();
+    }
     return 0;
 }
-inline int testPcmStop(snd_pcm_ioplug_t*)
+inline int testPcmStop(snd_pcm_ioplug_t* io)
 {
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    if (self->state->clocked) {
+        testPcmAdvance(*self);
+        self->playing = false;
+        self->run.played = static_cast<uint64_t>(self->played);
+        if (self->run.written > 0)
+            self->state->runs.push_back(self->run);
+        self->run = TestPcmState::Run{self->state->frames.load(), 0, 0};
+    }
     return 0;
 }
 inline snd_pcm_sframes_t testPcmPointer(snd_pcm_ioplug_t* io)
 {
     auto* self = static_cast<TestPcm*>(io->private_data);
-    return static_cast<snd_pcm_sframes_t>(self->hwPointer % io->buffer_size);
+    if (!self->state->clocked)
+        return static_cast<snd_pcm_sframes_t>(self->hwPointer % io->buffer_size);
+    if (!testPcmAdvance(*self))
+        return -EPIPE;
+    return static_cast<snd_pcm_sframes_t>(static_cast<uint64_t>(self->played) % io->buffer_size);
+}
+inline int testPcmDelay(snd_pcm_ioplug_t* io, snd_pcm_sframes_t* delay)
+{
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    if (!self->state->clocked) {
+        *delay = 0;
+        return 0;
+    }
+    if (!testPcmAdvance(*self))
+        return -EPIPE;
+    *delay = static_cast<snd_pcm_sframes_t>(self->run.written - static_cast<uint64_t>(self->played));
+    return 0;
+}
+inline int testPcmPollRevents(snd_pcm_ioplug_t* io, struct pollfd*, unsigned int, unsigned short* revents)
+{
+    // The timer ticks every millisecond: a writer waiting for room looks again.
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    uint64_t ticks = 0;
+    if (self->timer >= 0 && read(self->timer, &ticks, sizeof ticks) < 0)
+        ticks = 0;
+    *revents = POLLOUT;
+    return 0;
 }
 inline snd_pcm_sframes_t testPcmTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
                                          snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
@@ -178,19 +274,31 @@ inline snd_pcm_sframes_t testPcmTransfer(snd_pcm_ioplug_t* io, const snd_pcm_cha
         state.captured.insert(state.captured.end(), base, base + size * frameBytes);
     }
     self->hwPointer += size;
+    self->run.written += size;
     state.frames += size;
     return static_cast<snd_pcm_sframes_t>(size);
 }
 inline int testPcmPrepare(snd_pcm_ioplug_t* io)
 {
     auto* self = static_cast<TestPcm*>(io->private_data);
+    if (self->run.written > 0) { // a stretch that ended without a stop (an underrun recovered)
+        self->run.played = static_cast<uint64_t>(self->played);
+        self->state->runs.push_back(self->run);
+    }
     self->hwPointer = 0;
+    self->playing = false;
+    self->dry = false;
+    self->played = 0.0;
+    self->run = TestPcmState::Run{self->state->frames.load(), 0, 0};
     ++self->state->prepares;
     return 0;
 }
 inline int testPcmClose(snd_pcm_ioplug_t* io)
 {
-    delete static_cast<TestPcm*>(io->private_data);
+    auto* self = static_cast<TestPcm*>(io->private_data);
+    if (self->timer >= 0)
+        close(self->timer);
+    delete self;
     return 0;
 }
 
@@ -204,6 +312,8 @@ inline const snd_pcm_ioplug_callback_t* testPcmCallbacks()
         c.transfer = testPcmTransfer;
         c.prepare = testPcmPrepare;
         c.close = testPcmClose;
+        c.delay = testPcmDelay;
+        c.poll_revents = testPcmPollRevents;
         return c;
     }();
     return &callbacks;
@@ -220,8 +330,24 @@ inline int openTestPcm(const std::shared_ptr<TestPcmState>& state, snd_pcm_t** p
     self->io.name = "virelo test PCM";
     self->io.callback = detail::testPcmCallbacks();
     self->io.private_data = self;
+    self->io.poll_fd = -1;
+    if (state->clocked) {
+        // A writer that finds no room waits in poll(): a timer wakes it every millisecond.
+        self->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        const itimerspec every{{0, 1000000}, {0, 1000000}};
+        if (self->timer < 0 || timerfd_settime(self->timer, 0, &every, nullptr) < 0) {
+            if (self->timer >= 0)
+                close(self->timer);
+            delete self;
+            return -ENOMEM;
+        }
+        self->io.poll_fd = self->timer;
+        self->io.poll_events = POLLIN;
+    }
     const int err = snd_pcm_ioplug_create(&self->io, "virelo_test", SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
+        if (self->timer >= 0)
+            close(self->timer);
         delete self;
         return err;
     }

@@ -50,8 +50,9 @@ public:
     }
     std::filesystem::path recordFile() const { return temp.file("configurations.txt"); }
     std::vector<PcmConfiguration> configurations() const { return readConfigurations(recordFile()); }
-    /// An in-process clockless PCM governed by the returned state, under the given port name. Opening it fails
-    /// with -ENODEV while failOpens is above 0 (each failure counts it down).
+    /// An in-process PCM governed by the returned state, under the given port name: clockless (the unit paces it)
+    /// unless the state is made clocked before the unit opens it. Opening it fails with -ENODEV while failOpens is
+    /// above 0 (each failure counts it down).
     std::shared_ptr<TestPcmState> testPcm(const std::string& portName = "Test PCM")
     {
         auto state = std::make_shared<TestPcmState>();
@@ -62,7 +63,7 @@ public:
                     --*failures;
                     return -ENODEV;
                 }
-                out.clockless = true;
+                out.clockless = !state->clocked;
                 return openTestPcm(state, &out.pcm);
             },
             portName);

@@ -17,6 +17,9 @@ constexpr int kDsdBlockFrames = 4096;
 constexpr int kMinBlockFrames = 256;
 constexpr int kMaxBlockFrames = 4096;
 constexpr double kDopScale = 1.0 / 2147483648.0; // 2^-31
+// A PCM block counts as silence when no sample reaches half a step of 24 bits: an equaliser's tail that has rung
+// down to there resolves to nothing on any card.
+constexpr float kSilentLevel = 1.0f / 16777216.0f; // 2^-24
 
 session::AudioSession& audioSession()
 {
@@ -42,6 +45,16 @@ inline float dopSample(uint8_t marker, uint8_t first, uint8_t second)
         static_cast<int32_t>((static_cast<uint32_t>(marker) << 24) | (static_cast<uint32_t>(first) << 16) |
                              (static_cast<uint32_t>(second) << 8));
     return static_cast<float>(static_cast<double>(word) * kDopScale);
+}
+
+bool isPcmSilence(const float* samples, size_t count)
+{
+    return std::all_of(samples, samples + count, [](float v) { return std::fabs(v) < kSilentLevel; });
+}
+
+bool isDsdSilence(const uint8_t* bytes, size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == iOSAudioDSDIODevice::kDsdSilence; });
 }
 
 } // namespace
@@ -214,6 +227,11 @@ bool iOSAudioDSDIODevice::isOutputUnitRunning()
     return unitRunning.load(std::memory_order_acquire) && audioUnit != nullptr && audioUnit->isRunning();
 }
 
+bool iOSAudioDSDIODevice::isOutputUnitPlayingOut()
+{
+    return isOutputUnitRunning() && audioUnit->isPlayingOut();
+}
+
 void iOSAudioDSDIODevice::restartOutputUnit()
 {
     if (!opened)
@@ -300,15 +318,17 @@ void iOSAudioDSDIODevice::pointChannelsAtScratch()
         outputChannelPointers[j] = scratch.getWritePointer(numInputChannels + j);
 }
 
-audiounit::OSStatus iOSAudioDSDIODevice::renderCallback(void* context, audiounit::AudioUnitRenderActionFlags*,
+audiounit::OSStatus iOSAudioDSDIODevice::renderCallback(void* context, audiounit::AudioUnitRenderActionFlags* flags,
                                                         const audiounit::AudioTimeStamp*, uint32_t, uint32_t numFrames,
                                                         audiounit::AudioBufferList* data)
 {
-    static_cast<iOSAudioDSDIODevice*>(context)->render(numFrames, data);
+    // The unit lets the card play out a stream that ends in silence before it stops: it must know which it is.
+    if (static_cast<iOSAudioDSDIODevice*>(context)->render(numFrames, data) && flags != nullptr)
+        *flags |= audiounit::kAudioUnitRenderAction_OutputIsSilence;
     return audiounit::noErr;
 }
 
-void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList* data)
+bool iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList* data)
 {
     std::lock_guard<std::recursive_mutex> lock(deviceLock);
     float* out = static_cast<float*>(data->mBuffers[0].mData);
@@ -329,7 +349,7 @@ void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList*
         } else {
             std::memset(out, 0, outBytes);
         }
-        return;
+        return true;
     }
     for (int i = 0; i < numInputChannels; ++i)
         std::memset(inputChannelPointers[i], 0, numFrames * sizeof(float));
@@ -337,6 +357,11 @@ void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList*
     const int numSamples = dsdMode ? static_cast<int>(numFrames) * 16 : static_cast<int>(numFrames);
     callback->audioDeviceIOCallback(const_cast<const float**>(inputChannelPointers), numInputChannels,
                                     outputChannelPointers, numOutputChannels, numSamples);
+    const size_t dsdBytes = static_cast<size_t>(numFrames) * 2;
+    bool silent = true;
+    if (dsdMode)
+        for (int ch = 0; ch < numOutputChannels && silent; ++ch)
+            silent = isDsdSilence(reinterpret_cast<const uint8_t*>(outputChannelPointers[ch]), dsdBytes);
 
     if (numOutputChannels >= 2) {
         if (dsdMode) {
@@ -357,6 +382,7 @@ void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList*
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
             }
+            silent = isPcmSilence(out, static_cast<size_t>(numFrames) * 2);
         }
     } else if (numOutputChannels == 1) {
         if (dsdMode) {
@@ -372,10 +398,12 @@ void iOSAudioDSDIODevice::render(uint32_t numFrames, audiounit::AudioBufferList*
             const float* mono = outputChannelPointers[0];
             for (uint32_t i = 0; i < numFrames; ++i)
                 out[2 * i] = out[2 * i + 1] = mono[i];
+            silent = isPcmSilence(out, static_cast<size_t>(numFrames) * 2);
         }
     } else {
         std::memset(out, 0, outBytes);
     }
+    return silent;
 }
 
 } // namespace juce

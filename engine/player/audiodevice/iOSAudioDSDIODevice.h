@@ -54,6 +54,8 @@ public:
     /// Safe from the render callback: there it only asks the unit to stop after the block.
     void stopOutputUnit() override;
     bool isOutputUnitRunning() override;
+    /// The running unit holds sound the card has still to play (a stop would let the card play it out first).
+    bool isOutputUnitPlayingOut();
     void restartOutputUnit() override;
     /// Stops the unit and lets its PCM go (other programs may use the card), the device staying open with its
     /// configuration; acquireOutputUnit() takes the PCM again. Control threads only.
@@ -77,7 +79,9 @@ private:
     static audiounit::OSStatus renderCallback(void* context, audiounit::AudioUnitRenderActionFlags* flags,
                                               const audiounit::AudioTimeStamp* timeStamp, uint32_t busNumber,
                                               uint32_t numFrames, audiounit::AudioBufferList* data);
-    void render(uint32_t numFrames, audiounit::AudioBufferList* data);
+    /// Fills one block of the unit's stream; true when the block is silence (PCM below 24 bits' resolution, or
+    /// the DSD silence pattern throughout).
+    bool render(uint32_t numFrames, audiounit::AudioBufferList* data);
 
     std::recursive_mutex deviceLock;
     AudioIODeviceCallback* callback = nullptr;

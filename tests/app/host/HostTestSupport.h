@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -91,6 +92,65 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, int> counts;
     std::vector<std::string> names_;
+    std::vector<platform::ScopedObserver> observers;
+};
+
+/// The songs (file paths) that started playing, in order, as the host's notices tell it however late the main queue
+/// delivers them: the song of a track notice queued while the host played, or the song of the last track notice
+/// when a status notice tells the host began to play. Main thread (the host posts from the main queue).
+class StartedSongs
+{
+public:
+    using UserInfo = platform::NotificationCenter::UserInfo;
+
+    StartedSongs()
+    {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        observers.emplace_back(center, center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                                                          [this](const std::string&, const void*,
+                                                                 const UserInfo& info) { trackChanged(info); }));
+        observers.emplace_back(center,
+                               center.addObserver(VRLHost::playerStatusChangedNotification,
+                                                  [this](const std::string&, const void*, const UserInfo& info) {
+                                                      if (playing(info))
+                                                          start();
+                                                  }));
+    }
+    StartedSongs(const StartedSongs&) = delete;
+    StartedSongs& operator=(const StartedSongs&) = delete;
+
+    const std::vector<std::string>& paths() const { return started; }
+    /// paths() with each run of the same song counted once (a move to another song may announce the current song
+    /// again first).
+    std::vector<std::string> songs() const
+    {
+        std::vector<std::string> runs = started;
+        runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+        return runs;
+    }
+
+private:
+    static bool playing(const UserInfo& info)
+    {
+        const auto found = info.find(VRLHost::playingKey);
+        return found != info.end() && found->second == "1";
+    }
+    void trackChanged(const UserInfo& info)
+    {
+        const auto path = info.find(VRLHost::curPlayTrackPathKey);
+        unstarted = path != info.end() ? path->second : std::string();
+        if (playing(info))
+            start();
+    }
+    void start()
+    {
+        if (!unstarted.empty())
+            started.push_back(unstarted);
+        unstarted.clear();
+    }
+
+    std::vector<std::string> started;
+    std::string unstarted; ///< the current song while it has not started playing
     std::vector<platform::ScopedObserver> observers;
 };
 

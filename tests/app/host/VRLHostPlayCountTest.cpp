@@ -1,13 +1,7 @@
 // Media items that play to their end are counted in the media library; songs stopped, skipped or of the hi-res
 // library are not.
 #include "tests/app/host/HostTestSupport.h"
-
-#include "platform/mediaplayer/MPMediaItem.h"
-#include "platform/mediaplayer/MPMediaLibrary.h"
-#include "platform/mediaplayer/MediaLibraryContents.h"
-#include "tests/support/TempDir.h"
-
-#include <memory>
+#include "tests/app/host/MusicFolderLibrary.h"
 
 using namespace hosttest;
 
@@ -28,40 +22,22 @@ protected:
         HostSuite::SetUp();
         writeToneWav(music.file("a.wav"), 16, 44100.0, 0.2, 440.0);
         writeToneWav(music.file("b.wav"), 16, 44100.0, 0.2, 550.0);
-        media = std::make_shared<MPMediaLibrary>(music.path(), index.file("index.sqlite"));
-        MPMediaLibrary::setDefaultMediaLibrary(media);
-        ASSERT_EQ(media->synchronize().probed, 2u);
+        ASSERT_EQ(music.media->synchronize().probed, 2u);
     }
-    void TearDown() override { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
 
-    // The identifier a media-library screen passes for the item of a file.
-    VRLSongIdentifier mediaEntry(const std::string& file) const
-    {
-        const uint64_t id = mediaplayer::persistentIDForPath(file);
-        VRLSongIdentifier entry;
-        entry.isEmpty = false;
-        entry.isiPodLibrary = true;
-        entry.songID = id;
-        entry.filePath = MPMediaItem(media->contents(), media->contents()->findItem(id)).assetURL().value_or("");
-        entry.playlistInfo.isEmpty = false;
-        entry.playlistInfo.songListType = VRLSongListTypeSongs;
-        return entry;
-    }
     uint64_t playCount(const std::string& file) const
     {
-        const MediaItemRecord* record = media->contents()->findItem(mediaplayer::persistentIDForPath(file));
+        const MediaItemRecord* record = music.media->contents()->findItem(mediaplayer::persistentIDForPath(file));
         return record != nullptr ? record->playCount : 0;
     }
 
-    testsupport::TempDir music;
-    testsupport::TempDir index;
-    std::shared_ptr<MPMediaLibrary> media;
+    MusicFolderLibrary music;
 };
 
 TEST_F(VRLHostPlayCountTest, OneSongPlayedToItsEndCountsOnce)
 {
     VRLHost& h = rig.up();
-    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav"), mediaEntry("b.wav")};
+    const std::vector<VRLSongIdentifier> list = {music.entry("a.wav"), music.entry("b.wav")};
     h.setSongList(list);
     h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[0], false));
@@ -76,7 +52,7 @@ TEST_F(VRLHostPlayCountTest, OneSongPlayedToItsEndCountsOnce)
 TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEachPass)
 {
     VRLHost& h = rig.up();
-    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav"), mediaEntry("b.wav")};
+    const std::vector<VRLSongIdentifier> list = {music.entry("a.wav"), music.entry("b.wav")};
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     pump();
@@ -99,7 +75,7 @@ TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEach
 TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
 {
     VRLHost& h = rig.up();
-    const std::vector<VRLSongIdentifier> list = {mediaEntry("a.wav")};
+    const std::vector<VRLSongIdentifier> list = {music.entry("a.wav")};
     h.setSongList(list);
     h.setPlayerMode(VRLPlayerMode::OneSong);
     ASSERT_TRUE(h.playSong(list[0], false));
@@ -111,8 +87,8 @@ TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
 
     // Fast-forwarded through its end: the player stops there, but the song was not played.
     writeToneWav(music.file("long.wav"), 16, 44100.0, 4.0, 330.0);
-    ASSERT_EQ(media->synchronize().probed, 1u);
-    const std::vector<VRLSongIdentifier> longList = {mediaEntry("long.wav")};
+    ASSERT_EQ(music.media->synchronize().probed, 1u);
+    const std::vector<VRLSongIdentifier> longList = {music.entry("long.wav")};
     h.setSongList(longList);
     ASSERT_TRUE(h.playSong(longList[0], false));
     h.setPlayerStatus(VRLPlayerStatus::Play);

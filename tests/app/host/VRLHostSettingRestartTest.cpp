@@ -1,7 +1,9 @@
 // A change of an audio setting while music plays (the sample rate, the real-time conversion, the buffer size, a
 // DSD rate) stops the device and opens it anew. Heard through ALSA's file plugin, which keeps what was played
 // under each configuration apart: the old stream fades out to silence before the device goes, the new one starts
-// from silence and fades in, and neither holds a blip of music between stretches of silence.
+// from silence and fades in, and neither holds a blip of music between stretches of silence. The output that goes
+// while music plays for good (the program quits, an interruption or a call closes the device) fades out the same
+// way.
 //
 // The criterion, for PCM output: in the old stream the music ends in a fade (no step between neighbouring
 // samples steeper than the tone's own slope plus the fade's, its last half millisecond of sound below a fifth of
@@ -9,6 +11,10 @@
 // fill), then the music rises in the same way and plays on without a gap. For DSD output the same, measured on the
 // DSD stream's level (the mean of its bits over a short window) and its idle patterns.
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/app/host/MusicEnds.h"
+
+#include "platform/session/AudioSessionHooks.h"
+#include "platform/session/CallCenter.h"
 
 #include "tests/support/DopStream.h"
 #include "tests/support/ParamName.h"
@@ -54,52 +60,14 @@ protected:
     }
 };
 
-/// The left channel of the captured 32-bit words in [from, to) bytes, in full scale.
-std::vector<double> pcmLeft(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t to)
-{
-    std::vector<double> left;
-    for (uint64_t i = from; i + 8 <= to && i + 8 <= bytes.size(); i += 8)
-        left.push_back(static_cast<double>(testsupport::wordAt(bytes, static_cast<size_t>(i))) / 2147483648.0);
-    return left;
-}
-
-double steepestStep(const std::vector<double>& x, size_t from, size_t to)
-{
-    double worst = 0.0;
-    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
-        worst = std::max(worst, std::fabs(x[i] - x[i - 1]));
-    return worst;
-}
-
-double peak(const std::vector<double>& x, size_t from, size_t to)
-{
-    double p = 0.0;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        p = std::max(p, std::fabs(x[i]));
-    return p;
-}
-
 /// The ends of the music at a restart, PCM output: `before` is the stream the old configuration played, `after`
 /// the new one's, at their rates.
 void expectPcmFades(const std::vector<double>& before, double beforeRate, const std::vector<double>& after,
                     double afterRate)
 {
-    // Steepest step the faded tone may take: the tone's own plus the fade's share of the level per frame.
-    auto allowedStep = [](double rate) {
-        return kLevel * 2.0 * std::sin(M_PI * kTone / rate) + kLevel / (kFadeSeconds * rate) + 1e-4;
-    };
-    size_t end = before.size();
-    while (end > 0 && std::fabs(before[end - 1]) < 1e-6)
-        --end;
-    ASSERT_GT(end, static_cast<size_t>(0.05 * beforeRate)) << "the old stream played music";
-    // The old stream's music: from its last silence of more than 16 frames before the end.
-    size_t start = end;
-    for (size_t quiet = 0; start > 0 && quiet < 16; --start)
-        quiet = std::fabs(before[start - 1]) < 1e-6 ? quiet + 1 : 0;
-    const auto fadeLength = static_cast<size_t>(kFadeSeconds * beforeRate);
-    const auto halfMs = static_cast<size_t>(0.0005 * beforeRate);
-    const double lastPeak = peak(before, end - std::min(end, halfMs), end);
-    const double outStep = steepestStep(before, end - std::min(end, 4 * fadeLength), end + 1);
+    auto allowedStep = [](double rate) { return allowedFadeStep(kLevel, kTone, kFadeSeconds, rate); };
+    const PcmMusicEnd old = measurePcmMusicEnd(before, beforeRate, kFadeSeconds);
+    ASSERT_GT(old.end, static_cast<size_t>(0.05 * beforeRate)) << "the old stream played music";
 
     size_t first = 0;
     while (first < after.size() && std::fabs(after[first]) < 1e-6)
@@ -122,42 +90,26 @@ void expectPcmFades(const std::vector<double>& before, double beforeRate, const 
         "[restart] old stream: %.1f ms of music before the restart, last 0.5 ms peak %.4f, steepest "
         "step %.4f (allowed %.4f), %.1f ms of silence after it; new stream: %.1f ms of silence, first "
         "0.5 ms peak %.4f, steepest step %.4f (allowed %.4f), longest run of zeros within its music %zu frames\n",
-        static_cast<double>(end - start) * 1000.0 / beforeRate, lastPeak, outStep, allowedStep(beforeRate),
-        static_cast<double>(before.size() - end) * 1000.0 / beforeRate, static_cast<double>(first) * 1000.0 / afterRate,
-        firstPeak, inStep, allowedStep(afterRate), longestZeros);
-    EXPECT_GT(end - start, static_cast<size_t>(0.05 * beforeRate))
+        static_cast<double>(old.end - old.start) * 1000.0 / beforeRate, old.lastPeak, old.outStep,
+        allowedStep(beforeRate), static_cast<double>(before.size() - old.end) * 1000.0 / beforeRate,
+        static_cast<double>(first) * 1000.0 / afterRate, firstPeak, inStep, allowedStep(afterRate), longestZeros);
+    EXPECT_GT(old.end - old.start, static_cast<size_t>(0.05 * beforeRate))
         << "a blip of music between stretches of silence ends the old stream";
-    EXPECT_LT(lastPeak, 0.2 * kLevel) << "the old stream is cut mid-wave";
-    EXPECT_LE(outStep, allowedStep(beforeRate)) << "the old stream steps before it ends";
+    EXPECT_LT(old.lastPeak, 0.2 * kLevel) << "the old stream is cut mid-wave";
+    EXPECT_LE(old.outStep, allowedStep(beforeRate)) << "the old stream steps before it ends";
     EXPECT_LT(firstPeak, 0.2 * kLevel) << "the new stream starts mid-wave";
     EXPECT_LE(inStep, allowedStep(afterRate)) << "the new stream steps as it starts";
     EXPECT_LT(longestZeros, 16u) << "a gap of zeros in the new stream's music";
-}
-
-/// Level of DSD bytes around byte i: the mean of 512 bits.
-double dsdLevel(const std::vector<uint8_t>& bytes, size_t i)
-{
-    return testsupport::dsdMean(bytes, static_cast<uint64_t>(i) * 8, 512);
-}
-
-bool isIdle(uint8_t b)
-{
-    return __builtin_popcount(b) == 4;
 }
 
 /// The same for DSD over PCM: DSD bytes of the left channel, `bytesPerMs` of them per millisecond.
 void expectDsdFades(const std::vector<uint8_t>& before, double beforeBytesPerMs, const std::vector<uint8_t>& after,
                     double afterBytesPerMs)
 {
-    size_t end = before.size();
-    while (end > 0 && isIdle(before[end - 1]))
-        --end;
-    ASSERT_GT(end, static_cast<size_t>(50 * beforeBytesPerMs)) << "the old stream played music";
-    double lastLevel = 0.0;
-    for (size_t i = end - static_cast<size_t>(beforeBytesPerMs); i + 64 <= end; i += 8)
-        lastLevel = std::max(lastLevel, std::fabs(dsdLevel(before, i)));
+    const DsdMusicEnd old = measureDsdMusicEnd(before, beforeBytesPerMs);
+    ASSERT_GT(old.end, static_cast<size_t>(50 * beforeBytesPerMs)) << "the old stream played music";
     size_t first = 0;
-    while (first < after.size() && isIdle(after[first]))
+    while (first < after.size() && isDsdIdle(after[first]))
         ++first;
     ASSERT_LT(first + static_cast<size_t>(100 * afterBytesPerMs), after.size()) << "the new stream played on";
     double firstLevel = 0.0;
@@ -170,9 +122,9 @@ void expectDsdFades(const std::vector<uint8_t>& before, double beforeBytesPerMs,
         laterLevel = std::max(laterLevel, std::fabs(dsdLevel(after, i)));
     std::printf("[restart] DSD: old stream's last millisecond of sound at level %.4f, %.1f ms idle after it; new "
                 "stream idle for %.1f ms, its first millisecond at level %.4f, 80 ms on at %.4f\n",
-                lastLevel, static_cast<double>(before.size() - end) / beforeBytesPerMs,
+                old.lastLevel, static_cast<double>(before.size() - old.end) / beforeBytesPerMs,
                 static_cast<double>(first) / afterBytesPerMs, firstLevel, laterLevel);
-    EXPECT_LT(lastLevel, 0.2 * kLevel / 2.0) << "the old stream is cut mid-wave";
+    EXPECT_LT(old.lastLevel, 0.2 * kLevel / 2.0) << "the old stream is cut mid-wave";
     EXPECT_LT(firstLevel, 0.2 * kLevel / 2.0) << "the new stream starts mid-wave";
     EXPECT_GT(laterLevel, 0.8 * kLevel / 2.0) << "the music came back";
 }
@@ -245,5 +197,184 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"BufferSizeFrom4096", Setting::BufferSize, 4096},
                       RestartCase{"DsdRate", Setting::DsdRate, 4096}),
     testsupport::byName);
+
+enum class Close { Quit, Interruption, Call };
+
+struct CloseCase {
+    const char* name;
+    Close close;
+    bool dsd;
+    int bufferSize;
+};
+
+class VRLHostOutputClose : public HostSuite<VRLHostOutputClose>, public ::testing::WithParamInterface<CloseCase>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        VRLHostSettingRestart::writeDocuments(documents);
+    }
+
+protected:
+    void SetUp() override
+    {
+        HostSuite::SetUp();
+        rig.route.recordingCapture();
+        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
+    }
+};
+
+// The song plays for a moment, then the output goes while it plays: the program quits (the window closed, a
+// signal, the end of virelo-cli: the host is released with the music playing), or an interruption begins or a
+// call comes in (the session's receiver pauses and closes the device). What the card was given ends in a fade.
+TEST_P(VRLHostOutputClose, TheMusicFadesOutBeforeTheOutputGoes)
+{
+    const CloseCase& c = GetParam();
+    VRLHost& h = rig.up();
+    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
+    manager->setBufferSize(c.bufferSize);
+    h.setSynchronizeSampleRate(false);
+    const auto list = songEntries({kSong});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(c.dsd ? 2822400.0 : kRate);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.5; }));
+
+    switch (c.close) {
+    case Close::Quit:
+        break; // the host goes below, while it plays
+    case Close::Interruption:
+        session::postInterruption(session::AVAudioSessionInterruptionTypeBegan);
+        break;
+    case Close::Call:
+        session::CallCenter::postCallEvent({session::CTCallStateIncoming, "1"});
+        break;
+    }
+    if (c.close != Close::Quit) {
+        ASSERT_TRUE(pumpUntil([&] { return manager->getCurrentDevice() == nullptr; })) << "the device closes";
+        EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    }
+    rig.down();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
+    ASSERT_FALSE(configurations.empty());
+    const std::vector<uint8_t> bytes = rig.route.captured();
+    const std::vector<uint8_t> last(bytes.begin() + static_cast<long>(configurations.back().offset), bytes.end());
+    if (c.dsd) {
+        EXPECT_EQ(configurations.back().rate, 2822400u / 16);
+        const testsupport::DopStream dop = testsupport::unpackDop(last);
+        EXPECT_TRUE(dop.markersAlternate) << "DoP throughout";
+        const double bytesPerMs = 2822400.0 / 8000.0;
+        const DsdMusicEnd end = measureDsdMusicEnd(dop.ch[0], bytesPerMs);
+        std::printf("[close] DSD: %.1f ms of music, its last millisecond at level %.4f, %.1f ms idle after it\n",
+                    static_cast<double>(end.end) / bytesPerMs, end.lastLevel,
+                    static_cast<double>(dop.ch[0].size() - end.end) / bytesPerMs);
+        EXPECT_GT(end.end, static_cast<size_t>(50 * bytesPerMs)) << "the music played";
+        EXPECT_LT(end.lastLevel, 0.2 * kLevel / 2.0) << "the music is cut mid-wave";
+        return;
+    }
+    EXPECT_EQ(configurations.back().rate, static_cast<unsigned>(kRate));
+    const std::vector<double> left = pcmLeft(last, 0, last.size());
+    const PcmMusicEnd end = measurePcmMusicEnd(left, kRate, kFadeSeconds);
+    const double allowed = allowedFadeStep(kLevel, kTone, kFadeSeconds, kRate);
+    std::printf("[close] %.1f ms of music, its last 0.5 ms peak %.4f, steepest step %.4f (allowed %.4f), %.1f ms of "
+                "silence after it\n",
+                static_cast<double>(end.end - end.start) * 1000.0 / kRate, end.lastPeak, end.outStep, allowed,
+                static_cast<double>(left.size() - end.end) * 1000.0 / kRate);
+    EXPECT_GT(end.end - end.start, static_cast<size_t>(0.1 * kRate)) << "the music played on to the end";
+    EXPECT_LT(end.lastPeak, 0.2 * kLevel) << "the music is cut mid-wave";
+    EXPECT_LE(end.outStep, allowed) << "the music steps before it ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VRLHostOutputClose,
+                         ::testing::Values(CloseCase{"QuitAtBuffer1024", Close::Quit, false, 1024},
+                                           CloseCase{"QuitOnDsdOutput", Close::Quit, true, 4096},
+                                           CloseCase{"InterruptionAtBuffer4096", Close::Interruption, false, 4096},
+                                           CloseCase{"InterruptionOnDsdOutput", Close::Interruption, true, 4096},
+                                           CloseCase{"CallAtBuffer256", Close::Call, false, 256}),
+                         testsupport::byName);
+
+// On a card with a clock of its own (a test PCM that plays at its rate, takes blocks up to a buffer ahead of what
+// it plays, and keeps what it was given and how much of it it played), a pause and a restart of the output are
+// heard to the end of their fades: every frame the card did not play when its stream stopped is silence. Also
+// in the background, where the card is let go once the player rests.
+enum class Change { Pause, BufferSize, DsdPause, BackgroundPause };
+
+struct ClockedCase {
+    const char* name;
+    Change change;
+    int bufferSize;
+};
+
+class VRLHostClockedCard : public HostSuite<VRLHostClockedCard>, public ::testing::WithParamInterface<ClockedCase>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        VRLHostSettingRestart::writeDocuments(documents);
+    }
+};
+
+TEST_P(VRLHostClockedCard, NothingOfTheFadeIsDroppedWhenTheStreamStops)
+{
+    const ClockedCase& c = GetParam();
+    const bool dsd = c.change == Change::DsdPause;
+    auto card = rig.route.testPcm();
+    card->clocked = true;
+    card->capture = true;
+    VRLHost& h = rig.up();
+    VRLAudioDeviceManager* manager = VRLAudioDeviceManager::getInstance();
+    manager->setBufferSize(c.bufferSize);
+    h.setSynchronizeSampleRate(false);
+    const auto list = songEntries({kSong});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.applyOutputSampleRate(dsd ? 2822400.0 : kRate);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > 0.3; }));
+    if (c.change == Change::BufferSize) {
+        manager->setBufferSize(c.bufferSize * 2);
+        const double resumedAt = h.getPlayPosition();
+        ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > resumedAt + 0.2; }));
+    }
+    if (c.change == Change::BackgroundPause)
+        h.setReleaseOutputWhenIdle(true);
+    h.setPlayerStatus(VRLPlayerStatus::Pause);
+    ASSERT_TRUE(pumpUntil([&] { return !manager->isOutputRunning(); })) << "the output stops after the pause";
+    rig.down();
+
+    // A frame sounds when its left word is not silence: not zero, or in DSD over PCM not the silence pattern.
+    auto sounds = [&](uint64_t frame) {
+        const int32_t word = testsupport::wordAt(card->captured, static_cast<size_t>(frame * 8));
+        return dsd ? (static_cast<uint32_t>(word) & 0x00FFFF00u) != 0x00969600u : word != 0;
+    };
+    ASSERT_EQ(card->captured.size(), card->frames.load() * 8);
+    const size_t expectedRuns = c.change == Change::BufferSize ? 2 : 1;
+    ASSERT_GE(card->runs.size(), expectedRuns);
+    uint64_t soundPlayed = 0;
+    for (const testsupport::TestPcmState::Run& run : card->runs) {
+        for (uint64_t k = run.first; k < run.first + run.played; ++k)
+            soundPlayed += sounds(k) ? 1 : 0;
+        uint64_t dropped = 0;
+        for (uint64_t k = run.first + run.played; k < run.first + run.written; ++k)
+            dropped += sounds(k) ? 1 : 0;
+        std::printf("[clocked] a stream of %llu frames: the card played %llu, dropped %llu of them sound\n",
+                    static_cast<unsigned long long>(run.written), static_cast<unsigned long long>(run.played),
+                    static_cast<unsigned long long>(dropped));
+        EXPECT_EQ(dropped, 0u) << "sound the card was given but did not play before its stream stopped";
+    }
+    EXPECT_GT(soundPlayed, static_cast<uint64_t>(0.2 * (dsd ? 2822400.0 / 16 : kRate))) << "the music played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, VRLHostClockedCard,
+                         ::testing::Values(ClockedCase{"PauseAtBuffer256", Change::Pause, 256},
+                                           ClockedCase{"PauseAtBuffer4096", Change::Pause, 4096},
+                                           ClockedCase{"BufferSizeChangeThenPause", Change::BufferSize, 1024},
+                                           ClockedCase{"PauseOnDsdOutput", Change::DsdPause, 4096},
+                                           ClockedCase{"PauseInTheBackground", Change::BackgroundPause, 4096}),
+                         testsupport::byName);
 
 } // namespace settingrestart

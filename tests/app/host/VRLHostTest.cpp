@@ -663,14 +663,7 @@ TEST_F(VRLHostTest, NoticesDeliveredAfterTheListEndedTellWhichFilesStartedPlayin
         VRLPlayerStatus statusAtDelivery = VRLPlayerStatus::Stop;
     };
     std::vector<TrackNotice> tracks;
-    // The songs that started playing: the one that became current while the host played, or the current one when
-    // the status changed to play.
-    std::vector<std::string> started;
-    std::string unstarted;
-    auto playing = [](const platform::NotificationCenter::UserInfo& info) {
-        const auto found = info.find(VRLHost::playingKey);
-        return found != info.end() && found->second == "1";
-    };
+    StartedSongs started;
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver trackObserver(
         center,
@@ -681,23 +674,10 @@ TEST_F(VRLHostTest, NoticesDeliveredAfterTheListEndedTellWhichFilesStartedPlayin
                                    notice.path = path->second;
                                if (const auto rate = info.find(VRLHost::curPlayTrackSampleRateKey); rate != info.end())
                                    notice.rate = rate->second;
-                               notice.playing = playing(info);
+                               const auto playing = info.find(VRLHost::playingKey);
+                               notice.playing = playing != info.end() && playing->second == "1";
                                notice.statusAtDelivery = h.getPlayerStatus();
                                tracks.push_back(notice);
-                               unstarted = notice.path;
-                               if (notice.playing) {
-                                   started.push_back(unstarted);
-                                   unstarted.clear();
-                               }
-                           }));
-    platform::ScopedObserver statusObserver(
-        center,
-        center.addObserver(VRLHost::playerStatusChangedNotification,
-                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
-                               if (playing(info) && !unstarted.empty()) {
-                                   started.push_back(unstarted);
-                                   unstarted.clear();
-                               }
                            }));
     ASSERT_TRUE(h.playSong(album[0], false));
     h.setPlayerStatus(VRLPlayerStatus::Play);
@@ -710,7 +690,7 @@ TEST_F(VRLHostTest, NoticesDeliveredAfterTheListEndedTellWhichFilesStartedPlayin
     ASSERT_EQ(h.getListEndCount(), listEnds + 1);
     pump();
 
-    EXPECT_EQ(started, kAlbum);
+    EXPECT_EQ(started.paths(), kAlbum);
     ASSERT_EQ(tracks.size(), kAlbum.size() + 1) << "each file, then the first song loaded again";
     for (const TrackNotice& notice : tracks)
         EXPECT_EQ(notice.rate, "44100") << notice.path;
@@ -726,24 +706,16 @@ TEST_F(VRLHostTest, ShufflePlaysEverySongOnceAndReportsWhatPlays)
     const auto list = songEntries(kSingles);
     h.setSongList(list);
     h.setPlayerMode(VRLPlayerMode::Shuffle);
+    // What the host's notices report as playing, whenever the main queue delivers them.
+    StartedSongs played;
     ASSERT_TRUE(h.playSong(h.getShuffledSongList()[0], false));
-    std::vector<uint64_t> played;
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(
-        center,
-        center.addObserver(VRLHost::curPlayTrackChangedNotification, [&](const std::string&, const void*, const auto&) {
-            if (h.getPlayerStatus() == VRLPlayerStatus::Play)
-                played.push_back(h.getCurrentSongIdentifier().songID);
-        }));
     h.setPlayerStatus(VRLPlayerStatus::Play);
-    played.push_back(h.getCurrentSongIdentifier().songID);
     ASSERT_TRUE(pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play; }));
     pump();
-    played.erase(std::unique(played.begin(), played.end()), played.end());
-    std::vector<uint64_t> expected;
+    std::vector<std::string> expected;
     for (const auto& entry : h.getShuffledSongList())
-        expected.push_back(entry.songID);
-    EXPECT_EQ(played, expected);
+        expected.push_back(entry.filePath);
+    EXPECT_EQ(played.songs(), expected);
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_FALSE(h.isPlaying());
 }
@@ -803,32 +775,21 @@ TEST_P(VRLHostRepeatedEntry, EachEntryPlaysOnceAndTheListEnds)
     h.setSongList(songEntries(paths, c.album ? VRLSongListTypeAlbum : VRLSongListTypeSongs));
     const std::vector<VRLSongIdentifier> active =
         c.mode == VRLPlayerMode::Shuffle ? h.getShuffledSongList() : h.getSongList();
+    // The files that start playing, as the host's notices tell it however late they are delivered.
+    StartedSongs played;
     ASSERT_TRUE(h.playSong(active[0], false));
     pump();
-    // The files announced while playing, each once where the same file is announced again in a row (a move to
-    // another song announces the reloaded current song first).
-    std::vector<std::string> played = {active[0].filePath};
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    platform::ScopedObserver observer(
-        center,
-        center.addObserver(VRLHost::curPlayTrackChangedNotification,
-                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
-                               const auto path = info.find(VRLHost::curPlayTrackPathKey);
-                               if (h.getPlayerStatus() == VRLPlayerStatus::Play && path != info.end() &&
-                                   played.back() != path->second)
-                                   played.push_back(path->second);
-                           }));
     const uint64_t listEnds = h.getListEndCount();
     h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(
-        pumpUntil([&] { return h.getPlayerStatus() != VRLPlayerStatus::Play || played.size() > 2 * active.size(); }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return h.getPlayerStatus() != VRLPlayerStatus::Play || played.paths().size() > 2 * active.size(); }));
     pump();
     std::vector<std::string> expected;
     for (const VRLSongIdentifier& entry : active) {
         if (expected.empty() || expected.back() != entry.filePath)
             expected.push_back(entry.filePath);
     }
-    EXPECT_EQ(played, expected);
+    EXPECT_EQ(played.songs(), expected);
     EXPECT_EQ(h.getListEndCount(), listEnds + 1) << "the list ended once";
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_EQ(h.getCurrentSongIdentifier().filePath, active[0].filePath) << "the first song, paused";

@@ -217,7 +217,11 @@ DesktopRun runOnDesktop()
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    hints = sandbox.root() / "hints.txt", background = sandbox.root() / "background.json",
                    script = sandbox.root() / "run.sh";
+#if defined(VIRELO_CLI_PATH)
     const std::string cli = "'" VIRELO_CLI_PATH "'";
+#else
+    const std::string cli = "false"; // never run: the cases skip without the command-line player
+#endif
     std::string s = "R='" + report.string() + "'\nD='" + defaults.string() + "'\n";
     s += kScreenFunctions;
     // pos: the stored position, as written; ask W H TAG: a size asked from outside (again while the window keeps

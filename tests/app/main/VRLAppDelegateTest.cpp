@@ -2,6 +2,8 @@
 // termination) and the file hand-over.
 #include "tests/app/main/LaunchedApp.h"
 
+#include "tests/app/host/MusicEnds.h"
+
 #include "app/host/VRLHost.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 #include "app/services/VRLCloudReporter.h"
@@ -337,6 +339,30 @@ TEST_F(BackgroundPlaybackTest, BackgroundWhilePlayingKeepsTheCardAndPlaysOn)
     EXPECT_TRUE(waitForCaptured(app, 2.0)) << "the song plays on in the background";
     EXPECT_EQ(app.route.configurations().size(), 1u) << "on the same configuration";
     host.setPlayerStatus(VRLPlayerStatus::Pause);
+}
+
+// Quitting while the song plays (the window closed, Ctrl-C or SIGTERM all end in the application's termination):
+// the music fades out as a pause does before the engine goes, instead of stopping mid-wave.
+TEST_F(BackgroundPlaybackTest, TerminateWhilePlayingEndsTheMusicInAFade)
+{
+    launchtest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(launch(app));
+    VRLHost& host = loadLongSong(app);
+    host.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitForCaptured(app, 0.5));
+    ASSERT_TRUE(host.isPlaying());
+    app.terminate();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = app.route.configurations();
+    ASSERT_FALSE(configurations.empty());
+    const std::vector<uint8_t> bytes = app.route.captured();
+    const std::vector<double> left = hosttest::pcmLeft(bytes, configurations.back().offset, bytes.size());
+    constexpr double kFadeSeconds = 0.005; // the PCM player's fade at a stop
+    const hosttest::PcmMusicEnd end = hosttest::measurePcmMusicEnd(left, kRate, kFadeSeconds);
+    EXPECT_GT(end.end - end.start, static_cast<size_t>(0.4 * kRate)) << "the song played up to the end";
+    EXPECT_LT(end.lastPeak, 0.1) << "the music is cut mid-wave";
+    EXPECT_LE(end.outStep, hosttest::allowedFadeStep(0.5, 1000.0, kFadeSeconds, kRate))
+        << "the music steps before it ends";
 }
 
 TEST_F(AppDelegateTest, ForegroundReopensAClosedDeviceAt44100WithoutASong)

@@ -11,9 +11,6 @@
 #include "app/shell/VRLBrowserTheme.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/mediaplayer/MPMediaItem.h"
-#include "platform/mediaplayer/MPMediaLibrary.h"
-#include "platform/mediaplayer/MediaLibraryContents.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationBar.h"
@@ -23,10 +20,10 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/app/host/MusicFolderLibrary.h"
 #include "tests/support/FakeSystemVolumeControl.h"
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -753,22 +750,10 @@ TEST_F(PlayerScreen, TimeLabelsFollowTheHost)
 // time add up to its 20 seconds (19 when both fall between whole seconds).
 TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
 {
-    testsupport::TempDir music, index;
+    hosttest::MusicFolderLibrary music;
     writeToneWav(music.file("gone.wav"), 16, 44100.0, 20.0, 440.0);
-    auto media = std::make_shared<MPMediaLibrary>(music.path(), index.file("index.sqlite"));
-    MPMediaLibrary::setDefaultMediaLibrary(media);
-    struct DropLibrary {
-        ~DropLibrary() { MPMediaLibrary::setDefaultMediaLibrary(nullptr); }
-    } dropLibrary;
-    ASSERT_EQ(media->synchronize().probed, 1u);
-    const uint64_t id = mediaplayer::persistentIDForPath("gone.wav");
-    VRLSongIdentifier entry;
-    entry.isEmpty = false;
-    entry.isiPodLibrary = true;
-    entry.songID = id;
-    entry.filePath = MPMediaItem(media->contents(), media->contents()->findItem(id)).assetURL().value_or("");
-    entry.playlistInfo.isEmpty = false;
-    entry.playlistInfo.songListType = VRLSongListTypeSongs;
+    ASSERT_EQ(music.media->synchronize().probed, 1u);
+    const VRLSongIdentifier entry = music.entry("gone.wav");
     host->setSongList({entry});
     player = VRLSongPlayerViewController::initWithSongListInfo(entry);
     window->setRootViewController(player);
@@ -804,7 +789,7 @@ TEST_F(PlayerScreen, TimesKeepTheLengthOfASongWhoseFileLeftTheMusicFolder)
     EXPECT_LE(listed.first + listed.second, 20);
 
     std::filesystem::remove(music.file("gone.wav"));
-    ASSERT_EQ(media->synchronize().removed, 1u);
+    ASSERT_EQ(music.media->synchronize().removed, 1u);
     ASSERT_EQ(VRLSongInfo(host->getCurrentSongIdentifier()).playbackDuration(), 0.0) << "no longer listed";
     const auto gone = shownTimes();
     EXPECT_GE(gone.first, 5);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -298,6 +299,162 @@ TEST_F(AudioOutputUnitThreads, StopWakesAPacedRunWaitingForItsNextPeriod)
     EXPECT_EQ(unit->framesWritten(), source.frame) << "every rendered block is written";
     EXPECT_EQ(unit->uninitialize(), noErr);
 }
+
+// ---- A card with a clock of its own: what it holds when the unit stops ----
+
+// The end of a song as a player renders it: a tone for some periods, its fade to silence over the next period (to
+// the period's last frame: no silence inside it), then silent periods, flagged as such. Or a tone that plays on.
+struct FadingSource {
+    enum class AtStop { Nothing, StopsUnit, StallsCardAndStopsUnit };
+    static constexpr uint64_t kToneBlocks = 6;
+    bool fades = true;
+    AtStop atStop = AtStop::Nothing;
+    AudioOutputUnit* unit = nullptr;
+    std::shared_ptr<testsupport::TestPcmState> card;
+    double rate = 0.0;
+    uint64_t frame = 0; // render thread
+    uint64_t blocks = 0;
+    uint64_t soundEnd = 0; ///< frames of the stream up to the last one of sound, once known
+    // Set as the stop point is rendered (the first silent block; for a tone that plays on, its seventh block): how
+    // much of the sound the card had still to play, whether the unit said it plays out, when the stop was asked for.
+    std::atomic<bool> stopPoint{false};
+    int64_t unplayedSound = 0;
+    bool playingOutThen = false;
+    Clock::time_point stopAskedAt;
+};
+
+OSStatus renderFading(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, uint32_t, uint32_t frames,
+                      AudioBufferList* data)
+{
+    auto* source = static_cast<FadingSource*>(refCon);
+    float* out = static_cast<float*>(data->mBuffers[0].mData);
+    const uint64_t block = source->blocks++;
+    const bool tone = !source->fades || block < FadingSource::kToneBlocks;
+    const bool fade = source->fades && block == FadingSource::kToneBlocks;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double gain = tone ? 1.0 : fade ? static_cast<double>(frames - i) / (frames + 1.0) : 0.0;
+        const double phase = 2.0 * M_PI * 1000.0 * static_cast<double>(source->frame + i + 1) / source->rate;
+        out[2 * i] = out[2 * i + 1] = static_cast<float>(0.5 * gain * std::sin(phase));
+    }
+    source->frame += frames;
+    const bool silent = !tone && !fade;
+    if (silent)
+        *flags |= kAudioUnitRenderAction_OutputIsSilence;
+    if (fade)
+        source->soundEnd = source->frame;
+    const bool stopPoint = source->fades ? block == FadingSource::kToneBlocks + 1 : block == FadingSource::kToneBlocks;
+    if (stopPoint) {
+        if (!source->fades)
+            source->soundEnd = source->frame;
+        if (source->atStop == FadingSource::AtStop::StallsCardAndStopsUnit)
+            source->card->clockSpeed.store(0.0);
+        source->unplayedSound =
+            static_cast<int64_t>(source->soundEnd) - static_cast<int64_t>(source->card->playedUpTo.load());
+        source->playingOutThen = source->unit->isPlayingOut();
+        source->stopAskedAt = Clock::now();
+        if (source->atStop != FadingSource::AtStop::Nothing)
+            source->unit->stop();
+        source->stopPoint.store(true);
+    }
+    return noErr;
+}
+
+enum class Expect { SoundPlayedOut, SoundDropped };
+
+struct PlayOutCase {
+    const char* name;
+    bool fades;
+    FadingSource::AtStop atStop; // Nothing: a control thread stops the unit once it no longer plays out
+    Expect expect;
+};
+
+class AudioOutputUnitPlayOutThreads : public AudioOutputUnitThreads, public ::testing::WithParamInterface<PlayOutCase>
+{
+};
+
+// A card takes periods up to a buffer (four periods) ahead of what it plays: when the player's fade-out and the
+// first silence after it have been rendered, most of the fade and the tone before it are still in the card. A stop
+// then lets the card play them before it drops the silence that follows; a stop while the tone plays on drops what
+// the card holds at once; a card that stops playing is waited for no longer than its buffer lasts. The test PCM
+// plays at its rate on a clock of its own and keeps what it was given and how much of it it played.
+TEST_P(AudioOutputUnitPlayOutThreads, WhatTheCardHoldsIsPlayedOutOnlyWhenItEndsInSilence)
+{
+    const PlayOutCase& c = GetParam();
+    constexpr double kRate = 48000.0;
+    constexpr uint32_t kPeriod = 2048;
+    AudioSession::sharedInstance().setPreferredSampleRate(kRate);
+    AudioSession::sharedInstance().setPreferredIOBufferDuration(kPeriod / kRate);
+    auto card = useTestPcm();
+    card->clocked = true;
+    card->capture = true;
+    FadingSource source;
+    source.fades = c.fades;
+    source.atStop = c.atStop;
+    source.card = card;
+    source.rate = kRate;
+    auto unit = AudioOutputUnit::create();
+    source.unit = unit.get();
+    AURenderCallbackStruct callback;
+    callback.inputProc = &renderFading;
+    callback.inputProcRefCon = &source;
+    ASSERT_EQ(unit->setRenderCallback(callback), noErr);
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_FALSE(unit->isPaced()) << "the test PCM has a clock";
+    ASSERT_EQ(unit->maximumFramesPerSlice(), kPeriod);
+    const double bufferSeconds = 4.0 * kPeriod / kRate;
+
+    ASSERT_EQ(unit->start(), noErr);
+    ASSERT_TRUE(waitFor([&] { return source.stopPoint.load(); }));
+    if (c.atStop == FadingSource::AtStop::Nothing) {
+        // As the host does: it stops the unit once the unit no longer plays out the sound it holds.
+        ASSERT_TRUE(waitFor([&] { return !unit->isPlayingOut(); }, 2.0));
+        EXPECT_GE(card->playedUpTo.load(), source.soundEnd) << "the card has played the sound by then";
+    }
+    ASSERT_EQ(unit->stop(), noErr); // joins the render thread: whatever it waited for is over
+    const double stopSeconds = std::chrono::duration<double>(Clock::now() - source.stopAskedAt).count();
+    ASSERT_EQ(unit->uninitialize(), noErr);
+
+    ASSERT_EQ(card->clockUnderruns.load(), 0) << "the render thread fell behind the card";
+    ASSERT_EQ(card->runs.size(), 1u);
+    const testsupport::TestPcmState::Run& run = card->runs.front();
+    EXPECT_EQ(run.first, 0u);
+    EXPECT_EQ(run.written, unit->framesWritten());
+    const uint64_t played = run.first + run.played;
+    std::printf("[play-out] %lld frames of sound still in the card when the stop was asked for; the card played "
+                "%llu of %llu frames (sound ends at %llu); the stop lasted %.1f ms (the buffer lasts %.1f ms)\n",
+                static_cast<long long>(source.unplayedSound), static_cast<unsigned long long>(played),
+                static_cast<unsigned long long>(run.written), static_cast<unsigned long long>(source.soundEnd),
+                stopSeconds * 1000.0, bufferSeconds * 1000.0);
+    EXPECT_GE(source.unplayedSound, static_cast<int64_t>(kPeriod))
+        << "a period of sound or more was still to be played: a drop at once would lose it";
+    EXPECT_TRUE(source.playingOutThen) << "the unit says it plays out while the card holds sound";
+    // What the card was given after the sound is silence: the frames it did not play are what a stop may drop.
+    for (uint64_t k = source.soundEnd; k < run.written; ++k)
+        ASSERT_EQ(testsupport::wordAt(card->captured, static_cast<size_t>(k * 8)), 0) << "frame " << k;
+    if (c.expect == Expect::SoundPlayedOut) {
+        EXPECT_GE(played, source.soundEnd) << "the fade was dropped before the card played it";
+        EXPECT_LT(stopSeconds, bufferSeconds + 0.5);
+    } else {
+        EXPECT_LT(played, source.soundEnd) << "the card was let play on";
+        if (c.atStop == FadingSource::AtStop::StallsCardAndStopsUnit) {
+            // It waited for the card to play, and gave up once a buffer's time had passed.
+            EXPECT_GE(stopSeconds, bufferSeconds);
+            EXPECT_LT(stopSeconds, bufferSeconds + 0.5);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AudioOutputUnitPlayOutThreads,
+                         ::testing::Values(PlayOutCase{"StopAtTheFirstSilencePlaysTheFadeOut", true,
+                                                       FadingSource::AtStop::StopsUnit, Expect::SoundPlayedOut},
+                                           PlayOutCase{"StopOnceTheUnitNoLongerPlaysOut", true,
+                                                       FadingSource::AtStop::Nothing, Expect::SoundPlayedOut},
+                                           PlayOutCase{"StopWhileTheToneSoundsDropsAtOnce", false,
+                                                       FadingSource::AtStop::StopsUnit, Expect::SoundDropped},
+                                           PlayOutCase{"StalledCardIsWaitedForABufferAtMost", true,
+                                                       FadingSource::AtStop::StallsCardAndStopsUnit,
+                                                       Expect::SoundDropped}),
+                         testsupport::byName);
 
 TEST_F(AudioOutputUnitThreads, NarrowerFormatsWhenThePcmOffersNothingWider)
 {

@@ -42,7 +42,8 @@ template <typename Predicate> bool waitFor(Predicate done, double seconds = 5.0)
     return true;
 }
 
-/// Renders the patterns above: PCM floats, or in 1-bit mode two DSD bytes per frame.
+/// Renders the patterns above: PCM floats, or in 1-bit mode two DSD bytes per frame; from call silentFromCall on
+/// (when above 0), silence (zeros, or the DSD silence pattern).
 class PatternClient : public juce::AudioIODeviceCallback
 {
 public:
@@ -50,22 +51,27 @@ public:
     {
         const bool dsd = bitDepth == 1;
         const int frames = dsd ? numSamples / 16 : numSamples;
+        const int call = calls.load() + 1;
+        const bool silent = silentFromCall > 0 && call >= silentFromCall;
         for (int ch = 0; ch < numOutputs; ++ch) {
             if (dsd) {
                 auto* bytes = reinterpret_cast<uint8_t*>(outputs[ch]);
                 for (int i = 0; i < frames; ++i) {
-                    bytes[2 * i] = dsdByte(frame + static_cast<uint64_t>(i), ch, 0);
-                    bytes[2 * i + 1] = dsdByte(frame + static_cast<uint64_t>(i), ch, 1);
+                    const uint64_t k = frame + static_cast<uint64_t>(i);
+                    bytes[2 * i] = silent ? juce::iOSAudioDSDIODevice::kDsdSilence : dsdByte(k, ch, 0);
+                    bytes[2 * i + 1] = silent ? juce::iOSAudioDSDIODevice::kDsdSilence : dsdByte(k, ch, 1);
                 }
             } else {
-                for (int i = 0; i < frames; ++i)
-                    outputs[ch][i] = static_cast<float>(pcmValue(frame + static_cast<uint64_t>(i), ch)) / 8388608.0f;
+                for (int i = 0; i < frames; ++i) {
+                    const int32_t value = silent ? 0 : pcmValue(frame + static_cast<uint64_t>(i), ch);
+                    outputs[ch][i] = static_cast<float>(value) / 8388608.0f;
+                }
             }
         }
         frame += static_cast<uint64_t>(frames);
         lastNumSamples.store(numSamples);
         lastNumOutputs.store(numOutputs);
-        const int call = ++calls;
+        calls.store(call);
         if (call == stopOutputAtCall && device != nullptr)
             device->stopOutputUnit();
     }
@@ -81,6 +87,7 @@ public:
     int bitDepth = 32;
     juce::AudioIODevice* device = nullptr;
     int stopOutputAtCall = 0;
+    int silentFromCall = 0;
     std::atomic<int> calls{0};
     std::atomic<int> lastNumSamples{-1};
     std::atomic<int> lastNumOutputs{-1};

@@ -404,6 +404,57 @@ TEST(iOSAudioDSDIODeviceThreads, StopOutputUnitFromTheRenderCallback)
     device.stopOutputUnit();
 }
 
+struct PlayOutCase {
+    const char* name;
+    double rate;
+    bool goesSilent; ///< the client's eighth block is silence (else it sounds on)
+};
+
+class iOSAudioDSDIODevicePlayOutThreads : public ::testing::TestWithParam<PlayOutCase>
+{
+};
+
+// The device tells its unit which blocks are silence (zeros in PCM mode, the DSD silence pattern under the DoP
+// markers in 1-bit mode), so that a stop lets the card play the sound before them: the output stopped as the
+// client's first silent block is rendered, the card (a test PCM with a clock of its own, which takes up to four
+// blocks ahead of what it plays) still plays every frame of the client's sound. Stopped while the client sounds,
+// what the card holds is dropped at once.
+TEST_P(iOSAudioDSDIODevicePlayOutThreads, SoundBeforeASilentBlockIsPlayedBeforeTheOutputStops)
+{
+    const PlayOutCase& c = GetParam();
+    constexpr int kStopCall = 8;
+    SessionRoute route;
+    auto card = route.testPcm();
+    card->clocked = true;
+    PatternClient client;
+    client.silentFromCall = c.goesSilent ? kStopCall : 0;
+    client.stopOutputAtCall = kStopCall;
+    juce::iOSAudioDSDIODevice device;
+    ASSERT_EQ(device.open({}, channels({0, 1}), c.rate, 2048), "");
+    ASSERT_FALSE(device.getOutputUnit()->isPaced());
+    const uint64_t blockFrames = device.getOutputUnit()->maximumFramesPerSlice();
+    device.start(&client);
+    device.startOutputUnit();
+    ASSERT_TRUE(waitFor([&] { return client.calls.load() >= kStopCall; }));
+    device.stopOutputUnit(); // joins the unit's thread once it has let the card play what it had to
+    EXPECT_FALSE(device.isOutputUnitPlayingOut());
+    ASSERT_EQ(card->clockUnderruns.load(), 0) << "the render thread fell behind the card";
+    ASSERT_EQ(card->runs.size(), 1u);
+    const uint64_t soundEnd = (kStopCall - 1) * blockFrames;
+    const testsupport::TestPcmState::Run& run = card->runs.front();
+    ASSERT_GE(run.written, soundEnd);
+    if (c.goesSilent)
+        EXPECT_GE(run.played, soundEnd) << "of " << run.written << " frames, the sound ends at " << soundEnd;
+    else
+        EXPECT_LT(run.played + blockFrames, soundEnd) << "the card was let play on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, iOSAudioDSDIODevicePlayOutThreads,
+                         ::testing::Values(PlayOutCase{"PcmGoesSilent", 48000.0, true},
+                                           PlayOutCase{"DsdGoesToItsSilencePattern", 2822400.0, true},
+                                           PlayOutCase{"PcmSoundsOn", 48000.0, false}),
+                         testsupport::byName);
+
 TEST(iOSAudioDSDIODeviceThreads, VanishedPcmStopsTheOutput)
 {
     SessionRoute route;
