@@ -579,8 +579,8 @@ CGRect CALayer::drawnBounds() const
         }
     }
     if (look.shadowAlpha > 0 && look.shadowColour && look.shadowColour->alpha() > 0)
-        r = CGRectUnion(r, shadowArea(look.shadowShape ? look.shadowShape->boundingBox() : r, look.shadowOff,
-                                      look.shadowBlur));
+        r = CGRectUnion(
+            r, shadowArea(look.shadowShape ? look.shadowShape->boundingBox() : r, look.shadowOff, look.shadowBlur));
     return r;
 }
 

@@ -30,11 +30,11 @@ void RepaintAreas::add(const CGRect& area)
     if (CGRectIsNull(area) || CGRectIsEmpty(area))
         return;
     // Whole points around it, one more on each side: antialiased edges reach into the next pixel.
-    const auto whole = juce::Rectangle<int>::leftTopRightBottom(
-        static_cast<int>(std::floor(std::max(CGRectGetMinX(area), -1e6))) - 1,
-        static_cast<int>(std::floor(std::max(CGRectGetMinY(area), -1e6))) - 1,
-        static_cast<int>(std::ceil(std::min(CGRectGetMaxX(area), 1e6))) + 1,
-        static_cast<int>(std::ceil(std::min(CGRectGetMaxY(area), 1e6))) + 1);
+    const auto whole =
+        juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::floor(std::max(CGRectGetMinX(area), -1e6))) - 1,
+                                                 static_cast<int>(std::floor(std::max(CGRectGetMinY(area), -1e6))) - 1,
+                                                 static_cast<int>(std::ceil(std::min(CGRectGetMaxX(area), 1e6))) + 1,
+                                                 static_cast<int>(std::ceil(std::min(CGRectGetMaxY(area), 1e6))) + 1);
     const auto inside = whole.getIntersection(bounds);
     if (inside.isEmpty())
         return;
@@ -81,7 +81,8 @@ void RepaintAreas::paint(juce::Graphics& g, UIView& view, double scale, const ju
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(r);
         g.fillAll(juce::Colours::black);
-        const auto image = ViewSnapshot::render(view, scale, CGRectMake(r.getX(), r.getY(), r.getWidth(), r.getHeight()));
+        const auto image =
+            ViewSnapshot::render(view, scale, CGRectMake(r.getX(), r.getY(), r.getWidth(), r.getHeight()));
         g.drawImageTransformed(image, juce::AffineTransform::scale(static_cast<float>(1.0 / scale))
                                           .translated(static_cast<float>(r.getX()), static_cast<float>(r.getY())));
     }

@@ -114,19 +114,16 @@ private:
         for (const auto& r : marked)
             repaint(r);
         painting.add(marked);
-        // JUCE holds a paint back while the last one is still on its way to the display: try again shortly.
-        if (!platform::ui::WindowPaint::paintPendingAreas(*peer)) {
-            wanted = true;
-            startTimer(kRetryMs);
-        }
+        // JUCE holds a paint back while the last one is still on its way to the display: the display's word that
+        // it is done wakes the program's loop, which paints then (WindowPaint::paintAllPendingAreas).
+        platform::ui::WindowPaint::paintPendingAreas(*peer);
     }
 
     static constexpr double kFrameMs = 1000.0 / 60.0;
-    static constexpr int kRetryMs = 4;
 
     UIWindow& window;
     bool wanted = false;
-    platform::ui::RepaintAreas areas; ///< what the next paint covers
+    platform::ui::RepaintAreas areas;  ///< what the next paint covers
     juce::RectangleList<int> painting; ///< what was handed to JUCE to paint
     bool minimised = false;
     double lastPaintMs = 0;
