@@ -81,10 +81,14 @@ void RepaintAreas::paint(juce::Graphics& g, UIView& view, double scale, const ju
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(r);
         g.fillAll(juce::Colours::black);
-        const auto image =
-            ViewSnapshot::render(view, scale, CGRectMake(r.getX(), r.getY(), r.getWidth(), r.getHeight()));
-        g.drawImageTransformed(image, juce::AffineTransform::scale(static_cast<float>(1.0 / scale))
-                                          .translated(static_cast<float>(r.getX()), static_cast<float>(r.getY())));
+        // Rendered with a margin that is not painted: at the edge of a rendered image a shape cut by it is not
+        // covered quite fully, and what is resampled there blends with nothing beyond it.
+        const auto drawn = r.expanded(kRenderMargin).getIntersection(whole);
+        const auto image = ViewSnapshot::render(
+            view, scale, CGRectMake(drawn.getX(), drawn.getY(), drawn.getWidth(), drawn.getHeight()));
+        g.drawImageTransformed(image,
+                               juce::AffineTransform::scale(static_cast<float>(1.0 / scale))
+                                   .translated(static_cast<float>(drawn.getX()), static_cast<float>(drawn.getY())));
     }
 }
 

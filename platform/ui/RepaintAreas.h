@@ -42,6 +42,8 @@ private:
 
     // Beyond this many separate areas their bounding box is painted: every area renders the tree once.
     static constexpr int kMaxAreas = 12;
+    // Points rendered around each painted area and left out of it (see paint).
+    static constexpr int kRenderMargin = 2;
 
     const CALayer& root;
     juce::Rectangle<int> bounds;
