@@ -16,9 +16,9 @@ std::function<void()>& changeCallback()
     return callback;
 }
 
-std::function<void(const CALayer&)>& layerChangeCallback()
+std::function<void(const CALayer&, CALayerChange)>& layerChangeCallback()
 {
-    static std::function<void(const CALayer&)> callback;
+    static std::function<void(const CALayer&, CALayerChange)> callback;
     return callback;
 }
 
@@ -31,6 +31,8 @@ template <typename T> const T* valueAs(const CALayer::Value& v)
 CALayer::~CALayer()
 {
     animating.reset(); // running animations stop (not finished) while the layer is still whole
+    if (maskLayer != nullptr && maskLayer->masked == this)
+        maskLayer->masked = nullptr;
     for (auto& c : children)
         c->parent = nullptr;
 }
@@ -40,7 +42,7 @@ void CALayer::setChangeCallback(std::function<void()> callback)
     changeCallback() = std::move(callback);
 }
 
-void CALayer::setLayerChangeCallback(std::function<void(const CALayer&)> callback)
+void CALayer::setLayerChangeCallback(std::function<void(const CALayer&, CALayerChange)> callback)
 {
     layerChangeCallback() = std::move(callback);
 }
@@ -51,11 +53,27 @@ void CALayer::changed()
         cb();
     // A presentation copy being filled in is no part of the tree: the model layer tells once the copy is in place.
     if (auto& cb = layerChangeCallback(); cb && !CALayerAnimations::isUpdatingPresentation())
-        cb(*this);
+        cb(*this, CALayerChange::changed);
+}
+
+void CALayer::willMove()
+{
+    if (auto& cb = layerChangeCallback(); cb && !CALayerAnimations::isUpdatingPresentation())
+        cb(*this, CALayerChange::willMove);
+}
+
+void CALayer::setNeedsDisplayPass()
+{
+    if (auto& cb = changeCallback())
+        cb();
+    if (auto& cb = layerChangeCallback())
+        cb(*this, CALayerChange::displayPass);
 }
 
 void CALayer::setBounds(const CGRect& b)
 {
+    if (b != layerBounds)
+        willMove();
     willChangeValueForKey("bounds");
     const bool resized = b.size != layerBounds.size;
     layerBounds = b;
@@ -69,6 +87,8 @@ void CALayer::setBounds(const CGRect& b)
 
 void CALayer::setPosition(CGPoint p)
 {
+    if (p != layerPosition)
+        willMove();
     willChangeValueForKey("position");
     layerPosition = p;
     changed();
@@ -76,6 +96,8 @@ void CALayer::setPosition(CGPoint p)
 
 void CALayer::setAnchorPoint(CGPoint p)
 {
+    if (p != anchor)
+        willMove();
     willChangeValueForKey("anchorPoint");
     anchor = p;
     changed();
@@ -97,17 +119,22 @@ CGRect CALayer::frame() const
 
 void CALayer::setFrame(const CGRect& f)
 {
+    const auto r = CGRectStandardize(f);
+    const CGPoint p{r.origin.x + anchor.x * r.size.width, r.origin.y + anchor.y * r.size.height};
+    if (r.size != layerBounds.size || p != layerPosition)
+        willMove();
     willChangeValueForKey("bounds");
     willChangeValueForKey("position");
-    const auto r = CGRectStandardize(f);
     layerBounds.size = r.size;
-    layerPosition = {r.origin.x + anchor.x * r.size.width, r.origin.y + anchor.y * r.size.height};
+    layerPosition = p;
     layoutNeeded = true;
     changed();
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& t)
 {
+    if (t != layerTransform)
+        willMove();
     willChangeValueForKey("transform");
     layerTransform = t;
     changed();
@@ -126,6 +153,8 @@ void CALayer::setHidden(bool h)
 }
 void CALayer::setMasksToBounds(bool m)
 {
+    if (m && !clips)
+        willMove();
     clips = m;
     changed();
 }
@@ -155,40 +184,47 @@ void CALayer::setBorderColor(std::optional<UIColor> c)
 }
 void CALayer::setShadowColor(std::optional<UIColor> c)
 {
+    willMove();
     willChangeValueForKey("shadowColor");
     shadowColour = c;
     changed();
 }
 void CALayer::setShadowOpacity(float o)
 {
+    willMove();
     willChangeValueForKey("shadowOpacity");
     shadowAlpha = o;
     changed();
 }
 void CALayer::setShadowOffset(CGSize o)
 {
+    willMove();
     willChangeValueForKey("shadowOffset");
     shadowOff = o;
     changed();
 }
 void CALayer::setShadowRadius(CGFloat r)
 {
+    willMove();
     willChangeValueForKey("shadowRadius");
     shadowBlur = r;
     changed();
 }
 void CALayer::setShadowPath(std::shared_ptr<CGPath> p)
 {
+    willMove();
     shadowShape = std::move(p);
     changed();
 }
 void CALayer::setContents(std::shared_ptr<UIImage> c)
 {
+    willMove();
     image = std::move(c);
     changed();
 }
 void CALayer::setContentsGravity(const std::string& g)
 {
+    willMove();
     gravity = g;
     changed();
 }
@@ -199,7 +235,11 @@ void CALayer::setContentsTint(std::optional<UIColor> c)
 }
 void CALayer::setMask(std::shared_ptr<CALayer> m)
 {
+    if (maskLayer != nullptr && maskLayer->masked == this)
+        maskLayer->masked = nullptr;
     maskLayer = std::move(m);
+    if (maskLayer != nullptr)
+        maskLayer->masked = this;
     changed();
 }
 
@@ -221,7 +261,8 @@ void CALayer::insertSublayer(std::shared_ptr<CALayer> layer, size_t index)
     index = std::min(index, children.size());
     children.insert(children.begin() + (std::ptrdiff_t)index, layer);
     layer->parent = this;
-    changed();
+    // Only where the new (or restacked) sublayer draws can look different.
+    layer->changed();
 }
 
 void CALayer::insertSublayerBelow(std::shared_ptr<CALayer> layer, const CALayer* sibling)
@@ -256,6 +297,7 @@ void CALayer::removeFromSuperlayer()
 {
     if (parent == nullptr)
         return;
+    willMove();
     auto& siblings = parent->children;
     auto keep = shared_from_this();
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; }),
@@ -443,6 +485,7 @@ void CALayer::willChangeValueForKey(const std::string& key)
 
 void CALayer::setPresentationLayer(std::shared_ptr<CALayer> layer)
 {
+    willMove();
     presentation = std::move(layer);
     changed();
 }
@@ -511,6 +554,64 @@ CGRect placeContents(const CGRect& b, CGSize content, const std::string& gravity
 }
 } // namespace
 
+namespace
+{
+// Where a shadow of a shape can fall: moved by its offset and spread by the blur (three box blurs of about half
+// the blur value each side reach one and a half times it), with a few points for rounding and resampling.
+CGRect shadowArea(const CGRect& shape, CGSize offset, CGFloat blur)
+{
+    const CGFloat reach = blur * 1.5 + 3;
+    return CGRectInset(CGRectOffset(shape, offset.width, offset.height), -reach, -reach);
+}
+} // namespace
+
+CGRect CALayer::drawnBounds() const
+{
+    const CALayer& look = presented();
+    CGRect r = look.layerBounds;
+    if (!look.clips) {
+        if (look.image)
+            r = CGRectUnion(r, placeContents(look.layerBounds, look.image->size(), look.gravity));
+        for (const auto& c : children) {
+            const CALayer& child = c->presented();
+            if (!child.hidden && child.layerOpacity > 0)
+                r = CGRectUnion(r, CGRectApplyAffineTransform(c->drawnBounds(), child.transformToSuperlayer()));
+        }
+    }
+    if (look.shadowAlpha > 0 && look.shadowColour && look.shadowColour->alpha() > 0)
+        r = CGRectUnion(
+            r, shadowArea(look.shadowShape ? look.shadowShape->boundingBox() : r, look.shadowOff, look.shadowBlur));
+    return r;
+}
+
+CGRect CALayer::drawnAreaInLayer(const CALayer& root) const
+{
+    CGRect r = drawnBounds();
+    const CALayer* at = this;
+    int maskHops = 0;
+    while (at != &root) {
+        const CALayer* above = at->parent;
+        if (above == nullptr) {
+            // A mask draws only inside the layer it masks (a chain of masks is followed a few steps).
+            if (at->masked == nullptr || ++maskHops > 4)
+                return CGRectNull;
+            at = at->masked;
+            r = at->drawnBounds();
+            continue;
+        }
+        r = CGRectApplyAffineTransform(r, at->presented().transformToSuperlayer());
+        const CALayer& look = above->presented();
+        if (look.hidden || look.layerOpacity <= 0)
+            return CGRectNull;
+        if (look.clips)
+            r = CGRectIntersection(r, look.layerBounds);
+        if (CGRectIsNull(r))
+            return r;
+        at = above;
+    }
+    return r;
+}
+
 // The area the layer and its sublayers draw in, in its own coordinates (shadows excluded).
 CGRect CALayer::renderBounds() const
 {
@@ -565,7 +666,9 @@ void CALayer::renderAsSublayer(CGContext& context)
         return;
     context.saveGState();
     context.concatCTM(look.transformToSuperlayer());
-    renderInContext(context);
+    // A layer that draws nothing inside the clip (a window repainting a small part of itself) is left out whole.
+    if (context.mayDrawIn(drawnBounds()))
+        renderInContext(context);
     context.restoreGState();
 }
 

@@ -25,6 +25,17 @@ class CALayer;
 class CALayerAnimations;
 class UIImage;
 
+/// What a layer tells the window host (CALayer::setLayerChangeCallback).
+enum class CALayerChange {
+    /// Before a change that can move, resize or shrink what the layer draws: where it draws now is about to be
+    /// left (a move, a resize, a layer leaving its tree, clipping or a shadow going, an animation's next frame).
+    willMove,
+    /// After any change that alters what the layer draws.
+    changed,
+    /// A layout is due: nothing drawn has changed yet; the layout's own changes follow when it runs.
+    displayPass,
+};
+
 /// What draws a layer that has no drawing of its own (a view draws its layer).
 class CALayerDelegate
 {
@@ -160,7 +171,7 @@ public:
     void setNeedsLayout() { layoutNeeded = true; }
     bool needsLayout() const { return layoutNeeded; }
     /// Asks for a display pass without redrawing this layer (a view whose layout is due lays out in it).
-    void setNeedsDisplayPass() { changed(); }
+    void setNeedsDisplayPass();
     void layoutIfNeeded();
     virtual void layoutSublayers() {}
 
@@ -184,16 +195,26 @@ public:
     CGRect convertRectToLayer(const CGRect& r, const CALayer* layer) const;
     bool containsPoint(CGPoint p) const { return CGRectContainsPoint(layerBounds, p); }
 
+    /// Where the layer and its sublayers can draw, in its own coordinates, as presented (an animation's
+    /// in-flight values): its bounds, its contents where they reach outside, its shadow and its visible
+    /// sublayers' areas (cut to its bounds when it clips). The layer's own hidden flag and opacity are left out
+    /// (the area it draws in when shown); everything it draws lies inside.
+    CGRect drawnBounds() const;
+    /// The same area in `root`'s coordinates, through the presented transforms of the layers between, cut to the
+    /// layers above that clip: where a change of the layer shows. A mask counts as the layer it masks. The null
+    /// rectangle when the layer is not in root's tree or a layer above it is hidden or fully transparent.
+    CGRect drawnAreaInLayer(const CALayer& root) const;
+
     /// Renders the layer and its sublayers in the layer's own coordinates (its opacity, mask and shadow
     /// included, its position and transform not).
     void renderInContext(CGContext& context);
     /// Renders the layer placed in its superlayer's coordinates.
     void renderAsSublayer(CGContext& context);
 
-    /// Called after any change that alters what is drawn (the window host repaints on it).
+    /// Called after any change that alters what is drawn, and when a display pass is asked for.
     static void setChangeCallback(std::function<void()> callback);
-    /// The same, told which layer changed (the window host repaints only the part that can show the change).
-    static void setLayerChangeCallback(std::function<void(const CALayer&)> callback);
+    /// Told which layer changes and how (the window host repaints only where the layer drew and draws).
+    static void setLayerChangeCallback(std::function<void(const CALayer&, CALayerChange)> callback);
 
     // Animations (run by CALayerAnimations on the animation clock). The layer runs a copy of an added animation;
     // a later add under the same key replaces it. Removed or replaced animations stop as not finished.
@@ -210,6 +231,8 @@ public:
 protected:
     /// Marks a drawn change (custom layers call it from their setters).
     void changed();
+    /// Tells that what the layer draws may move or shrink (before the change; see CALayerChange::willMove).
+    void willMove();
     /// Called before the value of an animatable key changes: starts the key's action (unless actions are
     /// disabled in the current transaction), animating from the value the key has now.
     void willChangeValueForKey(const std::string& key);
@@ -217,6 +240,8 @@ protected:
 private:
     CGAffineTransform transformToRoot() const;
     CGRect renderBounds() const;
+    /// What is drawn: the presentation copy while an animation runs, else the layer itself.
+    const CALayer& presented() const { return presentation ? *presentation : *this; }
     void drawOwn(CGContext& context);
 
     CGRect layerBounds;
@@ -239,6 +264,7 @@ private:
     std::string gravity = kCAGravityResize;
     std::optional<UIColor> tintColour;
     std::shared_ptr<CALayer> maskLayer;
+    CALayer* masked = nullptr; ///< the layer this one is the mask of
     std::string layerName;
     bool rasterize = false;
     CGFloat rasterScale = 1;

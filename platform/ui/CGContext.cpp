@@ -348,14 +348,14 @@ void CGContext::draw(const CGRect& userBounds, const DrawOperation& op)
     const GState& st = state();
     if (st.shadow.on && !CGRectIsNull(userBounds)) {
         // The shape goes into a group that is composited with the shadow.
-        // The shape is drawn whole (outside the clip too: its shadow may fall inside); the clip applies when the
-        // group is composited.
+        // The shape is drawn outside the clip too, as far as its shadow can reach into it; the clip applies when
+        // the group is composited.
         const int reach = (int)std::ceil((st.shadow.blur * 1.5 + std::fabs(st.shadow.offset.width) +
                                           std::fabs(st.shadow.offset.height)) *
                                          deviceScale) +
                           4;
         auto area = toJuceRect(userBounds).transformedBy(st.ctm).getSmallestIntegerContainer().expanded(2);
-        area = area.getIntersection(base.getBounds().expanded(reach));
+        area = area.getIntersection(clipBoundsDevice().expanded(reach));
         if (area.isEmpty())
             return;
         const GState with = st;
@@ -556,6 +556,14 @@ CGRect CGContext::getClipBoundingBox() const
 {
     const auto r = clipBoundsDevice().toFloat().transformedBy(state().ctm.inverted());
     return CGRectMake(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+}
+
+bool CGContext::mayDrawIn(const CGRect& rect) const
+{
+    if (CGRectIsNull(rect))
+        return false;
+    const auto device = toJuceRect(rect).transformedBy(state().ctm).getSmallestIntegerContainer().expanded(1);
+    return device.intersects(clipBoundsDevice());
 }
 
 void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, int options)

@@ -92,6 +92,9 @@ public:
     void clipToRect(const CGRect& rect);
     /// The clip's bounding box in user space.
     CGRect getClipBoundingBox() const;
+    /// False when nothing drawn inside the user-space rectangle can show: it lies wholly outside the clip (an
+    /// antialiased pixel around it counted in).
+    bool mayDrawIn(const CGRect& rect) const;
 
     /// Fills the clip with the gradient along the line start -> end (colours held beyond the ends when the
     /// options ask for it).

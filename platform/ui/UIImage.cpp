@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 
 namespace
 {
@@ -17,6 +18,15 @@ struct ImageContext {
 thread_local std::vector<ImageContext> imageContexts;
 
 } // namespace
+
+struct UIImage::Drawn {
+    std::mutex lock;
+    double density = 0;
+    std::optional<juce::Colour> tint;
+    juce::Image pixels;
+};
+
+UIImage::UIImage() : drawn(std::make_shared<Drawn>()) {}
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
 {
@@ -146,29 +156,48 @@ void UIImage::drawSlice(CGContext& context, const juce::Image& pixels, const CGR
     context.drawJuceImage(dst, pixels.getClippedImage(src));
 }
 
-void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<UIColor> tint) const
+juce::Image UIImage::pixelsToDraw(double density, std::optional<UIColor> tint) const
 {
-    // Pixels at the density the context draws at (vector drawings stay sharp).
-    const auto ctm = context.getCTM();
-    const double density = std::max(1e-3, std::hypot(ctm.a, ctm.b));
-    double pixelsPerPoint = pixelScale;
-    juce::Image pixels = bitmap;
-    if (drawing != nullptr) {
-        pixelsPerPoint = density;
-        pixels = bitmapForScale(density);
+    const bool templated = rendering == UIImageRenderingModeAlwaysTemplate;
+    if (drawing == nullptr && !templated)
+        return bitmap;
+    const std::optional<juce::Colour> colour =
+        templated ? std::optional(tint.value_or(UIColor::blackColor()).toJuce()) : std::nullopt;
+    // Bitmaps do not depend on the density.
+    const double key = drawing != nullptr ? density : 0;
+    {
+        const std::lock_guard<std::mutex> held(drawn->lock);
+        if (drawn->pixels.isValid() && drawn->density == key && drawn->tint == colour)
+            return drawn->pixels;
     }
+    juce::Image pixels = drawing != nullptr ? bitmapForScale(density) : bitmap;
     if (!pixels.isValid())
-        return;
-    if (rendering == UIImageRenderingModeAlwaysTemplate) {
-        const auto colour = tint.value_or(UIColor::blackColor()).toJuce();
+        return pixels;
+    if (colour) {
         juce::Image tinted(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
         const juce::Image::BitmapData src(pixels, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData dst(tinted, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < pixels.getHeight(); ++y)
             for (int x = 0; x < pixels.getWidth(); ++x)
-                dst.setPixelColour(x, y, colour.withMultipliedAlpha(src.getPixelColour(x, y).getFloatAlpha()));
+                dst.setPixelColour(x, y, colour->withMultipliedAlpha(src.getPixelColour(x, y).getFloatAlpha()));
         pixels = tinted;
     }
+    const std::lock_guard<std::mutex> held(drawn->lock);
+    drawn->density = key;
+    drawn->tint = colour;
+    drawn->pixels = pixels;
+    return pixels;
+}
+
+void UIImage::drawInRect(CGContext& context, const CGRect& rect, std::optional<UIColor> tint) const
+{
+    // Pixels at the density the context draws at (vector drawings stay sharp).
+    const auto ctm = context.getCTM();
+    const double density = std::max(1e-3, std::hypot(ctm.a, ctm.b));
+    const double pixelsPerPoint = drawing != nullptr ? density : pixelScale;
+    const juce::Image pixels = pixelsToDraw(density, tint);
+    if (!pixels.isValid())
+        return;
     if (!resizable)
         return context.drawJuceImage(rect, pixels);
     // Nine slices: corners fixed, edges stretched along one axis, the middle along both.

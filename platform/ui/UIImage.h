@@ -68,8 +68,13 @@ public:
     std::vector<uint8_t> pngData() const;
 
 private:
-    UIImage() = default;
+    UIImage();
     void drawSlice(CGContext& context, const juce::Image& pixels, const CGRect& dst, juce::Rectangle<int> src) const;
+    /// The pixels drawInRect draws at a density, tinted when the image is a template: the last ones made are kept
+    /// (a window repainting a part of itself draws the same images again and again).
+    juce::Image pixelsToDraw(double density, std::optional<UIColor> tint) const;
+
+    struct Drawn;
 
     CGSize pointSize;
     CGFloat pixelScale = 1;
@@ -79,6 +84,7 @@ private:
     UIImageResizingMode resizing = UIImageResizingModeTile;
     UIImageRenderingMode rendering = UIImageRenderingModeAutomatic;
     bool resizable = false;
+    std::shared_ptr<Drawn> drawn; ///< shared by the image's copies, which draw the same pixels
 };
 
 /// Image contexts: drawing into a new image of a size in points at a scale (0 means the main screen's).

@@ -12,11 +12,12 @@ UILabel::UILabel(const CGRect& frame) : UIView(frame), labelFont(UIFont::systemF
 
 void UILabel::setText(const std::string& t)
 {
-    const bool changed = t != labelText;
+    // The same text again draws nothing new (a time label is set on every tick).
+    if (t == labelText)
+        return;
     labelText = t;
     setNeedsDisplay();
-    if (changed)
-        invalidateIntrinsicContentSize();
+    invalidateIntrinsicContentSize();
 }
 void UILabel::setAttributedText(const NSAttributedString& text)
 {

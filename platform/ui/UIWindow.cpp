@@ -2,12 +2,12 @@
 
 #include "platform/ui/UIViewController.h"
 
+#include "platform/ui/RepaintAreas.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/ViewSnapshot.h"
 #include "platform/ui/WindowManagerHints.h"
 #include "platform/ui/WindowPaint.h"
 
@@ -21,7 +21,7 @@ namespace
 class HostComponent : public juce::Component, private juce::Timer
 {
 public:
-    explicit HostComponent(UIWindow& w) : window(w)
+    explicit HostComponent(UIWindow& w) : window(w), areas(w.layer(), {})
     {
         setOpaque(true);
         addAndMakeVisible(window.component());
@@ -30,20 +30,10 @@ public:
 
     void paint(juce::Graphics& g) override
     {
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        g.fillAll(juce::Colours::black);
-        // Only the part being painted (a blinking caret, a button of JUCE's title bar): at whole pixels, so the
-        // part meets the rest without a seam; at a fractional scale the whole window.
-        const auto clip = g.getClipBounds().getIntersection(getLocalBounds());
-        if (clip.isEmpty())
-            return;
-        const bool wholePixels = std::abs(scale - std::round(scale)) < 1e-6f;
-        const CGRect area = wholePixels ? CGRectMake(clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight())
-                                        : CGRectMake(0, 0, getWidth(), getHeight());
-        const auto image = platform::ui::ViewSnapshot::render(window, scale, area);
-        g.drawImageTransformed(image,
-                               juce::AffineTransform::scale(1.0f / scale)
-                                   .translated(static_cast<float>(area.origin.x), static_cast<float>(area.origin.y)));
+        // Only the parts being painted (the areas of the changes, a blinking caret, a button of JUCE's title bar),
+        // each on its own.
+        platform::ui::RepaintAreas::paint(g, window, g.getInternalContext().getPhysicalPixelScaleFactor(), painting);
+        painting.clear();
         lastPaintMs = juce::Time::getMillisecondCounterHiRes();
     }
 
@@ -53,20 +43,22 @@ public:
         window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
         window.layoutIfNeeded();
         platform::ui::WindowPaint::keepJucePaintTimerSlow(); // after a change of displays, from the next move on
+        areas.setBounds(getLocalBounds());
         requestPaint();
     }
 
-    /// A layer changed: the part of the window that can show the change is painted once the current work is
-    /// done, at most once a frame. A minimised window paints nothing until it shows again.
-    void requestPaint(const CALayer& layer)
+    /// A layer changes: where it drew and where it draws are painted once the current work is done, at most once
+    /// a frame (after the layout that is due). A minimised window paints nothing until it shows again.
+    void layerChanged(const CALayer& layer, CALayerChange change)
     {
-        dirty = dirty.getUnion(areaShowing(layer));
-        schedulePaint();
+        areas.layerChanged(layer, change);
+        if (change != CALayerChange::willMove)
+            schedulePaint();
     }
     /// All of the window.
     void requestPaint()
     {
-        dirty = getLocalBounds();
+        areas.addAll();
         schedulePaint();
     }
     void schedulePaint()
@@ -114,52 +106,25 @@ private:
         auto* peer = getPeer();
         if (peer == nullptr)
             return;
+        // The layout that is due marks what it moves; it is painted now, not a frame later.
+        window.layoutIfNeeded();
+        stopTimer();
         wanted = false;
-        const auto area = dirty.getIntersection(getLocalBounds());
-        dirty = {};
-        if (!area.isEmpty())
-            repaint(area);
-        // JUCE holds a paint back while the last one is still on its way to the display: try again shortly.
-        if (!platform::ui::WindowPaint::paintPendingAreas(*peer)) {
-            wanted = true;
-            startTimer(kRetryMs);
-        }
-    }
-
-    // Where a change of the layer can show: nothing it holds draws outside the nearest layer above it that clips
-    // to its bounds, so that layer's frame holds both where the change was and where it is now (a scroll, a
-    // move). Without such a layer, or for a layer outside the window (one just taken out of it), all of it.
-    juce::Rectangle<int> areaShowing(const CALayer& layer) const
-    {
-        const CALayer* root = &window.layer();
-        const CALayer* clipping = nullptr;
-        for (const CALayer* above = layer.superlayer(); above != nullptr; above = above->superlayer()) {
-            if (above == root)
-                break;
-            if (clipping == nullptr && above->masksToBounds())
-                clipping = above;
-            if (above->superlayer() == nullptr)
-                return getLocalBounds(); // not in the window
-        }
-        if (&layer != root && layer.superlayer() == nullptr)
-            return getLocalBounds();
-        if (clipping == nullptr)
-            return getLocalBounds();
-        const CGRect r = clipping->convertRectToLayer(clipping->bounds(), root);
-        // Whole points around it (antialiased edges reach into the next pixel).
-        return juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(std::floor(r.origin.x)) - 1,
-                                                        static_cast<int>(std::floor(r.origin.y)) - 1,
-                                                        static_cast<int>(std::ceil(r.origin.x + r.size.width)) + 1,
-                                                        static_cast<int>(std::ceil(r.origin.y + r.size.height)) + 1)
-            .getIntersection(getLocalBounds());
+        const auto marked = areas.take();
+        for (const auto& r : marked)
+            repaint(r);
+        painting.add(marked);
+        // JUCE holds a paint back while the last one is still on its way to the display: the display's word that
+        // it is done wakes the program's loop, which paints then (WindowPaint::paintAllPendingAreas).
+        platform::ui::WindowPaint::paintPendingAreas(*peer);
     }
 
     static constexpr double kFrameMs = 1000.0 / 60.0;
-    static constexpr int kRetryMs = 4;
 
     UIWindow& window;
     bool wanted = false;
-    juce::Rectangle<int> dirty; ///< what the next paint covers
+    platform::ui::RepaintAreas areas;  ///< what the next paint covers
+    juce::RectangleList<int> painting; ///< what was handed to JUCE to paint
     bool minimised = false;
     double lastPaintMs = 0;
 };
@@ -335,7 +300,8 @@ public:
     Host(const std::string& title, UIWindow& w)
         : window((platform::ui::WindowPaint::keepJucePaintTimerSlow(), title), w)
     {
-        CALayer::setLayerChangeCallback([this](const CALayer& layer) { window.host().requestPaint(layer); });
+        CALayer::setLayerChangeCallback(
+            [this](const CALayer& layer, CALayerChange change) { window.host().layerChanged(layer, change); });
     }
     ~Host() { CALayer::setLayerChangeCallback(nullptr); }
 

@@ -3,6 +3,8 @@
 #include "platform/ui/WindowPaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+// JUCE's run loop runs the callback of a descriptor on request (declared for plug-in hosts).
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 namespace platform::ui::WindowPaint
 {
@@ -32,6 +34,24 @@ void paintAllPendingAreas()
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i))
             paintPendingAreas(*peer);
+    handleQueuedEvents();
+}
+
+void handleQueuedEvents()
+{
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    int queued = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = x->xEventsQueued(display, QueuedAlready);
+    }
+    // JUCE's handler of the connection takes every queued event (it reads until none is left).
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(x->xConnectionNumber(display));
 }
 
 bool paintPendingAreas(juce::ComponentPeer& peer)
@@ -44,6 +64,11 @@ bool paintPendingAreas(juce::ComponentPeer& peer)
             return false;
     }
     peer.performAnyPendingRepaintsNow();
+    // JUCE leaves the drawing in Xlib's buffer: it goes out now, not with whatever request comes next.
+    if (windows != nullptr && windows->getDisplay() != nullptr) {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xFlush(windows->getDisplay());
+    }
     return true;
 }
 

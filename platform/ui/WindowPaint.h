@@ -14,8 +14,15 @@ namespace platform::ui::WindowPaint
 /// shortly: JUCE draws into the image the display is still reading only once it is done).
 bool paintPendingAreas(juce::ComponentPeer& peer);
 
-/// Draws the marked areas of every window (JUCE's own dialogs and menus too).
+/// Draws the marked areas of every window (JUCE's own dialogs and menus too), then handles the window events that
+/// Xlib already holds (handleQueuedEvents). A loop that sleeps in poll() calls it after each event.
 void paintAllPendingAreas();
+
+/// Handles the window events that Xlib has read from the display's connection but nobody has taken yet. Xlib
+/// reads whatever has arrived each time it looks for a reply or an event (the check for finished paints does), and
+/// keeps it in its own queue: the connection then has nothing left to read, and a loop sleeping in poll() would
+/// not wake for them (a click would wait for the next event from the display).
+void handleQueuedEvents();
 
 /// JUCE paints each window from a timer at the display's refresh rate, whether anything changed or not. A run loop
 /// that calls paintAllPendingAreas after each event takes that over: from then on JUCE's timer runs at a rare

@@ -618,7 +618,7 @@ TEST_F(Animation, TheLayerChangeCallbackNamesTheAnimatedLayerNeverItsPresentatio
     bar->value = 0.8;
     bar->addAnimation(*valueMove(0.2, 0.8), "valueMove");
     std::vector<const CALayer*> told;
-    CALayer::setLayerChangeCallback([&](const CALayer& layer) { told.push_back(&layer); });
+    CALayer::setLayerChangeCallback([&](const CALayer& layer, CALayerChange) { told.push_back(&layer); });
     advance(kFrame * 3);
     CALayer::setLayerChangeCallback(nullptr);
     ASSERT_FALSE(told.empty()) << "every frame asks for a repaint";
