@@ -73,8 +73,10 @@ public:
     static void writeDocuments(const std::filesystem::path& documents)
     {
         for (size_t i = 0; i < kOpensSongs.size(); ++i) {
-            writeToneWav(documents / kOpensSongs[i], 16, 44100.0, 0.5, 400.0 + 100.0 * static_cast<double>(i));
-            writeToneWav(documents / kOpensAlbum[i], 16, 44100.0, 0.5, 700.0 + 100.0 * static_cast<double>(i));
+            // Long enough that the first song is still playing at the skip, however slow the machine (the
+            // output is paced 32x): its end would move on by itself and open the next songs as well.
+            writeToneWav(documents / kOpensSongs[i], 16, 44100.0, 20.0, 400.0 + 100.0 * static_cast<double>(i));
+            writeToneWav(documents / kOpensAlbum[i], 16, 44100.0, 20.0, 700.0 + 100.0 * static_cast<double>(i));
         }
     }
 };
