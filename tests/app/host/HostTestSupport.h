@@ -230,6 +230,15 @@ inline std::vector<VRLSongIdentifier> songEntries(const std::vector<std::string>
     return list;
 }
 
+/// The song ids of a list, in its order.
+inline std::vector<uint64_t> songIdsOf(const std::vector<VRLSongIdentifier>& songs)
+{
+    std::vector<uint64_t> ids;
+    for (const VRLSongIdentifier& song : songs)
+        ids.push_back(song.songID);
+    return ids;
+}
+
 /// The host and what it needs, built per test on a capture route (or a test PCM) paced 32x.
 class HostRig
 {

@@ -8,6 +8,7 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/app/host/HostTestSupport.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -41,13 +42,7 @@ std::vector<VRLSongIdentifier> entries(std::initializer_list<uint64_t> ids)
     return list;
 }
 
-std::vector<uint64_t> idsOf(const std::vector<VRLSongIdentifier>& list)
-{
-    std::vector<uint64_t> ids;
-    for (const VRLSongIdentifier& song : list)
-        ids.push_back(song.songID);
-    return ids;
-}
+using hosttest::songIdsOf;
 
 /// The indices a move tries in turn when no entry loads, as the host walks a search: the first pass, then the
 /// wrap up to and including the current entry.
@@ -120,7 +115,7 @@ TEST(VRLHostPlayList, TheShuffleModesUseTheShuffledList)
     std::mt19937 generator(5);
     playList.setSongs(entries({1, 2, 3, 4, 5, 6}), entry(3));
     playList.shuffle(entry(3), generator);
-    ASSERT_NE(idsOf(playList.shuffledSongs()), idsOf(playList.songs())) << "seed 5 moves the entries";
+    ASSERT_NE(songIdsOf(playList.shuffledSongs()), songIdsOf(playList.songs())) << "seed 5 moves the entries";
     for (VRLPlayerMode mode : {VRLPlayerMode::OneSong, VRLPlayerMode::ListOrder}) {
         playList.setMode(mode);
         EXPECT_EQ(&playList.active(), &playList.songs()) << modeName(mode);
@@ -347,11 +342,11 @@ TEST(VRLHostPlayList, ShuffleIsAPermutationWithTheCurrentSongFirst)
         const auto& shuffled = playList.shuffledSongs();
         ASSERT_EQ(shuffled.size(), list.size());
         EXPECT_EQ(shuffled[0], current) << "seed " << seed;
-        std::vector<uint64_t> ids = idsOf(shuffled);
+        std::vector<uint64_t> ids = songIdsOf(shuffled);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, idsOf(list)) << "seed " << seed;
+        EXPECT_EQ(ids, songIdsOf(list)) << "seed " << seed;
     }
-    EXPECT_EQ(idsOf(playList.songs()), idsOf(list)) << "the list itself keeps its order";
+    EXPECT_EQ(songIdsOf(playList.songs()), songIdsOf(list)) << "the list itself keeps its order";
 }
 
 TEST(VRLHostPlayList, ShuffleWithoutACurrentSongMovesEveryEntry)
@@ -390,11 +385,11 @@ TEST(VRLHostPlayList, ShortListsShuffleToThemselves)
     playList.setSongs({}, entry(1));
     EXPECT_TRUE(playList.shuffledSongs().empty());
     playList.setSongs(entries({5}), entry(1));
-    EXPECT_EQ(idsOf(playList.shuffledSongs()), (std::vector<uint64_t>{5}));
+    EXPECT_EQ(songIdsOf(playList.shuffledSongs()), (std::vector<uint64_t>{5}));
     std::mt19937 generator(9);
     playList.setSongs(entries({5, 6}), VRLSongIdentifier{});
     playList.shuffle(entry(6), generator);
-    EXPECT_EQ(idsOf(playList.shuffledSongs()), (std::vector<uint64_t>{6, 5})) << "the current song first";
+    EXPECT_EQ(songIdsOf(playList.shuffledSongs()), (std::vector<uint64_t>{6, 5})) << "the current song first";
 }
 
 TEST(VRLHostPlayList, SettingTheListItselfShufflesItAgain)
@@ -402,7 +397,7 @@ TEST(VRLHostPlayList, SettingTheListItselfShufflesItAgain)
     VRLHostPlayList playList;
     playList.setSongs(entries({1, 2, 3}), VRLSongIdentifier{});
     playList.setSongs(playList.songs(), entry(3));
-    EXPECT_EQ(idsOf(playList.songs()), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(songIdsOf(playList.songs()), (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_EQ(playList.shuffledSongs().front().songID, 3u);
 }
 
@@ -413,8 +408,8 @@ TEST(VRLHostPlayList, RevalidateGivesBothListsTheirIdentifiersAgain)
     VRLHostPlayList playList;
     playList.setSongs(entries({1, 2, 3}), VRLSongIdentifier{});
     playList.revalidate([](VRLSongIdentifier& song) { song.songID += 100; });
-    EXPECT_EQ(idsOf(playList.songs()), (std::vector<uint64_t>{101, 102, 103}));
-    std::vector<uint64_t> shuffled = idsOf(playList.shuffledSongs());
+    EXPECT_EQ(songIdsOf(playList.songs()), (std::vector<uint64_t>{101, 102, 103}));
+    std::vector<uint64_t> shuffled = songIdsOf(playList.shuffledSongs());
     std::sort(shuffled.begin(), shuffled.end());
     EXPECT_EQ(shuffled, (std::vector<uint64_t>{101, 102, 103}));
 }
@@ -453,8 +448,8 @@ TEST_F(VRLHostPlayListRestore, StoredOrdersComeBackWithTheirPathsFoundAgain)
         return "found/" + std::to_string(song.songID) + ".flac";
     });
     EXPECT_EQ(asked, (std::vector<uint64_t>{10, 20, 20, 10})) << "only hi-res entries are looked up";
-    ASSERT_EQ(idsOf(playList.songs()), (std::vector<uint64_t>{10, 30, 20}));
-    ASSERT_EQ(idsOf(playList.shuffledSongs()), (std::vector<uint64_t>{20, 10, 30}));
+    ASSERT_EQ(songIdsOf(playList.songs()), (std::vector<uint64_t>{10, 30, 20}));
+    ASSERT_EQ(songIdsOf(playList.shuffledSongs()), (std::vector<uint64_t>{20, 10, 30}));
     EXPECT_EQ(playList.songs()[0].filePath, "found/10.flac");
     EXPECT_EQ(playList.songs()[1].filePath, "") << "a media item's path is found when it loads";
     EXPECT_TRUE(playList.songs()[1].isiPodLibrary);

@@ -127,14 +127,6 @@ PropertyValue songRecords(const std::vector<VRLSongIdentifier>& songs)
     return records;
 }
 
-std::vector<uint64_t> songIds(const std::vector<VRLSongIdentifier>& songs)
-{
-    std::vector<uint64_t> ids;
-    for (const VRLSongIdentifier& song : songs)
-        ids.push_back(song.songID);
-    return ids;
-}
-
 } // namespace
 
 TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
@@ -267,8 +259,10 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     EXPECT_EQ(host->getCurrentSongIdentifier().songID, listB[1].songID)
         << host->getCurrentSongIdentifier().filePath << "\n"
         << testsupport::readTextFile(defaults);
-    EXPECT_EQ(songIds(host->getSongList()), songIds(listB)) << testsupport::readTextFile(defaults);
-    const std::vector<uint64_t> order = songIds(listB), shuffled = songIds(host->getShuffledSongList());
+    EXPECT_EQ(hosttest::songIdsOf(host->getSongList()), hosttest::songIdsOf(listB))
+        << testsupport::readTextFile(defaults);
+    const std::vector<uint64_t> order = hosttest::songIdsOf(listB),
+                                shuffled = hosttest::songIdsOf(host->getShuffledSongList());
     EXPECT_TRUE(shuffled.empty() || std::is_permutation(shuffled.begin(), shuffled.end(), order.begin(), order.end()))
         << "the shuffled order is one of the same list";
     const double position = host->getPlayPosition();
