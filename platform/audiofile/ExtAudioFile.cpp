@@ -292,6 +292,8 @@ void ExtAudioFile::closeDecoder()
 
 bool ExtAudioFile::holdFile()
 {
+    if (heldFile >= 0)
+        ::close(heldFile); // a handle opened again holds only its newest file
     // Not blocking: a FIFO is refused rather than waited on.
     heldFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {
