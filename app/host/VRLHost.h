@@ -237,6 +237,10 @@ public:
     void restorePlayPosition();
     void updateNowPlayingInfo();
     void updateNowPlayingArtwork();
+    /// The desktop artwork requests made so far, and those still queued or being read (each reads the current
+    /// song's file on a queue of its own).
+    uint64_t nowPlayingArtworkRequests() const { return nowPlaying.artworkRequests(); }
+    int nowPlayingArtworkReadsInFlight() const { return nowPlaying.artworkReadsInFlight(); }
     void reportPlayedSong();
     /// Tells the media library that the current song, when it is a media item, played to its end.
     void countMediaItemPlayedToEnd();

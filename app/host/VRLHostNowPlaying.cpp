@@ -70,12 +70,14 @@ void VRLHostNowPlaying::requestArtwork(const std::string& artworkFile, const VRL
     std::shared_ptr<dispatch::Queue> queue =
         dispatch::createSerialQueue(queueLabel, &dispatch::globalQueue(dispatch::QueuePriority::Background));
     std::weak_ptr<uint64_t> latest = generation;
-    queue->async([latest, file = artworkFile, song, loaded, request, source = manager] {
+    readsInFlight->fetch_add(1, std::memory_order_acq_rel);
+    queue->async([latest, file = artworkFile, song, loaded, request, source = manager, reads = readsInFlight] {
         juce::Image artwork = VRLArtworkRetriever::retrieveWithFilePath(file);
         if (!artwork.isValid() && loaded && song.songID != 0)
             artwork = VRLArtworkRetriever::retrieveWithSongInfo(song);
         if (!artwork.isValid())
             artwork = VRLArtworkRetriever::defaultArtwork();
+        reads->fetch_sub(1, std::memory_order_acq_rel);
         dispatch::mainQueue().async([latest, artwork, request, source] {
             std::shared_ptr<uint64_t> current = latest.lock();
             if (current == nullptr || *current != request || !artwork.isValid())

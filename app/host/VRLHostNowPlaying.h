@@ -4,6 +4,7 @@
 // read on a background queue and applied on the main queue only when no later request was made. Main thread.
 #include "app/library/VRLSongIdentifier.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,9 @@ public:
 
     /// Artwork requests made so far.
     uint64_t artworkRequests() const { return generation != nullptr ? *generation : 0; }
+    /// Artwork requests queued or being read: until they end, the files they read may still be opened (tests wait
+    /// for them). A request dropped at shutdown stays counted.
+    int artworkReadsInFlight() const { return readsInFlight->load(std::memory_order_acquire); }
     /// Results of requests still on their way are dropped from now on, and no new request is made (the host
     /// goes).
     void cancelPending() { generation.reset(); }
@@ -53,4 +57,6 @@ private:
     ManagerSource manager;
     /// Counts artwork requests; a result is applied only while this lives and no later request was made.
     std::shared_ptr<uint64_t> generation = std::make_shared<uint64_t>(0);
+    /// Requests queued or being read; shared with the reading tasks, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> readsInFlight = std::make_shared<std::atomic<int>>(0);
 };

@@ -2,18 +2,22 @@
 // load: the next song's file is opened to load it and by the song reader that plays it, not once more for a look
 // beforehand (a reader may read a whole file to open it: a FLAC stream whose header gives no length). Songs that no
 // longer load are passed over, each looked at once. A move between the files of a gapless song opens none of them
-// again unless it changed since the load.
+// again unless it changed since the load. The host also reads the current song's file for the desktop's artwork, on
+// a queue of its own and whenever that queue runs: the tests wait for those reads and count them apart.
 #include "tests/app/host/HostTestSupport.h"
 
 #include "app/host/VRLHostSongLoader.h"
+#include "app/library/VRLArtworkRetriever.h"
 #include "engine/foundation/input/CAudioFileReadBase.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace hosttest;
@@ -67,6 +71,26 @@ private:
     int count = 0;
 };
 
+/// How often one artwork read of the song opens its file (the reader may try more than one reader).
+int opensPerArtworkRead(const std::filesystem::path& file, const VRLSongIdentifier& song)
+{
+    OpenCounter look(file);
+    EXPECT_TRUE(look.watching());
+    VRLArtworkRetriever::retrieveWithSongInfo(song);
+    return look.opens();
+}
+
+/// Waits until the host's artwork requests have all been read, and returns how many were made since `before`. The
+/// main queue does not run meanwhile, so the host makes no new request.
+uint64_t artworkRequestsReadSince(VRLHost& h, uint64_t before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h.nowPlayingArtworkReadsInFlight() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(h.nowPlayingArtworkReadsInFlight(), 0) << "artwork still being read";
+    return h.nowPlayingArtworkRequests() - before;
+}
+
 class VRLHostNextSongOpens : public HostSuite<VRLHostNextSongOpens>
 {
 public:
@@ -101,11 +125,16 @@ TEST_F(VRLHostNextSongOpens, TheNextSongIsOpenedOnceToLoadItAndOnceToPlayIt)
     ASSERT_GE(brokenOpensPerLook, 1);
     ASSERT_GE(thirdOpensPerLook, 1);
 
+    const int thirdOpensPerArtwork = opensPerArtworkRead(third, list[2]);
+
     OpenCounter brokenOpens(broken), thirdOpens(third);
+    const uint64_t requestsBefore = h.nowPlayingArtworkRequests();
     ASSERT_TRUE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().filePath, kOpensSongs[2]) << "the song that no longer reads is passed over";
+    const uint64_t artworkReads = artworkRequestsReadSince(h, requestsBefore);
     EXPECT_EQ(brokenOpens.opens(), brokenOpensPerLook) << "looked at once";
-    EXPECT_EQ(thirdOpens.opens(), 2 * thirdOpensPerLook) << "loaded once, and opened once by the song reader";
+    EXPECT_EQ(thirdOpens.opens(), 2 * thirdOpensPerLook + static_cast<int>(artworkReads) * thirdOpensPerArtwork)
+        << "loaded once, and opened once by the song reader (besides " << artworkReads << " artwork reads)";
     EXPECT_TRUE(h.getCurrentPlayer()->hasInput()) << "attached to the player";
 }
 
@@ -117,12 +146,16 @@ TEST_F(VRLHostNextSongOpens, AMoveWithinAGaplessSongOpensOnlyFilesThatChanged)
     ASSERT_TRUE(h.playSong(album[0], false));
     const std::filesystem::path second = sandbox->documents() / kOpensAlbum[1];
     const std::filesystem::path third = sandbox->documents() / kOpensAlbum[2];
+    const int secondOpensPerArtwork = opensPerArtworkRead(second, album[1]);
     OpenCounter secondOpens(second), thirdOpens(third);
     ASSERT_TRUE(secondOpens.watching() && thirdOpens.watching());
 
+    const uint64_t requestsBefore = h.nowPlayingArtworkRequests();
     ASSERT_TRUE(h.selectNextSong(true));
     EXPECT_EQ(h.getCurrentSongIdentifier().filePath, kOpensAlbum[1]);
-    EXPECT_EQ(secondOpens.opens(), 0) << "the song reader holds it open since the load";
+    const uint64_t artworkReads = artworkRequestsReadSince(h, requestsBefore);
+    EXPECT_EQ(secondOpens.opens(), static_cast<int>(artworkReads) * secondOpensPerArtwork)
+        << "the song reader holds it open since the load (besides " << artworkReads << " artwork reads)";
     EXPECT_EQ(thirdOpens.opens(), 0);
 
     // The last file no longer reads: it changed since the load, so it is looked at again, and passed over.
