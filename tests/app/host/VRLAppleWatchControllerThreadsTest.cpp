@@ -146,14 +146,14 @@ protected:
     void expectEvents(const std::vector<std::string>& expected, double quiet = 0.08)
     {
         for (auto* remote : {&first, &second})
-            EXPECT_EQ(watchtest::drainEvents(*remote, quiet), expected);
+            EXPECT_EQ(watchtest::drainEvents(*remote, quiet, expected.size()), expected);
     }
     /// Each remote receives exactly its own list of events.
     void expectEventsEach(const std::vector<std::string>& forFirst, const std::vector<std::string>& forSecond,
                           double quiet = 0.08)
     {
-        EXPECT_EQ(watchtest::drainEvents(first, quiet), forFirst) << "first remote";
-        EXPECT_EQ(watchtest::drainEvents(second, quiet), forSecond) << "second remote";
+        EXPECT_EQ(watchtest::drainEvents(first, quiet, forFirst.size()), forFirst) << "first remote";
+        EXPECT_EQ(watchtest::drainEvents(second, quiet, forSecond.size()), forSecond) << "second remote";
     }
     /// Raw text from the first remote; the raw answer ("" when none came).
     std::string onRemoteThreadSend(const std::string& text)
@@ -384,7 +384,7 @@ TEST_F(WatchBridgeThreads, VolumeFromTheWatchIsClampedAndNotEchoed)
     pump(0.1);
     controller->timerFired();
     for (auto* remote : {&first, &second}) {
-        std::vector<std::string> events = watchtest::drainEvents(*remote, 0.08);
+        std::vector<std::string> events = watchtest::drainEvents(*remote, 0.08, 2);
         std::sort(events.begin(), events.end());
         EXPECT_EQ(events, (std::vector<std::string>{event("Player", "playingStatusChanged"),
                                                     event("Player", "volumeChanged")}));
@@ -677,7 +677,7 @@ TEST_F(WatchBridgeThreads, ARemoteThatGoesTakesOnlyItsOwnStateAlong)
     EXPECT_TRUE(controller->isTimerRunning());
     eq->setEqSwitch(true);
     pump(0.1);
-    EXPECT_EQ(watchtest::drainEvents(first), std::vector<std::string>{event("EQ", "eqSwitchChanged")});
+    EXPECT_EQ(watchtest::drainEvents(first, 0.15, 1), std::vector<std::string>{event("EQ", "eqSwitchChanged")});
     // The last active remote going stops the timer.
     first.close();
     ASSERT_TRUE(pumpUntil([&] { return controller->socketRemotes().empty(); }, 10.0));

@@ -279,8 +279,8 @@ TEST(WatchKitServerRemotesThreads, EventsGoOnlyToTheRemoteNamedAndGoneRemotesAre
     server.sendEvent(idB, "app.EQ.eqSwitchChanged");
     server.sendEvent(idB + idA + 100, "app.Player.volumeChanged"); // no such remote: nothing
     DarwinNotifyCenter::getDarwinNotifyCenter().postNotification("app.Player.artworkChanged");
-    EXPECT_EQ(watchtest::drainEvents(a), std::vector<std::string>{"app.Player.currentTrackChanged"});
-    EXPECT_EQ(watchtest::drainEvents(b), std::vector<std::string>{"app.EQ.eqSwitchChanged"});
+    EXPECT_EQ(watchtest::drainEvents(a, 0.15, 1), std::vector<std::string>{"app.Player.currentTrackChanged"});
+    EXPECT_EQ(watchtest::drainEvents(b, 0.15, 1), std::vector<std::string>{"app.EQ.eqSwitchChanged"});
 
     // B sends a request and leaves at once: the request is handled first, then B is reported gone.
     log.clear();

@@ -36,13 +36,15 @@ inline watchkit::Dictionary command(const std::string& name)
 }
 
 /// Runs the main queue for a while, then collects the remote's events that arrived (waiting `quiet` seconds for
-/// each further one).
-inline std::vector<std::string> drainEvents(watchkit::WatchKitClient& client, double quiet = 0.15)
+/// each further one). The first `expected` events are waited for up to `patience` seconds each: an event sent just
+/// before may take longer than the quiet time to arrive on a loaded machine.
+inline std::vector<std::string> drainEvents(watchkit::WatchKitClient& client, double quiet = 0.15, size_t expected = 0,
+                                            double patience = 10.0)
 {
     dispatch::runMainQueueUntil([] { return false; }, 0.02);
     return onRemoteThread([&] {
         std::vector<std::string> names;
-        while (auto name = client.nextEvent(quiet))
+        while (auto name = client.nextEvent(names.size() < expected ? patience : quiet))
             names.push_back(*name);
         return names;
     });

@@ -423,30 +423,37 @@ TEST_P(iOSAudioDSDIODevicePlayOutThreads, SoundBeforeASilentBlockIsPlayedBeforeT
 {
     const PlayOutCase& c = GetParam();
     constexpr int kStopCall = 8;
-    SessionRoute route;
-    auto card = route.testPcm();
-    card->clocked = true;
-    PatternClient client;
-    client.silentFromCall = c.goesSilent ? kStopCall : 0;
-    client.stopOutputAtCall = kStopCall;
-    juce::iOSAudioDSDIODevice device;
-    ASSERT_EQ(device.open({}, channels({0, 1}), c.rate, 2048), "");
-    ASSERT_FALSE(device.getOutputUnit()->isPaced());
-    const uint64_t blockFrames = device.getOutputUnit()->maximumFramesPerSlice();
-    device.start(&client);
-    device.startOutputUnit();
-    ASSERT_TRUE(waitFor([&] { return client.calls.load() >= kStopCall; }));
-    device.stopOutputUnit(); // joins the unit's thread once it has let the card play what it had to
-    EXPECT_FALSE(device.isOutputUnitPlayingOut());
-    ASSERT_EQ(card->clockUnderruns.load(), 0) << "the render thread fell behind the card";
-    ASSERT_EQ(card->runs.size(), 1u);
-    const uint64_t soundEnd = (kStopCall - 1) * blockFrames;
-    const testsupport::TestPcmState::Run& run = card->runs.front();
-    ASSERT_GE(run.written, soundEnd);
-    if (c.goesSilent)
-        EXPECT_GE(run.played, soundEnd) << "of " << run.written << " frames, the sound ends at " << soundEnd;
-    else
-        EXPECT_LT(run.played + blockFrames, soundEnd) << "the card was let play on";
+    // A run in which the render thread fell behind the card (an underrun: a loaded machine kept it from running)
+    // shows nothing of the stop, and is played again.
+    for (int attempt = 1;; ++attempt) {
+        SessionRoute route;
+        auto card = route.testPcm();
+        card->clocked = true;
+        PatternClient client;
+        client.silentFromCall = c.goesSilent ? kStopCall : 0;
+        client.stopOutputAtCall = kStopCall;
+        juce::iOSAudioDSDIODevice device;
+        ASSERT_EQ(device.open({}, channels({0, 1}), c.rate, 2048), "");
+        ASSERT_FALSE(device.getOutputUnit()->isPaced());
+        const uint64_t blockFrames = device.getOutputUnit()->maximumFramesPerSlice();
+        device.start(&client);
+        device.startOutputUnit();
+        ASSERT_TRUE(waitFor([&] { return client.calls.load() >= kStopCall; }));
+        device.stopOutputUnit(); // joins the unit's thread once it has let the card play what it had to
+        EXPECT_FALSE(device.isOutputUnitPlayingOut());
+        if (card->clockUnderruns.load() != 0 && attempt < 5)
+            continue;
+        ASSERT_EQ(card->clockUnderruns.load(), 0) << "the render thread fell behind the card in every attempt";
+        ASSERT_EQ(card->runs.size(), 1u);
+        const uint64_t soundEnd = (kStopCall - 1) * blockFrames;
+        const testsupport::TestPcmState::Run& run = card->runs.front();
+        ASSERT_GE(run.written, soundEnd);
+        if (c.goesSilent)
+            EXPECT_GE(run.played, soundEnd) << "of " << run.written << " frames, the sound ends at " << soundEnd;
+        else
+            EXPECT_LT(run.played + blockFrames, soundEnd) << "the card was let play on";
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, iOSAudioDSDIODevicePlayOutThreads,

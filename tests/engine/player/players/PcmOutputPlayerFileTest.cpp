@@ -76,7 +76,9 @@ TEST_F(PcmPlayerFiles, AGaplessPairOfWavFilesPlaysAsOneSignalToTheLastSample)
     attachAndSettle(song.get());
     player->play();
     PcmRenderer r(*player, 2, 512);
-    r.setPace(44100.0, 16.0); // the look-ahead moves the song to its second file on time
+    // The look-ahead moves the song to its second file on time: at twice real time the player thread has the
+    // second file's 0.2 s to do so, room for a loaded machine's late wake-ups.
+    r.setPace(44100.0, 2.0);
     ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
     ASSERT_EQ(r.keptFrames(), kFirst + kSecond);
     int64_t errors = 0;

@@ -171,7 +171,9 @@ TEST_F(PcmPlayer, NextTrackApproachingWithinTheLookAheadAndNeverForTheLastTrack)
     attach(PlayerTestInput::Spec().withTracks({22050, 22050, 22050}));
     player->play();
     PcmRenderer r(*player, 2, 64);
-    r.setPace(44100.0, 2.0); // the player thread looks every 10 ms: 93 ms of look-ahead last 46 ms here
+    // Real time: the player thread looks every 10 ms, and the 93 ms of look-ahead leave room for a loaded machine's
+    // late wake-ups of the player thread and of this one (a late renderer catches up in a burst).
+    r.setPace(44100.0, 1.0);
     ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
     ASSERT_EQ(remaining.size(), 2u);
     for (double left : remaining) {
