@@ -99,10 +99,45 @@ if(VIRELO_TEST_SHARDS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 
+# Every test runs in an environment of its own, whatever the shell that starts ctest holds (a desktop terminal,
+# SSH, CI): a home and XDG folders under the build's test folder, so that no setting, library, ALSA configuration
+# (~/.asoundrc, $XDG_CONFIG_HOME/alsa/asoundrc) or socket of the user's is read; no session bus (the tests that need
+# one start a private one) and no display (the window tests start a virtual one). The programs the tests start
+# inherit it.
+set(VIRELO_TEST_ROOT ${CMAKE_BINARY_DIR}/test-tmp)
+file(MAKE_DIRECTORY ${VIRELO_TEST_ROOT}/home ${VIRELO_TEST_ROOT}/runtime)
+file(CHMOD ${VIRELO_TEST_ROOT}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(VIRELO_TEST_ENVIRONMENT
+    "VIRELO_TEST_TMP=${VIRELO_TEST_ROOT}"
+    "HOME=${VIRELO_TEST_ROOT}/home"
+    "XDG_CONFIG_HOME=${VIRELO_TEST_ROOT}/home/.config"
+    "XDG_DATA_HOME=${VIRELO_TEST_ROOT}/home/.local/share"
+    "XDG_CACHE_HOME=${VIRELO_TEST_ROOT}/home/.cache"
+    "XDG_RUNTIME_DIR=${VIRELO_TEST_ROOT}/runtime"
+    "DISPLAY=virelo-tests-draw-headless")
+set(VIRELO_TEST_ENVIRONMENT_MODIFICATION
+    "DBUS_SESSION_BUS_ADDRESS=unset:" "WAYLAND_DISPLAY=unset:" "XDG_MUSIC_DIR=unset:" "ALSA_CONFIG_PATH=unset:")
+
+# virelo_test_environment(<test>... [ENVIRONMENT <NAME=value>...]): gives the tests that environment, with the
+# given variables on top.
+function(virelo_test_environment)
+    cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+    set(env ${VIRELO_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+    set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES
+        ENVIRONMENT "${env}"
+        ENVIRONMENT_MODIFICATION "${VIRELO_TEST_ENVIRONMENT_MODIFICATION}")
+endfunction()
+
 function(virelo_register_tests target label)
-    set(env "VIRELO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
     if(NOT VIRELO_TEST_SHARDS)
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS PROPERTIES LABELS ${label})
+        # gtest_discover_tests cuts a property's list to its first item: the environment is given to the discovered
+        # tests by a file that ctest reads after theirs.
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+        file(WRITE ${file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT "
+                           "\"${VIRELO_TEST_ENVIRONMENT}\" ENVIRONMENT_MODIFICATION "
+                           "\"${VIRELO_TEST_ENVIRONMENT_MODIFICATION}\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
         return()
     endif()
     if(VIRELO_SANITIZE)
@@ -117,7 +152,8 @@ function(virelo_register_tests target label)
                     --shards ${VIRELO_TEST_SHARDS} --retry ${retry} "--paced=${VIRELO_PACED_TESTS}"
                     "--filter=${VIRELO_TEST_FILTER}"
                     $<TARGET_FILE:${target}>)
-        set_tests_properties(${target}/${i} PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 1500)
+        set_tests_properties(${target}/${i} PROPERTIES LABELS ${label} TIMEOUT 1500)
+        virelo_test_environment(${target}/${i})
     endforeach()
 endfunction()
 

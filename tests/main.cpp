@@ -1,5 +1,6 @@
 // Test entry point: JUCE's message manager and GUI statics exist for every test.
 #include "platform/dispatch/Dispatch.h"
+#include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
+    // A now-playing centre a test left connected ends, joining its bus thread, while JUCE still runs.
+    platform::NowPlayingInfoCenter::shutDownDefaultCenter();
     // Queued and delayed tasks must not reach JUCE's message queue while it is torn down.
     dispatch::shutdown();
     return result;

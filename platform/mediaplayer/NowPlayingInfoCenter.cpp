@@ -2,6 +2,9 @@
 
 #include "platform/mediaplayer/NowPlayingMprisService.h"
 
+#include <cstdlib>
+#include <mutex>
+
 namespace platform
 {
 
@@ -29,6 +32,13 @@ NowPlayingInfoCenter* NowPlayingInfoCenter::defaultCenter()
     if (!slot.tried) {
         slot.tried = true;
         slot.center = connect();
+        // The bus thread must end before the static objects it reaches are destroyed at exit, whichever way the
+        // program ends (main returns, exit() is called) and whether or not it shut the centre down itself. Those
+        // objects exist by now (the service made sure), and an exit handler runs before the destructors of the
+        // objects made before it was registered.
+        static std::once_flag exitHandler;
+        if (slot.center)
+            std::call_once(exitHandler, [] { std::atexit([] { shutDownDefaultCenter(); }); });
     }
     return slot.center.get();
 }

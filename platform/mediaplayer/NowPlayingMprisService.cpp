@@ -1,5 +1,6 @@
 #include "platform/mediaplayer/NowPlayingMprisService.h"
 
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AppFolders.h"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -115,6 +116,13 @@ std::unique_ptr<NowPlayingMprisService> NowPlayingMprisService::start(const std:
     service->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (service->wakeFd < 0)
         return nullptr;
+    // The process-wide objects the bus thread reaches exist before it starts, so that they are destroyed at exit
+    // only after an owner that joins the thread from an exit handler registered now (the default centre) has
+    // done so: sdbus-c++ builds every variant through a connection of its own held in a static object, and
+    // remote-control events go through the remote-command centre to the main queue.
+    (void)sdbus::Variant(int32_t{0});
+    (void)RemoteCommandCenter::shared();
+    (void)dispatch::mainQueue();
     service->thread = std::thread([raw = service.get()] { raw->run(); });
     return service;
 }
