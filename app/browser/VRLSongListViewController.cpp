@@ -806,6 +806,9 @@ std::vector<std::string> VRLSongListViewController::importDocumentTypes()
 void VRLSongListViewController::importButtonPushed()
 {
     auto picker = UIDocumentPickerViewController::create(importDocumentTypes(), UIDocumentPickerModeImport);
+    // The chooser lists exactly the files the library reads (the types above name some of them under other
+    // extensions, and miss BWF and AAC); any other file stays choosable under "public.data".
+    picker->setListedExtensions(VRLDocumentsFileMonitor::audioFileExtensions());
     picker->setDelegate(this);
     presentViewController(picker, true);
     report("SongList Cloud");

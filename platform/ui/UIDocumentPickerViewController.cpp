@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <iterator>
 #include <optional>
@@ -73,6 +74,21 @@ fs::path UIDocumentPickerViewController::inboxFolder()
     return platform::AppFolders::caches(false) / "Inbox";
 }
 
+void UIDocumentPickerViewController::setListedExtensions(std::vector<std::string> extensions)
+{
+    // As the document types give theirs: lower-cased, without dots, each once.
+    std::vector<std::string> listed;
+    for (std::string& e : extensions) {
+        std::transform(e.begin(), e.end(), e.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!e.empty() && e.front() == '.')
+            e.erase(e.begin());
+        if (!e.empty() && std::find(listed.begin(), listed.end(), e) == listed.end())
+            listed.push_back(std::move(e));
+    }
+    listedExtensions = std::move(listed);
+}
+
 platform::ui::DocumentChooser::Request UIDocumentPickerViewController::chooserRequest() const
 {
     platform::ui::DocumentChooser::Request request;
@@ -83,7 +99,7 @@ platform::ui::DocumentChooser::Request UIDocumentPickerViewController::chooserRe
     std::copy_if(types.begin(), types.end(), std::back_inserter(named),
                  [](const std::string& type) { return !platform::ui::DocumentTypes::coversAnyFile(type); });
     const bool anyFile = named.size() != types.size();
-    request.extensions = platform::ui::DocumentTypes::extensionsForTypes(named);
+    request.extensions = listedExtensions ? listedExtensions : platform::ui::DocumentTypes::extensionsForTypes(named);
     if (anyFile && request.extensions->empty())
         request.extensions = std::nullopt;
     request.offersAllFiles = anyFile && request.extensions.has_value();

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,12 @@ public:
     bool allowsMultipleSelection() const { return multiple; }
     void setAllowsMultipleSelection(bool value) { multiple = value; }
 
-    /// What the chooser is asked for: the title, the extensions of the document types (none: any file) and whether
-    /// any file may be chosen besides.
+    /// The extensions the chooser's first filter lists, in place of those the named document types stand for: the
+    /// application knows exactly which files it reads (set once, before the picker appears).
+    void setListedExtensions(std::vector<std::string> extensions);
+
+    /// What the chooser is asked for: the title, the listed extensions, else those of the document types (none: any
+    /// file), and whether any file may be chosen besides.
     platform::ui::DocumentChooser::Request chooserRequest() const;
 
     /// The folder import copies are made in.
@@ -72,6 +77,7 @@ private:
     void finish(std::vector<std::filesystem::path> picked);
 
     std::vector<std::string> types;
+    std::optional<std::vector<std::string>> listedExtensions;
     UIDocumentPickerMode mode;
     bool multiple = true;
     UIDocumentPickerDelegate* delegatePtr = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
+#include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
@@ -58,6 +59,21 @@ public:
 
 private:
     std::vector<fs::path> files;
+};
+
+/// A file chooser that keeps the request it is given and answers as cancelled.
+class RecordingChooser : public platform::ui::DocumentChooser
+{
+public:
+    explicit RecordingChooser(std::optional<Request>& seen) : seen(seen) {}
+    void chooseFiles(const Request& request, Completion done) override
+    {
+        seen = request;
+        done({});
+    }
+
+private:
+    std::optional<Request>& seen;
 };
 
 class SongListScreen : public HostSuite<SongListScreen>
@@ -773,6 +789,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
                                  VRLSongListViewController::ImportOutcome::ignored, "", false}),
     testsupport::byName);
+
+// The dialog's first filter lists exactly the files the library reads (BWF and AAC among them: a second start of the
+// player imports them too), each in any case, and nothing else; any other file stays choosable through "All files".
+TEST_F(SongListScreen, ImportFilterListsEveryExtensionTheLibraryReads)
+{
+    VRLSongListViewController& screen = show();
+    std::optional<platform::ui::DocumentChooser::Request> request;
+    platform::ui::DocumentChooser::setFactory([&request] { return std::make_unique<RecordingChooser>(request); });
+    screen.importButton()->performAction();
+    const bool asked = pumpUntil([&] {
+        AnimationClock::shared().advance(0.5);
+        return request.has_value();
+    });
+    platform::ui::DocumentChooser::setFactory({});
+    ASSERT_TRUE(asked) << "the chooser was never shown";
+
+    const std::vector<std::string> read = VRLDocumentsFileMonitor::audioFileExtensions();
+    ASSERT_TRUE(request->extensions.has_value());
+    EXPECT_EQ(*request->extensions, read);
+    EXPECT_TRUE(request->offersAllFiles);
+    for (const std::string wanted : {"bwf", "aac"})
+        EXPECT_NE(std::find(read.begin(), read.end(), wanted), read.end()) << wanted;
+
+    // As the dialog shows and applies it.
+    testsupport::TempDir folder;
+    platform::ui::FileChooserPanel panel(*request, juce::File(folder.path().string()), [](auto) {});
+    juce::StringArray patterns;
+    for (const std::string& extension : read)
+        patterns.add("*." + juce::String(extension));
+    EXPECT_EQ(panel.filterChoice().getItemText(0), "Supported files (" + patterns.joinIntoString(", ") + ")");
+    for (const std::string& extension : read) {
+        const std::string name = "song." + juce::String(extension).toUpperCase().toStdString();
+        EXPECT_TRUE(VRLDocumentsFileMonitor::supportsFile(name)) << name;
+        EXPECT_TRUE(panel.filterAccepts(juce::File((folder.path() / name).string()))) << name;
+    }
+    for (const char* other : {"song.wave", "notes.txt", "song.flac.txt"})
+        EXPECT_FALSE(panel.filterAccepts(juce::File((folder.path() / other).string()))) << other;
+}
 
 TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
 {

@@ -130,6 +130,8 @@ struct RequestCase {
     std::vector<std::string> types;
     std::optional<std::vector<std::string>> extensions;
     bool offersAllFiles;
+    /// The extensions the application lists in place of the types' own, when it does.
+    std::optional<std::vector<std::string>> listed = std::nullopt;
 };
 
 class DocumentPickerRequest : public ::testing::TestWithParam<RequestCase>
@@ -141,6 +143,8 @@ TEST_P(DocumentPickerRequest, NamedTypesFilterFirstAndAnyFileTypesAddAChoice)
     const RequestCase& c = GetParam();
     auto picker = UIDocumentPickerViewController::create(c.types, UIDocumentPickerModeImport);
     picker->setAllowsMultipleSelection(false);
+    if (c.listed)
+        picker->setListedExtensions(*c.listed);
     const auto request = picker->chooserRequest();
     EXPECT_EQ(request.extensions, c.extensions);
     EXPECT_EQ(request.offersAllFiles, c.offersAllFiles);
@@ -159,7 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"DataFirst", {DocumentTypes::data, "public.mp3"}, std::vector<std::string>{"mp3"}, true},
         RequestCase{"DataAlone", {DocumentTypes::data}, std::nullopt, false},
         RequestCase{"UnknownTypeAndData", {"org.example.never-declared", "public.item"}, std::nullopt, false},
-        RequestCase{"UnknownTypeAlone", {"org.example.never-declared"}, std::vector<std::string>{}, false}),
+        RequestCase{"UnknownTypeAlone", {"org.example.never-declared"}, std::vector<std::string>{}, false},
+        RequestCase{"ListedInPlaceOfTheTypesOwn",
+                    {DocumentTypes::waveAudio, "public.mp3", DocumentTypes::data},
+                    std::vector<std::string>{"wav", "bwf", "aac"},
+                    true,
+                    std::vector<std::string>{"WAV", ".bwf", "aac", "wav", ""}},
+        RequestCase{"ListedWithoutAnyFile",
+                    {DocumentTypes::waveAudio},
+                    std::vector<std::string>{"bwf"},
+                    false,
+                    std::vector<std::string>{"bwf"}}),
     testsupport::indexedByName);
 
 TEST_F(DocumentPicker, PickedFilesArriveAsCopiesAfterThePickerHasClosed)
