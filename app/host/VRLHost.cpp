@@ -1462,16 +1462,6 @@ void VRLHost::saveState()
         VRLHostSavedState::save(*settings, currentSavedState());
 }
 
-void VRLHost::saveRunningState()
-{
-    VRLSettingController* settings = VRLSettingController::getInstance();
-    if (settings == nullptr)
-        return;
-    VRLHostSavedState state = currentSavedState();
-    state.hasPlayback = playbackTaken;
-    VRLHostSavedState::save(*settings, state);
-}
-
 void VRLHost::settingsDidChange()
 {
     if (VRLSettingController* settings = VRLSettingController::getInstance())
@@ -1487,6 +1477,9 @@ VRLHostSavedState VRLHost::currentSavedState() const
     state.highQualityConversion = highQualityConversion;
     state.masterVolume = masterVolume;
     state.masterVolumeEnabled = masterVolumeEnabled;
+    // Until the host has a list of this run (a resume still waiting for the library may already have made the
+    // stored song current, with no list and no position), the stored playback is the only whole one: it is kept.
+    state.hasPlayback = playbackTaken;
     state.position = static_cast<float>(getCurrentPlayer()->getPositionPercent() * 0.01);
     state.currentSong = currentSong;
     state.songOrder = playList.songs();

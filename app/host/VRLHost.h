@@ -232,7 +232,6 @@ public:
     void setEQBandGain(float dB, int band);
     float getEQBandGain(int band) const;
     void saveState() override;
-    void saveRunningState() override;
     bool restoreState() override;
     void restorePlayPosition();
     void updateNowPlayingInfo();
@@ -316,7 +315,7 @@ private:
     /// while the other player is current (so it is already there when it becomes current again), the DSD-output
     /// player 0 dB.
     void applyUserVolume();
-    /// What saveState stores.
+    /// What saveState stores: the choices, and where playback stands once the host has a list of this run.
     VRLHostSavedState currentSavedState() const;
     /// Sets the output rate for a rate (the rate chosen for it), without counting as a choice of the user.
     void setOutputRate(double rate);
@@ -351,7 +350,7 @@ private:
     int32_t rateChangeCountdown = 0;
     bool highQualityConversion = false;
     VRLHostPlayList playList;
-    /// The host has a list of this run, chosen or restored: from then on saveRunningState stores where its playback
+    /// The host has a list of this run, chosen or restored: from then on every save stores where its playback
     /// stands; before it (a launch whose resume waits for the library) the stored playback is left as it is.
     bool playbackTaken = false;
     VRLSongIdentifier currentSong;

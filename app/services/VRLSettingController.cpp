@@ -121,7 +121,7 @@ void VRLSettingController::saveInBackground()
     // Where playback stands goes with every write, taken whole: a song stored at one moment and lists stored at
     // another would resume as neither.
     if (hostState != nullptr)
-        hostState->saveRunningState();
+        hostState->saveState();
     VRLAudioDeviceManager::getInstance()->saveToSettings();
     data().saveDataInBackground();
 }

@@ -24,12 +24,11 @@ class VRLSettingHostState
 {
 public:
     virtual ~VRLSettingHostState() = default;
-    /// Modes, volume, current song, position and song orders into the settings (in memory): the clean save's.
+    /// Modes, volume, current song, position and song orders into the settings (in memory), for every save: the
+    /// clean one (background, termination) and the deferred one. Before the host has a song list of this run the
+    /// stored song, orders and position are kept (a resume may still be waiting for them). Where playback stands is
+    /// always stored as one whole, never the song of one moment with the lists of another.
     virtual void saveState() = 0;
-    /// The same for a write while the program runs on (the deferred save), except that before the host has a song
-    /// list of this run the stored song, orders and position are kept (a resume may still be waiting for them).
-    /// Where playback stands is always stored as one whole, never the song of one moment with the lists of another.
-    virtual void saveRunningState() = 0;
     /// The same back from the settings; returns whether the application's own volume is in use.
     virtual bool restoreState() = 0;
 };
@@ -65,7 +64,7 @@ public:
     /// line): everything is written a moment later by saveInBackground, one write for a burst of changes, so that
     /// a killed program keeps it. Changes before load() wait for it.
     void settingsDidChange();
-    /// Writes the host's state (saveRunningState: its choices and where playback stands, taken together at this
+    /// Writes the host's state (saveState: its choices and where playback stands, taken together at this
     /// moment) and the device's rates, buffer size and channels into the dictionary, then the dictionary to the
     /// user defaults on a background queue.
     void saveInBackground();

@@ -259,3 +259,59 @@ TEST_F(VRLHostPlaybackWrite, BeforeAListIsTakenWritesKeepTheStoredPlayback)
     ASSERT_TRUE(pumpUntil([&] { return storedIs(stored(), "Repeat", 1); }));
     EXPECT_EQ(storedPlayback(stored()), (StoredPlayback{songIds(kListA)[0], songIds(kListA)}));
 }
+
+// A launch whose resume waits for the library (it does not list the stored song yet) has made the stored song
+// current, without its lists or its position. A quit then (the clean save, as at a minimise) keeps the stored
+// playback as it was, and the next launch, with the library listing the songs again, resumes the list whole: its
+// song, both orders and the position.
+TEST_F(VRLHostPlaybackWrite, AQuitWhileTheResumeWaitsForTheLibraryKeepsTheStoredList)
+{
+    std::vector<std::string> paths = kListA;
+    paths.insert(paths.end(), kListB.begin(), kListB.end());
+    VRLHost& host = rig.up();
+    host.setPlayerMode(VRLPlayerMode::Shuffle);
+    host.setRepeat(true); // next always has a song to go to, wherever the shuffle put the current one
+    choose(host, paths, 1);
+    host.setPlayPosition(0.5);
+    rig.settings->save();
+    const VRLHostSavedState saved = VRLHostSavedState::read(*rig.settings);
+    ASSERT_EQ(saved.currentSong.songID, songIds(paths)[1]);
+    ASSERT_EQ(songIdsOf(saved.songOrder), songIds(paths));
+    ASSERT_EQ(saved.shuffledSongOrder.size(), paths.size());
+    ASSERT_NEAR(saved.position, 0.5, 0.01);
+
+    // The next launch: the library has not loaded its catalogue yet and lists nothing. The resume tries the stored
+    // song, as the root screen does (no path: the library did not find it), and fails; the window is closed.
+    rig.down();
+    platform::UserDefaults::resetStandardForTesting();
+    {
+        VRLDocumentsFileMonitor monitor;
+        HighResolutionSongLibrary loading(monitor);
+        HighResolutionSongLibrary::setSharedInstanceForTesting(&loading);
+        VRLHost& waiting = rig.up();
+        VRLSongIdentifier stored = rig.settings->getCurrentSongInfo();
+        stored.isEmpty = false;
+        const bool loaded = waiting.playSong(stored, false);
+        rig.settings->save();
+        rig.down();
+        HighResolutionSongLibrary::setSharedInstanceForTesting(&library->get());
+        ASSERT_FALSE(loaded) << "the library lists nothing yet";
+    }
+    platform::UserDefaults::resetStandardForTesting();
+
+    // The launch after: the resume as the root screen makes it, the song, then its lists and the position.
+    VRLHost& resumed = rig.up();
+    VRLSongIdentifier song = songEntry(paths[1]);
+    song.playlistInfo = rig.settings->getCurrentSongInfo().playlistInfo;
+    ASSERT_EQ(rig.settings->getCurrentSongInfo().songID, song.songID);
+    ASSERT_TRUE(resumed.playSong(song, false));
+    resumed.restoreSongLists();
+    resumed.restorePlayPosition();
+    EXPECT_EQ(resumed.getCurrentSongIdentifier().songID, songIds(paths)[1]);
+    EXPECT_EQ(songIdsOf(resumed.getSongList()), songIds(paths)) << "the list";
+    EXPECT_EQ(songIdsOf(resumed.getShuffledSongList()), songIdsOf(saved.shuffledSongOrder)) << "its shuffled order";
+    EXPECT_NEAR(resumed.getPlayPosition(), 1.0, 0.05) << "half of the 2 s song";
+    VRLSongIdentifier next;
+    EXPECT_TRUE(resumed.getAdjacentSong(true, next)) << "next has somewhere to go";
+    EXPECT_NE(next.songID, song.songID);
+}

@@ -109,7 +109,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
     {
-        // A position left by an earlier run: with no song to resume, the next full save stores the start.
+        // A position left by an earlier run: no list is chosen or resumed in this run, so no save replaces it.
         std::ofstream(defaults) << R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0, )"
                                    R"("Current TimeBar Position": 0.5}})";
     }
@@ -117,8 +117,9 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                    script = sandbox.root() / "run.sh";
     // A window manager minimises and restores the window as a person would. A volume changed through the watch
     // bridge is written a moment later; where playback stands (the position) is not, as no list was chosen or
-    // resumed in this run: entering the background saves that too. Coming back to the foreground counts a use of the
-    // rating prompt (saved with the rest when the player ends).
+    // resumed in this run, nor by the save of entering the background (which the application delegate's tests
+    // check in the process). Coming back to the foreground counts a use of the rating prompt (saved with the rest
+    // when the player ends).
     const std::string text = "#!/bin/sh\n"
                              "R='" +
                              report.string() +
@@ -149,12 +150,9 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "xdotool windowactivate --sync $W\n"
                              "sleep 0.3\n"
                              "xdotool windowminimize --sync $W\n"
-                             "i=0\n"
-                             "while grep -q '\"Current TimeBar Position\": 0.5' \"$D\"; do\n"
-                             "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
-                             "done\n"
-                             "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" || "
-                             "echo 'SAVED_IN_BACKGROUND yes' >> $R\n"
+                             "sleep 1\n"
+                             "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" && "
+                             "echo 'POSITION_KEPT_IN_BACKGROUND yes' >> $R\n"
                              "xdotool windowactivate --sync $W\n"
                              // The return to the foreground counts a use, written to defaults.json at once.
                              "i=0\n"
@@ -172,7 +170,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["VOLUME_SAVED"], "yes") << "the volume was not written while the window showed";
     EXPECT_EQ(lines["POSITION_KEPT"], "yes") << "the position was written before the window was minimised";
-    EXPECT_EQ(lines["SAVED_IN_BACKGROUND"], "yes");
+    EXPECT_EQ(lines["POSITION_KEPT_IN_BACKGROUND"], "yes") << "the background save wrote a position of no list";
     EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
     const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     ASSERT_TRUE(saved.has_value());

@@ -64,11 +64,6 @@ public:
         ++saves;
         store();
     }
-    void saveRunningState() override
-    {
-        ++runningSaves;
-        store();
-    }
     void store() const
     {
         VRLSettingController::getInstance()->setPlayerMode(playerMode);
@@ -84,7 +79,6 @@ public:
         return false;
     }
     int saves = 0;
-    int runningSaves = 0;
     int restores = 0;
     bool deviceOpenAtRestore = false;
     unsigned playerMode = 0;
@@ -167,7 +161,7 @@ TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
     first.position = 0.75f;
     settings->settingsDidChange();
     EXPECT_EQ(storedNumber(storedRecord(sandbox), "BufferSize"), 0.0) << "nothing is written at the change";
-    EXPECT_EQ(first.runningSaves, 0);
+    EXPECT_EQ(first.saves, 1) << "the host's state is not taken at the change";
 
     ASSERT_TRUE(dispatch::runMainQueueUntil(
         [&] {
@@ -176,8 +170,7 @@ TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
         },
         10.0))
         << "the change never reached the file";
-    EXPECT_EQ(first.runningSaves, 1) << "one save for the burst";
-    EXPECT_EQ(first.saves, 1) << "no clean save ran";
+    EXPECT_EQ(first.saves, 2) << "one save for the burst";
     const auto deferred = storedRecord(sandbox);
     EXPECT_EQ(storedNumber(deferred, "Master Volume"), -12.5);
     EXPECT_EQ(storedNumber(deferred, "Current TimeBar Position"), 0.75) << "where playback stands, as it is now";
