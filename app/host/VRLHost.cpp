@@ -214,6 +214,13 @@ void VRLHost::postBypassStatus()
     });
 }
 
+void VRLHost::postOutputFormatChanged()
+{
+    // Not through postOnMain: a device opened anew while nothing plays (a paused song change to another rate)
+    // leaves the host at rest.
+    onMain([] { platform::NotificationCenter::defaultCenter().post(outputFormatChangedNotification); });
+}
+
 void VRLHost::queueNowPlayingRefresh()
 {
     onMain([this] { updateNowPlayingInfo(); });
@@ -877,6 +884,7 @@ void VRLHost::probeHardwareSampleRates()
 
 void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
 {
+    postOutputFormatChanged();
     const double rate = device->getCurrentSampleRate();
     if (!(rate > 0.0))
         return;
@@ -925,6 +933,11 @@ void VRLHost::deviceAboutToStart(juce::AudioIODevice* device)
     setScanMode(savedScan);
     setAuditionMode(savedAudition);
     updateNowPlayingInfo();
+}
+
+void VRLHost::deviceStopped()
+{
+    postOutputFormatChanged();
 }
 
 void VRLHost::process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples)

@@ -90,6 +90,9 @@ public:
     static constexpr const char* masterVolumeChangedNotification = "VRLHostMasterVolumeChanged";
     static constexpr const char* volumeBypassStatusChangedNotification = "VRLHostVolumeBypassStatusChanged";
     static constexpr const char* eqBypassStatusChangedNotification = "VRLHostEQBypassStatusChanged";
+    /// The output device was opened, opened anew (another rate or bit depth, buffer size or output pair) or closed:
+    /// what a screen shows of it may have changed. Posted while the host is at rest too, without waking its timer.
+    static constexpr const char* outputFormatChangedNotification = "VRLHostOutputFormatChanged";
     /// User-defaults key of the played-song list.
     static constexpr const char* playedSongInfoKey = "Played Song Info";
 
@@ -173,7 +176,7 @@ public:
     void probeHardwareSampleRates() override;
     const std::vector<double>& getHardwareSampleRates() const { return hardwareSampleRates; }
     void deviceAboutToStart(juce::AudioIODevice* device) override;
-    void deviceStopped() override {}
+    void deviceStopped() override;
     void deviceWillReopen(juce::AudioIODevice* device) override;
     void process(const float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples) override;
     void playerDidStop() override;
@@ -330,6 +333,8 @@ private:
     /// Queues playerStatusChangedNotification, which tells the status it changed to.
     void postPlayerStatusChanged(VRLPlayerStatus status, bool refreshNowPlaying);
     void postBypassStatus();
+    /// Queues outputFormatChangedNotification.
+    void postOutputFormatChanged();
     /// The application volume as the desktop's 0..1 volume.
     double nowPlayingVolume() const;
     void queueNowPlayingRefresh();

@@ -233,6 +233,9 @@ void VRLSongPlayerViewController::addObserver()
     // A minimised window shows nothing: what moves stops until it comes back.
     on(UIApplication::didEnterBackgroundNotification, [this] { updateMotion(); });
     on(VRLHostNotificationReceiver::outputDeviceChangedNotification, [this] { outputDeviceChanged(); });
+    // The device opened anew (a song of another rate while paused): the device line is told at once, since the
+    // 2 s check runs only while playing.
+    on(VRLHost::outputFormatChangedNotification, [this] { outputDeviceChanged(); });
 }
 
 void VRLSongPlayerViewController::removeObserver()

@@ -111,8 +111,8 @@ public:
     void eqBypassStatusChanged() { updateEQButton(); }
     void masterVolumeChanged();
     void volumeStatusChanged() { checkVolumeSlider(); }
-    /// The output route changed: the device line and the volume controls follow at once (the 2.0 s check runs
-    /// only while the screen is in motion).
+    /// The output route changed, or the device opened anew or closed: the device line and the volume controls
+    /// follow at once (the 2.0 s check runs only while the screen is in motion).
     void outputDeviceChanged();
 
     // Sharing and the artwork cover.

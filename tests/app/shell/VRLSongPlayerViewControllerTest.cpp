@@ -6,6 +6,7 @@
 #include "app/shell/VRLSongPlayerViewController.h"
 #include "app/shell/SLComposeViewController.h"
 
+#include "app/host/VRLAppleWatchController.h"
 #include "app/services/VRLEQManager.h"
 #include "app/services/VRLUsageLogger.h"
 #include "app/shell/VRLBrowserTheme.h"
@@ -40,6 +41,7 @@ const std::string kTricky = "Songs/tricky.wav"; // title "Blue %@ %n Train", art
 const std::string kNoArtist = "Songs/solo.wav"; // title "Solo Piece", no artist
 const std::string kThird = "Songs/third.wav";   // "Third Song" by "Trio"
 const std::vector<std::string> kSongs = {kTricky, kNoArtist, kThird};
+const std::string kHighRate = "Songs/high.wav"; // "High Rate" at 96 kHz, in no list of the suite's own
 
 class PlayerScreen : public ::testing::Test
 {
@@ -53,6 +55,7 @@ protected:
         librarytest::writeTaggedWav(docs / kNoArtist, {{"INAM", "Solo Piece"}}, 44100, 20.0);
         librarytest::writeTaggedWav(docs / kThird, {{"INAM", "Third Song"}, {"IART", "Trio"}, {"IPRD", "Rooms"}}, 44100,
                                     20.0);
+        librarytest::writeTaggedWav(docs / kHighRate, {{"INAM", "High Rate"}}, 96000, 20.0);
         library = new Library();
         library->scan();
     }
@@ -732,6 +735,44 @@ TEST_F(PlayerScreen, DeviceLineShowsTheOpenDeviceAndThePort)
     screen.updateDeviceDisplay();
     const std::string text = screen.deviceInfoLabel()->text();
     EXPECT_EQ(text.rfind("PCM / 44.1 kHz / ", 0), 0u) << text;
+}
+
+// Paused, with the output following each song's rate, the watch moves on to a song of another rate: the host opens
+// the device anew at that rate, and the device line tells it at once, though the screen stays at rest (no 2 s check
+// runs while paused) and nothing plays.
+TEST_F(PlayerScreen, PausedTheDeviceLineFollowsANewRateWithoutTheTimer)
+{
+    using V = VRLSongPlayerViewController;
+    list = songEntries({kTricky, kHighRate});
+    host->setSongList(list);
+    host->setSynchronizeSampleRate(true);
+    auto& screen = show(0);
+    auto deviceRate = [] {
+        juce::AudioIODevice* device = VRLAudioDeviceManager::getInstance()->getCurrentDevice();
+        return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return deviceRate() == 44100.0 && !host->isRateChangePending(); }));
+    const auto route = session::AudioSession::sharedInstance().currentRoute();
+    ASSERT_FALSE(route.outputs.empty());
+    const std::optional<std::string> port = V::shortenedPortName(route.outputs.front().portName);
+    pump();
+    ASSERT_EQ(screen.deviceInfoLabel()->text(), V::deviceLineText(32, 44100.0, port));
+    ASSERT_FALSE(screen.isDeviceCheckTimerRunning());
+
+    VRLAppleWatchController watch;
+    bool answered = false;
+    watch.handleWatchKitExtensionRequest(
+        {{"command", platform::PropertyValue("forward")}},
+        [&](const std::optional<platform::PropertyValue::Dictionary>&) { answered = true; });
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(host->getCurrentSongIdentifier().songID, list[1].songID);
+    ASSERT_TRUE(pumpUntil([&] { return deviceRate() == 96000.0 && !host->isRateChangePending(); }))
+        << "the device follows the song's rate";
+    EXPECT_TRUE(pumpUntil([&] { return screen.deviceInfoLabel()->text() == V::deviceLineText(32, 96000.0, port); }))
+        << screen.deviceInfoLabel()->text();
+    EXPECT_NE(host->getPlayerStatus(), VRLPlayerStatus::Play);
+    EXPECT_FALSE(screen.isPlayingShown());
+    EXPECT_FALSE(screen.isDeviceCheckTimerRunning()) << "the screen stays at rest";
 }
 
 TEST_F(PlayerScreen, TimeLabelsFollowTheHost)
