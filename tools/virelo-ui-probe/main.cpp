@@ -14,12 +14,17 @@
 // (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
 // "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
 // exits.
+// With --rest, once the window shows, it has JUCE read the displays again (as after a change of the desktop's
+// settings: their real rates come back), runs the main loop's rest keeping twice and prints "rates R S slowed A B":
+// the rate of the window's display after the reading (0 when the display gives none) and after the first keeping,
+// and how many times the keeping had to slow the windows again after the first and after the second; then exits.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/WindowPaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -153,6 +158,8 @@ public:
         std::function<void()> then;
         if (arguments.contains("--chooser"))
             then = [this] { openChooser(); };
+        else if (arguments.contains("--rest"))
+            then = [this] { checkRest(); };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
@@ -163,6 +170,31 @@ public:
         target->setBackgroundColor(UIColor::colorWithRed(0.2, 0.6, 0.9, 1));
         target->setTransform(CGAffineTransformMakeScale(2, 2)); // covers x 50..250, y 170..290 of the window
         root.addSubview(target);
+    }
+
+    void checkRest()
+    {
+        namespace paint = platform::ui::WindowPaint;
+        auto rate = [this] {
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
+                window->hostComponent()->getScreenBounds());
+            return display != nullptr ? display->verticalFrequencyHz.value_or(0.0) : -1.0;
+        };
+        paint::takeOverPainting(true);
+        // JUCE's reading of the displays after a change of the desktop's settings (a protected call of the peers).
+        struct DisplayReader : juce::ComponentPeer {
+            using juce::ComponentPeer::forceDisplayUpdate;
+        };
+        DisplayReader::forceDisplayUpdate();
+        const double real = rate();
+        paint::keepRest();
+        const double slowed = rate();
+        const int first = paint::timesSlowedAgain();
+        paint::keepRest();
+        std::printf("rates %g %g slowed %d %d\n", real, slowed, first, paint::timesSlowedAgain());
+        std::fflush(stdout);
+        paint::takeOverPainting(false);
+        juce::JUCEApplicationBase::quit();
     }
 
     void openChooser()
