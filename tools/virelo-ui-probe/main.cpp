@@ -18,6 +18,10 @@
 // settings: their real rates come back), runs the main loop's rest keeping twice and prints "rates R S slowed A B":
 // the rate of the window's display after the reading (0 when the display gives none) and after the first keeping,
 // and how many times the keeping had to slow the windows again after the first and after the second; then exits.
+// With --queued, once the window shows, it opens a small window and a cover over it, then hides the cover: the
+// display's word that the small window is exposed again reaches Xlib's queue (read there by a look at the mouse)
+// before the loop's painting runs once; it prints "queued-paint N", N being how often that one run painted the small
+// window, and exits.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
@@ -125,6 +129,57 @@ public:
     void timerCallback() override { juce::JUCEApplicationBase::quit(); }
 };
 
+// A window that counts its paints, a cover over it, and the steps of the --queued check (a timer, so that the
+// display has shown each window before the next step).
+class QueuedExpose : private juce::Timer
+{
+public:
+    QueuedExpose()
+    {
+        for (auto* window : {&counted, &cover}) {
+            window->setOpaque(true);
+            window->setBounds(600, 400, 120, 120);
+        }
+        counted.addToDesktop(0);
+        counted.setVisible(true);
+        startTimer(100);
+    }
+
+private:
+    struct Counted : juce::Component {
+        int paints = 0;
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(juce::Colours::darkgreen);
+        }
+    };
+
+    void timerCallback() override
+    {
+        if (step == 0 && counted.paints == 0)
+            return;
+        if (step == 0) {
+            cover.addToDesktop(0);
+            cover.setVisible(true);
+        }
+        if (++step < 5) // the cover is shown and drawn, and nothing else is on its way
+            return;
+        stopTimer();
+        const int before = counted.paints;
+        cover.setVisible(false);
+        // A reply from the display: Xlib reads everything that came before it (the expose) into its queue.
+        (void)juce::Desktop::getMousePosition();
+        platform::ui::WindowPaint::paintAllPendingAreas();
+        std::printf("queued-paint %d\n", counted.paints - before);
+        std::fflush(stdout);
+        juce::JUCEApplicationBase::quit();
+    }
+
+    Counted counted, cover;
+    int step = 0;
+};
+
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
 // that a bare display lacks.
 class ProbeApplication : public juce::JUCEApplication
@@ -160,6 +215,8 @@ public:
             then = [this] { openChooser(); };
         else if (arguments.contains("--rest"))
             then = [this] { checkRest(); };
+        else if (arguments.contains("--queued"))
+            then = [this] { queued = std::make_unique<QueuedExpose>(); };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
@@ -279,6 +336,7 @@ private:
     std::unique_ptr<ReadyReporter> ready;
     std::unique_ptr<QuitTimer> quitTimer;
     std::unique_ptr<platform::ui::DocumentChooser> chooser;
+    std::unique_ptr<QueuedExpose> queued;
     ControlsReporter reporter;
 };
 

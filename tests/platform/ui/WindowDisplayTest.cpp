@@ -2,7 +2,8 @@
 // points the view's transform gives; the wheel scrolls and the keyboard types into a text field, whose editor
 // draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen;
 // the chooser's filter list opens on one click and stays over its dialog when the dialog is raised, and one click
-// on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more.
+// on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more; what
+// the events waiting in Xlib's queue ask to repaint is painted by the same run of the loop's painting.
 // Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
@@ -453,6 +454,25 @@ TEST(UIWindowOnDisplay, AfterJuceReadsTheDisplaysAgainTheLoopSlowsTheirRatesOnce
     EXPECT_EQ(slowed, 1.0) << output;
     EXPECT_EQ(first, 1) << "the windows were told once: " << output;
     EXPECT_EQ(second, 1) << "a second keeping has nothing to do: " << output;
+#endif
+}
+
+TEST(UIWindowOnDisplay, WhatTheQueuedEventsAskToRepaintIsPaintedInTheSameTurn)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt");
+    const int status = testsupport::runCommand(
+        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --queued > '" + out.string() +
+        "' 2> '" + err.string() + "'");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << output << slurp(err);
+    EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
+        << "the window uncovered was painted once by that run: " << output;
 #endif
 }
 
