@@ -14,14 +14,14 @@
 // (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
 // "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
 // exits.
-// With --rest, once the window shows, it has JUCE read the displays again (as after a change of the desktop's
-// settings: their real rates come back), runs the main loop's rest keeping twice and prints "rates R S slowed A B":
-// the rate of the window's display after the reading (0 when the display gives none) and after the first keeping,
-// and how many times the keeping had to slow the windows again after the first and after the second; then exits.
-// With --queued, once the window shows, it opens a small window and a cover over it, then hides the cover: the
-// display's word that the small window is exposed again reaches Xlib's queue (read there by a look at the mouse)
-// before the loop's painting runs once; it prints "queued-paint N", N being how often that one run painted the small
-// window, and exits.
+// With --loop, once the window shows, it checks two things of the main loop's painting and exits. First it opens a
+// small window and a cover over it, then hides the cover: the display's word that the small window is exposed again
+// reaches Xlib's queue (read there by a look at the mouse) before the loop's painting runs once; it prints
+// "queued-paint N", N being how often that one run painted the small window. Then it has JUCE read the displays
+// again (as after a change of the desktop's settings: their real rates come back), runs the loop's rest keeping
+// twice and prints "rates R S slowed A B": the rate of the window's display after the reading (0 when the display
+// gives none) and after the first keeping, and how many times the keeping had to slow the windows again after the
+// first and after the second.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
@@ -129,12 +129,12 @@ public:
     void timerCallback() override { juce::JUCEApplicationBase::quit(); }
 };
 
-// A window that counts its paints, a cover over it, and the steps of the --queued check (a timer, so that the
+// A window that counts its paints, a cover over it, and the steps of the --loop check (a timer, so that the
 // display has shown each window before the next step).
 class QueuedExpose : private juce::Timer
 {
 public:
-    QueuedExpose()
+    explicit QueuedExpose(std::function<void()> then) : whenDone(std::move(then))
     {
         for (auto* window : {&counted, &cover}) {
             window->setOpaque(true);
@@ -173,11 +173,12 @@ private:
         platform::ui::WindowPaint::paintAllPendingAreas();
         std::printf("queued-paint %d\n", counted.paints - before);
         std::fflush(stdout);
-        juce::JUCEApplicationBase::quit();
+        whenDone();
     }
 
     Counted counted, cover;
     int step = 0;
+    std::function<void()> whenDone;
 };
 
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
@@ -213,10 +214,8 @@ public:
         std::function<void()> then;
         if (arguments.contains("--chooser"))
             then = [this] { openChooser(); };
-        else if (arguments.contains("--rest"))
-            then = [this] { checkRest(); };
-        else if (arguments.contains("--queued"))
-            then = [this] { queued = std::make_unique<QueuedExpose>(); };
+        else if (arguments.contains("--loop"))
+            then = [this] { queued = std::make_unique<QueuedExpose>([this] { checkRest(); }); };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }

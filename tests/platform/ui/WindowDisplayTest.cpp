@@ -424,12 +424,7 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
 #endif
 }
 
-} // namespace
-
-namespace
-{
-
-TEST(UIWindowOnDisplay, AfterJuceReadsTheDisplaysAgainTheLoopSlowsTheirRatesOnceMore)
+TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTimersSlow)
 {
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
@@ -439,10 +434,13 @@ TEST(UIWindowOnDisplay, AfterJuceReadsTheDisplaysAgainTheLoopSlowsTheirRatesOnce
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt");
     const int status = testsupport::runCommand(
-        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --rest > '" + out.string() +
+        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() +
         "' 2> '" + err.string() + "'");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << output << slurp(err);
+    EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
+        << "the window uncovered was painted once by the run that found the expose queued: " << output;
+
     const auto at = output.find("rates ");
     ASSERT_NE(at, std::string::npos) << output;
     std::istringstream words(output.substr(at + 6));
@@ -454,25 +452,6 @@ TEST(UIWindowOnDisplay, AfterJuceReadsTheDisplaysAgainTheLoopSlowsTheirRatesOnce
     EXPECT_EQ(slowed, 1.0) << output;
     EXPECT_EQ(first, 1) << "the windows were told once: " << output;
     EXPECT_EQ(second, 1) << "a second keeping has nothing to do: " << output;
-#endif
-}
-
-TEST(UIWindowOnDisplay, WhatTheQueuedEventsAskToRepaintIsPaintedInTheSameTurn)
-{
-#ifndef VIRELO_UI_PROBE_PATH
-    GTEST_SKIP() << "the probe program is not built";
-#else
-    if (!testsupport::haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is missing";
-    testsupport::TempDir dir;
-    const auto out = dir.file("out.txt"), err = dir.file("err.txt");
-    const int status = testsupport::runCommand(
-        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --queued > '" + out.string() +
-        "' 2> '" + err.string() + "'");
-    const std::string output = slurp(out);
-    ASSERT_EQ(status, 0) << output << slurp(err);
-    EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
-        << "the window uncovered was painted once by that run: " << output;
 #endif
 }
 
