@@ -1,6 +1,11 @@
 // virelo-watch: the watch remote in a window of watch size. It finds the running player's socket, shows the
-// current song and follows its changes; without a player it says so and connects when one starts.
+// current song and follows its changes; without a player it says so and connects when one starts. It runs the
+// player window's main loop (UIApplication::main): the loop sleeps until the socket, the display or a due timer
+// wakes it, paints after each event, and ends on the close button, SIGINT or SIGTERM.
 #include "watch/WatchRemoteView.h"
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/WindowPaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,14 +46,58 @@ public:
     const juce::String getApplicationVersion() override { return "0.1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise(const juce::String&) override { window = std::make_unique<WatchWindow>(); }
+    void initialise(const juce::String&) override
+    {
+        // The window's paint timer runs at the loop's slow fallback rate from the start.
+        platform::ui::WindowPaint::keepJucePaintTimerSlow();
+        window = std::make_unique<WatchWindow>();
+    }
     void shutdown() override { window.reset(); }
+    // Ends the main loop (UIApplication::main sees JUCE's quit).
     void systemRequestedQuit() override { quit(); }
 
 private:
     std::unique_ptr<WatchWindow> window;
 };
 
+juce::JUCEApplicationBase* createApplication()
+{
+    return new WatchApplication();
+}
+
+// Brings JUCE and the window up at launch and takes them down when the loop ends.
+class WatchDelegate : public UIApplicationDelegate
+{
+public:
+    bool didFinishLaunching(UIApplication&, const std::vector<std::string>&) override
+    {
+        juce::MessageManager::getInstance();
+        application = new WatchApplication();
+        application->initialise({});
+        return true;
+    }
+
+    void willTerminate(UIApplication&) override
+    {
+        if (application != nullptr) {
+            application->shutdownApp();
+            delete application;
+            application = nullptr;
+        }
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+
+private:
+    WatchApplication* application = nullptr;
+};
+
 } // namespace
 
-START_JUCE_APPLICATION(WatchApplication)
+int main(int argc, char** argv)
+{
+    // Marks this process as a JUCE application program: JUCE then sets up X for threads and guards against the X
+    // errors of window-manager properties that a bare display lacks. The delegate creates the object itself.
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return UIApplicationMain(argc, argv, std::make_shared<WatchDelegate>());
+}

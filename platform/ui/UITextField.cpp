@@ -2,6 +2,7 @@
 
 #include "platform/ui/CGContext.h"
 #include "platform/ui/FallbackTypeface.h"
+#include "platform/ui/KeyboardCaret.h"
 #include "platform/ui/SystemGlyphs.h"
 
 #include <algorithm>
@@ -247,6 +248,9 @@ void UITextField::startKeyboardEditor()
     if (editor || component().getPeer() == nullptr)
         return;
     editor = std::make_unique<juce::TextEditor>("UITextField");
+    if (!editorLook)
+        editorLook = platform::ui::KeyboardCaret::makeEditorLook();
+    editor->setLookAndFeel(editorLook.get());
     editor->setMultiLine(false);
     editor->setReturnKeyStartsNewLine(false);
     // Characters the main face lacks (Japanese) come from the fallback face, as in the drawn text and labels.

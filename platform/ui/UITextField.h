@@ -131,5 +131,7 @@ private:
     UIReturnKeyType returnKey = UIReturnKeyDefault;
     UITextFieldDelegate* delegatePtr = nullptr;
     bool editing = false;
+    /// The editor's look (JUCE's, with a caret that wakes the loop only when it turns); outlives the editor.
+    std::unique_ptr<juce::LookAndFeel> editorLook;
     std::unique_ptr<juce::TextEditor> editor;
 };

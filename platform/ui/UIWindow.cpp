@@ -42,7 +42,6 @@ public:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, getWidth(), getHeight()));
         window.setFrame(CGRectMake(0, 0, getWidth(), getHeight()));
         window.layoutIfNeeded();
-        platform::ui::WindowPaint::keepJucePaintTimerSlow(); // after a change of displays, from the next move on
         areas.setBounds(getLocalBounds());
         requestPaint();
     }

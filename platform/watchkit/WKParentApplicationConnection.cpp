@@ -4,7 +4,11 @@
 #include "platform/watchlink/WatchKitProtocol.h"
 #include "platform/watchlink/WatchKitSocket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -13,7 +17,7 @@ namespace watchkit
 {
 
 WKParentApplicationConnection::WKParentApplicationConnection(std::filesystem::path socketPath)
-    : path(std::move(socketPath))
+    : path(std::move(socketPath)), self(std::make_shared<WKParentApplicationConnection*>(this))
 {
     onEvent = [](const std::string& name) { WKDarwinNotificationCenter::darwinNotifyCenter().postNotification(name); };
 }
@@ -23,6 +27,7 @@ WKParentApplicationConnection::~WKParentApplicationConnection()
     stopTimer();
     onConnectionChanged = nullptr;
     disconnect(false);
+    self.reset();
 }
 
 void WKParentApplicationConnection::start()
@@ -32,7 +37,6 @@ void WKParentApplicationConnection::start()
     running = true;
     nextRetry = Clock::now();
     poll();
-    startTimer(kPollIntervalMs);
 }
 
 void WKParentApplicationConnection::stop()
@@ -53,13 +57,38 @@ bool WKParentApplicationConnection::tryConnect()
     if (socket.empty())
         return false;
     fd = connectSeqPacket(socket, nullptr);
+    if (fd >= 0)
+        watchSocket();
     return fd >= 0;
+}
+
+void WKParentApplicationConnection::watchSocket()
+{
+    unwatchSocket();
+    watchedFd = fd;
+    std::weak_ptr<WKParentApplicationConnection*> weak = self;
+    // Any of poll()'s events (data, hang-up, error) runs the callback; poll() reads until nothing is left.
+    juce::LinuxEventLoop::registerFdCallback(
+        fd,
+        [weak](int) {
+            if (const auto alive = weak.lock())
+                (*alive)->poll();
+        },
+        POLLIN);
+}
+
+void WKParentApplicationConnection::unwatchSocket()
+{
+    if (watchedFd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(watchedFd);
+    watchedFd = -1;
 }
 
 void WKParentApplicationConnection::disconnect(bool report)
 {
     const bool was = fd >= 0;
     sendFailed = false;
+    unwatchSocket();
     if (fd >= 0)
         ::close(fd);
     fd = -1;
@@ -93,17 +122,25 @@ void WKParentApplicationConnection::sendRequest(const Dictionary& userInfo, Repl
             if (reply)
                 reply(nullptr, gone ? "disconnected" : "not-sent");
         });
-        // The caller may be a page that the disconnection removes: it happens on the next poll instead.
-        if (gone)
+        // The caller may be a page that the disconnection removes: it happens on the next poll instead, soon.
+        if (gone) {
             sendFailed = true;
+            schedule();
+        }
         return;
     }
     pending[id] = {std::move(reply), Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(requestTimeoutSeconds))};
+    schedule();
 }
 
 void WKParentApplicationConnection::poll()
 {
+    // Whatever happens below (a handler may stop or reconnect), the timer follows what is due afterwards.
+    struct Reschedule {
+        WKParentApplicationConnection& connection;
+        ~Reschedule() { connection.schedule(); }
+    } reschedule{*this};
     if (sendFailed) {
         sendFailed = false;
         disconnect(true);
@@ -172,6 +209,25 @@ void WKParentApplicationConnection::answer(int64_t id, const Dictionary* replyIn
     pending.erase(found);
     if (reply)
         reply(replyInfo, error);
+}
+
+void WKParentApplicationConnection::schedule()
+{
+    std::optional<Clock::time_point> due;
+    if (sendFailed)
+        due = Clock::now();
+    else if (fd < 0 && running)
+        due = nextRetry;
+    else if (fd >= 0)
+        for (const auto& [id, entry] : pending)
+            due = due ? std::min(*due, entry.deadline) : entry.deadline;
+    if (!due) {
+        stopTimer();
+        return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(*due - Clock::now()).count();
+    const int interval = static_cast<int>(std::clamp(std::ceil(ms), 1.0, 24.0 * 3600.0 * 1000.0));
+    startTimer(interval);
 }
 
 void WKParentApplicationConnection::failExpired()

@@ -1,9 +1,11 @@
 #pragma once
-// The watch remote's link to the running player: a non-blocking connection to the player's watch socket, kept
-// by a timer on the main thread. Requests are sent at once and their reply blocks called when the answer comes;
-// event names that arrive go to the remote's notification centre. While no player serves the socket the
-// connection tries again twice a second; when the player goes away every waiting request fails with
-// "disconnected" and the change is reported, so the window can say that it is not connected.
+// The watch remote's link to the running player: a non-blocking connection to the player's watch socket, served
+// on the main thread. The main loop wakes when the socket has something to read; a timer runs only while something
+// is due: the next try while no player serves the socket (once a second), the deadline of a request waiting for
+// its answer. Connected and with nothing asked, nothing runs. Requests are sent at once and their reply blocks
+// called when the answer comes; event names that arrive go to the remote's notification centre. When the player
+// goes away every waiting request fails with "disconnected" and the change is reported, so the window can say
+// that it is not connected.
 #include "platform/watchkit/WKInterfaceController.h"
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace watchkit
@@ -36,16 +39,18 @@ public:
 
     void sendRequest(const Dictionary& userInfo, ReplyHandler reply) override;
 
-    /// Reads whatever arrived and retries the connection when due (the timer calls it; tests may too).
+    /// Reads whatever arrived, retries the connection and fails the requests when due (the main loop calls it when
+    /// the socket is readable or the timer is due; tests may too).
     void poll();
+    /// Milliseconds until the timer is next due, or -1 when it does not run (tests).
+    int scheduledWakeMs() const { return isTimerRunning() ? getTimerInterval() : -1; }
     /// Requests awaiting their answer.
     size_t pendingCount() const { return pending.size(); }
     /// How long a request waits for its answer before it fails with "timeout" (for requests sent from now on).
     void setRequestTimeout(double seconds) { requestTimeoutSeconds = seconds > 0.0 ? seconds : kRequestTimeoutSeconds; }
 
     static constexpr double kRequestTimeoutSeconds = 5.0;
-    static constexpr int kPollIntervalMs = 15;
-    static constexpr int kRetryIntervalMs = 500;
+    static constexpr int kRetryIntervalMs = 1000;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -60,6 +65,11 @@ private:
     void handlePacket(const std::string& packet);
     void answer(int64_t id, const Dictionary* replyInfo, const std::string& error);
     void failExpired();
+    /// Sets the timer to the next thing due, or stops it when nothing is.
+    void schedule();
+    /// The main loop reads the socket when it has something (or hangs up).
+    void watchSocket();
+    void unwatchSocket();
 
     std::filesystem::path path;
     int fd = -1;
@@ -69,6 +79,9 @@ private:
     int64_t nextId = 1;
     std::map<int64_t, Pending> pending;
     Clock::time_point nextRetry{};
+    int watchedFd = -1;
+    /// The socket's callback holds a weak copy: it does nothing once the connection is gone.
+    std::shared_ptr<WKParentApplicationConnection*> self;
 };
 
 } // namespace watchkit

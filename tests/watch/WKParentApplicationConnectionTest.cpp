@@ -213,6 +213,53 @@ TEST_F(WKParentApplicationConnectionTest, ARequestWithoutAnswerTimesOutAndALateA
     EXPECT_TRUE(connection->isConnected());
 }
 
+TEST_F(WKParentApplicationConnectionTest, ConnectedAndWithNothingAskedNoTimerRunsAndTheSocketWakesTheLoop)
+{
+    EXPECT_EQ(connection->scheduledWakeMs(), -1) << "connected and idle: nothing is due";
+    // An event is read when it arrives: the socket wakes the loop, no timer looks for it.
+    sendPacket(R"({"type":"event","name":"org.virelo.player.Player.stateChanged"})");
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(connection->scheduledWakeMs(), -1);
+
+    // A request waiting for its answer is the one thing due: the timer runs to its deadline and no longer.
+    connection->setRequestTimeout(3.0);
+    Answer answer;
+    request("retrieveVolume", answer);
+    const int64_t id = receivedId();
+    EXPECT_GT(connection->scheduledWakeMs(), 0);
+    EXPECT_LE(connection->scheduledWakeMs(), 3000);
+    sendPacket(R"({"type":"reply","id":)" + std::to_string(id) + R"(,"body":{"masterVolume":0.5}})");
+    ASSERT_TRUE(waitFor([&] { return answer.called; }));
+    EXPECT_TRUE(answer.error.empty());
+    EXPECT_EQ(connection->scheduledWakeMs(), -1) << "answered: nothing is due again";
+
+    // The player's end going is seen by the same wake-up, with no timer running.
+    ::close(peer);
+    peer = -1;
+    ASSERT_TRUE(waitFor([&] { return !connection->isConnected(); }));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST(WKParentApplicationConnectionRetry, WithoutAPlayerOnlyTheRetryIsDueAndAStoppedConnectionSchedulesNothing)
+{
+    testsupport::TempDir temp;
+    WKParentApplicationConnection connection(temp.file("nobody.sock"));
+    std::vector<bool> changes;
+    connection.onConnectionChanged = [&](bool connected) { changes.push_back(connected); };
+    EXPECT_EQ(connection.scheduledWakeMs(), -1) << "not started";
+    connection.start();
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_GT(connection.scheduledWakeMs(), 0);
+    EXPECT_LE(connection.scheduledWakeMs(), WKParentApplicationConnection::kRetryIntervalMs);
+    // A try before the retry is due tries nothing and keeps the same plan.
+    connection.poll();
+    EXPECT_GT(connection.scheduledWakeMs(), 0);
+    EXPECT_LE(connection.scheduledWakeMs(), WKParentApplicationConnection::kRetryIntervalMs);
+    connection.stop();
+    EXPECT_EQ(connection.scheduledWakeMs(), -1);
+    EXPECT_TRUE(changes.empty());
+}
+
 TEST_F(WKParentApplicationConnectionTest, TooManyRemotesClosesTheConnection)
 {
     sendPacket(R"({"type":"error","id":null,"error":"too-many-remotes"})");

@@ -14,12 +14,21 @@
 // (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
 // "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
 // exits.
+// With --loop, once the window shows, it checks two things of the main loop's painting and exits. First it opens a
+// small window and a cover over it, then hides the cover: the display's word that the small window is exposed again
+// reaches Xlib's queue (read there by a look at the mouse) before the loop's painting runs once; it prints
+// "queued-paint N", N being how often that one run painted the small window. Then it has JUCE read the displays
+// again (as after a change of the desktop's settings: their real rates come back), runs the loop's rest keeping
+// twice and prints "rates R S slowed A B": the rate of the window's display after the reading (0 when the display
+// gives none) and after the first keeping, and how many times the keeping had to slow the windows again after the
+// first and after the second.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/WindowPaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -120,6 +129,58 @@ public:
     void timerCallback() override { juce::JUCEApplicationBase::quit(); }
 };
 
+// A window that counts its paints, a cover over it, and the steps of the --loop check (a timer, so that the
+// display has shown each window before the next step).
+class QueuedExpose : private juce::Timer
+{
+public:
+    explicit QueuedExpose(std::function<void()> then) : whenDone(std::move(then))
+    {
+        for (auto* window : {&counted, &cover}) {
+            window->setOpaque(true);
+            window->setBounds(600, 400, 120, 120);
+        }
+        counted.addToDesktop(0);
+        counted.setVisible(true);
+        startTimer(100);
+    }
+
+private:
+    struct Counted : juce::Component {
+        int paints = 0;
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(juce::Colours::darkgreen);
+        }
+    };
+
+    void timerCallback() override
+    {
+        if (step == 0 && counted.paints == 0)
+            return;
+        if (step == 0) {
+            cover.addToDesktop(0);
+            cover.setVisible(true);
+        }
+        if (++step < 5) // the cover is shown and drawn, and nothing else is on its way
+            return;
+        stopTimer();
+        const int before = counted.paints;
+        cover.setVisible(false);
+        // A reply from the display: Xlib reads everything that came before it (the expose) into its queue.
+        (void)juce::Desktop::getMousePosition();
+        platform::ui::WindowPaint::paintAllPendingAreas();
+        std::printf("queued-paint %d\n", counted.paints - before);
+        std::fflush(stdout);
+        whenDone();
+    }
+
+    Counted counted, cover;
+    int step = 0;
+    std::function<void()> whenDone;
+};
+
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
 // that a bare display lacks.
 class ProbeApplication : public juce::JUCEApplication
@@ -153,6 +214,8 @@ public:
         std::function<void()> then;
         if (arguments.contains("--chooser"))
             then = [this] { openChooser(); };
+        else if (arguments.contains("--loop"))
+            then = [this] { queued = std::make_unique<QueuedExpose>([this] { checkRest(); }); };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
@@ -163,6 +226,31 @@ public:
         target->setBackgroundColor(UIColor::colorWithRed(0.2, 0.6, 0.9, 1));
         target->setTransform(CGAffineTransformMakeScale(2, 2)); // covers x 50..250, y 170..290 of the window
         root.addSubview(target);
+    }
+
+    void checkRest()
+    {
+        namespace paint = platform::ui::WindowPaint;
+        auto rate = [this] {
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
+                window->hostComponent()->getScreenBounds());
+            return display != nullptr ? display->verticalFrequencyHz.value_or(0.0) : -1.0;
+        };
+        paint::takeOverPainting(true);
+        // JUCE's reading of the displays after a change of the desktop's settings (a protected call of the peers).
+        struct DisplayReader : juce::ComponentPeer {
+            using juce::ComponentPeer::forceDisplayUpdate;
+        };
+        DisplayReader::forceDisplayUpdate();
+        const double real = rate();
+        paint::keepRest();
+        const double slowed = rate();
+        const int first = paint::timesSlowedAgain();
+        paint::keepRest();
+        std::printf("rates %g %g slowed %d %d\n", real, slowed, first, paint::timesSlowedAgain());
+        std::fflush(stdout);
+        paint::takeOverPainting(false);
+        juce::JUCEApplicationBase::quit();
     }
 
     void openChooser()
@@ -247,6 +335,7 @@ private:
     std::unique_ptr<ReadyReporter> ready;
     std::unique_ptr<QuitTimer> quitTimer;
     std::unique_ptr<platform::ui::DocumentChooser> chooser;
+    std::unique_ptr<QueuedExpose> queued;
     ControlsReporter reporter;
 };
 

@@ -2,7 +2,8 @@
 // points the view's transform gives; the wheel scrolls and the keyboard types into a text field, whose editor
 // draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen;
 // the chooser's filter list opens on one click and stays over its dialog when the dialog is raised, and one click
-// on Cancel cancels.
+// on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more; what
+// the events waiting in Xlib's queue ask to repaint is painted by the same run of the loop's painting.
 // Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
@@ -420,6 +421,37 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
     const auto inLabel = testsupport::inkOf(image, {20, 460, width, 40});
     ASSERT_GT(inLabel.count(), 30) << "the label shows the text";
     EXPECT_LT(testsupport::inkMismatch(inField, inLabel, 1), 0.15);
+#endif
+}
+
+TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTimersSlow)
+{
+#ifndef VIRELO_UI_PROBE_PATH
+    GTEST_SKIP() << "the probe program is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt");
+    const int status = testsupport::runCommand(
+        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() +
+        "' 2> '" + err.string() + "'");
+    const std::string output = slurp(out);
+    ASSERT_EQ(status, 0) << output << slurp(err);
+    EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
+        << "the window uncovered was painted once by the run that found the expose queued: " << output;
+
+    const auto at = output.find("rates ");
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream words(output.substr(at + 6));
+    double real = 0, slowed = 0;
+    std::string word;
+    int first = -1, second = -1;
+    words >> real >> slowed >> word >> first >> second;
+    EXPECT_NE(real, 1.0) << "the display's own rate (or none) after JUCE read it again: " << output;
+    EXPECT_EQ(slowed, 1.0) << output;
+    EXPECT_EQ(first, 1) << "the windows were told once: " << output;
+    EXPECT_EQ(second, 1) << "a second keeping has nothing to do: " << output;
 #endif
 }
 
