@@ -80,6 +80,9 @@ double CAudioFilePlayerPcmOutputX::locate(double seconds)
             {
                 std::lock_guard<std::recursive_mutex> render(renderLock);
                 prefilling.store(true, std::memory_order_release);
+                // Read from inside a track, the music starts mid-waveform: it fades in from silence, whatever played
+                // before (nothing, on a new player resuming at a stored position). A track's start plays as it is.
+                rampInAtPosition = pos > 0.0;
                 restartInput();
                 renderedFrames.store(0, std::memory_order_relaxed);
                 scanRenderCounter.store(0, std::memory_order_relaxed);
@@ -199,10 +202,10 @@ void CAudioFilePlayerPcmOutputX::restartInput()
     fadePosition = 0;
     inputRampDone = 0;
     inputRampTotal = 0;
-    // rampInArmed stays set until music has played: should this content be dropped unheard as well, the next
-    // restart fades in again.
-    ringStartsRamped = rampInArmed;
-    if (rampInArmed) {
+    // Both reasons to fade in stay set until music has played: should this content be dropped unheard as well, the
+    // next restart fades in again.
+    ringStartsRamped = rampInArmed || rampInAtPosition;
+    if (ringStartsRamped) {
         const double frames = static_cast<double>(sourceRate.load(std::memory_order_relaxed)) * kJumpRampSeconds;
         inputRampTotal = std::max<uint64_t>(static_cast<uint64_t>(frames), 1);
     }
@@ -294,8 +297,9 @@ int64_t CAudioFilePlayerPcmOutputX::processBlock(float** outputs, int64_t count)
         rampAfterBusy = false;
         rampInArmed = true;
     }
-    if (got > 0 && rampInArmed) {
+    if (got > 0 && (rampInArmed || rampInAtPosition)) {
         rampInArmed = false;
+        rampInAtPosition = false;
         // Content read since a restart fades in by itself.
         if (!ringStartsRamped) {
             rampInDone = 0;

@@ -26,7 +26,8 @@ public:
     static constexpr uint64_t kOpticalPrefillFrames = 0xC0000;
     static constexpr int64_t kDsdFadeFrames = 512;
     /// Length of the ramps around a jump (a relocation, a stop, a change of song): the music fades out over
-    /// this time before the output goes silent and fades in over it when it starts again mid-stream.
+    /// this time before the output goes silent and fades in over it when it starts again mid-stream, or starts
+    /// inside a song at all (a first play at a stored position).
     static constexpr double kJumpRampSeconds = 0.005;
     /// Most frames a ramp around a jump lasts (5 ms at 384 kHz fits).
     static constexpr uint64_t kMaxJumpRampFrames = 2048;
@@ -113,6 +114,8 @@ protected:
     uint64_t fadeOutPlayed = 0;
     bool lastBlockPlayedMusic = false;
     bool rampInArmed = false;
+    // The last relocation went inside a track: the music from there fades in too, also when nothing played before.
+    bool rampInAtPosition = false;
     uint64_t rampInDone = 0;
     uint64_t rampInTotal = 0;
     // The ring's content since the last restart carries its own fade-in (applied to the input): the render side

@@ -2,7 +2,8 @@
 // of what was buffered for the old song or the old rate, only the new music from its own first sample, rising
 // from silence over the designed ramp; and the pause itself faded out before the output stopped. Captured by
 // ALSA's file plugin; the stream after the play request is told apart from what went before by the frames the
-// output unit had written when it was asked to play (or by the configuration of a device opened anew).
+// output unit had written when it was asked to play (or by the configuration of a device opened anew). Likewise
+// when a new host resumes a song at its stored position: the music rises from silence from its first sample.
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/app/host/MusicEnds.h"
 
@@ -130,11 +131,12 @@ void expectPauseFadedOut(const std::vector<double>& paused, double rate)
 
 /// Checks that `played` (a stream from the moment playing was asked for, at `rate`) is silent, then starts with
 /// the music rising from silence: within its first half millisecond it is still far below the song's level (a
-/// ramp, not a jump into the middle of a wave). With `song`, from 6 ms on it is that song's own samples from frame
-/// `start` (the designed ramp lasts 5 ms); without (a converted stream), from 10 ms on it is the tone `tone` at the
-/// song's level and nothing of `oldTone`, without a gap.
+/// ramp, not a jump into the middle of a wave). With `song`, from `exactFrom` seconds on (by default 6 ms: the
+/// designed ramp lasts 5 ms) it is that song's own samples from frame `start`; without (a converted stream), from
+/// 10 ms on (or `exactFrom`, if later) it is the tone `tone` at the song's level and nothing of `oldTone`, without
+/// a gap.
 void expectStartsWithTheSong(const std::vector<double>& played, double rate, const std::vector<double>* song,
-                             size_t start, double tone, double oldTone)
+                             size_t start, double tone, double oldTone, double exactFrom = 0.006)
 {
     size_t first = 0;
     while (first < played.size() && std::fabs(played[first]) < 1e-6)
@@ -145,8 +147,8 @@ void expectStartsWithTheSong(const std::vector<double>& played, double rate, con
                 static_cast<double>(first) * 1000.0 / rate, onset, kLevel);
     EXPECT_LT(onset, 0.2 * kLevel) << "the stream starts mid-wave";
     if (song != nullptr) {
-        const auto from = static_cast<size_t>(0.006 * rate);
-        const auto to = static_cast<size_t>(0.03 * rate);
+        const auto from = static_cast<size_t>(exactFrom * rate);
+        const auto to = from + static_cast<size_t>(0.024 * rate);
         double best = 1.0;
         for (int shift = -4; shift <= 4; ++shift) {
             double worst = 0.0;
@@ -158,11 +160,11 @@ void expectStartsWithTheSong(const std::vector<double>& played, double rate, con
             }
             best = std::min(best, worst);
         }
-        std::printf("[paused change] from 6 ms on it differs from the song by %.2g\n", best);
+        std::printf("[paused change] from %.0f ms on it differs from the song by %.2g\n", exactFrom * 1000.0, best);
         EXPECT_LT(best, 1e-5) << "not the song's own samples from where it starts";
         return;
     }
-    const auto from = first + static_cast<size_t>(0.01 * rate);
+    const auto from = first + static_cast<size_t>(std::max(0.01, exactFrom) * rate);
     const auto n = static_cast<size_t>(0.1 * rate);
     std::vector<float> window(played.begin() + static_cast<long>(from), played.begin() + static_cast<long>(from + n));
     const double level = testsupport::toneAmplitude(window.data(), n, tone, rate);
@@ -173,8 +175,8 @@ void expectStartsWithTheSong(const std::vector<double>& played, double rate, con
         zeros = played[i] == 0.0 ? zeros + 1 : 0;
         longest = std::max(longest, zeros);
     }
-    std::printf("[paused change] from 10 ms on: the tone at %.4f, the old one at %.2g, longest run of zeros %zu\n",
-                level, old, longest);
+    std::printf("[paused change] from %.0f ms on: the tone at %.4f, the old one at %.2g, longest run of zeros %zu\n",
+                static_cast<double>(from - first) * 1000.0 / rate, level, old, longest);
     EXPECT_NEAR(level, kLevel, 0.05 * kLevel) << "the song's tone";
     EXPECT_LT(old, 1e-3 * kLevel) << "the old song's tone";
     EXPECT_LT(longest, 16u) << "a gap in the music";
@@ -275,6 +277,134 @@ INSTANTIATE_TEST_SUITE_P(Cases, VRLHostPausedSongChange,
                                            PausedCase{"NextOnDsd64", Change::Next, Output::Dsd64, false},
                                            PausedCase{"SeekAtTheSongsRate", Change::Seek, Output::SongRate, false},
                                            PausedCase{"SeekOnDsd64HighQuality", Change::Seek, Output::Dsd64, true}),
+                         testsupport::byName);
+
+// A new host resumes the stored song at its stored position and plays, as a program started again does: nothing
+// played before, so nothing faded out, and the output (opened anew at the song's rate, or converting, or in DSD
+// mode) runs through silence while the ring fills. The stored position is on a crest of the song's tone. What the
+// card is given starts with the music rising from silence from its first sample: no step steeper than the tone's
+// own within its first 50 ms, and then the song's own samples from the stored position on.
+struct ResumeCase {
+    const char* name;
+    Output output;
+    bool highQuality;
+    bool reopened; ///< the output ran at 44.1 kHz before the song came, and opens anew at the song's rate
+};
+
+class VRLHostResumeAtPosition : public RecordedHostSuite<VRLHostResumeAtPosition>,
+                                public ::testing::WithParamInterface<ResumeCase>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        VRLHostPausedSongChange::writeDocuments(documents);
+    }
+};
+
+TEST_P(VRLHostResumeAtPosition, TheMusicRisesFromSilenceAtItsFirstSample)
+{
+    const ResumeCase& c = GetParam();
+    // 300.25 periods of the first tone into the song: a crest.
+    const double seconds = 300.25 / kFirstTone96k;
+    VRLHost& h = rig.up();
+    rig.settings->setCurrentTimeBarPosition(static_cast<float>(seconds / kSong96kSeconds)); // as the last run left it
+    h.setHighQualityConversion(c.highQuality);
+    // The output runs through silence, as it does when it opened before the song was ready: longer than anything
+    // in the chain that rises from silence by itself.
+    auto runThroughSilence = [] {
+        VRLAudioDeviceManager::getInstance()->startOutput();
+        ASSERT_TRUE(pumpUntil([] { return VRLAudioDeviceManager::getInstance()->isOutputRunning(); }));
+        pump(0.1);
+    };
+    if (c.reopened) {
+        h.setSynchronizeSampleRate(false);
+        h.applyOutputSampleRate(44100.0);
+        ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+        ASSERT_NO_FATAL_FAILURE(runThroughSilence());
+    }
+    h.setSynchronizeSampleRate(c.output == Output::SongRate);
+    const auto list = songEntries({kSong96k, kSong44k});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    if (c.output != Output::SongRate)
+        h.applyOutputSampleRate(c.output == Output::Dsd64 ? 2822400.0 : 48000.0);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    h.restorePlayPosition();
+    const double position = h.getPlayPosition();
+    ASSERT_NEAR(position, seconds, 1e-3) << "resumed at the stored position";
+    ASSERT_NO_FATAL_FAILURE(runThroughSilence());
+    const uint64_t mark = testsupport::readBytes(rig.route.captureFile()).size();
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(pumpUntil([&] { return h.getPlayPosition() > position + 0.2; }));
+    rig.down();
+
+    const std::vector<testsupport::PcmConfiguration> configurations = rig.route.configurations();
+    ASSERT_FALSE(configurations.empty());
+    const testsupport::PcmConfiguration& now = configurations.back();
+    const std::vector<uint8_t> bytes = rig.route.captured();
+    const uint64_t from = std::max<uint64_t>(mark, now.offset); // the stream that played
+    ASSERT_LT(from, bytes.size());
+    const std::vector<uint8_t> stream(bytes.begin() + static_cast<long>(from), bytes.end());
+    std::printf("[resume] %zu configurations of the output, the last at %u Hz\n", configurations.size(), now.rate);
+    if (c.reopened) {
+        EXPECT_EQ(configurations.front().rate, 44100u) << "the output opened anew for the song";
+    }
+    if (c.output == Output::Dsd64) {
+        ASSERT_EQ(now.rate, 2822400u / 16);
+        const testsupport::DopStream dop = testsupport::unpackDop(stream);
+        EXPECT_TRUE(dop.markersAlternate) << "DoP throughout";
+        const double bytesPerMs = 2822400.0 / 8000.0;
+        const std::vector<uint8_t>& left = dop.ch[0];
+        size_t first = 0;
+        while (first < left.size() && isDsdIdle(left[first]))
+            ++first;
+        ASSERT_LT(first + static_cast<size_t>(100 * bytesPerMs), left.size()) << "the song played";
+        // The DSD player's start: the stream's level (a tone of PCM level L is a level of L / 2) rises from
+        // silence over its 50 ms unmute ramp.
+        double onset = 0.0;
+        double later = 0.0;
+        for (size_t i = first; i + 64 < first + static_cast<size_t>(bytesPerMs); i += 8)
+            onset = std::max(onset, std::fabs(dsdLevel(left, i)));
+        for (size_t i = first + static_cast<size_t>(80 * bytesPerMs); i < first + static_cast<size_t>(100 * bytesPerMs);
+             i += 8)
+            later = std::max(later, std::fabs(dsdLevel(left, i)));
+        std::printf("[resume] DSD: idle for %.1f ms, the first millisecond at level %.4f, 80 ms on at %.4f\n",
+                    static_cast<double>(first) / bytesPerMs, onset, later);
+        EXPECT_LT(onset, 0.2 * kLevel / 2.0) << "the stream starts mid-wave";
+        EXPECT_GT(later, 0.8 * kLevel / 2.0) << "the music came";
+        return;
+    }
+    const double rate = now.rate;
+    const std::vector<double> played = pcmLeft(stream, 0, stream.size());
+    size_t first = 0;
+    while (first < played.size() && std::fabs(played[first]) < 1e-6)
+        ++first;
+    const size_t onsetEnd = first + static_cast<size_t>(0.05 * rate);
+    ASSERT_LT(onsetEnd, played.size()) << "the song played";
+    const double toneStep = kLevel * 2.0 * std::sin(M_PI * kFirstTone96k / rate);
+    const double steepest = steepestStep(played, 0, onsetEnd);
+    std::printf("[resume] the first 50 ms of music step at most %.5f (the tone's own steepest step %.5f)\n", steepest,
+                toneStep);
+    EXPECT_LE(steepest, 1.05 * toneStep) << "the music starts with a step";
+    if (c.output == Output::SongRate) {
+        EXPECT_EQ(now.rate, 96000u);
+        const std::vector<double> song = song96k();
+        // A new host's volume stage rises from silence over its first 50 ms of output as well: when the output
+        // starts with the music, the song's own samples come after both rises.
+        expectStartsWithTheSong(played, rate, &song, static_cast<size_t>(position * rate + 1e-6), kFirstTone96k,
+                                kSecondTone96k, 0.06);
+    } else {
+        EXPECT_EQ(now.rate, 48000u);
+        expectStartsWithTheSong(played, rate, nullptr, 0, kFirstTone96k, kSecondTone96k, 0.06);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, VRLHostResumeAtPosition,
+                         ::testing::Values(ResumeCase{"AtTheSongsRate", Output::SongRate, false, false},
+                                           ResumeCase{"AtTheSongsRateAfterAReopen", Output::SongRate, false, true},
+                                           ResumeCase{"ConvertedTo48kLight", Output::Pcm48k, false, false},
+                                           ResumeCase{"ConvertedTo48kHighQuality", Output::Pcm48k, true, false},
+                                           ResumeCase{"OnDsd64AfterAReopen", Output::Dsd64, false, true}),
                          testsupport::byName);
 
 } // namespace pausedchange

@@ -1,14 +1,18 @@
 // What one run of the real command-line player leaves for the next: after a kill the next run resumes one
 // consistent state (the list that played, one of its songs), never the song of one list with another list; and the
 // output device remembered from --device is one that opened, and one that no longer opens is named with the way
-// back. Songs made by sox, played into ALSA's `file` plugin.
+// back; a resume at the stored position starts without a click. Songs made by sox, played into ALSA's `file`
+// plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/SignalAnalysis.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +85,56 @@ TEST(CliSavedStateCrosscheck, AfterAKillTheNextRunResumesTheListThatPlayed)
     const std::vector<std::string> fromB2 = {"B2.wav"};
     EXPECT_TRUE(songs == fromB1 || songs == fromB2) << "list B, from one of its songs, and nothing else:\n"
                                                     << resumed.out;
+}
+
+// A run killed (SIGTERM) mid-song, then runs that resume it at the position the last one stored, each killed in turn:
+// every resume starts inside the tone (a 440 Hz sine at 0.3) and the card is given the music rising from silence
+// from its first sample. Within the first 50 ms of sound no step is steeper than the tone's own (a resume whose
+// music came in mid-wave stepped 4 to 10 times that: a click).
+TEST(CliSavedStateCrosscheck, AResumeAtTheStoredPositionRisesFromSilence)
+{
+    CliWorld world;
+    constexpr double kLevel = 0.3;
+    constexpr double kRate = 44100.0;
+    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "T1.wav") +
+                  " synth 60 sine 440 vol " + std::to_string(kLevel));
+    // The steepest step of the tone as the 16-bit file holds it (plus a step of its rounding).
+    const double toneStep = kLevel * 2.0 * std::sin(M_PI * 440.0 / kRate) + 1.0 / 32768.0;
+
+    const pid_t first = world.start(playArgs("20", {"T1.wav"}));
+    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing T1.wav"); }, std::chrono::seconds(20)))
+        << clitest::readText(world.file("err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(first, SIGTERM);
+    world.wait(first);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("resume " + std::to_string(run + 1));
+        const pid_t resumed = world.start(playArgs("20", {}));
+        ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing T1.wav"); }, std::chrono::seconds(20)))
+            << clitest::readText(world.file("err.txt"));
+        ASSERT_TRUE(
+            librarytest::waitFor([&] { return world.captured().size() > 2 * 44100; }, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(resumed, SIGTERM);
+        world.wait(resumed);
+
+        const std::vector<int32_t> words = world.captured();
+        std::vector<double> left;
+        for (size_t i = 0; i < words.size(); i += 2)
+            left.push_back(static_cast<double>(words[i]) / 2147483648.0);
+        size_t onset = 0;
+        while (onset < left.size() && left[onset] == 0.0)
+            ++onset;
+        const size_t end = onset + static_cast<size_t>(0.05 * kRate);
+        ASSERT_LT(end, left.size()) << "the song played on";
+        const double steepest = testsupport::steepestStep(left, 0, end);
+        std::printf("[resume] %zu frames of silence, the first sample of music %.5f, the steepest step in the first "
+                    "50 ms %.5f (the tone's own %.5f)\n",
+                    onset, left[onset], steepest, toneStep);
+        EXPECT_LE(std::fabs(left[onset]), toneStep) << "the music starts mid-wave";
+        EXPECT_LE(steepest, 1.05 * toneStep) << "a step as the music starts";
+    }
 }
 
 // A device that does not open is not remembered: the next run without --device plays on the one remembered before.

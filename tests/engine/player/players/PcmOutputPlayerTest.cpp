@@ -202,7 +202,7 @@ TEST_F(PcmPlayer, LocateBeforeAndDuringPlayContinuesAtTheExactFrame)
     player->play();
     PcmRenderer r(*player, 2, 512);
     r.renderFrames(1024);
-    EXPECT_EQ(rampErrors(r, 0, 1024, 22050), 0);
+    EXPECT_EQ(rampErrors(r, 0, 1024, 22050, 0), 0) << "the music from inside the track fades in";
     EXPECT_NEAR(player->locate(7.25), 7.25, 1e-9);
     r.renderFrames(2048);
     ASSERT_GE(r.keptFrames(), 3072);
@@ -335,8 +335,8 @@ TEST_F(PcmPlayer, RewindStepsBackThreeSecondsPerHalfSecondPlayed)
     PcmRenderer r(*player, 2, 441);
     r.renderFrames(44100 + 441);
     EXPECT_NEAR(player->getPosition(), 27.0 + 1.01 - 6.0, 0.011);
-    EXPECT_EQ(PlayerTestInput::rampFrame(r.channel(0)[0]), (27 * 44100) % kRampPeriod);
-    const auto jumps = scanJumps(r);
+    EXPECT_EQ(rampErrors(r, 0, kJumpRamp, 27 * 44100, 0), 0) << "the scan starts inside the track: faded in";
+    const auto jumps = scanJumps(r, kJumpRamp);
     ASSERT_GE(jumps.size(), 1u);
     for (const auto& [at, step] : jumps)
         EXPECT_EQ(step, kRampPeriod - 3 * 44100 + 1) << "at output frame " << at;
@@ -364,7 +364,7 @@ TEST_F(PcmPlayer, AuditionForwardPlaysTwoSecondsAndReturns)
     PcmRenderer r(*player, 2, 1000);
     ASSERT_TRUE(r.renderUntil([&] { return listener.stopped.load() > 0; }));
     ASSERT_EQ(r.keptFrames(), 88200);
-    EXPECT_EQ(rampErrors(r, 0, 88200, 5 * 44100), 0);
+    EXPECT_EQ(rampErrors(r, 0, 88200, 5 * 44100, 0), 0) << "faded in: it starts inside the track";
     EXPECT_EQ(player->getState(), 0);
     EXPECT_NEAR(player->getPosition(), 5.0, 1e-9);
     EXPECT_EQ(listener.didStop.load(), 0);
@@ -1031,6 +1031,73 @@ TEST_P(PcmPlayerConversion, AJumpThatHoldsTheChainGlidesWithoutAStep)
             }
         }
     EXPECT_LE(worst, toneStep * 1.05) << "at frame " << at << "; the chain was held at frame " << held;
+    player->detachInput();
+}
+
+// A new player that starts inside the song, as a resume at a stored position does: nothing played before, so
+// nothing faded out. The device runs it through silence first (before play, and while the ring prefills), which
+// moves the chain on, the new volume stage's own rise from silence included; the music still rises from silence
+// from its first frame, wherever in the tone's period it starts and through every converter, and is at the tone's
+// level soon after.
+TEST_P(PcmPlayerConversion, AStartInsideTheSongRisesFromSilenceAtItsFirstFrame)
+{
+    const ConversionCase& c = GetParam();
+    constexpr double kAmplitude = 0.9;
+    constexpr double kFrequency = 200.0;
+    const double rate = c.sourceRate;
+    const double outRate = c.outputRate;
+    const double toneStep = kAmplitude * 2.0 * M_PI * kFrequency / outRate;
+    constexpr int kStarts = 4;
+    for (int k = 0; k < kStarts; ++k) {
+        SCOPED_TRACE("start " + std::to_string(k));
+        player.reset();
+        player = std::make_unique<PcmPlayerUnderTest>(2, &listener);
+        player->addListener(&listener);
+        player->setOutputSampleRate(c.outputRate);
+        player->setHighQuality(c.highQuality);
+        attach(PlayerTestInput::Spec()
+                   .withRate(c.sourceRate)
+                   // Half a second after the start points: the ring prefills to the end of the input.
+                   .withTracks({static_cast<int64_t>(c.sourceRate) * 7 / 2})
+                   .withSample([rate](int64_t frame, unsigned ch) {
+                       const auto s = static_cast<float>(
+                           kAmplitude * std::sin(2.0 * M_PI * kFrequency * static_cast<double>(frame) / rate));
+                       return ch == 0 ? s : -s;
+                   }));
+        // Points spread over the tone's period, crests and slopes among them.
+        player->locate(3.0 + (k + 0.25) / (kStarts * kFrequency));
+        PcmRenderer r(*player, 2, 256);
+        for (int i = 0; i < 16; ++i)
+            r.renderBlock(true); // stopped: silence through the chain
+        player->play();
+        // Every block is kept, silent or not, as the device plays them; silent ones at the pace of a device.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int64_t first = -1;
+        int64_t looked = 0;
+        while (std::chrono::steady_clock::now() < deadline &&
+               (first < 0 || r.keptFrames() < first + static_cast<int64_t>(0.05 * outRate))) {
+            r.renderBlock(true);
+            for (; first < 0 && looked < r.keptFrames(); ++looked)
+                if (r.channel(0)[static_cast<size_t>(looked)] != 0.0f)
+                    first = looked;
+            if (first < 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_GE(first, 0) << "the music played";
+        const auto end = static_cast<size_t>(first + static_cast<int64_t>(0.05 * outRate));
+        ASSERT_GE(r.keptFrames(), static_cast<int64_t>(end));
+        const std::vector<float> left(r.channel(0).begin(), r.channel(0).begin() + static_cast<long>(end));
+        const std::vector<float> right(r.channel(1).begin(), r.channel(1).begin() + static_cast<long>(end));
+        const double firstLevel = std::fabs(left[static_cast<size_t>(first)]);
+        const double steepest =
+            std::max(testsupport::steepestStep(left, 0, end), testsupport::steepestStep(right, 0, end));
+        float later = 0.0f;
+        for (size_t i = static_cast<size_t>(first) + static_cast<size_t>(0.02 * outRate); i < end; ++i)
+            later = std::max(later, std::fabs(left[i]));
+        EXPECT_LE(firstLevel, toneStep) << "the first music frame rises from silence";
+        EXPECT_LE(steepest, toneStep * 1.05) << "the tone's own steepest step is " << toneStep;
+        EXPECT_GT(later, 0.95 * kAmplitude) << "the tone is at its level from 20 ms after its first frame on";
+    }
     player->detachInput();
 }
 
