@@ -75,21 +75,21 @@ TEST_F(VRLHostPlayCountTest, ListPlayedThroughCountsEverySongAndRepeatCountsEach
 TEST_F(VRLHostPlayCountTest, StoppedFastForwardedAndHiResSongsAreNotCounted)
 {
     VRLHost& h = rig.up();
-    const std::vector<VRLSongIdentifier> list = {music.entry("a.wav")};
-    h.setSongList(list);
+    // Long enough (a quarter of a second at the output's pace) that a loaded machine cannot play it to its end
+    // between two calls.
+    writeToneWav(music.file("long.wav"), 16, 44100.0, 8.0, 330.0);
+    ASSERT_EQ(music.media->synchronize().probed, 1u);
+    const std::vector<VRLSongIdentifier> longList = {music.entry("long.wav")};
+    h.setSongList(longList);
     h.setPlayerMode(VRLPlayerMode::OneSong);
-    ASSERT_TRUE(h.playSong(list[0], false));
+    ASSERT_TRUE(h.playSong(longList[0], false));
     pump();
     h.setPlayerStatus(VRLPlayerStatus::Play);
     h.setPlayerStatus(VRLPlayerStatus::Stop); // stopped at once, before its end
     pump(0.3);
-    EXPECT_EQ(playCount("a.wav"), 0u);
+    EXPECT_EQ(playCount("long.wav"), 0u);
 
     // Fast-forwarded through its end: the player stops there, but the song was not played.
-    writeToneWav(music.file("long.wav"), 16, 44100.0, 4.0, 330.0);
-    ASSERT_EQ(music.media->synchronize().probed, 1u);
-    const std::vector<VRLSongIdentifier> longList = {music.entry("long.wav")};
-    h.setSongList(longList);
     ASSERT_TRUE(h.playSong(longList[0], false));
     h.setPlayerStatus(VRLPlayerStatus::Play);
     h.setScanMode(VRLScanMode::FastForward);
