@@ -116,6 +116,19 @@ protected:
     }
 };
 
+/// Makes the list of the two songs (96 kHz, then 44.1 kHz) and loads the first, the output following the song's rate
+/// or at `output`'s, until the device is ready.
+void loadFirstSong(VRLHost& h, Output output, std::vector<VRLSongIdentifier>& list)
+{
+    h.setSynchronizeSampleRate(output == Output::SongRate);
+    list = songEntries({kSong96k, kSong44k});
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    if (output != Output::SongRate)
+        h.applyOutputSampleRate(output == Output::Dsd64 ? 2822400.0 : 48000.0);
+    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+}
+
 /// The stream before play (PCM, at `rate`): the pause faded it out before the output stopped.
 void expectPauseFadedOut(const std::vector<double>& paused, double rate)
 {
@@ -220,13 +233,8 @@ TEST_P(VRLHostPausedSongChange, PlayStartsWithTheNewMusicOnly)
     const PausedCase& c = GetParam();
     VRLHost& h = rig.up();
     h.setHighQualityConversion(c.highQuality);
-    h.setSynchronizeSampleRate(c.output == Output::SongRate);
-    const auto list = songEntries({kSong96k, kSong44k});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    if (c.output != Output::SongRate)
-        h.applyOutputSampleRate(c.output == Output::Dsd64 ? 2822400.0 : 48000.0);
-    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    std::vector<VRLSongIdentifier> list;
+    ASSERT_NO_FATAL_FAILURE(loadFirstSong(h, c.output, list));
     playUntil(h, 0.4);
     pauseUntilStopped(h);
     const uint64_t paused = nextFrameOffset();
@@ -322,13 +330,8 @@ TEST_P(VRLHostResumeAtPosition, TheMusicRisesFromSilenceAtItsFirstSample)
         ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
         ASSERT_NO_FATAL_FAILURE(runThroughSilence());
     }
-    h.setSynchronizeSampleRate(c.output == Output::SongRate);
-    const auto list = songEntries({kSong96k, kSong44k});
-    h.setSongList(list);
-    ASSERT_TRUE(h.playSong(list[0], false));
-    if (c.output != Output::SongRate)
-        h.applyOutputSampleRate(c.output == Output::Dsd64 ? 2822400.0 : 48000.0);
-    ASSERT_TRUE(pumpUntil([&] { return !h.isRateChangePending(); }));
+    std::vector<VRLSongIdentifier> list;
+    ASSERT_NO_FATAL_FAILURE(loadFirstSong(h, c.output, list));
     h.restorePlayPosition();
     const double position = h.getPlayPosition();
     ASSERT_NEAR(position, seconds, 1e-3) << "resumed at the stored position";

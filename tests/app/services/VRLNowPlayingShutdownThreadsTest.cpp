@@ -5,6 +5,7 @@
 
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
+#include "tests/platform/mediaplayer/MprisTestSupport.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
@@ -27,15 +28,6 @@ juce::Image tinyArtwork(juce::Colour colour)
     return image;
 }
 
-size_t artworkFiles(const std::filesystem::path& folder)
-{
-    size_t count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        count += entry.path().filename().string().rfind("nowplaying-", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 TEST(NowPlayingShutdownThreads, BusThreadIsJoinedAndReleasedWhileAClientAsks)
 {
     if (!testsupport::haveProgram("playerctl") || !testsupport::haveProgram("dbus-daemon"))
@@ -54,7 +46,7 @@ TEST(NowPlayingShutdownThreads, BusThreadIsJoinedAndReleasedWhileAClientAsks)
     platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter();
     ASSERT_NE(center, nullptr);
     center->waitUntilPublished();
-    EXPECT_EQ(artworkFiles(sandbox.runtimeDir() / "virelo"), 1u);
+    EXPECT_EQ(mpristest::nowPlayingArtworkFiles(sandbox.runtimeDir() / "virelo"), 1u);
 
     // A desktop client that never stops asking, and another thread that keeps publishing.
     const pid_t client = fork();
@@ -85,7 +77,8 @@ TEST(NowPlayingShutdownThreads, BusThreadIsJoinedAndReleasedWhileAClientAsks)
 
     EXPECT_EQ(platform::NowPlayingInfoCenter::defaultCenter(), nullptr) << "gone for good";
     EXPECT_FALSE(manager->artwork().isValid()) << "the artwork is released while JUCE runs";
-    EXPECT_EQ(artworkFiles(sandbox.runtimeDir() / "virelo"), 0u) << "its file goes with the centre";
+    EXPECT_EQ(mpristest::nowPlayingArtworkFiles(sandbox.runtimeDir() / "virelo"), 0u)
+        << "its file goes with the centre";
     EXPECT_EQ(testsupport::commandOutput("playerctl --list-all 2>/dev/null").find("virelo"), std::string::npos)
         << "the name left the bus";
     manager->setArtwork(tinyArtwork(juce::Colours::white)); // a late artwork result is not kept either

@@ -10,11 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace mpristest
 {
+
+/// The now-playing artwork files ("nowplaying-PID-N.png") in a folder.
+inline size_t nowPlayingArtworkFiles(const std::filesystem::path& folder)
+{
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        count += entry.path().filename().string().rfind("nowplaying-", 0) == 0 ? 1 : 0;
+    return count;
+}
 
 class MprisSuite : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 // on a private bus with only the child test below.
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
+#include "tests/platform/mediaplayer/MprisTestSupport.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
@@ -20,15 +21,6 @@ namespace
 
 constexpr const char* kExitChildTest = "NowPlayingExitChild.DISABLED_ProgramEndsWhileTheBusThreadWorks";
 constexpr const char* kExitChildPublished = "published; the program ends";
-
-size_t nowPlayingArtworkFiles(const std::filesystem::path& folder)
-{
-    size_t count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        count += entry.path().filename().string().rfind("nowplaying-", 0) == 0 ? 1 : 0;
-    return count;
-}
 
 // The child: publishes a burst of songs, each with a picture of its own (the bus thread writes each to a file and
 // announces it), then ends at once, with exit() or by returning from main, leaving the centre connected.
@@ -75,7 +67,7 @@ TEST_P(NowPlayingExit, TheBusThreadEndsBeforeWhatItUsesGoes)
     EXPECT_NE(text.find(kExitChildPublished), std::string::npos) << text;
     EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
     EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
-    EXPECT_EQ(nowPlayingArtworkFiles(sandbox.runtimeDir() / "virelo"), 0u)
+    EXPECT_EQ(mpristest::nowPlayingArtworkFiles(sandbox.runtimeDir() / "virelo"), 0u)
         << "the centre ended and removed its artwork file";
 }
 
