@@ -4,6 +4,7 @@
 #include "tests/support/ParamName.h"
 #include "tests/support/SongFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowWait.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,7 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
         "if kill -0 $A 2> /dev/null; then S=$A; G=$B; echo 'ENDED second' >> $R; else S=$B; G=$A; "
         "echo 'ENDED first' >> $R; fi\n"
         "wait $G\n"
-        "echo \"ENDED_EXIT $?\" >> $R\n"
-        "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$')\n"
+        "echo \"ENDED_EXIT $?\" >> $R\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$')\n"
         "sleep 1\n"
         "W=$(xdotool search --onlyvisible --name '^Virelo$')\n"
         "echo \"WINDOWS $(echo \"$W\" | grep -c .)\" >> $R\n"
@@ -159,8 +159,7 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
         "WM=$!\n" +
         app + " 2> '" + err.string() +
         "' &\n"
-        "P=$!\n"
-        "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+        "P=$!\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$' | head -1)\n"
         "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
         // 1. Minimised, then started again without files.
         "xdotool windowminimize --sync $W\n"
@@ -172,8 +171,7 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
         "echo \"AFTER_SECOND $(state) $(active)\" >> $R\n"
         // 2. Behind another window that has the focus, then started again.
         "xmessage -geometry 600x900+0+0 'in front' &\n"
-        "M=$!\n"
-        "timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' > /dev/null\n"
+        "M=$!\n" VIRELO_WAITWIN_FUNCTION "waitwin '^xmessage$' 10 > /dev/null\n"
         "i=0; while [ \"$(active)\" = yes ]; do i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.05; done\n"
         "echo \"COVERED $(active)\" >> $R\n" +
         app + " 2>> '" + errSecond.string() +
