@@ -37,8 +37,9 @@ bool isInside(const std::string& path, const std::string& folder)
 
 } // namespace
 
-FolderWatch::FolderWatch(std::filesystem::path rootFolder, Queue& deliveryQueue, Handler eventHandler)
-    : root(std::move(rootFolder)), queue(deliveryQueue), handler(std::move(eventHandler))
+FolderWatch::FolderWatch(std::filesystem::path rootFolder, Queue& deliveryQueue, Handler eventHandler,
+                         MissingRoot whenMissing)
+    : root(std::move(rootFolder)), queue(deliveryQueue), handler(std::move(eventHandler)), missingRoot(whenMissing)
 {
 }
 
@@ -54,21 +55,23 @@ bool FolderWatch::start()
         return false;
     inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    rootWatch = inotifyFd >= 0 ? inotify_add_watch(inotifyFd, root.c_str(), folderMask) : -1;
-    if (inotifyFd < 0 || stopFd < 0 || rootWatch < 0) {
+    folders.clear();
+    rootWatch = ancestorWatch = -1;
+    // The root and the folders below it are watched before the thread starts, so that nothing made after
+    // start() is missed.
+    if (inotifyFd >= 0 && stopFd >= 0 && !watchRoot(nullptr) && missingRoot == MissingRoot::Await)
+        awaitRoot(nullptr);
+    if (inotifyFd < 0 || stopFd < 0 || (rootWatch < 0 && ancestorWatch < 0)) {
         if (inotifyFd >= 0)
             ::close(inotifyFd);
         if (stopFd >= 0)
             ::close(stopFd);
-        inotifyFd = stopFd = rootWatch = -1;
+        inotifyFd = stopFd = rootWatch = ancestorWatch = -1;
+        folders.clear();
         return false;
     }
-    folders.clear();
-    folders[rootWatch] = "";
     gate = std::make_shared<CallGate>();
     running = true;
-    // Folders below the root, watched before the thread starts so that nothing made after start() is missed.
-    addTree("", nullptr);
     thread = std::thread([this] { run(); });
     return true;
 }
@@ -95,7 +98,7 @@ void FolderWatch::stop()
     std::lock_guard<std::mutex> lock(mutex);
     ::close(inotifyFd);
     ::close(stopFd);
-    inotifyFd = stopFd = rootWatch = -1;
+    inotifyFd = stopFd = rootWatch = ancestorWatch = -1;
     folders.clear();
 }
 
@@ -155,18 +158,44 @@ void FolderWatch::readEvents(std::vector<Event>& out)
             offset += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
             if ((ev->mask & IN_Q_OVERFLOW) != 0) {
                 out.push_back({Change::Overflow, "", true});
-                addTree("", nullptr); // pick up folders whose creation was lost
+                if (rootWatch >= 0)
+                    addTree("", nullptr); // pick up folders whose creation was lost
+                else if (missingRoot == MissingRoot::Await)
+                    awaitRoot(&out); // the root may have appeared meanwhile
                 continue;
             }
-            if ((ev->mask & IN_IGNORED) != 0) {
+            if (ancestorWatch >= 0 && ev->wd == ancestorWatch) {
+                // Waiting for the root: look again when the next folder on the way appears, or when the folder
+                // watched for it goes (then a folder further up is watched).
+                const bool next =
+                    (ev->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && ev->len > 0 && ancestorNext == ev->name;
+                const bool gone = (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+                if ((ev->mask & IN_IGNORED) != 0)
+                    ancestorWatch = -1; // already dropped by the kernel
+                if (next || gone)
+                    awaitRoot(&out);
+                continue;
+            }
+            const bool awaited = missingRoot == MissingRoot::Await;
+            if ((ev->mask & IN_IGNORED) != 0 && !(awaited && ev->wd == rootWatch)) {
                 folders.erase(ev->wd);
                 continue;
             }
             const auto folder = folders.find(ev->wd);
             if (folder == folders.end())
                 continue;
-            if (ev->wd == rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+            // (A root whose watch ends otherwise, as when its file system is unmounted, counts as gone too.)
+            if (ev->wd == rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
                 out.push_back({Change::RootGone, "", true});
+                if (awaited) {
+                    // The old tree's watches would report from wherever it went: drop them and wait for a new
+                    // root (which may be there already). Folders moved out of the old tree went with it.
+                    for (const auto& moved : movedFolders)
+                        out.push_back({Change::Deleted, moved.path, true});
+                    movedFolders.clear();
+                    dropAllWatches();
+                    awaitRoot(&out);
+                }
                 continue;
             }
             if ((ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0)
@@ -213,6 +242,73 @@ void FolderWatch::readEvents(std::vector<Event>& out)
         out.push_back({Change::Deleted, moved.path, true});
         removeTree(moved.path);
     }
+}
+
+// Watches the root and every folder under it; when `created` is given (the root appeared while the watch ran),
+// reports the root and what it holds as created. Called with the mutex held.
+bool FolderWatch::watchRoot(std::vector<Event>* created)
+{
+    // The root itself may be a link to a folder elsewhere (a Music folder on another disk); links below it are
+    // not followed.
+    const int wd = inotify_add_watch(inotifyFd, root.c_str(), folderMask & ~IN_DONT_FOLLOW);
+    if (wd < 0)
+        return false;
+    if (ancestorWatch >= 0 && ancestorWatch != wd)
+        inotify_rm_watch(inotifyFd, ancestorWatch);
+    ancestorWatch = -1;
+    rootWatch = wd;
+    folders[wd] = "";
+    if (created != nullptr)
+        created->push_back({Change::RootCreated, "", true});
+    addTree("", created);
+    return true;
+}
+
+// The root is missing: watches it if it has appeared meanwhile, else the nearest existing folder above it for
+// the next folder on the way to appear. Called with the mutex held.
+void FolderWatch::awaitRoot(std::vector<Event>* created)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path wanted = fs::absolute(root, ec).lexically_normal();
+    if (ec)
+        wanted = root;
+    if (!wanted.has_filename())
+        wanted = wanted.parent_path(); // a trailing '/'
+    constexpr uint32_t ancestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    // A folder on the way may be made between a failed look and the watch above it: look again then (a few
+    // times; a folder on the way that exists but cannot be watched stops the descent).
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (watchRoot(created))
+            return;
+        fs::path next = wanted;
+        fs::path folder = wanted.parent_path();
+        int wd = -1;
+        for (;;) {
+            wd = inotify_add_watch(inotifyFd, folder.c_str(), ancestorMask);
+            if (wd >= 0 || folder == folder.parent_path() || folder.empty())
+                break;
+            next = folder;
+            folder = folder.parent_path();
+        }
+        if (ancestorWatch >= 0 && ancestorWatch != wd)
+            inotify_rm_watch(inotifyFd, ancestorWatch);
+        ancestorWatch = wd;
+        ancestorNext = next.filename().string();
+        if (wd < 0)
+            return;
+        struct stat st = {};
+        if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+    }
+}
+
+void FolderWatch::dropAllWatches()
+{
+    for (const auto& entry : folders)
+        inotify_rm_watch(inotifyFd, entry.first);
+    folders.clear();
+    rootWatch = -1;
 }
 
 // Watches a folder below the root (or the root's sub-folders for "") and every folder under it. Items found in a

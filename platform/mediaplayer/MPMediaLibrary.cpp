@@ -64,11 +64,14 @@ bool MPMediaLibrary::startWatching(double settleSeconds)
     if (eventQueue == nullptr)
         eventQueue = dispatch::createSerialQueue("MPMediaLibrary.events", &dispatch::globalQueue());
     std::weak_ptr<MPMediaLibrary> weak = weak_from_this();
-    watch = std::make_unique<dispatch::FolderWatch>(folder, *eventQueue,
-                                                    [weak](const std::vector<dispatch::FolderWatch::Event>&) {
-                                                        if (auto library = weak.lock())
-                                                            library->folderChanged();
-                                                    });
+    watch = std::make_unique<dispatch::FolderWatch>(
+        folder, *eventQueue,
+        [weak](const std::vector<dispatch::FolderWatch::Event>&) {
+            if (auto library = weak.lock())
+                library->folderChanged();
+        },
+        // A Music folder made after the start, or removed and made again, is listed as it appears.
+        dispatch::FolderWatch::MissingRoot::Await);
     return watch->start();
 }
 

@@ -64,7 +64,9 @@ public:
     std::chrono::system_clock::time_point lastModifiedDate() const;
 
     /// Watches the Music folder and its sub-folders: `settleSeconds` after the last change of a burst the
-    /// library synchronises on a global queue. False when the folder cannot be watched.
+    /// library synchronises on a global queue. The folder itself is followed too: made after the start (its
+    /// parents too), or removed and made again, it is synchronised like any other change; removed, its songs
+    /// leave the library. False when neither the folder nor any folder above it can be watched.
     bool startWatching(double settleSeconds = 2.0);
     /// Stops watching; a synchronisation already scheduled still runs.
     void stopWatching();

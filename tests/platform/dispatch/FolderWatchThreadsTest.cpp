@@ -168,4 +168,52 @@ TEST(FolderWatchThreads, RootGoneIsReported)
     EXPECT_TRUE(rec.waitFor(C::RootGone, ""));
 }
 
+// A watch that awaits its folder, missing at the start with the folder above it: each time the folder appears
+// (made, removed with its parent and made again) it is reported with what it holds and watched; moved away, its
+// old tree reports nothing more.
+TEST(FolderWatchThreads, AnAwaitedFolderIsWatchedEachTimeItAppears)
+{
+    testsupport::TempDir dir;
+    Recorder rec;
+    FolderWatch watch(
+        dir.file("Home/Music"), dispatch::globalQueue(), [&](const auto& batch) { rec.add(batch); },
+        FolderWatch::MissingRoot::Await);
+    ASSERT_TRUE(watch.start());
+    EXPECT_EQ(watch.watchedFolderCount(), 0u);
+
+    fs::create_directories(dir.file("Home/Music/Album"));
+    writeText(dir.file("Home/Music/Album/01.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::RootCreated, ""));
+    EXPECT_TRUE(rec.waitFor(C::Created, "Album/01.wav"));
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return watch.watchedFolderCount() == 2; }, 5.0));
+    writeText(dir.file("Home/Music/Album/02.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "Album/02.wav"));
+
+    rec.clear();
+    fs::remove_all(dir.file("Home"));
+    EXPECT_TRUE(rec.waitFor(C::RootGone, ""));
+    EXPECT_EQ(watch.watchedFolderCount(), 0u);
+    fs::create_directories(dir.file("Home/Music"));
+    writeText(dir.file("Home/Music/again.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::RootCreated, ""));
+    EXPECT_TRUE(rec.waitFor(C::Created, "again.wav"));
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return watch.watchedFolderCount() == 1; }, 5.0));
+    writeText(dir.file("Home/Music/later.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "later.wav"));
+
+    // Moved away: once that is reported, a file written into the old tree is not, while one written into the
+    // folder made in its place is (events arrive in order, so the first would have come before the second).
+    rec.clear();
+    fs::rename(dir.file("Home/Music"), dir.file("Home/Old"));
+    EXPECT_TRUE(rec.waitFor(C::RootGone, ""));
+    writeText(dir.file("Home/Old/moved.wav"), "x");
+    fs::create_directory(dir.file("Home/Music"));
+    EXPECT_TRUE(rec.waitFor(C::RootCreated, ""));
+    writeText(dir.file("Home/Music/new.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "new.wav"));
+    EXPECT_FALSE(rec.has(C::Created, "moved.wav"));
+    EXPECT_FALSE(rec.has(C::ClosedAfterWrite, "moved.wav"));
+    watch.stop();
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The media library follows its folder: a file copied in reaches the queries after the settle delay and the
 // change notification is posted on the main queue while notifications are generated; a change seen while a
 // synchronisation runs is read by one more after it; a few hundred files copied at once into new folders all
-// arrive; the default library is made over the XDG Music folder with its index in the caches folder.
+// arrive; a Music folder made after the start is listed; the default library is made over the XDG Music folder
+// with its index in the caches folder.
 #include "platform/mediaplayer/MPMediaItem.h"
 #include "platform/mediaplayer/MPMediaLibrary.h"
 #include "platform/mediaplayer/MPMediaQuery.h"
@@ -186,6 +187,48 @@ TEST(MediaLibraryWatchThreads, AFastCopyOfManyFilesInNewFoldersIsListedWhole)
     EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return posts.last() == all; }, 120.0))
         << "listed " << songCount() << " of " << all;
     EXPECT_EQ(songCount(), all);
+
+    library->endGeneratingLibraryChangeNotifications();
+    library->stopWatching();
+    MPMediaLibrary::setDefaultMediaLibrary(nullptr);
+}
+
+// The Music folder, and the folder above it, are missing when the library starts watching: the folder made
+// with a song is listed and announced; removed, its song leaves the library; made again with another song, that
+// one is listed.
+TEST(MediaLibraryWatchThreads, AMusicFolderMadeAfterTheStartIsListed)
+{
+    TempDir home, cache, scratch;
+    ASSERT_TRUE(makeToneWav(scratch.file("first.wav"), 44100, 16, 2, 0.1));
+    ASSERT_TRUE(makeToneWav(scratch.file("second.wav"), 8000, 16, 1, 0.1));
+    const std::filesystem::path musicFolder = home.file("Media/Music");
+    auto library = std::make_shared<MPMediaLibrary>(musicFolder, cache.file("index.sqlite"));
+    MPMediaLibrary::setDefaultMediaLibrary(library);
+    library->synchronize();
+    EXPECT_EQ(songCount(), 0u);
+    PostRecorder posts;
+    library->beginGeneratingLibraryChangeNotifications();
+    ASSERT_TRUE(library->startWatching(0.2));
+    const auto onlySong = [&] {
+        const auto contents = library->contents();
+        return contents->items.size() == 1 ? contents->items.front().relativePath : std::string();
+    };
+
+    std::filesystem::create_directories(musicFolder / "Album");
+    std::filesystem::copy_file(scratch.file("first.wav"), musicFolder / "Album" / "first.wav");
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return posts.last() == 1; }, 20.0));
+    EXPECT_EQ(onlySong(), "Album/first.wav");
+
+    const size_t postsBefore = posts.seen().size();
+    std::filesystem::remove_all(home.file("Media"));
+    EXPECT_TRUE(
+        dispatch::runMainQueueUntil([&] { return posts.seen().size() > postsBefore && posts.last() == 0; }, 20.0));
+    EXPECT_EQ(songCount(), 0u);
+
+    std::filesystem::create_directories(musicFolder);
+    std::filesystem::copy_file(scratch.file("second.wav"), musicFolder / "second.wav");
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return posts.last() == 1; }, 20.0));
+    EXPECT_EQ(onlySong(), "second.wav");
 
     library->endGeneratingLibraryChangeNotifications();
     library->stopWatching();
