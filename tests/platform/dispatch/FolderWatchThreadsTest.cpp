@@ -148,6 +148,20 @@ TEST(FolderWatchThreads, LinkedFoldersAreNotEnteredAndStopEndsDelivery)
     EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "again.flac"));
 }
 
+// The watched folder itself may be a link to a folder elsewhere (a Music folder on another disk).
+TEST(FolderWatchThreads, ALinkedRootIsWatchedThroughTheLink)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), dir.file("Music"));
+    Recorder rec;
+    FolderWatch watch(dir.file("Music"), dispatch::globalQueue(), [&](const auto& batch) { rec.add(batch); });
+    ASSERT_TRUE(watch.start());
+    writeText(elsewhere.file("song.flac"), "x");
+    EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "song.flac"));
+    watch.stop();
+}
+
 TEST(FolderWatchThreads, MissingFolderCannotBeWatched)
 {
     testsupport::TempDir dir;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -111,15 +112,22 @@ TEST(MediaLibraryWatchThreads, AChangeSeenDuringASynchronisationIsReadByOneMoreA
 
     // The first synchronisation has listed one.wav and two.wav when three.wav lands and the watch (here: the
     // test) asks for a synchronisation, three times over, before that one has written anything.
+    // The recorder counts the songs when the main thread reads a notice, so the second synchronisation waits
+    // (listed, not yet written) until the first one's notice has been read; else, on a loaded machine, both
+    // could be read after the second one's contents are in place.
+    PostRecorder posts;
     std::atomic<int> synchronisations{0};
     library->setListedHookForTesting([&] {
-        if (synchronisations++ != 0)
+        if (synchronisations++ != 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (posts.seen().empty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return;
+        }
         std::filesystem::copy_file(scratch.file("tone.wav"), music.file("three.wav"));
         for (int i = 0; i < 3; ++i)
             library->requestSynchronization();
     });
-    PostRecorder posts;
     const auto before = library->lastModifiedDate();
     library->beginGeneratingLibraryChangeNotifications();
     library->requestSynchronization();
