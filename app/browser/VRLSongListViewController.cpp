@@ -92,21 +92,16 @@ std::shared_ptr<UIImage> drawImage(CGSize size, const std::function<void(CGConte
     return image;
 }
 
-/// True for a path inside the folder (after resolving both); used to tidy the picker's own inbox copies.
-bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+/// Removes the document picker's copy of an imported document on the global queue, once the library has taken or
+/// refused it; `counter` counts the block until it ends. The picker removes only its own copies in its inbox: a file
+/// given by any other path stays.
+void removePickerCopyLater(const std::filesystem::path& url, const std::shared_ptr<std::atomic<int>>& counter)
 {
-    std::error_code ec;
-    const auto p = std::filesystem::weakly_canonical(path, ec);
-    if (ec)
-        return false;
-    const auto f = std::filesystem::weakly_canonical(folder, ec);
-    if (ec || f.empty())
-        return false;
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi)
-        if (pi == p.end() || *pi != *fi)
-            return false;
-    return pi != p.end();
+    ++*counter;
+    dispatch::globalQueue().async([url, counter] {
+        UIDocumentPickerViewController::removeImportCopy(url);
+        --*counter;
+    });
 }
 
 } // namespace
@@ -821,14 +816,18 @@ void VRLSongListViewController::documentPicker(UIDocumentPickerViewController*, 
 
 VRLSongListViewController::ImportOutcome VRLSongListViewController::importDocument(const std::filesystem::path& url)
 {
+    // Whatever comes of it, the picker's copy goes once the file has been looked at (and copied).
     if (url.empty())
         return ImportOutcome::ignored;
     std::error_code ec;
     const auto status = std::filesystem::status(url, ec);
-    if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        removePickerCopyLater(url, imports);
         return ImportOutcome::ignored;
+    }
     if (!VRLDocumentsFileMonitor::supportsFile(url.string())) {
         presentUnsupportedFileAlert(url);
+        removePickerCopyLater(url, imports);
         return ImportOutcome::unsupported;
     }
     // The file is copied, never moved, under a cleaned free name; DocumentsFileCopier refuses anything but a
@@ -837,10 +836,9 @@ VRLSongListViewController::ImportOutcome VRLSongListViewController::importDocume
     // file of another type. The reader reads the file's header, away from the main thread.
     const std::string source = url.string();
     const std::string documents = VRLApplicationPaths::documentsDirectory();
-    const std::string inbox = UIDocumentPickerViewController::inboxFolder().string();
     ++*imports;
     std::weak_ptr<bool> guard = alive;
-    dispatch::globalQueue().async([this, guard, url, source, documents, inbox, counter = imports] {
+    dispatch::globalQueue().async([this, guard, url, source, documents, counter = imports] {
         struct stat info = {};
         if (::stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             !VRLDocumentsFileMonitor::readsFile(source)) {
@@ -848,15 +846,11 @@ VRLSongListViewController::ImportOutcome VRLSongListViewController::importDocume
                 if (guard.lock())
                     presentUnsupportedFileAlert(url);
             });
-            --*counter;
-            return;
+        } else {
+            DocumentsFileCopier::copyFile(source, documents);
         }
-        const auto outcome = DocumentsFileCopier::copyFile(source, documents);
-        // The picker's own copy in the inbox is no longer needed once it is in Documents.
-        if (outcome.result == DocumentsFileCopier::Result::copied && !inbox.empty() && isInside(source, inbox)) {
-            std::error_code removeError;
-            std::filesystem::remove(source, removeError);
-        }
+        // Taken, refused or failed: the picker's copy is not needed any more.
+        UIDocumentPickerViewController::removeImportCopy(url);
         --*counter;
     });
     return ImportOutcome::scheduled;

@@ -27,6 +27,7 @@
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -288,6 +289,13 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     dispatch::globalQueue().async([counter = copies] {
         HighResolutionSongLibrary::sharedInstance().setupLibrary();
         (void)VRLDocumentsFileMonitor::sharedInstance().retrieve();
+        --*counter;
+    });
+    // Import copies a killed run left in the document picker's inbox would stay in the cache for good. This is the
+    // one running player (it holds the instance lock), so no other process is making copies there.
+    ++copiesInFlight;
+    dispatch::globalQueue().async([counter = copies] {
+        UIDocumentPickerViewController::removeInboxLeftovers();
         --*counter;
     });
     // 15.

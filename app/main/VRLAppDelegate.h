@@ -60,7 +60,8 @@ public:
 
     /// The names of the launch steps in the order they ran (for tests and the start-up benchmark).
     const std::vector<std::string>& launchSteps() const { return steps; }
-    /// Blocks sent to the global queue (the library set-up, copies of handed-over files) not yet finished.
+    /// Blocks sent to the global queue (the library set-up, the clean-up of the picker's inbox, copies of handed-over
+    /// files) not yet finished.
     int pendingBackgroundWork() const { return copiesInFlight.load(); }
 
     /// The "application_version" text: the bundle's short version and, in parentheses, its build version.

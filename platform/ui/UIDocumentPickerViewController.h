@@ -4,7 +4,9 @@
 // lets any file be chosen), closes itself when the
 // chooser is answered and then tells its delegate the picked documents, or that it was cancelled. In import mode the
 // delegate receives copies in the application's inbox folder, not the chosen originals, so whatever it does with them
-// (moving them into its library) leaves the user's files in place and unchanged.
+// (moving them into its library) leaves the user's files in place and unchanged. Each copy sits alone in a numbered
+// folder of the inbox; whoever takes or refuses it removes it (removeImportCopy), and copies nobody is told of are
+// removed by the picker itself.
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/UIViewController.h"
 
@@ -34,8 +36,9 @@ public:
         for (const auto& url : urls)
             documentPicker(controller, url);
     }
-    /// One picked document.
-    virtual void documentPicker(UIDocumentPickerViewController*, const std::filesystem::path& /*url*/) {}
+    /// One picked document. A delegate that does not take it leaves nothing behind: by default an import copy is
+    /// removed.
+    virtual void documentPicker(UIDocumentPickerViewController* controller, const std::filesystem::path& url);
     virtual void documentPickerWasCancelled(UIDocumentPickerViewController*) {}
 };
 
@@ -68,6 +71,16 @@ public:
 
     /// The folder import copies are made in.
     static std::filesystem::path inboxFolder();
+
+    /// Removes an import copy (`inboxFolder()/NUMBER/NAME`) and its numbered folder once the copy has been taken or
+    /// refused. Any other path is left alone: a file outside the inbox, and anything reached through a symbolic
+    /// link (a link itself is removed, never what it points to). True when nothing of the copy is left.
+    static bool removeImportCopy(const std::filesystem::path& copy);
+
+    /// Empties the inbox of what earlier runs left there (a run killed between a copy and its import), except the
+    /// copies this process made and has not removed yet. Symbolic links are removed, never followed. Call it while
+    /// no other process of the application can be making copies (the single running instance holds its lock).
+    static void removeInboxLeftovers();
 
     void loadView() override;
     void viewDidAppear(bool animated) override;

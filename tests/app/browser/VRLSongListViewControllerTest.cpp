@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace
@@ -703,9 +704,20 @@ struct ImportCase {
     const char* fileName;
     Source source;
     VRLSongListViewController::ImportOutcome outcome;
-    const char* stored; ///< the name in Documents afterwards; "" for nothing new
-    bool alert;         ///< the unsupported-format alert names the file
+    const char* stored;   ///< the name in Documents afterwards; "" for nothing new
+    bool alert;           ///< the unsupported-format alert names the file
+    bool inInbox = false; ///< picked as the picker hands it: alone in a numbered folder of its inbox
 };
+
+/// The names in the document picker's inbox (none when it is not there).
+std::set<std::string> inboxEntries()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(UIDocumentPickerViewController::inboxFolder(), ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 class SongListImport : public SongListScreen, public ::testing::WithParamInterface<ImportCase>
 {
@@ -720,7 +732,10 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     // A name clash: song.flac and song - 1.flac are there already.
     std::ofstream(documents / "song.flac") << "old";
     std::ofstream(documents / "song - 1.flac") << "older";
-    const fs::path picked = outside.path() / c.fileName;
+    const fs::path slot = UIDocumentPickerViewController::inboxFolder() / "17-0";
+    if (c.inInbox)
+        fs::create_directories(slot);
+    const fs::path picked = (c.inInbox ? slot : outside.path()) / c.fileName;
     // A song the readers open, or a file of other bytes.
     const std::string content = c.source == Source::song
                                     ? testsupport::songFileText(picked.extension().string().substr(1), "picked")
@@ -751,9 +766,14 @@ TEST_P(SongListImport, PickedDocumentIsCopiedUnderAFreeNameOrRefused)
     }
     EXPECT_EQ(after, before); // nothing else changed: no temporary file left, nothing replaced
     EXPECT_EQ(readText(documents / "song.flac"), "old");
-    // The user's file stays where it was, unchanged.
-    if (c.source == Source::file || c.source == Source::song) {
+    if (c.inInbox) {
+        // The picker's copy and its numbered folder are gone, whatever came of the import.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(slot)));
+    } else if (c.source == Source::file || c.source == Source::song) {
+        // The user's file stays where it was, unchanged.
         EXPECT_EQ(readText(picked), content);
+    } else if (c.source != Source::missing) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(picked)));
     }
     auto* alert = dynamic_cast<UIAlertController*>(presented());
     if (c.alert) {
@@ -787,7 +807,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"FolderIsIgnored", "album.flac", Source::folder,
                                  VRLSongListViewController::ImportOutcome::ignored, "", false},
                       ImportCase{"MissingFileIsIgnored", "gone.flac", Source::missing,
-                                 VRLSongListViewController::ImportOutcome::ignored, "", false}),
+                                 VRLSongListViewController::ImportOutcome::ignored, "", false},
+                      ImportCase{"InboxFifoCopyFails", "pipe.flac", Source::fifo,
+                                 VRLSongListViewController::ImportOutcome::scheduled, "", false, true},
+                      ImportCase{"InboxFolderIsIgnored", "album.flac", Source::folder,
+                                 VRLSongListViewController::ImportOutcome::ignored, "", false, true},
+                      ImportCase{"InboxCopyGoneIsIgnored", "gone.flac", Source::missing,
+                                 VRLSongListViewController::ImportOutcome::ignored, "", false, true}),
     testsupport::byName);
 
 // The dialog's first filter lists exactly the files the library reads (BWF and AAC among them: a second start of the
@@ -828,15 +854,23 @@ TEST_F(SongListScreen, ImportFilterListsEveryExtensionTheLibraryReads)
         EXPECT_FALSE(panel.filterAccepts(juce::File((folder.path() / other).string()))) << other;
 }
 
-TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocuments)
+TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndOnlyTheTakenSongLandsWithTheInboxEmptied)
 {
     VRLSongListViewController& screen = show();
     testsupport::TempDir outside;
+    // A song the library takes, a file of another type and one that only bears an audio file's name.
     const fs::path picked = outside.path() / "picked.flac";
+    const fs::path notes = outside.path() / "notes.txt";
+    const fs::path broken = outside.path() / "broken.flac";
     const std::string song = testsupport::songFileText("flac", "picked");
     std::ofstream(picked, std::ios::binary) << song;
-    platform::ui::DocumentChooser::setFactory(
-        [picked] { return std::make_unique<PickingChooser>(std::vector<fs::path>{picked}); });
+    std::ofstream(notes) << "some notes";
+    std::ofstream(broken) << "not a FLAC stream at all";
+    const auto documentsBefore = browsertest::filesBelow(sandbox->documents());
+    const auto inboxBefore = inboxEntries();
+    platform::ui::DocumentChooser::setFactory([&] {
+        return std::make_unique<PickingChooser>(std::vector<fs::path>{notes, picked, broken});
+    });
     markEvents();
     screen.importButton()->performAction();
     EXPECT_EQ(lastEvent(), "SongList Cloud");
@@ -845,6 +879,7 @@ TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocumen
     EXPECT_EQ(picker->delegate(), &screen);
     EXPECT_EQ(picker->documentPickerMode(), UIDocumentPickerModeImport);
     EXPECT_EQ(picker->documentTypes(), VRLSongListViewController::importDocumentTypes());
+    // The three reach the screen in one call: once the song is stored and nothing is pending, all are done.
     const fs::path stored = sandbox->documents() / "picked.flac";
     EXPECT_TRUE(pumpUntil([&] {
         AnimationClock::shared().advance(0.5);
@@ -852,7 +887,14 @@ TEST_F(SongListScreen, ImportButtonPicksThroughThePickerAndTheCopyLandsInDocumen
     }));
     platform::ui::DocumentChooser::setFactory({});
     EXPECT_EQ(readText(stored), song);
+    auto documentsAfter = browsertest::filesBelow(sandbox->documents());
+    documentsAfter.erase("picked.flac");
+    EXPECT_EQ(documentsAfter, documentsBefore); // the refused two are not there
+    EXPECT_EQ(inboxEntries(), inboxBefore) << "the picker's copies and their numbered folders are removed";
+    // The chosen files themselves are untouched.
     EXPECT_EQ(readText(picked), song);
+    EXPECT_EQ(readText(notes), "some notes");
+    EXPECT_EQ(readText(broken), "not a FLAC stream at all");
     std::error_code ec;
     fs::remove(stored, ec);
 }

@@ -16,6 +16,7 @@
 #include "platform/foundation/PropertyValue.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +485,31 @@ TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)
         EXPECT_TRUE(fs::exists(marker)); // this run's own marker
     }
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(AppDelegateTest, LaunchEmptiesThePickersInboxOfWhatAKilledRunLeftAndNothingElse)
+{
+    // A killed run's import copies in their numbered folders, and links from the inbox to the user's files.
+    const fs::path inbox = UIDocumentPickerViewController::inboxFolder();
+    testsupport::TempDir outside;
+    fs::create_directories(outside.path() / "Album");
+    std::ofstream(outside.path() / "Album" / "song.flac") << "the user's song";
+    std::ofstream(outside.path() / "chosen.flac") << "the user's file";
+    for (const char* folder : {"100-0", "100-1", "100-2/Sub", "100-4"})
+        fs::create_directories(inbox / folder);
+    std::ofstream(inbox / "100-0" / "broken.flac") << "text, not FLAC";
+    std::ofstream(inbox / "100-2" / "Sub" / "deep.wav") << "deep";
+    fs::create_directory_symlink(outside.path() / "Album", inbox / "100-3");
+    fs::create_symlink(outside.path() / "chosen.flac", inbox / "100-4" / "chosen.flac");
+    {
+        launchtest::LaunchedApp app(sandbox);
+        ASSERT_TRUE(app.launch());
+        ASSERT_TRUE(app.waitForBackgroundWork());
+        EXPECT_TRUE(fs::is_directory(inbox));
+        EXPECT_TRUE(fs::is_empty(inbox)) << "no numbered folder is left";
+    }
+    EXPECT_EQ(readFileText(outside.path() / "Album" / "song.flac"), "the user's song");
+    EXPECT_EQ(readFileText(outside.path() / "chosen.flac"), "the user's file");
 }
 
 TEST_F(AppDelegateTest, WatchRequestsReachTheWatchBridge)

@@ -1,7 +1,8 @@
 // The document picker driven through a replaced file chooser: what the chooser is asked for by the import list
 // of the library screens and by other type lists (the named types' extensions first, any file as a second choice), the
 // delegate's calls for picked and cancelled choices, import copies that leave the chosen files in place (names kept,
-// symbolic links followed), and choices that are not plain files handed on.
+// symbolic links followed), and choices that are not plain files handed on; import copies removed when taken or
+// ignored, leftovers of an earlier run removed, and nothing outside the inbox ever removed.
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/DocumentTypes.h"
@@ -16,6 +17,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +72,13 @@ std::string readAll(const fs::path& p)
 void writeText(const fs::path& p, const std::string& text)
 {
     ASSERT_TRUE(testsupport::writeFile(p, text.data(), text.size()));
+}
+
+/// Writes a file, making its folders first.
+void writeNested(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    writeText(p, text);
 }
 
 class DocumentPicker : public ::testing::Test
@@ -252,6 +261,161 @@ TEST_F(DocumentPicker, ManyDocumentsCallReceivesAllAtOnce)
     ASSERT_EQ(many.batches.size(), 1u);
     EXPECT_EQ(many.batches[0].size(), 2u);
 }
+
+std::set<std::string> entriesOf(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(DocumentPicker, TakenCopyGoesWithItsNumberedFolderAndTheChosenFileStays)
+{
+    const fs::path chosen = elsewhere.file("song.flac");
+    writeText(chosen, "flac bytes");
+    present(importList());
+    answer({chosen});
+    ASSERT_EQ(recorder.urls.size(), 1u);
+    const fs::path copy = recorder.urls[0];
+    ASSERT_TRUE(fs::is_regular_file(copy));
+
+    EXPECT_TRUE(UIDocumentPickerViewController::removeImportCopy(copy));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy.parent_path())));
+    EXPECT_TRUE(entriesOf(UIDocumentPickerViewController::inboxFolder()).empty());
+    // A path outside the inbox (the chosen file itself) is never removed.
+    EXPECT_FALSE(UIDocumentPickerViewController::removeImportCopy(chosen));
+    EXPECT_EQ(readAll(chosen), "flac bytes");
+}
+
+// What may be removed is judged on the real folders: links out of the inbox, and paths that climb out of it, reach
+// nothing outside.
+struct OutsideCase {
+    const char* name;
+    /// Builds the inbox's entries against `outside` (which holds Folder/song.flac and loose.flac; beside.flac lies
+    /// beside the inbox) and gives the path handed to removeImportCopy.
+    fs::path (*arrange)(const fs::path& inbox, const fs::path& outside);
+    bool removed; ///< removeImportCopy says the copy is gone (a link itself)
+};
+
+class DocumentPickerOutside : public DocumentPicker, public ::testing::WithParamInterface<OutsideCase>
+{
+};
+
+TEST_P(DocumentPickerOutside, NothingOutsideTheInboxIsRemoved)
+{
+    const fs::path inbox = UIDocumentPickerViewController::inboxFolder();
+    const fs::path outside = elsewhere.path();
+    writeNested(outside / "Folder" / "song.flac", "folder song");
+    writeText(outside / "loose.flac", "loose song");
+    writeNested(inbox.parent_path() / "beside.flac", "beside");
+    const fs::path path = GetParam().arrange(inbox, outside);
+
+    EXPECT_EQ(UIDocumentPickerViewController::removeImportCopy(path), GetParam().removed);
+    EXPECT_EQ(readAll(outside / "Folder" / "song.flac"), "folder song");
+    EXPECT_EQ(readAll(outside / "loose.flac"), "loose song");
+    EXPECT_EQ(readAll(inbox.parent_path() / "beside.flac"), "beside");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DocumentPickerOutside,
+                         ::testing::Values(OutsideCase{"NumberedFolderLinkedOut",
+                                                       [](const fs::path& inbox, const fs::path& outside) {
+                                                           fs::create_directories(inbox);
+                                                           fs::create_directory_symlink(outside / "Folder",
+                                                                                        inbox / "1-0");
+                                                           return inbox / "1-0" / "song.flac";
+                                                       },
+                                                       false},
+                                           OutsideCase{"CopyIsALinkOut",
+                                                       [](const fs::path& inbox, const fs::path& outside) {
+                                                           fs::create_directories(inbox / "1-0");
+                                                           fs::create_symlink(outside / "loose.flac",
+                                                                              inbox / "1-0" / "loose.flac");
+                                                           return inbox / "1-0" / "loose.flac";
+                                                       },
+                                                       true},
+                                           OutsideCase{"PathClimbsOut",
+                                                       [](const fs::path& inbox, const fs::path&) {
+                                                           fs::create_directories(inbox / "1-0");
+                                                           return inbox / "1-0" / ".." / ".." / "beside.flac";
+                                                       },
+                                                       false},
+                                           OutsideCase{"InboxIsALinkOut",
+                                                       [](const fs::path& inbox, const fs::path& outside) {
+                                                           fs::create_directories(inbox.parent_path());
+                                                           fs::create_directory_symlink(outside, inbox);
+                                                           return inbox / "Folder" / "song.flac";
+                                                       },
+                                                       false},
+                                           OutsideCase{"FileBesideTheInbox",
+                                                       [](const fs::path& inbox, const fs::path& outside) {
+                                                           fs::create_directories(inbox);
+                                                           return outside / "Folder" / "song.flac";
+                                                       },
+                                                       false}),
+                         testsupport::byName);
+
+TEST_F(DocumentPicker, LeftoversOfAnEarlierRunGoButThisRunsCopiesStay)
+{
+    // This run's copy, not yet taken.
+    writeText(elsewhere.file("now.wav"), "wave bytes");
+    present(importList());
+    answer({elsewhere.file("now.wav")});
+    ASSERT_EQ(recorder.urls.size(), 1u);
+    const fs::path live = recorder.urls[0];
+    // What a killed run left: numbered folders with copies, an empty one, a nested one, links out of the inbox.
+    const fs::path inbox = UIDocumentPickerViewController::inboxFolder();
+    writeNested(inbox / "5-0" / "broken.flac", "text, not FLAC");
+    fs::create_directories(inbox / "5-1");
+    writeNested(inbox / "5-2" / "Sub" / "Deeper" / "deep.wav", "deep");
+    writeNested(elsewhere.file("Target") / "kept.flac", "kept");
+    fs::create_directory_symlink(elsewhere.file("Target"), inbox / "5-3");
+    fs::create_directories(inbox / "5-4");
+    fs::create_symlink(elsewhere.file("Target") / "kept.flac", inbox / "5-4" / "kept.flac");
+    writeText(inbox / "stray.txt", "stray");
+
+    UIDocumentPickerViewController::removeInboxLeftovers();
+    EXPECT_EQ(entriesOf(inbox), std::set<std::string>{live.parent_path().filename().string()});
+    EXPECT_EQ(readAll(live), "wave bytes");
+    EXPECT_EQ(readAll(elsewhere.file("Target") / "kept.flac"), "kept");
+    EXPECT_EQ(readAll(elsewhere.file("now.wav")), "wave bytes");
+}
+
+// A copy nobody takes does not stay: the delegate ignores it (the default call), or there is no delegate to tell.
+class DocumentPickerUntaken : public DocumentPicker, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DocumentPickerUntaken, CopyIsRemoved)
+{
+    struct Ignoring : UIDocumentPickerDelegate {
+        int calls = 0;
+        void documentPicker(UIDocumentPickerViewController* picker, const std::vector<fs::path>& urls) override
+        {
+            ++calls;
+            UIDocumentPickerDelegate::documentPicker(picker, urls);
+        }
+    } ignoring;
+    const bool withDelegate = GetParam();
+    writeText(elsewhere.file("a.mp3"), "a");
+    auto picker = present(importList());
+    picker->setDelegate(withDelegate ? &ignoring : nullptr);
+    auto done = std::move(chooser.pending);
+    done({elsewhere.file("a.mp3")});
+    const fs::path inbox = UIDocumentPickerViewController::inboxFolder();
+    // The picker has closed (its delegate, if any, told) and its copy is gone.
+    EXPECT_TRUE(dispatch::runMainQueueUntil(
+        [&] {
+            return host->presentedViewController() == nullptr && (!withDelegate || ignoring.calls == 1) &&
+                   fs::exists(inbox) && entriesOf(inbox).empty();
+        },
+        20));
+    EXPECT_EQ(readAll(elsewhere.file("a.mp3")), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Delegates, DocumentPickerUntaken, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "IgnoringDelegate" : "NoDelegate"; });
 
 TEST(DocumentChooser, FactoryMakesTheDesktopChooserUnlessReplaced)
 {
