@@ -2,7 +2,8 @@
 // window's repaint pipeline (changes marked through the layer change callback, the marked areas painted into one
 // back buffer that keeps everything else) is run without a display on a manual animation clock, through a push and
 // a pop of a table screen stepped irregularly (several frames between two paints), a scroll whose indicator goes,
-// and a moving label whose text changes, and compared after every paint with ViewSnapshot's full render.
+// a moving label whose text changes, and a row of a lettered list swiped open and deleted beside the index bar,
+// and compared after every paint with ViewSnapshot's full render.
 #include "platform/ui/RepaintAreas.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/NSIndexPath.h"
@@ -305,6 +306,9 @@ TEST_P(IncrementalPaint, ASwipeDeletedRowBesideTheIndexPaintsWhatAFreshListShows
     const CGFloat y = CGRectGetMidY(table->rectForRowAtIndexPath(doomed)) - table->contentOffset().y;
     const CGRect index = table->sectionIndexView()->convertRectToView(table->sectionIndexView()->bounds(), nullptr);
     ASSERT_TRUE(y > CGRectGetMinY(index) && y < CGRectGetMaxY(index)) << "the row lies beside the index";
+    // While the row slides open and fades, its content stands at fractional places inside a translucent group:
+    // an antialiased edge is rounded once in the group and once as the group is blended, so a part rendered on
+    // its own may land two levels from the whole there.
     double t = 0;
     window->sendTouchBegan({300, y}, t += 1);
     for (int i = 1; i <= 10; ++i) {
@@ -330,6 +334,8 @@ TEST_P(IncrementalPaint, ASwipeDeletedRowBesideTheIndexPaintsWhatAFreshListShows
     freshTable->setContentOffset(table->contentOffset());
     freshWindow->layoutIfNeeded();
     expectBackBufferShows(fullRender(*freshWindow), "a list made anew", "the deletion settled", 1);
+    // The lists go before their data source does.
+    window->setRootView(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, IncrementalPaint, testing::Values(1.0, 2.0),
