@@ -634,8 +634,6 @@ void UITableView::tile()
     }
     placeSupplementaryViews(b);
     placeTableViews();
-    if (indexBar && !indexBar->isHidden())
-        bringSubviewToFront(indexBar.get());
     tiling = false;
 }
 
@@ -741,10 +739,13 @@ void UITableView::placeSupplementaryViews(const CGRect& b)
                 ++it;
             }
         }
-    // Pinned headers stay above the rows that pass under them.
+    // Pinned headers stay above the rows that pass under them, and the index bar above every header: a header
+    // placed here (also by a deletion's slide, which lays out nothing else) would otherwise cover its letters.
     if (sticky)
         for (auto& [s, view] : headers)
             bringSubviewToFront(view.get());
+    if (indexBar && !indexBar->isHidden())
+        bringSubviewToFront(indexBar.get());
 }
 
 void UITableView::placeTableViews()

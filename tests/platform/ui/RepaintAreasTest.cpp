@@ -2,7 +2,8 @@
 // window's repaint pipeline (changes marked through the layer change callback, the marked areas painted into one
 // back buffer that keeps everything else) is run without a display on a manual animation clock, through a push and
 // a pop of a table screen stepped irregularly (several frames between two paints), a scroll whose indicator goes,
-// and a moving label whose text changes, and compared after every paint with ViewSnapshot's full render.
+// a moving label whose text changes, and a row of a lettered list swiped open and deleted beside the index bar,
+// and compared after every paint with ViewSnapshot's full render.
 #include "platform/ui/RepaintAreas.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/NSIndexPath.h"
@@ -92,20 +93,32 @@ protected:
         RepaintAreas::paint(g, *window, scale(), marked);
     }
 
+    // A view rendered whole over black, as a window's first paint shows it.
+    static juce::Image fullRender(UIView& view)
+    {
+        juce::Image full(juce::Image::ARGB, pixels(kWidth), pixels(kHeight), true);
+        {
+            juce::Graphics g(full);
+            g.fillAll(juce::Colours::black);
+            g.drawImageAt(ViewSnapshot::render(view, scale()), 0, 0);
+        }
+        return full;
+    }
+
     // The back buffer against all of the window rendered over black: no channel of any pixel may differ by more
     // than `levels`.
     void expectSameAsFullRender(const std::string& step, int levels = 0)
     {
-        juce::Image full(juce::Image::ARGB, back.getWidth(), back.getHeight(), true);
-        {
-            juce::Graphics g(full);
-            g.fillAll(juce::Colours::black);
-            g.drawImageAt(ViewSnapshot::render(*window, scale()), 0, 0);
-        }
+        expectBackBufferShows(fullRender(*window), "a full render", step, levels);
+    }
+
+    void expectBackBufferShows(const juce::Image& expected, const std::string& what, const std::string& step,
+                               int levels)
+    {
         int differing = 0, most = 0;
         juce::Rectangle<int> where;
         const juce::Image::BitmapData a(back, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData b(full, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b(expected, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < back.getHeight(); ++y) {
             const auto* p = reinterpret_cast<const uint8_t*>(a.getLinePointer(y));
             const auto* q = reinterpret_cast<const uint8_t*>(b.getLinePointer(y));
@@ -121,19 +134,19 @@ protected:
             }
         }
         EXPECT_EQ(differing, 0) << "after " << step << ": pixels in " << where.toString()
-                                << " (device pixels) differ from a full render by up to " << most << " levels";
+                                << " (device pixels) differ from " << what << " by up to " << most << " levels";
     }
 
     // Steps the clock by `seconds` (several frames at once when longer than one), then paints and compares. A part
     // rendered on its own may round an antialiased edge one level apart from the whole (JUCE's coordinates are
     // floats, and the part's origin differs); anything more is a fault.
-    void step(double seconds, const std::string& what)
+    void step(double seconds, const std::string& what, int levels = 1)
     {
         AnimationClock::shared().advance(seconds);
         paintMarked();
         std::ostringstream name;
         name << what << " at +" << seconds << " s";
-        expectSameAsFullRender(name.str(), 1);
+        expectSameAsFullRender(name.str(), levels);
     }
 
     static constexpr int kWidth = 375, kHeight = 667;
@@ -191,6 +204,138 @@ TEST_P(IncrementalPaint, PushScrollAndPopPaintTheSamePixelsAsAFullRender)
         line->setFrame(CGRectOffset(line->frame(), 0.3 * i, 0.45));
         step(1.0 / 60, "the line changing");
     }
+}
+
+// A lettered list as the library's list screens draw it: rows over the screen's dark background, translucent
+// header bands with a faint line, and the index bar of the section heads in translucent white at the right edge,
+// over the rows and headers. Every row can be deleted.
+class LetteredList : public UITableViewDataSource, public UITableViewDelegate
+{
+public:
+    LetteredList()
+    {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            heads.emplace_back(1, c);
+            rows.emplace_back();
+            for (int i = 0; i < (c <= 'C' ? 1 : 2); ++i)
+                rows.back().push_back(std::string(1, c) + " album " + std::to_string(i + 1));
+        }
+    }
+
+    /// A screen's view holding the table, as the list screens set it up.
+    std::shared_ptr<UIView> makeScreen(std::shared_ptr<UITableView>& table)
+    {
+        auto screen = UIView::create(CGRectMake(0, 0, 375, 667));
+        screen->setBackgroundColor(UIColor::colorWithRed(31 / 255.0, 32 / 255.0, 36 / 255.0, 1));
+        table = UITableView::create(screen->bounds(), UITableViewStylePlain);
+        table->setBackgroundColor(UIColor::clearColor());
+        table->setSeparatorColor(UIColor::colorWithWhite(0.3, 1));
+        table->setSeparatorInset(UIEdgeInsetsZero);
+        table->setRowHeight(64);
+        table->setSectionIndexColor(UIColor::colorWithWhite(1, 0.75));
+        table->setSectionIndexBackgroundColor(UIColor::clearColor());
+        table->setSectionIndexTrackingBackgroundColor(UIColor::colorWithWhite(0.4, 0.4));
+        table->setDataSource(this);
+        table->setDelegate(this);
+        screen->addSubview(table);
+        return screen;
+    }
+
+    NSInteger numberOfSectionsInTableView(UITableView*) override { return (NSInteger)rows.size(); }
+    NSInteger numberOfRowsInSection(UITableView*, NSInteger s) override { return (NSInteger)rows[(size_t)s].size(); }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* t, const NSIndexPath& p) override
+    {
+        auto cell = t->dequeueReusableCellWithIdentifier("Album");
+        if (!cell) {
+            cell = UITableViewCell::create(UITableViewCellStyleDefault, "Album");
+            cell->setBackgroundColor(UIColor::clearColor());
+            cell->textLabel()->setTextColor(UIColor::colorWithRed(0.35, 0.7, 0.95, 1));
+        }
+        cell->textLabel()->setText(rows[(size_t)p.section()][(size_t)p.row()]);
+        return cell;
+    }
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) override { return heads; }
+    CGFloat heightForHeaderInSection(UITableView*, NSInteger s) override { return rows[(size_t)s].empty() ? 0 : 22; }
+    std::shared_ptr<UIView> viewForHeaderInSection(UITableView*, NSInteger s) override
+    {
+        const CGFloat h = heightForHeaderInSection(nullptr, s);
+        auto header = UIView::create(CGRectMake(0, 0, 375, h));
+        header->setBackgroundColor(UIColor::colorWithRed(40 / 255.0, 42 / 255.0, 46 / 255.0, 0.95));
+        auto label = UILabel::create(CGRectMake(8, 0, 367, h));
+        label->setBackgroundColor(UIColor::clearColor());
+        label->setTextColor(UIColor::colorWithWhite(177 / 255.0, 1));
+        label->setText(rows[(size_t)s].empty() ? "" : heads[(size_t)s]);
+        header->addSubview(label);
+        auto line = UIView::create(CGRectMake(0, h - 1, 375, 1));
+        line->setBackgroundColor(UIColor::colorWithWhite(0.3, 1));
+        line->setAlpha(0.4);
+        header->addSubview(line);
+        return header;
+    }
+    UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView*, const NSIndexPath&) override
+    {
+        return UITableViewCellEditingStyleDelete;
+    }
+    void commitEditingStyle(UITableView* t, UITableViewCellEditingStyle, const NSIndexPath& p) override
+    {
+        auto& section = rows[(size_t)p.section()];
+        section.erase(section.begin() + p.row());
+        t->deleteRowsAtIndexPaths({p}, UITableViewRowAnimationFade);
+    }
+
+private:
+    std::vector<std::string> heads;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// A row swiped open and deleted fades while the rows and headers below slide up under the index bar. Every paint
+// must show what a full render shows, and once the list is at rest the window must look as a list freshly made of
+// the remaining rows looks: the index bar's letters above the headers that moved under them.
+TEST_P(IncrementalPaint, ASwipeDeletedRowBesideTheIndexPaintsWhatAFreshListShows)
+{
+    LetteredList albums;
+    std::shared_ptr<UITableView> table;
+    window->setRootView(albums.makeScreen(table));
+    areas->addAll();
+    paintMarked();
+    expectSameAsFullRender("the first paint");
+    ASSERT_NE(table->sectionIndexView(), nullptr);
+
+    // The lone row of section C, beside the index's first letters: the headers below move up under them.
+    const NSIndexPath doomed(2, 0);
+    const CGFloat y = CGRectGetMidY(table->rectForRowAtIndexPath(doomed)) - table->contentOffset().y;
+    const CGRect index = table->sectionIndexView()->convertRectToView(table->sectionIndexView()->bounds(), nullptr);
+    ASSERT_TRUE(y > CGRectGetMinY(index) && y < CGRectGetMaxY(index)) << "the row lies beside the index";
+    // While the row slides open and fades, its content stands at fractional places inside a translucent group:
+    // an antialiased edge is rounded once in the group and once as the group is blended, so a part rendered on
+    // its own may land two levels from the whole there.
+    double t = 0;
+    window->sendTouchBegan({300, y}, t += 1);
+    for (int i = 1; i <= 10; ++i) {
+        window->sendTouchMoved({300 - 12.0 * i, y}, t += 0.01);
+        if (i % 3 == 0)
+            step(0.01, "the swipe", 2);
+    }
+    window->sendTouchEnded({180, y}, t += 0.01);
+    for (double s : kIrregularSteps)
+        step(s, "the delete button opening", 2);
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), doomed);
+    window->sendTouchBegan({330, y}, t += 1);
+    window->sendTouchEnded({330, y}, t += 0.05);
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), std::nullopt) << "the tap on Delete committed";
+    for (double s : kIrregularSteps)
+        step(s, "the row fading", 2);
+    step(1.5, "the deletion settled", 1);
+
+    // The same rows in a list made anew, at the same place.
+    auto freshWindow = UIWindow::create(CGRectMake(0, 0, kWidth, kHeight));
+    std::shared_ptr<UITableView> freshTable;
+    freshWindow->setRootView(albums.makeScreen(freshTable));
+    freshTable->setContentOffset(table->contentOffset());
+    freshWindow->layoutIfNeeded();
+    expectBackBufferShows(fullRender(*freshWindow), "a list made anew", "the deletion settled", 1);
+    // The lists go before their data source does.
+    window->setRootView(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, IncrementalPaint, testing::Values(1.0, 2.0),
