@@ -1,11 +1,17 @@
 // virelo-watch: the watch remote in a window of watch size. It finds the running player's socket, shows the
 // current song and follows its changes; without a player it says so and connects when one starts. It runs the
 // player window's main loop (UIApplication::main): the loop sleeps until the socket, the display or a due timer
-// wakes it, paints after each event, and ends on the close button, SIGINT or SIGTERM.
+// wakes it, paints after each event, and ends on the close button (status 0), SIGINT or SIGTERM (128 plus the
+// signal). It takes no arguments but `--help` (`-h`), which prints the usage; any other exits with status 2, and a
+// start without an X display to show the window on says so and exits with status 1.
 #include "watch/WatchRemoteView.h"
 
+#include "platform/ui/DisplayCheck.h"
+#include "platform/ui/ProgramArguments.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/WindowPaint.h"
+
+#include <cstdio>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,12 +98,30 @@ private:
     WatchApplication* application = nullptr;
 };
 
+constexpr const char* kUsage =
+    "usage: virelo-watch\n"
+    "       virelo-watch --help\n"
+    "The watch remote in a window of watch size: the current song, play/pause, skip, volume and the equaliser\n"
+    "presets of the running player (virelo, or virelo-cli play), reached over $XDG_RUNTIME_DIR/virelo/watch.sock.\n"
+    "It says \"Not connected\" while no player runs and connects when one starts.\n"
+    "Exit status: 0 closed; 1 no display opens; 2 bad arguments; after SIGINT or SIGTERM, 128 plus the signal's\n"
+    "number.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The command line first (the usage needs no display), then the display: without one the window cannot be made.
+    const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, false);
+    if (const int status = arguments.report("virelo-watch", kUsage); status >= 0)
+        return status;
+    if (const std::string problem = platform::ui::DisplayCheck::problem(); !problem.empty()) {
+        std::fprintf(stderr, "virelo-watch: %s\n", problem.c_str());
+        return platform::ui::ProgramArguments::kExitNoDisplay;
+    }
     // Marks this process as a JUCE application program: JUCE then sets up X for threads and guards against the X
     // errors of window-manager properties that a bare display lacks. The delegate creates the object itself.
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    return UIApplicationMain(argc, argv, std::make_shared<WatchDelegate>());
+    // The run is given no paths: the remote opens no files.
+    return UIApplicationMain(1, argv, std::make_shared<WatchDelegate>());
 }

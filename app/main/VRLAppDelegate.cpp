@@ -261,7 +261,7 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     // 6.
     step("DSD alert reset");
     defaults.setBool(false, dsdAlertDisplayedKey);
-    // 7. The first call creates JUCE's message manager.
+    // 7. JUCE's message manager: made here unless the run (UIApplication::main) has made it already.
     step("message manager");
     juce::MessageManager::getInstance();
     // 8. The application object opens the main window, which becomes the key window.

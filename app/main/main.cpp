@@ -2,6 +2,9 @@
 // into its Documents library; when a player already runs (or is starting) for this user, the paths are handed to it
 // instead and this program exits at once (also when there are no paths: one player per user). Paths that cannot
 // be read are named on the standard error; a hand-over in which none could be read exits with status 1.
+// `--help` (`-h`) prints the usage; an unknown option exits with status 2, and `--` ends the options. Without an X
+// display to show the window on, a start that would be the player says so and exits with status 1, before it takes
+// the instance lock. SIGINT and SIGTERM end the player as its close button does, with status 128 plus the signal.
 #include "app/browser/VRLSongListViewController.h"
 #include "app/main/VRLAppDelegate.h"
 #include "app/main/VireloApplication.h"
@@ -11,6 +14,8 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/ApplicationHandOff.h"
+#include "platform/ui/DisplayCheck.h"
+#include "platform/ui/ProgramArguments.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 
@@ -61,15 +66,29 @@ VRLSongPlayerViewController::PresentedScreens playerScreens()
     return screens;
 }
 
+constexpr const char* kUsage =
+    "usage: virelo [--] [FILE|FOLDER...]\n"
+    "       virelo --help\n"
+    "Opens the player's window. The files and folders are copied into the library, the Documents folder\n"
+    "($XDG_DATA_HOME/virelo/Documents); the originals stay where they are. When the player already runs, they are\n"
+    "handed to it and its window comes to the front. After --, names that start with a dash are files too.\n"
+    "Exit status: 0; 1 when no display opens, when the running player could read none of the files handed to it\n"
+    "or did not answer; 2 bad arguments; after SIGINT or SIGTERM, 128 plus the signal's number.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The command line first: the usage and a bad option need no display and start nothing.
+    const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, true);
+    if (const int status = arguments.report("virelo", kUsage); status >= 0)
+        return status;
     // One player per user, decided before anything slow: a running (or starting) player takes the paths (none at
-    // all when started plainly) and keeps its window; else this process takes the instance lock and is the player.
-    const std::vector<std::string> paths(argv + 1, argv + argc);
-    platform::ui::ApplicationHandOff::Claim claim =
-        platform::ui::ApplicationHandOff::claimOrHandOver(platform::ui::ApplicationHandOff::defaultSocketPath(), paths);
+    // all when started plainly) and keeps its window, also when this start has no display; else this process takes
+    // the instance lock and is the player, once it knows that its window can be shown.
+    const std::vector<std::string>& paths = arguments.operands;
+    platform::ui::ApplicationHandOff::Claim claim = platform::ui::ApplicationHandOff::claimOrHandOver(
+        platform::ui::ApplicationHandOff::defaultSocketPath(), paths, 30.0, &platform::ui::DisplayCheck::problem);
     switch (claim.role) {
     case platform::ui::ApplicationHandOff::Claim::Role::player:
         if (!claim.error.empty())
@@ -91,6 +110,9 @@ int main(int argc, char** argv)
     case platform::ui::ApplicationHandOff::Claim::Role::failed:
         std::fprintf(stderr, "virelo: a player runs but did not answer: %s\n", claim.error.c_str());
         return 1;
+    case platform::ui::ApplicationHandOff::Claim::Role::cannotPlay:
+        std::fprintf(stderr, "virelo: %s\n", claim.error.c_str());
+        return platform::ui::ProgramArguments::kExitNoDisplay;
     }
     // Marks this process as a JUCE application program: JUCE then sets up X for threads and guards against the X
     // errors of window-manager properties that a bare display lacks. The delegate creates the object itself.
@@ -99,6 +121,12 @@ int main(int argc, char** argv)
     // equaliser and the audio settings.
     VRLAppDelegate::Options options;
     options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(playerScreens()); };
-    // The instance lock stays held until the process ends.
-    return UIApplicationMain(argc, argv, std::make_shared<VRLAppDelegate>(options));
+    // The instance lock stays held until the process ends. The run takes every argument after the program's name
+    // as a path: it is given the paths alone.
+    std::vector<char*> runArguments{argv[0]};
+    for (const std::string& path : paths)
+        runArguments.push_back(const_cast<char*>(path.c_str()));
+    runArguments.push_back(nullptr);
+    return UIApplicationMain(static_cast<int>(paths.size()) + 1, runArguments.data(),
+                             std::make_shared<VRLAppDelegate>(options));
 }

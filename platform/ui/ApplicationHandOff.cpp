@@ -232,14 +232,30 @@ bool ApplicationHandOff::handToRunningInstance(const std::filesystem::path& sock
 }
 
 ApplicationHandOff::Claim ApplicationHandOff::claimOrHandOver(const std::filesystem::path& socketPath,
-                                                              const std::vector<std::string>& paths, double patience)
+                                                              const std::vector<std::string>& paths, double patience,
+                                                              const PlayerCheck& check)
 {
     Claim claim;
-    if (socketPath.empty()) {
-        claim.role = Claim::Role::player;
-        claim.error = "no private runtime folder: other instances cannot be found";
-        return claim;
-    }
+    // Why this process cannot be the player, asked once and only when it would become one.
+    bool checked = false;
+    std::string cannotPlay;
+    const auto becomesPlayer = [&](std::string error) {
+        if (!checked && check) {
+            checked = true;
+            cannotPlay = check();
+        }
+        if (!cannotPlay.empty()) {
+            claim.lock.release();
+            claim.role = Claim::Role::cannotPlay;
+            claim.error = cannotPlay;
+        } else {
+            claim.role = Claim::Role::player;
+            claim.error = std::move(error);
+        }
+        return std::move(claim);
+    };
+    if (socketPath.empty())
+        return becomesPlayer("no private runtime folder: other instances cannot be found");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
     for (;;) {
         // A player that serves takes the paths. (Asked first, so that a server without the lock, a test's,
@@ -256,17 +272,14 @@ ApplicationHandOff::Claim ApplicationHandOff::claimOrHandOver(const std::filesys
         }
         // Nobody serves: whoever takes the lock is the player. The lock is taken atomically, so of two starts
         // at the same moment exactly one gets it; the other finds it held and waits for the player to serve.
+        // A start that cannot be the player lets the lock go at once (a start beside it tries again shortly).
         std::string error;
         const InstanceLock::Result locked = claim.lock.tryLock(socketPath, &error);
-        if (locked == InstanceLock::Result::taken) {
-            claim.role = Claim::Role::player;
-            return claim;
-        }
+        if (locked == InstanceLock::Result::taken)
+            return becomesPlayer({});
         if (locked == InstanceLock::Result::unavailable) {
             // No lock can be had (an unsafe folder): other instances cannot be told apart, so this one plays.
-            claim.role = Claim::Role::player;
-            claim.error = error;
-            return claim;
+            return becomesPlayer(error);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             claim.role = Claim::Role::failed;

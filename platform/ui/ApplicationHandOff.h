@@ -74,6 +74,7 @@ public:
             player,     ///< this process holds the instance lock (or no runtime folder allows one player per user)
             handedOver, ///< a running player took the paths (`delivery` tells which it could not read)
             failed,     ///< a player runs (or starts) but took nothing within the patience (`error` says why)
+            cannotPlay, ///< no player runs and this process cannot be one (`error` says why); the lock is not held
         };
         Role role = Role::player;
         Delivery delivery;
@@ -104,13 +105,17 @@ public:
     static bool handToRunningInstance(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
                                       std::string* error = nullptr);
 
+    /// Says why this process cannot be the player (empty: it can), for example that no window can be shown.
+    using PlayerCheck = std::function<std::string()>;
+
     /// Decides at the very start of a program whether it is the player: hands the paths to a player that serves
     /// the socket and asks it to bring its window to the front; else takes the instance lock and is the player. While
     /// another process holds the lock without serving (it is still starting, or ending), both are tried again every few
     /// milliseconds until `patience` seconds have passed. An empty socket path (no safe runtime folder) makes every
-    /// start a player.
+    /// start a player. A `check` is asked once, when no player serves, before this process would become the player:
+    /// a reason it gives makes the claim cannotPlay with the lock let go (a player still starting is waited for).
     static Claim claimOrHandOver(const std::filesystem::path& socketPath, const std::vector<std::string>& paths,
-                                 double patience = 30.0);
+                                 double patience = 30.0, const PlayerCheck& check = {});
 
 private:
     watchkit::WatchKitServer server;

@@ -207,6 +207,11 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         paths.emplace_back(argv[i]);
     endingSignal.store(0);
     stopRequested.store(false);
+    // In an application program JUCE's message manager installs a SIGINT handler of its own as it starts (a
+    // keyboard break quits its loop, which would end the run as a closed window with status 0). Started before
+    // the handlers below, it is theirs that stay.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        juce::MessageManager::getInstance();
     {
         SignalWatcher signals;
         // This loop paints the windows after each event (below): JUCE's paint timer only stands by.

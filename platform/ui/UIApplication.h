@@ -7,8 +7,12 @@
 //   window minimised       -> didEnterBackground  ("UIApplicationDidEnterBackgroundNotification")
 //   window restored        -> willEnterForeground ("UIApplicationWillEnterForegroundNotification")
 //   window closed, SIGINT, SIGTERM -> the run loop ends, then willTerminate ("UIApplicationWillTerminateNotification")
-// SIGINT and SIGTERM are never handled inside a signal handler: they are blocked in every thread and a watcher
-// thread takes them with sigwait and queues the termination on the main queue.
+// SIGINT and SIGTERM end the run as a closed window does (the delegate saves what it keeps), and the program then
+// exits with 128 plus the signal's number. Their handler only writes the number into a pipe; a watcher thread reads
+// it and queues the termination on the main queue. No signal is blocked, so programs the application starts
+// (xdg-open) get the usual mask. JUCE puts its own SIGINT handler in place when its message manager starts in an
+// application program (it would quit the loop as if the window had closed): the run starts the message manager
+// before it installs its handlers, which then replace JUCE's for the whole run.
 #include "platform/ui/CGGeometry.h"
 
 #include <functional>
@@ -98,9 +102,10 @@ public:
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).
     void finishTermination();
 
-    /// The run function: blocks SIGINT and SIGTERM (before any other thread starts), launches the delegate with
-    /// the paths of the command line, runs the main loop until the window closes or a signal arrives, then
-    /// terminates. Returns 0, or 128 plus the signal that ended the run.
+    /// The run function: installs the SIGINT and SIGTERM handlers, launches the delegate with the paths of the
+    /// command line (every argument after the program's name), runs the main loop until the window closes or a
+    /// signal arrives, then terminates and puts the earlier handlers back. Returns 0, or 128 plus the signal that
+    /// ended the run.
     static int main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
     /// Forgets the delegate, the window and the state (tests).

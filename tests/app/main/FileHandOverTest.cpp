@@ -566,7 +566,8 @@ TEST_P(SecondStart, HandsOverAndSaysWhatItCouldNotRead)
     ASSERT_TRUE(app.launch());
 
     const fs::path err = sandbox.root() / "second-err.txt";
-    std::string command = "timeout 30 '" VIRELO_APP_PATH "'";
+    // Run from the outside folder, so that relative names are found there.
+    std::string command = "cd " + shellQuoted(outside.string()) + " && timeout 30 '" VIRELO_APP_PATH "'";
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
     command += " > /dev/null 2> " + shellQuoted(err.string());
@@ -641,6 +642,17 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"no-such-song.flac"},
                         {}},
+        // After `--` every argument is a path, also one that starts with a dash; `--` itself is none.
+        SecondStartCase{"NamesStartingWithADashAfterTheEndOfTheOptions",
+                        [](const fs::path& outside, const fs::path&) {
+                            putSong(outside / "-dashed.flac", "DASHED");
+                            putSong(outside / "--help.flac", "HELP");
+                            return std::vector<std::string>{"--", "-dashed.flac", "--help.flac"};
+                        },
+                        0,
+                        {{"-dashed.flac", song("flac", "DASHED")}, {"--help.flac", song("flac", "HELP")}},
+                        {},
+                        {"--", "/--"}},
         SecondStartCase{
             "MixedGoodAndMissingSucceedsNamingTheMissing",
             [](const fs::path& outside, const fs::path&) {

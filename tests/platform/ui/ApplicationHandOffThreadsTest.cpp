@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -252,4 +253,40 @@ TEST_F(ApplicationHandOffThreads, AWaitingStartFollowsThePlayerThatServesOrEnds)
         EXPECT_EQ(result.role, ApplicationHandOff::Claim::Role::player) << result.error;
         EXPECT_TRUE(result.lock.isHeld());
     }
+}
+
+// A start that cannot be the player (no display for its window) still hands its paths to a running player and waits
+// for a starting one; with no player at all it lets the lock go and says why, asked once.
+TEST_F(ApplicationHandOffThreads, AStartThatCannotPlayHandsOverOrLetsTheLockGo)
+{
+    const auto socket = ApplicationHandOff::defaultSocketPath();
+    std::atomic<int> asked{0};
+    const ApplicationHandOff::PlayerCheck noDisplay = [&asked] {
+        ++asked;
+        return std::string("no display");
+    };
+    {
+        const auto claim = ApplicationHandOff::claimOrHandOver(socket, {"/a.flac"}, 0.3, noDisplay);
+        EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::cannotPlay);
+        EXPECT_EQ(claim.error, "no display");
+        EXPECT_FALSE(claim.lock.isHeld());
+        EXPECT_EQ(asked.load(), 1);
+        ApplicationHandOff::InstanceLock next;
+        EXPECT_EQ(next.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken) << "the lock was let go";
+    }
+    ApplicationHandOff::InstanceLock player;
+    ASSERT_EQ(player.tryLock(socket), ApplicationHandOff::InstanceLock::Result::taken);
+    {
+        // Still starting: waited for to the patience's end, not given up at once.
+        const auto claim = ApplicationHandOff::claimOrHandOver(socket, {"/a.flac"}, 0.3, noDisplay);
+        EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::failed) << claim.error;
+        EXPECT_FALSE(claim.lock.isHeld());
+    }
+    ASSERT_TRUE(primary.serve(socket));
+    asked = 0;
+    auto claim =
+        onRemoteThread([&] { return ApplicationHandOff::claimOrHandOver(socket, {"/b.flac"}, 0.3, noDisplay); });
+    EXPECT_EQ(claim.role, ApplicationHandOff::Claim::Role::handedOver) << claim.error;
+    EXPECT_EQ(asked.load(), 0) << "a start that hands over needs no display";
+    EXPECT_EQ(received, std::vector<std::vector<std::string>>{{"/b.flac"}});
 }

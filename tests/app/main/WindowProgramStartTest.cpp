@@ -1,0 +1,305 @@
+// The window programs (virelo and virelo-watch) started as a user starts them: without a display they say so in
+// one line and exit 1 before anything starts; --help and -h print the usage and exit 0, an unknown option is named
+// and exits 2, also without a display; on a virtual display SIGINT and SIGTERM end them as the close button does,
+// with status 128 plus the signal, the player's state saved. Runs the built programs.
+#include "app/main/VRLAppDelegate.h"
+
+#include "platform/foundation/PropertyValue.h"
+#include "platform/ui/ApplicationHandOff.h"
+
+#include "tests/support/ParamName.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WindowWait.h"
+#include "tests/support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(VIRELO_WATCH_PATH)
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct WindowProgram {
+    const char* name; ///< as it names itself on the standard error
+    const char* path;
+};
+
+const WindowProgram kPlayer{"virelo", VIRELO_APP_PATH};
+const WindowProgram kRemote{"virelo-watch", VIRELO_WATCH_PATH};
+
+/// One start of a program: its status and what it wrote.
+struct StartResult {
+    int status = -1;
+    std::string out, err;
+
+    std::string context() const { return "status " + std::to_string(status) + "\nout:\n" + out + "\nerr:\n" + err; }
+};
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+/// Starts the program with the environment changed by `environment` (arguments of env(1)) and the arguments (each
+/// quoted), in the sandbox; a program that runs on is ended after 20 seconds (status 124).
+StartResult startProgram(const testsupport::XdgSandbox& sandbox, const WindowProgram& program,
+                         const std::string& environment, const std::vector<std::string>& arguments)
+{
+    const fs::path out = sandbox.root() / "out.txt", err = sandbox.root() / "err.txt";
+    std::string command = "env " + environment + " timeout 20 '" + program.path + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    command += " > '" + out.string() + "' 2> '" + err.string() + "' < /dev/null";
+    StartResult result;
+    result.status = testsupport::runCommand(command);
+    result.out = testsupport::readTextFile(out);
+    result.err = testsupport::readTextFile(err);
+    return result;
+}
+
+/// The player left nothing of a start: the instance lock free, no hand-over socket, no marker of a running player,
+/// no settings written. With `reachedTheLock` false not even the lock file was made (the start never came to it:
+/// the remote has none).
+void expectNothingOfThePlayer(const testsupport::XdgSandbox& sandbox, bool reachedTheLock, const std::string& context)
+{
+    const fs::path socket = sandbox.runtimeDir() / "virelo" / "app.sock";
+    if (reachedTheLock) {
+        platform::ui::ApplicationHandOff::InstanceLock lock;
+        EXPECT_EQ(lock.tryLock(socket), platform::ui::ApplicationHandOff::InstanceLock::Result::taken) << context;
+    } else {
+        EXPECT_FALSE(fs::exists(platform::ui::ApplicationHandOff::lockPathFor(socket))) << context;
+    }
+    EXPECT_FALSE(fs::exists(socket)) << context;
+    EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath())) << context;
+    EXPECT_FALSE(fs::exists(sandbox.configHome() / "virelo" / "defaults.json")) << context;
+}
+
+// --- Without a display ---
+
+struct NoDisplayCase {
+    std::string name;
+    const WindowProgram* program;
+    std::string environment; ///< for env(1)
+    std::string named;       ///< what the one line names
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowProgramWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase>
+{
+};
+
+TEST_P(WindowProgramWithoutDisplay, SaysSoInOneLineAndExitsOneBeforeAnythingStarts)
+{
+    const NoDisplayCase& c = GetParam();
+    testsupport::XdgSandbox sandbox;
+    const StartResult result = startProgram(sandbox, *c.program, c.environment, {});
+    EXPECT_EQ(result.status, 1) << result.context();
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.context();
+    EXPECT_EQ(lines[0].rfind(std::string(c.program->name) + ": ", 0), 0u) << result.context();
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << result.context();
+    EXPECT_EQ(result.out, "");
+    expectNothingOfThePlayer(sandbox, c.program == &kPlayer, result.context());
+    if (c.program == &kPlayer) {
+        // A later start finds no player to hand its files to: it fails the same way, naming none.
+        const StartResult again = startProgram(sandbox, *c.program, c.environment, {"song.flac"});
+        EXPECT_EQ(again.status, 1) << again.context();
+        EXPECT_EQ(again.err.find("already runs"), std::string::npos) << again.context();
+        expectNothingOfThePlayer(sandbox, true, again.context());
+    }
+}
+
+// The tests' own display name (set by ctest and the test program) has no colon: no X library connects to it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowProgramWithoutDisplay,
+    ::testing::Values(NoDisplayCase{"PlayerNoDisplaySet", &kPlayer, "-u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY"},
+                      NoDisplayCase{"PlayerOnlyAWaylandDisplay", &kPlayer, "-u DISPLAY WAYLAND_DISPLAY=wayland-7",
+                                    "'wayland-7'"},
+                      NoDisplayCase{"PlayerDisplayOfNoServer", &kPlayer, "DISPLAY=virelo-tests-draw-headless",
+                                    "'virelo-tests-draw-headless'"},
+                      NoDisplayCase{"RemoteNoDisplaySet", &kRemote, "-u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY"},
+                      NoDisplayCase{"RemoteDisplayOfNoServer", &kRemote, "DISPLAY=virelo-tests-draw-headless",
+                                    "'virelo-tests-draw-headless'"}),
+    testsupport::byName);
+
+// --- Arguments ---
+
+struct ArgumentsCase {
+    std::string name;
+    const WindowProgram* program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string errorLine; ///< the first line on the standard error ("" for a request for help)
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowProgramArguments : public ::testing::TestWithParam<ArgumentsCase>
+{
+};
+
+// Run without a display: the usage and the faults need none, and nothing starts.
+TEST_P(WindowProgramArguments, HelpIsPrintedAndAFaultIsNamedBeforeAnythingStarts)
+{
+    const ArgumentsCase& c = GetParam();
+    testsupport::XdgSandbox sandbox;
+    const StartResult result = startProgram(sandbox, *c.program, "-u DISPLAY -u WAYLAND_DISPLAY", c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.context();
+    const std::string usage = "usage: " + std::string(c.program->name);
+    if (c.errorLine.empty()) {
+        EXPECT_EQ(result.out.rfind(usage, 0), 0u) << result.context();
+        EXPECT_EQ(result.err, "") << result.context();
+    } else {
+        EXPECT_EQ(result.out, "") << result.context();
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_GE(lines.size(), 2u) << result.context();
+        EXPECT_EQ(lines[0], c.errorLine) << result.context();
+        EXPECT_EQ(lines[1].rfind(usage, 0), 0u) << result.context();
+    }
+    expectNothingOfThePlayer(sandbox, false, result.context());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowProgramArguments,
+    ::testing::Values(
+        ArgumentsCase{"PlayerHelp", &kPlayer, {"--help"}, 0, ""},
+        ArgumentsCase{"PlayerShortHelp", &kPlayer, {"-h"}, 0, ""},
+        ArgumentsCase{"PlayerHelpAfterAFile", &kPlayer, {"song.flac", "--help"}, 0, ""},
+        ArgumentsCase{
+            "PlayerUnknownOption", &kPlayer, {"song.flac", "--device"}, 2, "virelo: unknown option '--device'"},
+        ArgumentsCase{"PlayerDashIsAnOption", &kPlayer, {"-x"}, 2, "virelo: unknown option '-x'"},
+        ArgumentsCase{"RemoteHelp", &kRemote, {"--help"}, 0, ""},
+        ArgumentsCase{"RemoteShortHelp", &kRemote, {"-h"}, 0, ""},
+        ArgumentsCase{"RemoteUnknownOption", &kRemote, {"--bogus"}, 2, "virelo-watch: unknown option '--bogus'"},
+        ArgumentsCase{
+            "RemoteTakesNoFiles", &kRemote, {"song.flac"}, 2, "virelo-watch: unexpected argument 'song.flac'"}),
+    testsupport::byName);
+
+// --- Signals ---
+
+/// A setting from a user-defaults file: its number, or NaN.
+double savedMasterVolume(const fs::path& defaults)
+{
+    const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
+    const platform::PropertyValue* settings = saved ? saved->find("Virelo Settings") : nullptr;
+    const platform::PropertyValue* volume = settings != nullptr ? settings->find("Master Volume") : nullptr;
+    if (volume == nullptr)
+        return std::nan("");
+    if (volume->realIf() != nullptr)
+        return *volume->realIf();
+    return volume->integerIf() != nullptr ? static_cast<double>(*volume->integerIf()) : std::nan("");
+}
+
+// Both programs on one virtual display, each started twice and ended by SIGINT, then SIGTERM, once its window shows
+// (the player once it also serves the watch bridge, through which the volume is changed). Skipped when xvfb-run or
+// xdotool is missing.
+TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
+{
+#if !defined(VIRELO_CLI_PATH)
+    GTEST_SKIP() << "the command-line player is not built";
+#else
+    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        // The player's own volume in use, at full level.
+        const std::string settings = R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
+        ASSERT_TRUE(testsupport::writeFile(defaults, settings.data(), settings.size()));
+    }
+    const fs::path marker = VRLAppDelegate::crashMarkerPath();
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
+                   script = sandbox.root() / "run.sh";
+    // The player: the volume set through the watch bridge (a quarter for SIGINT, half for SIGTERM) once it answers;
+    // whether its marker of a running player is there then, and still there once it has ended.
+    std::string text = "R='" + report.string() + "'\nM='" + marker.string() + "'\n" VIRELO_WAITWIN_FUNCTION;
+    const std::pair<const char*, const char*> runs[] = {{"INT", "0.25"}, {"TERM", "0.5"}};
+    for (const auto& [signal, volume] : runs) {
+        const std::string s = signal;
+        text += "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
+                "' &\n"
+                "P=$!\n"
+                "W=$(waitwin '^Virelo$' | head -1)\n"
+                "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
+                "i=0\n"
+                "until '" VIRELO_CLI_PATH "' watch '{\"command\":\"setMasterVolume\",\"masterVolume\":" +
+                volume +
+                "}' > /dev/null 2>&1; do\n"
+                "  i=$((i+1)); [ $i -gt 150 ] && { kill $P; exit 4; }; sleep 0.1\n"
+                "done\n"
+                "[ -e \"$M\" ] && echo 'PLAYER_MARKED_" +
+                s +
+                " yes' >> $R\n"
+                "kill -" +
+                s +
+                " $P\n"
+                "wait $P\n"
+                "echo \"PLAYER_" +
+                s +
+                " $?\" >> $R\n"
+                "[ -e \"$M\" ] && echo 'PLAYER_MARKER_LEFT_" +
+                s +
+                " yes' >> $R\n"
+                "cp \"" +
+                defaults.string() + "\" \"" + defaults.string() + "." + s + "\" 2> /dev/null\n";
+    }
+    for (const auto& [signal, volume] : runs) {
+        const std::string s = signal;
+        text += "'" VIRELO_WATCH_PATH "' 2>> '" + err.string() +
+                "' &\n"
+                "P=$!\n"
+                "W=$(waitwin '^Virelo Watch$' | head -1)\n"
+                "[ -n \"$W\" ] || { kill $P; exit 5; }\n"
+                "kill -" +
+                s +
+                " $P\n"
+                "wait $P\n"
+                "echo \"REMOTE_" +
+                s + " $?\" >> $R\n";
+    }
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
+    ASSERT_EQ(status, 0) << context;
+    auto lines = testsupport::readKeyValueLines(report);
+    EXPECT_EQ(lines["PLAYER_INT"], std::to_string(128 + SIGINT)) << context;
+    EXPECT_EQ(lines["PLAYER_TERM"], std::to_string(128 + SIGTERM)) << context;
+    EXPECT_EQ(lines["REMOTE_INT"], std::to_string(128 + SIGINT)) << context;
+    EXPECT_EQ(lines["REMOTE_TERM"], std::to_string(128 + SIGTERM)) << context;
+    // The player ended cleanly (its marker gone, as after a close) with the volume of its run saved.
+    for (const auto& [signal, volume] : runs) {
+        const std::string s = signal;
+        EXPECT_EQ(lines["PLAYER_MARKED_" + s], "yes") << context;
+        EXPECT_EQ(lines.count("PLAYER_MARKER_LEFT_" + s), 0u) << "SIG" << s << " left the marker\n" << context;
+        const double level = savedMasterVolume(defaults.string() + "." + s);
+        // The remote's level 0 to 1 is -30 to 0 dB of the player's own volume.
+        const double expected = 30.0 * std::stod(volume) - 30.0;
+        EXPECT_NEAR(level, expected, 0.01) << "SIG" << s << "\n" << context;
+    }
+#endif
+}
+
+} // namespace
+
+#endif // VIRELO_WATCH_PATH
