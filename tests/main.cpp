@@ -10,6 +10,9 @@
 namespace
 {
 
+// Set in the environment of a run of a test program that must end with the now-playing centre still connected.
+constexpr const char* kKeepNowPlayingAtExit = "VIRELO_TEST_KEEP_NOW_PLAYING_AT_EXIT";
+
 // The tests draw headless and never reach an X server or a Wayland compositor, whatever the environment names:
 // the first view made visible makes JUCE connect to the X server of DISPLAY, or to ":0.0" when DISPLAY is unset
 // or empty, and a server that goes away then ends the test program (Xlib's I/O error). A display name without
@@ -30,8 +33,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
-    // A now-playing centre a test left connected ends, joining its bus thread, while JUCE still runs.
-    platform::NowPlayingInfoCenter::shutDownDefaultCenter();
+    // A now-playing centre a test left connected ends, joining its bus thread, while JUCE still runs; unless a test
+    // that runs this program again checks the program's own way out (the centre's exit handler) and asks to leave it.
+    if (std::getenv(kKeepNowPlayingAtExit) == nullptr)
+        platform::NowPlayingInfoCenter::shutDownDefaultCenter();
     // Queued and delayed tasks must not reach JUCE's message queue while it is torn down.
     dispatch::shutdown();
     return result;

@@ -6,6 +6,8 @@
 // JUCE's run loop runs the callback of a descriptor on request (declared for plug-in hosts).
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <type_traits>
+
 namespace platform::ui::WindowPaint
 {
 
@@ -14,6 +16,15 @@ namespace
 constexpr double kJuceFallbackPaintHz = 1.0;
 bool takenOver = false;
 int slowedAgain = 0;
+
+// A base that JUCE keeps private is reached only by a C-style cast, which turns into a reinterpret_cast without a
+// word should the class stop deriving from it (and then writes into whatever lies there): the build fails instead.
+template <typename Base, typename Derived> Base& privateBase(Derived& object)
+{
+    static_assert(std::is_base_of_v<Base, Derived> && !std::is_same_v<Base, Derived>,
+                  "JUCE changed: the class no longer derives from this base");
+    return (Base&)object;
+}
 } // namespace
 
 void takeOverPainting(bool taken)
@@ -75,7 +86,7 @@ void keepRest()
     // mouse listener exists, and every text editor adds one for its whole life; the look only fakes mouse moves
     // outside the program's windows, which nothing here follows: the display reports the moves over them. The
     // desktop object is privately a timer, restarted on each mouse event; it is stopped again after each turn.
-    auto& desktopMousePoll = (juce::Timer&)juce::Desktop::getInstance();
+    auto& desktopMousePoll = privateBase<juce::Timer>(juce::Desktop::getInstance());
     desktopMousePoll.stopTimer();
     // JUCE reads the displays again (their real rates) after a change of the desktop's settings; a window placed
     // or moved since then runs its timer at that rate.

@@ -21,7 +21,9 @@
 // again (as after a change of the desktop's settings: their real rates come back), runs the loop's rest keeping
 // twice and prints "rates R S slowed A B": the rate of the window's display after the reading (0 when the display
 // gives none) and after the first keeping, and how many times the keeping had to slow the windows again after the
-// first and after the second.
+// first and after the second. Last it times the ticks of JUCE's own paint timers of its N windows and prints
+// "paint-timers N first F gap G": the least delay from then to a window's first tick and the least time between a
+// window's first and second tick, in milliseconds (-1 when a window did not tick twice within 8 s).
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
 #include "platform/ui/UILabel.h"
@@ -32,9 +34,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,61 @@ private:
     std::function<void()> whenDone;
 };
 
+// Times the real paint timers of every window JUCE has (JUCE calls a window's refresh listeners from that timer,
+// each tick) from the moment it is made: the delay to each window's first tick and the time between its first and
+// its second, the least of each over the windows; -1 when a window did not tick twice within 8 s.
+class PaintTimerWatch : private juce::Timer
+{
+public:
+    explicit PaintTimerWatch(std::function<void(int windows, double firstMs, double gapMs)> then)
+        : whenDone(std::move(then)), start(juce::Time::getMillisecondCounterHiRes())
+    {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* peer = juce::ComponentPeer::getPeer(i))
+                ticks.push_back(std::make_unique<Ticks>(*peer));
+        startTimer(20);
+    }
+
+    ~PaintTimerWatch() override
+    {
+        for (auto& t : ticks)
+            if (juce::ComponentPeer::isValidPeer(&t->peer))
+                t->peer.removeVBlankListener(t.get());
+    }
+
+private:
+    struct Ticks : juce::ComponentPeer::VBlankListener {
+        explicit Ticks(juce::ComponentPeer& p) : peer(p) { peer.addVBlankListener(this); }
+        void onVBlank() override
+        {
+            if (times.size() < 2)
+                times.push_back(juce::Time::getMillisecondCounterHiRes());
+        }
+        juce::ComponentPeer& peer;
+        std::vector<double> times;
+    };
+
+    void timerCallback() override
+    {
+        const bool allTwice =
+            std::all_of(ticks.begin(), ticks.end(), [](const auto& t) { return t->times.size() == 2; });
+        if (!allTwice && juce::Time::getMillisecondCounterHiRes() - start < 8000.0)
+            return;
+        stopTimer();
+        // A window that missed a tick gives -1, which is then the least.
+        double first = ticks.empty() ? -1.0 : 1e12, gap = first;
+        for (const auto& t : ticks) {
+            first = std::min(first, t->times.empty() ? -1.0 : t->times[0] - start);
+            gap = std::min(gap, t->times.size() < 2 ? -1.0 : t->times[1] - t->times[0]);
+        }
+        whenDone(static_cast<int>(ticks.size()), first, gap);
+    }
+
+    std::function<void(int, double, double)> whenDone;
+    const double start;
+    std::vector<std::unique_ptr<Ticks>> ticks;
+};
+
 // A JUCE application, as the player is: JUCE then also guards against X errors of window managers' properties
 // that a bare display lacks.
 class ProbeApplication : public juce::JUCEApplication
@@ -249,8 +308,16 @@ public:
         paint::keepRest();
         std::printf("rates %g %g slowed %d %d\n", real, slowed, first, paint::timesSlowedAgain());
         std::fflush(stdout);
-        paint::takeOverPainting(false);
-        juce::JUCEApplicationBase::quit();
+        // What the windows were told reaches them (a reply from the display comes after it, and Xlib keeps it);
+        // JUCE handles it now, setting each window's paint timer. From here on they tick at the rate they were set to.
+        (void)juce::Desktop::getMousePosition();
+        paint::handleQueuedEvents();
+        timerWatch = std::make_unique<PaintTimerWatch>([](int windows, double firstMs, double gapMs) {
+            std::printf("paint-timers %d first %.0f gap %.0f\n", windows, firstMs, gapMs);
+            std::fflush(stdout);
+            platform::ui::WindowPaint::takeOverPainting(false);
+            juce::JUCEApplicationBase::quit();
+        });
     }
 
     void openChooser()
@@ -324,6 +391,7 @@ public:
 
     void shutdown() override
     {
+        timerWatch.reset();
         chooser.reset();
         quitTimer.reset();
         ready.reset();
@@ -336,6 +404,7 @@ private:
     std::unique_ptr<QuitTimer> quitTimer;
     std::unique_ptr<platform::ui::DocumentChooser> chooser;
     std::unique_ptr<QueuedExpose> queued;
+    std::unique_ptr<PaintTimerWatch> timerWatch;
     ControlsReporter reporter;
 };
 

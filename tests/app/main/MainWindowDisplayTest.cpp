@@ -118,8 +118,9 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     // A window manager minimises and restores the window as a person would. A volume changed through the watch
     // bridge is written a moment later; where playback stands (the position) is not, as no list was chosen or
     // resumed in this run, nor by the save of entering the background (which the application delegate's tests
-    // check in the process). Coming back to the foreground counts a use of the rating prompt (saved with the rest
-    // when the player ends).
+    // check in the process), which is known to have run when a volume changed as the window was minimised is in
+    // the file. Coming back to the foreground counts a use of the rating prompt (saved with the rest when the player
+    // ends).
     const std::string text = "#!/bin/sh\n"
                              "R='" +
                              report.string() +
@@ -150,7 +151,22 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "xdotool windowactivate --sync $W\n"
                              "sleep 0.3\n"
                              "xdotool windowminimize --sync $W\n"
-                             "sleep 1\n"
+                             // Another volume, given as soon as the window is minimised. The player looks whether
+                             // its window was minimised a quarter of a second after it lost the focus, and its
+                             // background save then writes the volume; should the volume come later, its own write
+                             // follows half a second after it. Either way the background save has run once the new
+                             // volume is in the file (every save takes where playback stands along): then the
+                             // position is looked at.
+                             "V=$(grep '\"Master Volume\": ' \"$D\")\n"
+                             "'" VIRELO_CLI_PATH "' watch '{\"command\":\"setMasterVolume\",\"masterVolume\":0.5}' "
+                             "> /dev/null 2>&1 || { kill $P $WM; exit 5; }\n"
+                             // The volume written before is gone from the file (the new one may be whole).
+                             "newvolume() { grep -q '\"Master Volume\": ' \"$D\" && ! grep -qF \"$V\" \"$D\"; }\n"
+                             "i=0\n"
+                             "until newvolume; do\n"
+                             "  i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1\n"
+                             "done\n"
+                             "newvolume && echo 'BACKGROUND_SAVED yes' >> $R\n"
                              "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" && "
                              "echo 'POSITION_KEPT_IN_BACKGROUND yes' >> $R\n"
                              "xdotool windowactivate --sync $W\n"
@@ -170,6 +186,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["VOLUME_SAVED"], "yes") << "the volume was not written while the window showed";
     EXPECT_EQ(lines["POSITION_KEPT"], "yes") << "the position was written before the window was minimised";
+    EXPECT_EQ(lines["BACKGROUND_SAVED"], "yes") << "the volume changed as the window was minimised was not saved";
     EXPECT_EQ(lines["POSITION_KEPT_IN_BACKGROUND"], "yes") << "the background save wrote a position of no list";
     EXPECT_EQ(lines["EXIT"], std::to_string(128 + SIGTERM));
     const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));

@@ -23,7 +23,9 @@ constexpr const char* kExitChildTest = "NowPlayingExitChild.DISABLED_ProgramEnds
 constexpr const char* kExitChildPublished = "published; the program ends";
 
 // The child: publishes a burst of songs, each with a picture of its own (the bus thread writes each to a file and
-// announces it), then ends at once, with exit() or by returning from main, leaving the centre connected.
+// announces it), then ends at once, with exit() or by returning from main, leaving the centre connected: the test
+// program's main, which otherwise shuts the centre down itself, is told to leave it, so that what ends it is the
+// program's own way out (the exit handler, then the static objects' destruction).
 TEST(NowPlayingExitChild, DISABLED_ProgramEndsWhileTheBusThreadWorks)
 {
     platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter();
@@ -58,10 +60,10 @@ TEST_P(NowPlayingExit, TheBusThreadEndsBeforeWhatItUsesGoes)
     const bool exitAtOnce = GetParam();
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::filesystem::path output = sandbox.root() / "child.txt";
-    const int status =
-        testsupport::runCommand(std::string(exitAtOnce ? "VIRELO_EXIT_AT_ONCE=1 " : "") + "'" + self.string() +
-                                "' --gtest_filter=" + kExitChildTest +
-                                " --gtest_also_run_disabled_tests --gtest_color=no >'" + output.string() + "' 2>&1");
+    const int status = testsupport::runCommand(
+        std::string(exitAtOnce ? "VIRELO_EXIT_AT_ONCE=1 " : "") + "VIRELO_TEST_KEEP_NOW_PLAYING_AT_EXIT=1 '" +
+        self.string() + "' --gtest_filter=" + kExitChildTest + " --gtest_also_run_disabled_tests --gtest_color=no >'" +
+        output.string() + "' 2>&1");
     const std::string text = testsupport::readTextFile(output);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find(kExitChildPublished), std::string::npos) << text;

@@ -1,6 +1,6 @@
 // The keyboard editor's caret: it turns on and off a blink apart and nothing else, moving shows it at once, the
 // editor's own timer (a component and timer the caret lies in) is stopped and its work done at the caret's turns,
-// and an editor without the focus keeps its caret hidden and still.
+// also the timer of JUCE's own editor, and an editor without the focus keeps its caret hidden and still.
 #include "platform/ui/KeyboardCaret.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,35 @@ TEST(KeyboardCaret, TheEditorsLookGivesThisCaretWhichStaysHiddenAndStillWithoutT
         EXPECT_EQ(caret->nextTurnMs(), -1);
         editor.setLookAndFeel(nullptr);
     }
+}
+
+// JUCE's own editor, with this caret: the caret lies in the editor's text holder, whose timer is the one JUCE
+// restarts (a mouse release restarts it, then moves the caret), and the caret stops it again. Should a JUCE update
+// put the caret or that timer elsewhere, this fails, rather than the caret silently leaving the timer running.
+TEST(KeyboardCaret, StopsTheTimerThatJucesOwnEditorRestarts)
+{
+    const auto look = KeyboardCaret::makeEditorLook();
+    juce::TextEditor editor;
+    editor.setBounds(0, 0, 200, 40);
+    editor.setLookAndFeel(look.get());
+    editor.setText("abc", false);
+    editor.moveCaretToEnd();
+    KeyboardCaret* caret = findCaret(editor);
+    ASSERT_NE(caret, nullptr);
+    auto* holderTimer = dynamic_cast<juce::Timer*>(caret->getParentComponent());
+    ASSERT_NE(holderTimer, nullptr) << "the caret's parent (JUCE's text holder) is no longer the editor's timer";
+    EXPECT_FALSE(holderTimer->isTimerRunning());
+
+    // A click at the start of the text (its first line), released.
+    const juce::Point<float> at(1.0f, 8.0f);
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(), 0.0f,
+                                   0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at, now, 1, false);
+    editor.mouseUp(release);
+    EXPECT_EQ(editor.getCaretPosition(), 0) << "JUCE moved the caret to the click";
+    EXPECT_EQ(findCaret(editor), caret);
+    EXPECT_FALSE(holderTimer->isTimerRunning()) << "JUCE restarted its editor's timer and the caret left it running";
+    editor.setLookAndFeel(nullptr);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // points the view's transform gives; the wheel scrolls and the keyboard types into a text field, whose editor
 // draws typed Japanese as a label draws the same text; a path typed into the document chooser's window is chosen;
 // the chooser's filter list opens on one click and stays over its dialog when the dialog is raised, and one click
-// on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more; what
-// the events waiting in Xlib's queue ask to repaint is painted by the same run of the loop's painting.
+// on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more, and
+// JUCE's own paint timers of the windows tick at the slow rate; what the events waiting in Xlib's queue ask to
+// repaint is painted by the same run of the loop's painting.
 // Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
@@ -452,6 +453,18 @@ TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTim
     EXPECT_EQ(slowed, 1.0) << output;
     EXPECT_EQ(first, 1) << "the windows were told once: " << output;
     EXPECT_EQ(second, 1) << "a second keeping has nothing to do: " << output;
+
+    // JUCE's own paint timers of the windows, timed by their ticks: once a second, not at the display's rate (a
+    // tick every 10 to 17 ms), from the moment the windows had what they were told.
+    const auto timers = output.find("paint-timers ");
+    ASSERT_NE(timers, std::string::npos) << output;
+    std::istringstream timed(output.substr(timers + 13));
+    int windows = 0;
+    double firstTickMs = 0, betweenTicksMs = 0;
+    timed >> windows >> word >> firstTickMs >> word >> betweenTicksMs;
+    EXPECT_GE(windows, 3) << "the probe's window, the counted one and its cover: " << output;
+    EXPECT_GE(firstTickMs, 500) << "a window's paint timer ticked soon after the keeping: " << output;
+    EXPECT_GE(betweenTicksMs, 500) << "a window's paint timer ticks faster than the fallback rate: " << output;
 #endif
 }
 

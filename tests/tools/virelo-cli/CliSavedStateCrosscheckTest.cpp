@@ -1,18 +1,22 @@
 // What one run of the real command-line player leaves for the next: after a kill the next run resumes one
 // consistent state (the list that played, one of its songs), never the song of one list with another list; and the
 // output device remembered from --device is one that opened, and one that no longer opens is named with the way
-// back; a resume at the stored position starts without a click. Songs made by sox, played into ALSA's `file`
+// back; a resume starts at the stored position, without a click. Songs made by sox, played into ALSA's `file`
 // plugin.
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/SignalAnalysis.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
+#include <picojson.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,21 +91,69 @@ TEST(CliSavedStateCrosscheck, AfterAKillTheNextRunResumesTheListThatPlayed)
                                                     << resumed.out;
 }
 
+/// The playing position the last run stored ("Current TimeBar Position", a fraction of the song), if any.
+std::optional<double> storedPosition(const CliWorld& world)
+{
+    picojson::value value;
+    if (!picojson::parse(value, clitest::readText(world.file("config") / "virelo" / "defaults.json")).empty() ||
+        !value.is<picojson::object>())
+        return std::nullopt;
+    const picojson::value& settings = value.get("Virelo Settings");
+    if (!settings.is<picojson::object>())
+        return std::nullopt;
+    const picojson::value& position = settings.get("Current TimeBar Position");
+    if (!position.is<double>())
+        return std::nullopt;
+    return position.get<double>();
+}
+
+/// The mean frequency of x over [from, to), from its first to its last rising zero crossing (each placed between
+/// its two samples by a straight line): cycles per sample, and the sample halfway between those crossings (where a
+/// linear sweep has that frequency). Zero cycles without two crossings.
+struct MeanFrequency {
+    double cyclesPerSample = 0.0;
+    double middle = 0.0;
+};
+MeanFrequency meanFrequency(const std::vector<double>& x, size_t from, size_t to)
+{
+    double first = -1, last = -1;
+    int cycles = -1;
+    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i) {
+        if (x[i - 1] < 0.0 && x[i] >= 0.0) {
+            const double at = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            first = first < 0 ? at : first;
+            last = at;
+            ++cycles;
+        }
+    }
+    if (cycles <= 0)
+        return {};
+    return {cycles / (last - first), (first + last) / 2.0};
+}
+
 // A run killed (SIGTERM) mid-song, then runs that resume it at the position the last one stored, each killed in turn:
-// every resume starts inside the tone (a 440 Hz sine at 0.3) and the card is given the music rising from silence
-// from its first sample. Within the first 50 ms of sound no step is steeper than the tone's own (a resume whose
-// music came in mid-wave stepped 4 to 10 times that: a click).
+// every resume starts inside the song at the stored position and the card is given the music rising from silence
+// over the player's 5 ms fade-in from its first sample. The song holds a 440 Hz sine at 0.3 on the left, and on the
+// right a sweep rising by 50 Hz a second, whose frequency tells where in the song the music is. The volume is far
+// down (-60 dB), so that the volume stage's own rise from silence lasts two samples and hides no step: within the
+// first millisecond of sound the music stays near a fifth of its level, and within the first 50 ms no step is
+// steeper than the tone's own (a resume whose music came in mid-wave stepped 4 to 10 times that: a click).
 TEST(CliSavedStateCrosscheck, AResumeAtTheStoredPositionRisesFromSilence)
 {
     CliWorld world;
     constexpr double kLevel = 0.3;
     constexpr double kRate = 44100.0;
-    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "T1.wav") +
-                  " synth 60 sine 440 vol " + std::to_string(kLevel));
-    // The steepest step of the tone as the 16-bit file holds it (plus a step of its rounding).
-    const double toneStep = kLevel * 2.0 * std::sin(M_PI * 440.0 / kRate) + 1.0 / 32768.0;
+    constexpr double kSongSeconds = 60.0;
+    constexpr double kSweepFrom = 100.0, kSweepPerSecond = 50.0;
+    constexpr double kGain = 0.001; // -60 dB
+    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "T1.wav") + " synth " +
+                  std::to_string(kSongSeconds) + " sine 440 sine " + std::to_string(kSweepFrom) + ":" +
+                  std::to_string(kSweepFrom + kSweepPerSecond * kSongSeconds) + " vol " + std::to_string(kLevel));
+    // The steepest step of the tone as the 16-bit file holds it (plus a step of its rounding), at the volume.
+    const double toneStep = kGain * (kLevel * 2.0 * std::sin(M_PI * 440.0 / kRate) + 1.0 / 32768.0);
+    const std::vector<std::string> resume = playArgs("20", {"--volume", "-60"});
 
-    const pid_t first = world.start(playArgs("20", {"T1.wav"}));
+    const pid_t first = world.start(playArgs("20", {"--volume", "-60", "T1.wav"}));
     ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing T1.wav"); }, std::chrono::seconds(20)))
         << clitest::readText(world.file("err.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -110,7 +162,13 @@ TEST(CliSavedStateCrosscheck, AResumeAtTheStoredPositionRisesFromSilence)
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("resume " + std::to_string(run + 1));
-        const pid_t resumed = world.start(playArgs("20", {}));
+        const std::optional<double> stored = storedPosition(world);
+        ASSERT_TRUE(stored.has_value()) << clitest::readText(world.file("config") / "virelo" / "defaults.json");
+        const double storedSeconds = *stored * kSongSeconds;
+        ASSERT_GT(storedSeconds, 1.0) << "the run before stopped inside the song";
+        ASSERT_LT(storedSeconds, kSongSeconds - 10.0);
+
+        const pid_t resumed = world.start(resume);
         ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing T1.wav"); }, std::chrono::seconds(20)))
             << clitest::readText(world.file("err.txt"));
         ASSERT_TRUE(
@@ -120,19 +178,33 @@ TEST(CliSavedStateCrosscheck, AResumeAtTheStoredPositionRisesFromSilence)
         world.wait(resumed);
 
         const std::vector<int32_t> words = world.captured();
-        std::vector<double> left;
-        for (size_t i = 0; i < words.size(); i += 2)
+        std::vector<double> left, right;
+        for (size_t i = 0; i + 1 < words.size(); i += 2) {
             left.push_back(static_cast<double>(words[i]) / 2147483648.0);
+            right.push_back(static_cast<double>(words[i + 1]) / 2147483648.0);
+        }
         size_t onset = 0;
         while (onset < left.size() && left[onset] == 0.0)
             ++onset;
         const size_t end = onset + static_cast<size_t>(0.05 * kRate);
-        ASSERT_LT(end, left.size()) << "the song played on";
+        ASSERT_LT(end + static_cast<size_t>(0.2 * kRate), left.size()) << "the song played on";
         const double steepest = testsupport::steepestStep(left, 0, end);
-        std::printf("[resume] %zu frames of silence, the first sample of music %.5f, the steepest step in the first "
-                    "50 ms %.5f (the tone's own %.5f)\n",
-                    onset, left[onset], steepest, toneStep);
+        double firstMillisecond = 0;
+        for (size_t i = onset; i < onset + static_cast<size_t>(0.001 * kRate); ++i)
+            firstMillisecond = std::max(firstMillisecond, std::fabs(left[i]));
+        // Where in the song the music started: the sweep's frequency over 100 ms from 10 ms after the first sample
+        // gives the song's time there.
+        const size_t from = onset + static_cast<size_t>(0.01 * kRate), to = from + static_cast<size_t>(0.1 * kRate);
+        const MeanFrequency sweep = meanFrequency(right, from, to);
+        const double heardSeconds = (sweep.cyclesPerSample * kRate - kSweepFrom) / kSweepPerSecond -
+                                    (sweep.middle - static_cast<double>(onset)) / kRate;
+        std::printf("[resume] stored at %.5f s, heard from %.5f s; %zu frames of silence, the first sample of music "
+                    "%.3g, the first millisecond's peak %.3g, the steepest step in the first 50 ms %.3g (the tone's "
+                    "own %.3g)\n",
+                    storedSeconds, heardSeconds, onset, left[onset], firstMillisecond, steepest, toneStep);
+        EXPECT_NEAR(heardSeconds, storedSeconds, 0.002) << "the music did not start where the last run stopped";
         EXPECT_LE(std::fabs(left[onset]), toneStep) << "the music starts mid-wave";
+        EXPECT_LE(firstMillisecond, 0.25 * kGain * kLevel) << "the music does not fade in over 5 ms";
         EXPECT_LE(steepest, 1.05 * toneStep) << "a step as the music starts";
     }
 }
