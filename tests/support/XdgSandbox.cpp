@@ -47,4 +47,11 @@ std::filesystem::path XdgSandbox::documents() const
     return path;
 }
 
+void XdgSandbox::clearUserDefaults() const
+{
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    std::filesystem::remove(configHome() / "virelo" / "defaults.json");
+    platform::UserDefaults::resetStandardForTesting();
+}
+
 } // namespace testsupport

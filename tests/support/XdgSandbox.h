@@ -28,6 +28,10 @@ public:
     std::filesystem::path musicDir() const { return temp.path() / "Music"; }
     /// $XDG_DATA_HOME/virelo/Documents (created).
     std::filesystem::path documents() const;
+    /// Empties the user defaults of this sandbox, the file and the store, for the next test of a suite that shares
+    /// the sandbox. A background write an earlier test handed over is let run first: it would otherwise put the
+    /// earlier test's values back into the file (or the store would write them while it reads the file again).
+    void clearUserDefaults() const;
 
 private:
     TempDir temp;

@@ -302,8 +302,7 @@ protected:
 
     void SetUp() override
     {
-        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
-        platform::UserDefaults::resetStandardForTesting();
+        sandbox->clearUserDefaults();
         rig.route.capture();
     }
 

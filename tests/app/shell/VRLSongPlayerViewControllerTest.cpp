@@ -69,8 +69,7 @@ protected:
 
     void SetUp() override
     {
-        std::filesystem::remove(sandbox->configHome() / "virelo" / "defaults.json");
-        platform::UserDefaults::resetStandardForTesting();
+        sandbox->clearUserDefaults();
         VRLSettingDataManager::resetSharedManagerForTesting();
         // Animations run on a manual clock; settle() lets presentations and blinks finish.
         AnimationClock::shared().setManual(true, 100.0);

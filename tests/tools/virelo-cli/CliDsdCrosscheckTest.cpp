@@ -179,18 +179,24 @@ TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSi
     const std::string config = testsupport::recordingConfiguration(world.captureFile(), record);
     ASSERT_TRUE(testsupport::writeFile(world.file("asound.conf"), config.data(), config.size()));
 
+    // The first song is found in the capture by a stretch that has surely gone out: a quarter of a second in, for
+    // a skipped song; its middle otherwise.
+    const size_t firstProbe = skip ? k64 / 8 / 4 : first.size() / 2;
     const pid_t pid = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", skip ? "2" : "20", "--dsd",
                                    "A/first.dsf", "B/second.dsf"});
     if (skip) {
-        // A second of the first song has gone out (read through the capture), then the remote skips it.
+        // The first song has played past that stretch (read back from the capture), then the remote skips it. The
+        // capture's size tells nothing of the song: the device plays DSD silence while it settles at the song's
+        // rate, for as long as the host's ticks take, a second of output or more.
         bool playing = false;
-        for (int i = 0; i < 400 && !playing; ++i) {
-            std::error_code error;
-            playing = std::filesystem::file_size(world.captureFile(), error) >= uint64_t{k64} / 16 * 8 && !error;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!playing && std::chrono::steady_clock::now() < deadline) {
+            const DopStream sofar = unpackDop(testsupport::readBytes(world.captureFile()));
+            playing = testsupport::songStart(sofar.ch[0], first, firstProbe, 0) >= 0;
             if (!playing)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_TRUE(playing) << readText(world.file("err.txt"));
+        ASSERT_TRUE(playing) << "the first song's bytes are not carried unchanged " << readText(world.file("err.txt"));
         const CliResult forward = watch(world, R"({"command":"forward"})");
         EXPECT_EQ(forward.status, 0) << forward.err;
     }
@@ -211,9 +217,7 @@ TEST_P(E2eDsdRateChangeCrosscheck, DopGoesStraightFromOneRateToTheOtherWithDsdSi
     EXPECT_TRUE(out.markersAlternate) << "DoP words throughout, never a PCM word";
     const size_t change = static_cast<size_t>(configurations[1].offset / 8 * 2); // DSD bytes before the change
 
-    // The first song, found by a stretch that has surely gone out (a quarter of a second in, for a skipped song;
-    // its middle otherwise), carried unchanged.
-    const size_t firstProbe = skip ? k64 / 8 / 4 : first.size() / 2;
+    // The first song, carried unchanged.
     const int64_t firstAt = testsupport::songStart(out.ch[0], first, firstProbe, 0);
     ASSERT_GE(firstAt, 0) << "the first song's bytes are carried unchanged";
     ASSERT_LT(static_cast<size_t>(firstAt) + firstProbe, change) << "the first song went out at its own rate";
