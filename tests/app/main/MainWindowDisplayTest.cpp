@@ -169,6 +169,10 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "newvolume && echo 'BACKGROUND_SAVED yes' >> $R\n"
                              "grep -q '\"Current TimeBar Position\": 0.5' \"$D\" && "
                              "echo 'POSITION_KEPT_IN_BACKGROUND yes' >> $R\n"
+                             // The window looks at its minimised state on a timer of JUCE's, which a loaded machine
+                             // may run late, after the volume's own write: restored before that look, the window
+                             // would never have been in the background. A second's margin for it.
+                             "sleep 1\n"
                              "xdotool windowactivate --sync $W\n"
                              // The return to the foreground counts a use, written to defaults.json at once.
                              "i=0\n"
