@@ -26,6 +26,20 @@ KeyboardCaret* findCaret(juce::Component& c)
     return nullptr;
 }
 
+// JUCE's own editor holding "abc" with its caret at the end, drawn with this caret's look.
+struct LookedEditor {
+    std::unique_ptr<juce::LookAndFeel> look = KeyboardCaret::makeEditorLook();
+    juce::TextEditor editor;
+    LookedEditor()
+    {
+        editor.setBounds(0, 0, 200, 40);
+        editor.setLookAndFeel(look.get());
+        editor.setText("abc", false);
+        editor.moveCaretToEnd();
+    }
+    ~LookedEditor() { editor.setLookAndFeel(nullptr); }
+};
+
 TEST(KeyboardCaret, TurnsOnlyABlinkApartAndDoesTheEditorsTimedWorkAtItsTurns)
 {
     EditorTextHolder holder;
@@ -58,22 +72,14 @@ TEST(KeyboardCaret, TurnsOnlyABlinkApartAndDoesTheEditorsTimedWorkAtItsTurns)
 
 TEST(KeyboardCaret, TheEditorsLookGivesThisCaretWhichStaysHiddenAndStillWithoutTheFocus)
 {
-    const auto look = KeyboardCaret::makeEditorLook();
-    {
-        juce::TextEditor editor;
-        editor.setBounds(0, 0, 200, 40);
-        editor.setLookAndFeel(look.get());
-        editor.setText("abc", false);
-        editor.moveCaretToEnd();
-        KeyboardCaret* caret = findCaret(editor);
-        ASSERT_NE(caret, nullptr);
-        EXPECT_FALSE(caret->isVisible());
-        EXPECT_EQ(caret->nextTurnMs(), -1);
-        caret->turn();
-        EXPECT_FALSE(caret->isVisible());
-        EXPECT_EQ(caret->nextTurnMs(), -1);
-        editor.setLookAndFeel(nullptr);
-    }
+    LookedEditor looked;
+    KeyboardCaret* caret = findCaret(looked.editor);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->isVisible());
+    EXPECT_EQ(caret->nextTurnMs(), -1);
+    caret->turn();
+    EXPECT_FALSE(caret->isVisible());
+    EXPECT_EQ(caret->nextTurnMs(), -1);
 }
 
 // JUCE's own editor, with this caret: the caret lies in the editor's text holder, whose timer is the one JUCE
@@ -81,12 +87,8 @@ TEST(KeyboardCaret, TheEditorsLookGivesThisCaretWhichStaysHiddenAndStillWithoutT
 // put the caret or that timer elsewhere, this fails, rather than the caret silently leaving the timer running.
 TEST(KeyboardCaret, StopsTheTimerThatJucesOwnEditorRestarts)
 {
-    const auto look = KeyboardCaret::makeEditorLook();
-    juce::TextEditor editor;
-    editor.setBounds(0, 0, 200, 40);
-    editor.setLookAndFeel(look.get());
-    editor.setText("abc", false);
-    editor.moveCaretToEnd();
+    LookedEditor looked;
+    juce::TextEditor& editor = looked.editor;
     KeyboardCaret* caret = findCaret(editor);
     ASSERT_NE(caret, nullptr);
     auto* holderTimer = dynamic_cast<juce::Timer*>(caret->getParentComponent());
@@ -102,7 +104,6 @@ TEST(KeyboardCaret, StopsTheTimerThatJucesOwnEditorRestarts)
     EXPECT_EQ(editor.getCaretPosition(), 0) << "JUCE moved the caret to the click";
     EXPECT_EQ(findCaret(editor), caret);
     EXPECT_FALSE(holderTimer->isTimerRunning()) << "JUCE restarted its editor's timer and the caret left it running";
-    editor.setLookAndFeel(nullptr);
 }
 
 } // namespace
