@@ -209,9 +209,10 @@ double savedMasterVolume(const fs::path& defaults)
     return volume->integerIf() != nullptr ? static_cast<double>(*volume->integerIf()) : std::nan("");
 }
 
-// Both programs on one virtual display, each started twice and ended by SIGINT, then SIGTERM, once its window shows
-// (the player once it also serves the watch bridge, through which the volume is changed). Skipped when xvfb-run or
-// xdotool is missing.
+// Both programs on one virtual display, ended by a signal once their window shows (the player once it also serves
+// the watch bridge, through which the volume is changed): the player by SIGINT (the window tests of
+// MainWindowDisplayTest end it by SIGTERM and look at its status and what it saved), the remote once by each. Skipped
+// when xvfb-run or xdotool is missing.
 TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
 {
 #if !defined(VIRELO_CLI_PATH)
@@ -230,10 +231,10 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
     const fs::path marker = VRLAppDelegate::crashMarkerPath();
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    script = sandbox.root() / "run.sh";
-    // The player: the volume set through the watch bridge (a quarter for SIGINT, half for SIGTERM) once it answers;
+    // The player: the volume set through the watch bridge (to a quarter) once it answers;
     // whether its marker of a running player is there then, and still there once it has ended.
     std::string text = "R='" + report.string() + "'\nM='" + marker.string() + "'\n" VIRELO_WAITWIN_FUNCTION;
-    const std::pair<const char*, const char*> runs[] = {{"INT", "0.25"}, {"TERM", "0.5"}};
+    const std::pair<const char*, const char*> runs[] = {{"INT", "0.25"}};
     for (const auto& [signal, volume] : runs) {
         const std::string s = signal;
         text += "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
@@ -263,7 +264,7 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
                 "cp \"" +
                 defaults.string() + "\" \"" + defaults.string() + "." + s + "\" 2> /dev/null\n";
     }
-    for (const auto& [signal, volume] : runs) {
+    for (const char* signal : {"INT", "TERM"}) {
         const std::string s = signal;
         text += "'" VIRELO_WATCH_PATH "' 2>> '" + err.string() +
                 "' &\n"
@@ -284,7 +285,6 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
     ASSERT_EQ(status, 0) << context;
     auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["PLAYER_INT"], std::to_string(128 + SIGINT)) << context;
-    EXPECT_EQ(lines["PLAYER_TERM"], std::to_string(128 + SIGTERM)) << context;
     EXPECT_EQ(lines["REMOTE_INT"], std::to_string(128 + SIGINT)) << context;
     EXPECT_EQ(lines["REMOTE_TERM"], std::to_string(128 + SIGTERM)) << context;
     // The player ended cleanly (its marker gone, as after a close) with the volume of its run saved.
