@@ -33,6 +33,12 @@ target_compile_definitions(virelo_juce PUBLIC
     JUCE_USE_LAME_AUDIO_FORMAT=0
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# A debug build of JUCE prints its version on the standard error as any program starts; the programs' own first line
+# there is theirs (a window program started without a display says why in one line). Only JUCE's core file reads the
+# switch, so it is given to that file alone (the definitions the programs see stay as they are).
+get_target_property(VIRELO_JUCE_CORE_SOURCES juce::juce_core INTERFACE_SOURCES)
+list(FILTER VIRELO_JUCE_CORE_SOURCES INCLUDE REGEX "juce_core/juce_core\\.cpp$")
+set_property(SOURCE ${VIRELO_JUCE_CORE_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 # Users see the module headers and the module definitions, but not the module sources.
 target_include_directories(virelo_juce SYSTEM INTERFACE $<TARGET_PROPERTY:virelo_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(virelo_juce INTERFACE $<TARGET_PROPERTY:virelo_juce,COMPILE_DEFINITIONS>)
