@@ -197,7 +197,7 @@ public:
     void minimiseButtonPressed() override
     {
         juce::DocumentWindow::minimiseButtonPressed();
-        minimisedLook.startTimer(kMinimisedLookDelayMs);
+        minimisedLook.lookLater(0);
     }
 
     HostComponent& host() const { return *content; }
@@ -217,15 +217,19 @@ public:
     }
 
     // The key window's focus and minimised state are the application's life cycle. JUCE looks at the minimised
-    // state only when the window moves or resizes, so it is also looked at when the window is mapped again and a
-    // moment after it loses the focus (a window being minimised loses it first); no timer runs otherwise.
+    // state only when the window moves or resizes, so it is also looked at when the window is mapped again, when it
+    // gains the focus, and a moment after it loses the focus (a window being minimised loses it first); no timer runs
+    // otherwise.
     void activeWindowStatusChanged() override
     {
         if (!isApplicationKeyWindow())
             return;
+        // A window given the focus is shown: out of the background first (which takes no focus change).
+        if (isActiveWindow())
+            lookAtShownState();
         UIApplication::sharedApplication().windowActiveChanged(isActiveWindow());
         if (!isActiveWindow())
-            minimisedLook.startTimer(kMinimisedLookDelayMs);
+            minimisedLook.lookLater(0);
     }
     void minimisationStateChanged(bool minimised) override
     {
@@ -237,11 +241,12 @@ public:
     void broughtToFront() override
     {
         juce::DocumentWindow::broughtToFront();
-        lookAtMinimisedState();
+        lookAtShownState();
     }
 
 private:
     static constexpr int kMinimisedLookDelayMs = 250;
+    static constexpr int kShownLookTries = 8; // two seconds
 
     bool isApplicationKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == &shown; }
     // The window manager keeps the window within its limits and its content in portrait shapes too, when the
@@ -263,6 +268,15 @@ private:
         limits.widestWidth = limits.widestHeight = 1;
         platform::ui::WindowManagerHints::setSizeLimits(*peer, limits);
     }
+    // The window was mapped again or took the focus. A window manager may map it before it writes its state back
+    // to normal (openbox does, now and then), so a state that still says minimised is looked at again a few times,
+    // a moment apart, until it follows.
+    void lookAtShownState()
+    {
+        lookAtMinimisedState();
+        if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+            minimisedLook.lookLater(kShownLookTries);
+    }
     void lookAtMinimisedState()
     {
         auto* peer = getPeer();
@@ -274,15 +288,27 @@ private:
             UIApplication::sharedApplication().windowMinimisedChanged(peer->isMinimised());
     }
 
-    // One look a moment after the focus goes; owned by the window, so none is left pending when it closes.
+    // A look a moment after the focus goes (and again, up to `tries` more times, while the state still says
+    // minimised); owned by the window, so none is left pending when it closes.
     struct MinimisedLook : juce::Timer {
         explicit MinimisedLook(HostWindow& w) : owner(w) {}
+        void lookLater(int moreTries)
+        {
+            tries = moreTries;
+            startTimer(kMinimisedLookDelayMs);
+        }
         void timerCallback() override
         {
             stopTimer();
             owner.lookAtMinimisedState();
+            auto* peer = owner.getPeer();
+            if (tries > 0 && peer != nullptr && peer->isMinimised()) {
+                --tries;
+                startTimer(kMinimisedLookDelayMs);
+            }
         }
         HostWindow& owner;
+        int tries = 0;
     };
 
     UIWindow& shown;
