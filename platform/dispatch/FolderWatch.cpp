@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,13 @@ constexpr uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
                                 IN_EXCL_UNLINK;
 
+// A folder on the way to the root: names made, removed or moved in or out, and the folder itself going.
+constexpr uint32_t wayMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+// The kernel's own limit on the links one path may go through.
+constexpr int kMaxLinksOnTheWay = 40;
+
 std::string join(const std::string& folder, const std::string& name)
 {
     return folder.empty() ? name : folder + "/" + name;
@@ -33,6 +41,67 @@ bool isInside(const std::string& path, const std::string& folder)
 {
     return path == folder ||
            (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+// Folder paths here are absolute and hold no link, so ".." is their textual parent.
+std::string parentFolder(const std::string& folder)
+{
+    const size_t slash = folder.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+}
+
+std::string childPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Where a path leads now, walked one name at a time as the kernel walks it. `names` collects the folders the
+// walk went through with the names in them that matter: every link (it may be removed or replaced) and the first
+// name that is missing or no folder (it may be made). Returns the folder, without links, the path leads to, or
+// an empty string when it leads nowhere (a missing name, a broken link, a loop of links).
+std::string walkToFolder(const std::filesystem::path& path, std::map<std::string, std::set<std::string>>& names)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    std::deque<std::string> rest;
+    for (const auto& part : (ec ? path : absolute).relative_path())
+        rest.push_back(part.string());
+    std::string folder = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            folder = parentFolder(folder);
+            continue;
+        }
+        const std::string next = childPath(folder, name);
+        struct stat st = {};
+        if (::lstat(next.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+            names[folder].insert(name);
+            return {};
+        }
+        if (S_ISDIR(st.st_mode)) {
+            folder = next;
+            continue;
+        }
+        names[folder].insert(name);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target || ++links > kMaxLinksOnTheWay)
+            return {};
+        // The target's names come next; a relative target goes on from the link's folder, an absolute one from /.
+        const std::filesystem::path to(std::string(target, static_cast<size_t>(length)));
+        std::vector<std::string> parts;
+        for (const auto& part : to.relative_path())
+            parts.push_back(part.string());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+        if (to.is_absolute())
+            folder = "/";
+    }
+    return folder;
 }
 
 } // namespace
@@ -56,18 +125,27 @@ bool FolderWatch::start()
     inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     folders.clear();
-    rootWatch = ancestorWatch = -1;
-    // The root and the folders below it are watched before the thread starts, so that nothing made after
-    // start() is missed.
-    if (inotifyFd >= 0 && stopFd >= 0 && !watchRoot(nullptr) && missingRoot == MissingRoot::Await)
-        awaitRoot(nullptr);
-    if (inotifyFd < 0 || stopFd < 0 || (rootWatch < 0 && ancestorWatch < 0)) {
-        if (inotifyFd >= 0)
-            ::close(inotifyFd);
-        if (stopFd >= 0)
-            ::close(stopFd);
-        inotifyFd = stopFd = rootWatch = ancestorWatch = -1;
+    wayWatches.clear();
+    rootWatch = -1;
+    // The root and the folders below it (and those on the way to it) are watched before the thread starts, so
+    // that nothing made after start() is missed. The mount table is opened first: a mount from then on is seen.
+    if (inotifyFd >= 0 && stopFd >= 0) {
+        if (missingRoot == MissingRoot::Await) {
+            wayFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            mountFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (wayFd >= 0)
+                follow(nullptr);
+        } else {
+            watchRoot(root, nullptr);
+        }
+    }
+    if (inotifyFd < 0 || stopFd < 0 || (rootWatch < 0 && wayWatches.empty())) {
+        for (const int fd : {inotifyFd, stopFd, wayFd, mountFd})
+            if (fd >= 0)
+                ::close(fd);
+        inotifyFd = stopFd = wayFd = mountFd = rootWatch = -1;
         folders.clear();
+        wayWatches.clear();
         return false;
     }
     gate = std::make_shared<CallGate>();
@@ -96,10 +174,12 @@ void FolderWatch::stop()
         toJoin.join();
     oldGate->close();
     std::lock_guard<std::mutex> lock(mutex);
-    ::close(inotifyFd);
-    ::close(stopFd);
-    inotifyFd = stopFd = rootWatch = ancestorWatch = -1;
+    for (const int fd : {inotifyFd, stopFd, wayFd, mountFd})
+        if (fd >= 0)
+            ::close(fd);
+    inotifyFd = stopFd = wayFd = mountFd = rootWatch = -1;
     folders.clear();
+    wayWatches.clear();
 }
 
 bool FolderWatch::isRunning() const
@@ -118,18 +198,27 @@ void FolderWatch::run()
 {
     pthread_setname_np(pthread_self(), "virelo-watch");
     for (;;) {
-        pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int n = ::poll(fds, 2, -1);
+        // The mount table reports each change as POLLPRI (with POLLERR); a descriptor of -1 is left out by poll.
+        pollfd fds[4] = {{inotifyFd, POLLIN, 0}, {wayFd, POLLIN, 0}, {mountFd, POLLPRI, 0}, {stopFd, POLLIN, 0}};
+        const int n = ::poll(fds, 4, -1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (fds[1].revents & POLLIN) != 0)
+        if (n < 0 || (fds[3].revents & POLLIN) != 0)
             break;
         std::vector<Event> events;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!running)
                 break;
-            readEvents(events);
+            // The tree first: a root that went is reported before the way to the new one is looked at.
+            bool lookAgain = false;
+            readEvents(events, lookAgain);
+            if (wayFd >= 0 && readWayEvents())
+                lookAgain = true;
+            if ((fds[2].revents & (POLLPRI | POLLERR)) != 0)
+                lookAgain = true;
+            if (lookAgain)
+                follow(&events);
         }
         if (events.empty())
             continue;
@@ -137,9 +226,10 @@ void FolderWatch::run()
     }
 }
 
-// Reads what inotify has, keeps the folder table up to date and turns the records into events. Called with the
+// Reads what inotify has for the tree, keeps the folder table up to date and turns the records into events;
+// `lookAgain` is set when the way to the root must be looked at again (MissingRoot::Await). Called with the
 // mutex held.
-void FolderWatch::readEvents(std::vector<Event>& out)
+void FolderWatch::readEvents(std::vector<Event>& out, bool& lookAgain)
 {
     alignas(inotify_event) char buffer[64 * 1024];
     struct PendingMove {
@@ -160,20 +250,8 @@ void FolderWatch::readEvents(std::vector<Event>& out)
                 out.push_back({Change::Overflow, "", true});
                 if (rootWatch >= 0)
                     addTree("", nullptr); // pick up folders whose creation was lost
-                else if (missingRoot == MissingRoot::Await)
-                    awaitRoot(&out); // the root may have appeared meanwhile
-                continue;
-            }
-            if (ancestorWatch >= 0 && ev->wd == ancestorWatch) {
-                // Waiting for the root: look again when the next folder on the way appears, or when the folder
-                // watched for it goes (then a folder further up is watched).
-                const bool next =
-                    (ev->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && ev->len > 0 && ancestorNext == ev->name;
-                const bool gone = (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
-                if ((ev->mask & IN_IGNORED) != 0)
-                    ancestorWatch = -1; // already dropped by the kernel
-                if (next || gone)
-                    awaitRoot(&out);
+                if (missingRoot == MissingRoot::Await)
+                    lookAgain = true; // the root may have gone, or been replaced, meanwhile
                 continue;
             }
             const bool awaited = missingRoot == MissingRoot::Await;
@@ -194,7 +272,7 @@ void FolderWatch::readEvents(std::vector<Event>& out)
                         out.push_back({Change::Deleted, moved.path, true});
                     movedFolders.clear();
                     dropAllWatches();
-                    awaitRoot(&out);
+                    lookAgain = true;
                 }
                 continue;
             }
@@ -244,19 +322,56 @@ void FolderWatch::readEvents(std::vector<Event>& out)
     }
 }
 
-// Watches the root and every folder under it; when `created` is given (the root appeared while the watch ran),
-// reports the root and what it holds as created. Called with the mutex held.
-bool FolderWatch::watchRoot(std::vector<Event>* created)
+// Reads what inotify has for the folders on the way to the root; true when a name that matters there changed or
+// such a folder went, so that the way must be looked at again. Called with the mutex held.
+bool FolderWatch::readWayEvents()
 {
-    // The root itself may be a link to a folder elsewhere (a Music folder on another disk); links below it are
-    // not followed.
-    const int wd = inotify_add_watch(inotifyFd, root.c_str(), folderMask & ~IN_DONT_FOLLOW);
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool changed = false;
+    for (;;) {
+        const ssize_t got = ::read(wayFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if ((ev->mask & IN_Q_OVERFLOW) != 0) {
+                changed = true;
+                continue;
+            }
+            const auto watched = wayWatches.find(ev->wd);
+            if (watched == wayWatches.end())
+                continue; // a watch dropped since
+            if ((ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0 ||
+                (ev->len > 0 && watched->second.count(ev->name) != 0))
+                changed = true;
+            if ((ev->mask & IN_IGNORED) != 0)
+                wayWatches.erase(watched); // the folder went, or its file system was unmounted
+        }
+    }
+    return changed;
+}
+
+// Watches `folder` as the root, and every folder under it; when `created` is given (the root appeared while the
+// watch ran), reports the root and what it holds as created. Called with the mutex held.
+bool FolderWatch::watchRoot(const std::filesystem::path& folder, std::vector<Event>* created)
+{
+    // Without MissingRoot::Await the root itself may be a link to a folder elsewhere (a Music folder on another
+    // disk), followed once; with it the root is where the way to it leads. Links below it are not followed.
+    const uint32_t mask = missingRoot == MissingRoot::Await ? folderMask : folderMask & ~IN_DONT_FOLLOW;
+    const int wd = inotify_add_watch(inotifyFd, folder.c_str(), mask);
     if (wd < 0)
         return false;
-    if (ancestorWatch >= 0 && ancestorWatch != wd)
-        inotify_rm_watch(inotifyFd, ancestorWatch);
-    ancestorWatch = -1;
+    // Looked at after the watch is in place: a folder that replaces this one later is reported by the watch.
+    struct stat st = {};
+    if (::stat(folder.c_str(), &st) != 0)
+        st = {};
     rootWatch = wd;
+    watchedRoot = folder;
+    rootDevice = st.st_dev;
+    rootInode = st.st_ino;
     folders[wd] = "";
     if (created != nullptr)
         created->push_back({Change::RootCreated, "", true});
@@ -264,43 +379,65 @@ bool FolderWatch::watchRoot(std::vector<Event>* created)
     return true;
 }
 
-// The root is missing: watches it if it has appeared meanwhile, else the nearest existing folder above it for
-// the next folder on the way to appear. Called with the mutex held.
-void FolderWatch::awaitRoot(std::vector<Event>* created)
+// Looks where the root's path leads now (MissingRoot::Await) and watches the folders on the way for the names
+// that matter. When it leads to another folder than the one watched (the root was made, removed or moved, a link
+// on the way changed, a file system was mounted or unmounted), the old one is reported gone and its watches
+// dropped, and the new one is reported created, with what it holds, and watched. Called with the mutex held.
+void FolderWatch::follow(std::vector<Event>* out)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path wanted = fs::absolute(root, ec).lexically_normal();
-    if (ec)
-        wanted = root;
-    if (!wanted.has_filename())
-        wanted = wanted.parent_path(); // a trailing '/'
-    constexpr uint32_t ancestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    // A folder on the way may be made between a failed look and the watch above it: look again then (a few
-    // times; a folder on the way that exists but cannot be watched stops the descent).
+    // The way may change between a look and the watches on it: look again once they are in place (a few times).
+    WayNames way;
+    std::string folder = walkToFolder(root, way);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (watchRoot(created))
-            return;
-        fs::path next = wanted;
-        fs::path folder = wanted.parent_path();
-        int wd = -1;
-        for (;;) {
-            wd = inotify_add_watch(inotifyFd, folder.c_str(), ancestorMask);
-            if (wd >= 0 || folder == folder.parent_path() || folder.empty())
-                break;
-            next = folder;
-            folder = folder.parent_path();
-        }
-        if (ancestorWatch >= 0 && ancestorWatch != wd)
-            inotify_rm_watch(inotifyFd, ancestorWatch);
-        ancestorWatch = wd;
-        ancestorNext = next.filename().string();
-        if (wd < 0)
-            return;
-        struct stat st = {};
-        if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return;
+        watchWay(way);
+        WayNames again;
+        const std::string found = walkToFolder(root, again);
+        const bool same = found == folder && again == way;
+        folder = found;
+        way = std::move(again);
+        if (same)
+            break;
     }
+    if (rootWatch >= 0) {
+        struct stat st = {};
+        if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && st.st_dev == rootDevice && st.st_ino == rootInode) {
+            watchedRoot = folder; // the same folder, perhaps reached another way
+            return;
+        }
+        if (out != nullptr)
+            out->push_back({Change::RootGone, "", true});
+        dropAllWatches();
+    }
+    if (folder.empty() || watchRoot(folder, out))
+        return;
+    // A folder that cannot be watched: wait for another one in its place.
+    way[parentFolder(folder)].insert(std::filesystem::path(folder).filename().string());
+    watchWay(std::move(way));
+}
+
+// Watches each folder of `way` for its names, and drops the watches of folders no longer on the way. A folder
+// that cannot be watched is watched from the folder above it, for its name. Called with the mutex held.
+void FolderWatch::watchWay(WayNames way)
+{
+    std::map<int, std::set<std::string>> placed;
+    for (auto& [wayFolder, names] : way) {
+        std::string folder = wayFolder;
+        for (;;) {
+            const int wd = inotify_add_watch(wayFd, folder.c_str(), wayMask);
+            if (wd >= 0) {
+                placed[wd].insert(names.begin(), names.end());
+                break;
+            }
+            if (folder == "/")
+                break;
+            names = {std::filesystem::path(folder).filename().string()};
+            folder = parentFolder(folder);
+        }
+    }
+    for (const auto& [wd, names] : wayWatches)
+        if (placed.count(wd) == 0)
+            inotify_rm_watch(wayFd, wd);
+    wayWatches = std::move(placed);
 }
 
 void FolderWatch::dropAllWatches()
@@ -315,7 +452,7 @@ void FolderWatch::dropAllWatches()
 // folder that appeared are reported as created, since they may have been made before the watch was in place.
 void FolderWatch::addTree(const std::string& relative, std::vector<Event>* created)
 {
-    const std::filesystem::path absolute = relative.empty() ? root : root / relative;
+    const std::filesystem::path absolute = relative.empty() ? watchedRoot : watchedRoot / relative;
     if (!relative.empty()) {
         const int wd = inotify_add_watch(inotifyFd, absolute.c_str(), folderMask);
         if (wd < 0) {

@@ -70,7 +70,8 @@ bool MPMediaLibrary::startWatching(double settleSeconds)
             if (auto library = weak.lock())
                 library->folderChanged();
         },
-        // A Music folder made after the start, or removed and made again, is listed as it appears.
+        // A Music folder made after the start, or removed and made again, is listed as it appears; so is one
+        // that links lead to or a disk mounted later holds.
         dispatch::FolderWatch::MissingRoot::Await);
     return watch->start();
 }

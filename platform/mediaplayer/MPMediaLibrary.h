@@ -66,7 +66,9 @@ public:
     /// Watches the Music folder and its sub-folders: `settleSeconds` after the last change of a burst the
     /// library synchronises on a global queue. The folder itself is followed too: made after the start (its
     /// parents too), or removed and made again, it is synchronised like any other change; removed, its songs
-    /// leave the library. False when neither the folder nor any folder above it can be watched.
+    /// leave the library. So is the way to it: a link on it made, pointed elsewhere or removed, a missing link
+    /// target made, a file system mounted or unmounted on or above the folder or its target. False when neither
+    /// the folder nor any folder on the way to it can be watched.
     bool startWatching(double settleSeconds = 2.0);
     /// Stops watching; a synchronisation already scheduled still runs.
     void stopWatching();

@@ -230,4 +230,34 @@ TEST(FolderWatchThreads, AnAwaitedFolderIsWatchedEachTimeItAppears)
     watch.stop();
 }
 
+// An awaited folder that is a link pointed elsewhere (a new link renamed over it, as `ln -sfn` does): the old
+// folder is reported gone and the new one created with what it holds; the old folder's tree reports nothing more
+// (events arrive in order: a write into it would come before the write into the new folder that follows it).
+TEST(FolderWatchThreads, AnAwaitedLinkPointedElsewhereIsFollowed)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir.file("A/Sub"));
+    fs::create_directories(dir.file("B"));
+    writeText(dir.file("B/b.wav"), "x");
+    fs::create_directory_symlink("A", dir.file("Music"));
+    Recorder rec;
+    FolderWatch watch(
+        dir.file("Music"), dispatch::globalQueue(), [&](const auto& batch) { rec.add(batch); },
+        FolderWatch::MissingRoot::Await);
+    ASSERT_TRUE(watch.start());
+    EXPECT_EQ(watch.watchedFolderCount(), 2u);
+
+    fs::create_directory_symlink("B", dir.file("Music.new"));
+    fs::rename(dir.file("Music.new"), dir.file("Music"));
+    EXPECT_TRUE(rec.waitFor(C::RootGone, ""));
+    EXPECT_TRUE(rec.waitFor(C::RootCreated, ""));
+    EXPECT_TRUE(rec.waitFor(C::Created, "b.wav"));
+    EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return watch.watchedFolderCount() == 1; }, 5.0));
+    writeText(dir.file("A/Sub/old.wav"), "x");
+    writeText(dir.file("B/new.wav"), "x");
+    EXPECT_TRUE(rec.waitFor(C::ClosedAfterWrite, "new.wav"));
+    EXPECT_FALSE(rec.has(C::ClosedAfterWrite, "Sub/old.wav"));
+    watch.stop();
+}
+
 } // namespace
