@@ -79,7 +79,9 @@ public:
     /// Starts `virelo-cli ARGS...` in this world; its output goes to out.txt and err.txt. Returns the process id.
     pid_t start(const std::vector<std::string>& args) const
     {
-        std::filesystem::remove(captureFile());
+        // What an earlier run left goes first, so that a wait for this run's output never finds that run's.
+        for (const std::filesystem::path& left : {captureFile(), temp.file("out.txt"), temp.file("err.txt")})
+            std::filesystem::remove(left);
         const std::vector<std::pair<std::string, std::filesystem::path>> env = {
             {"XDG_DATA_HOME", temp.path() / "data"},
             {"XDG_CONFIG_HOME", temp.path() / "config"},
