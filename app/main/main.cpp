@@ -93,11 +93,15 @@ int main(int argc, char** argv)
     case platform::ui::ApplicationHandOff::Claim::Role::player:
         if (!claim.error.empty())
             std::fprintf(stderr, "virelo: %s\n", claim.error.c_str());
+        // An empty name names no file: refused as a file that does not exist is (the launch passes over it).
+        for (const std::string& path : paths)
+            if (path.empty())
+                std::fprintf(stderr, "virelo: cannot read ''\n");
         break;
     case platform::ui::ApplicationHandOff::Claim::Role::handedOver: {
         const std::vector<std::string>& unreadable = claim.delivery.unreadable;
         for (const std::string& path : unreadable)
-            std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "virelo: cannot read %s\n", path.empty() ? "''" : path.c_str());
         if (paths.empty())
             std::fprintf(stderr, "virelo: the player already runs; nothing to hand over\n");
         else if (unreadable.size() == paths.size())
