@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -252,6 +255,42 @@ TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
     const PropertyValue* enabled = record.find("Master Volume Enabled");
     ASSERT_NE(enabled, nullptr);
     EXPECT_EQ(enabled->toBool(), true);
+}
+
+// A save the disk refuses (no file may grow past 32 KiB here, and the stored defaults hold more): the file keeps
+// what it held, and the run says so in one line naming the file and the reason, then plays on and ends as it would.
+TEST(CliSettingsSaveCrosscheck, ASaveThatFailsKeepsTheFileAndSaysSoInOneLine)
+{
+    CliWorld world;
+    std::filesystem::create_directories(world.documents() / "Album");
+    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "Album" / "a1.wav") +
+                  " synth 0.5 sine 440 vol 0.3");
+    storeWindowSettings(world);
+    {
+        // More than the limit, in a key of this test's own that the store keeps as it is.
+        platform::UserDefaults defaults(defaultsFile(world));
+        defaults.setObject(PropertyValue(std::string(64 * 1024, 'x')), "Padding");
+    }
+    const std::string before = clitest::readText(defaultsFile(world));
+    // A PCM that takes the audio and keeps none: only the settings are larger than the limit.
+    std::string configuration = clitest::readText(world.file("asound.conf"));
+    configuration += "pcm.virelo_nowhere { type null }\n";
+    ASSERT_TRUE(testsupport::writeFile(world.file("asound.conf"), configuration.data(), configuration.size()));
+    world.fileSizeLimit = 32 * 1024;
+
+    const CliResult result = world.run({"play", "--device", "virelo_nowhere", "--speed", "20", "Album/a1.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "playing Album/a1.wav (44.1 kHz)\n");
+    EXPECT_EQ(clitest::readText(defaultsFile(world)), before) << "the file keeps what it held";
+    // One line of it, whatever else the run says (without a session bus it may say that there is none).
+    const std::string said =
+        "virelo: cannot save the settings in " + defaultsFile(world).string() + ": " + std::strerror(EFBIG);
+    const std::vector<std::string> lines = clitest::lines(result.err);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << result.err;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("settings") != std::string::npos; }),
+              1)
+        << result.err;
 }
 
 } // namespace clistoredsettings
