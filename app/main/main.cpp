@@ -3,8 +3,9 @@
 // instead and this program exits at once (also when there are no paths: one player per user). Paths that cannot
 // be read are named on the standard error; a hand-over in which none could be read exits with status 1.
 // `--help` (`-h`) prints the usage; an unknown option exits with status 2, and `--` ends the options. Without an X
-// display to show the window on, a start that would be the player says so and exits with status 1, before it takes
-// the instance lock. SIGINT and SIGTERM end the player as its close button does, with status 128 plus the signal.
+// display to show the window on, a start that would be the player says so and exits with status 1: it looks for
+// the display once it holds the instance lock, and lets the lock go at once. SIGINT and SIGTERM end the player as
+// its close button does, with status 128 plus the signal.
 #include "app/browser/VRLSongListViewController.h"
 #include "app/main/VRLAppDelegate.h"
 #include "app/main/VireloApplication.h"
@@ -93,11 +94,15 @@ int main(int argc, char** argv)
     case platform::ui::ApplicationHandOff::Claim::Role::player:
         if (!claim.error.empty())
             std::fprintf(stderr, "virelo: %s\n", claim.error.c_str());
+        // An empty name names no file: refused as a file that does not exist is (the launch passes over it).
+        for (const std::string& path : paths)
+            if (path.empty())
+                std::fprintf(stderr, "virelo: cannot read ''\n");
         break;
     case platform::ui::ApplicationHandOff::Claim::Role::handedOver: {
         const std::vector<std::string>& unreadable = claim.delivery.unreadable;
         for (const std::string& path : unreadable)
-            std::fprintf(stderr, "virelo: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "virelo: cannot read %s\n", path.empty() ? "''" : path.c_str());
         if (paths.empty())
             std::fprintf(stderr, "virelo: the player already runs; nothing to hand over\n");
         else if (unreadable.size() == paths.size())

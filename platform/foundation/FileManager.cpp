@@ -256,7 +256,9 @@ bool writeFileAtomically(const fs::path& file, const std::string& bytes)
     if (ok)
         ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
+        const int cause = errno; // what failed, for the caller to tell
         ::unlink(temp.c_str());
+        errno = cause;
         return false;
     }
     // Make the rename itself durable.

@@ -71,7 +71,7 @@ public:
 
 /// Writes bytes to a file atomically: a temporary file beside it (mode 0600), fsync, rename over the file, fsync
 /// of the folder, so that a killed process leaves either the old or the new file. Returns false (removing the
-/// temporary file) on any failure.
+/// temporary file) on any failure, with errno saying why.
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
 } // namespace platform

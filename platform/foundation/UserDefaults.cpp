@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -184,8 +185,15 @@ bool UserDefaults::Writes::write(const fs::path& file, const std::string& text, 
         return true;
     if (file.has_parent_path())
         AppFolders::ensurePrivateDirectory(file.parent_path());
-    if (!writeFileAtomically(file, text))
+    if (!writeFileAtomically(file, text)) {
+        // The file keeps what it held. Said once until a write succeeds again: the writes after this one (every
+        // change, and the retries) would only say it again.
+        if (!failureTold)
+            std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(), std::strerror(errno));
+        failureTold = true;
         return false;
+    }
+    failureTold = false;
     writtenGeneration.store(stateGeneration, std::memory_order_release);
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The user defaults: a typed key-value store kept as JSON in $XDG_CONFIG_HOME/virelo/defaults.json. Every change
 // is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process leaves
-// either the old or the new file; setObjectsInBackground leaves that write to a background queue. A damaged file
+// either the old or the new file; setObjectsInBackground leaves that write to a background queue. A write that
+// fails (a full disk) leaves the file as it was and says so in one line on stderr. A damaged file
 // is kept aside as defaults.json.damaged-<time> and the store starts empty, with one line on stderr. Missing keys
 // read as the registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
 #include "platform/foundation/PropertyValue.h"
@@ -88,7 +89,9 @@ private:
     struct Writes {
         std::mutex fileMutex;                       ///< one write of the file at a time
         std::atomic<uint64_t> writtenGeneration{0}; ///< the newest state in the file (changed under fileMutex)
-        /// Writes one state unless a newer one is in the file already; false when the write failed.
+        bool failureTold = false;                   ///< the last write failed and said so (under fileMutex)
+        /// Writes one state unless a newer one is in the file already; false when the write failed, which is said
+        /// in one line on stderr, naming the file and the reason, unless the write before failed too.
         bool write(const std::filesystem::path& file, const std::string& text, uint64_t generation);
     };
 

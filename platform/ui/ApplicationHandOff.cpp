@@ -182,7 +182,13 @@ ApplicationHandOff::Delivery ApplicationHandOff::deliver(const std::filesystem::
         for (size_t i = first; i < paths.size() && i < first + kPathsPerRequest; ++i) {
             std::error_code ec;
             const std::filesystem::path absolute = std::filesystem::absolute(paths[i], ec);
-            std::string text = (ec ? std::filesystem::path(paths[i]) : absolute).lexically_normal().string();
+            // A path that cannot be made absolute (an empty one) names nothing the player could open, and the
+            // player takes absolute paths alone: it is not sent, and counts as one that could not be read.
+            if (ec) {
+                delivery.unreadable.push_back(paths[i]);
+                continue;
+            }
+            std::string text = absolute.lexically_normal().string();
             sent.emplace_back(text, paths[i]);
             batch.emplace_back(std::move(text));
         }

@@ -38,7 +38,7 @@ public:
             failed,     ///< an instance serves the socket but did not take the paths (`error` says why)
         };
         Outcome outcome = Outcome::noInstance;
-        std::vector<std::string> unreadable; ///< absolute paths, as they were sent
+        std::vector<std::string> unreadable; ///< as the caller gave them (also those that name no path: empty)
         std::string error;
     };
 

@@ -75,6 +75,10 @@ WatchKitClient::Wait WatchKitClient::receive(double timeoutSeconds, std::string&
         }
         if (n > 0)
             continue; // larger than the protocol allows: skipped
+        // The player closed the connection with a request of ours unread (a refusal as it took the connection):
+        // the socket says so once, before what the player sent, which is still there to be read.
+        if (n < 0 && errno == ECONNRESET)
+            continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return Wait::Closed;
         pollfd p = {fd, POLLIN, 0};
@@ -95,7 +99,16 @@ WatchKitClient::Reply WatchKitClient::sendRequest(const Dictionary& request, dou
     }
     const int64_t id = nextId++;
     if (!sendRaw(encodeMessage(WatchMessage::request(id, request)))) {
+        // The player may have refused the connection as it took it (too many remotes) and closed it before the
+        // request went out: the refusal waits to be read, and says why better than the connection's end.
         result.error = "disconnected";
+        for (std::string packet; receive(0.0, packet) == Wait::Packet;) {
+            std::optional<WatchMessage> message = decodeMessage(packet);
+            if (message && message->type == MessageType::Error && !message->id) {
+                result.error = message->error;
+                break;
+            }
+        }
         return result;
     }
     const Clock::time_point deadline = deadlineAfter(timeoutSeconds);

@@ -25,8 +25,10 @@ const char* cliUsage()
            "       virelo-cli outbox\n"
            "       virelo-cli play [--device NAME] [--rate HZ] [--dsd] [--light] [--volume DB] [--repeat]\n"
            "                       [--shuffle] [--speed N] [PATH...]\n"
+           "       virelo-cli watch REQUEST-JSON\n"
            "PATHs name songs inside the Documents folder ($XDG_DATA_HOME/virelo/Documents): relative to it, or\n"
-           "as paths from the current folder or absolute.\n";
+           "as paths from the current folder or absolute. watch sends one request to the player's watch socket,\n"
+           "as the watch remote does (e.g. '{\"command\":\"play\"}'), and prints the reply.\n";
 }
 
 bool parseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)

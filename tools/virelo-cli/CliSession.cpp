@@ -2,6 +2,7 @@
 
 #include "tools/virelo-cli/CliJson.h"
 #include "tools/virelo-cli/CliSignals.h"
+#include "tools/virelo-cli/CliStoredSettings.h"
 
 #include "app/host/VRLAppleWatchController.h"
 #include "app/host/VRLHost.h"
@@ -170,6 +171,7 @@ CliSession::CliSession(CliOptions opts) : options(std::move(opts)) {}
 
 CliSession::~CliSession()
 {
+    storedSettings.reset(); // before the host and the settings controller go
     if (engineUp) {
         // The bus thread goes, with what it holds, while JUCE and the connection's libraries still run.
         VRLNowPlayingInfoManager::shutDown();
@@ -440,7 +442,10 @@ int CliSession::runPlay()
     // The equaliser model drives this host: the stored equaliser is heard from the start.
     VRLHostEQControl::connectSharedModel();
     settings->load();
+    // The options apply to this run alone: its saves keep the stored choices (CliStoredSettings).
+    storedSettings = std::make_unique<CliStoredSettings>(*settings, *host);
     applyOptions(*host);
+    storedSettings->runOptionsApplied();
     // The saved song and lists are resumed only when no paths were given; otherwise (or when the saved song is
     // gone) the list is the given paths or the whole library.
     const bool resumed = resumeSavedSong(*host);

@@ -5,9 +5,11 @@
 
 #include "app/library/VRLSongIdentifier.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CliStoredSettings;
 class VRLHost;
 
 class CliSession
@@ -50,6 +52,8 @@ private:
 
     CliOptions options;
     bool engineUp = false;
+    /// Keeps the stored choices through the run's saves (its options are the run's alone).
+    std::unique_ptr<CliStoredSettings> storedSettings;
     /// The output device in use (empty: the session's own choice) and whether it is the remembered one.
     std::string outputDevice;
     bool deviceFromMemory = false;

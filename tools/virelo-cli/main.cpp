@@ -10,7 +10,8 @@
 //       Plays the given songs of the Documents folder (paths relative to it, absolute, or relative to the current
 //       folder) as one song list (default: the saved song and lists when "Resume Playback" is on, else the whole
 //       library in its order) and exits when the list ends, when playback stops or on the desktop's Quit; a pause
-//       keeps it. While it plays it serves the watch bridge's socket.
+//       keeps it. While it plays it serves the watch bridge's socket. Its options (and the defaults of those not
+//       given) are the run's alone: the settings stored by the window stay as they were (CliStoredSettings.h).
 //   virelo-cli watch REQUEST-JSON
 //       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
 //

@@ -636,6 +636,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"/outside/gone.flac"},
                         {}},
+        // An empty name names no file: refused as a missing one is (the running player would drop it unseen).
+        SecondStartCase{"EmptyNameFailsNamingIt",
+                        [](const fs::path&, const fs::path&) { return std::vector<std::string>{""}; },
+                        1,
+                        {},
+                        {"''"},
+                        {}},
+        SecondStartCase{"EmptyNameBesideAGoodFileIsNamed",
+                        [](const fs::path& outside, const fs::path&) {
+                            putSong(outside / "good.flac", "GOOD");
+                            return std::vector<std::string>{"", (outside / "good.flac").string()};
+                        },
+                        0,
+                        {{"good.flac", song("flac", "GOOD")}},
+                        {"''"},
+                        {"/good.flac"}},
         SecondStartCase{"RelativeMissingPathIsNamedAsGiven",
                         [](const fs::path&, const fs::path&) { return std::vector<std::string>{"no-such-song.flac"}; },
                         1,

@@ -9,11 +9,13 @@
 
 #include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowWait.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sstream>
@@ -193,6 +195,45 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{
             "RemoteTakesNoFiles", &kRemote, {"song.flac"}, 2, "virelo-watch: unexpected argument 'song.flac'"}),
     testsupport::byName);
+
+// --- Paths at the first start ---
+
+// The first start given an empty name besides a missing file: both are named on the standard error as files that
+// cannot be read, and the player starts all the same (its window shows) and ends by SIGTERM as it does. Skipped
+// without Xvfb or xdotool.
+TEST(WindowProgramPaths, AnEmptyNameAtTheFirstStartIsNamedAsAMissingFileIs)
+{
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path missing = sandbox.root() / "gone.flac";
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
+                   script = sandbox.root() / "run.sh";
+    std::string text = "R='" + report.string() + "'\n" VIRELO_WAITWIN_FUNCTION;
+    text += "'" VIRELO_APP_PATH "' '' '" + missing.string() + "' 2> '" + err.string() +
+            "' &\n"
+            "P=$!\n"
+            "W=$(waitwin '^Virelo$' | head -1)\n"
+            "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
+            // The missing file is named once the launch has looked at the paths, after the window shows.
+            "i=0\n"
+            "until grep -q 'cannot read .*gone.flac' '" +
+            err.string() +
+            "'; do i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1; done\n"
+            "kill -TERM $P\n"
+            "wait $P\n"
+            "echo \"EXIT $?\" >> $R\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    const int status = testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand() + " sh '" +
+                                               script.string() + "' > /dev/null 2>&1");
+    const std::string errors = testsupport::readTextFile(err);
+    const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + errors;
+    ASSERT_EQ(status, 0) << context;
+    EXPECT_EQ(testsupport::readKeyValueLines(report)["EXIT"], std::to_string(128 + SIGTERM)) << context;
+    const std::vector<std::string> lines = linesOf(errors);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "virelo: cannot read ''"), 1) << context;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "virelo: cannot read " + missing.string()), 1) << context;
+}
 
 // --- Signals ---
 

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -294,6 +298,108 @@ TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
     for (const auto& e : fs::directory_iterator(d.filePath().parent_path()))
         EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
 }
+
+/// While it lives, no file of this process grows past `bytes`: a write beyond fails (EFBIG) as on a full disk,
+/// instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*savedHandler)(int) = SIG_DFL;
+};
+
+/// How a change reaches the file: at once, or by a background write.
+struct FailedWriteCase {
+    const char* name;
+    std::function<void(UserDefaults&, const std::string& key, const std::string& value)> change;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UserDefaultsFailedWrite : public ::testing::TestWithParam<FailedWriteCase>
+{
+};
+
+size_t linesOf(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Writes that the disk refuses (past the file size limit: a write fails as on a full disk): the file keeps what it
+// held, and the failure is said in one line naming the file and the reason, however many writes fail after it
+// (the next changes, the retry of synchronize); once a write goes through again, the next failure is said again.
+TEST_P(UserDefaultsFailedWrite, KeepsTheFileAndSaysSoInOneLineNamingTheFileAndTheReason)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    UserDefaults d(file);
+    d.setInteger(1, "k");
+    const std::string before = readText(file);
+    const std::string big(64 * 1024, 'x');
+
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit limit(16 * 1024);
+        GetParam().change(d, "a", big);
+        GetParam().change(d, "b", big);
+        EXPECT_FALSE(d.synchronize());
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readText(file), before) << "the file keeps what it held";
+    EXPECT_EQ(linesOf(err), 1u) << err;
+    EXPECT_NE(err.find("virelo: "), std::string::npos) << err;
+    EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_EQ(d.stringForKey("b"), big) << "kept in memory";
+
+    // Room again: everything is written, without a word; a later failure is said again.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(file).stringForKey("b"), big);
+    {
+        FileSizeLimit limit(16 * 1024);
+        GetParam().change(d, "c", big);
+        EXPECT_FALSE(d.synchronize());
+    }
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(err), 1u) << err;
+    EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, UserDefaultsFailedWrite,
+    ::testing::Values(FailedWriteCase{"AtOnce",
+                                      [](UserDefaults& d, const std::string& key, const std::string& value) {
+                                          d.setObject(PropertyValue(value), key);
+                                      }},
+                      FailedWriteCase{"InTheBackground",
+                                      [](UserDefaults& d, const std::string& key, const std::string& value) {
+                                          d.setObjectsInBackground({{key, PropertyValue(value)}});
+                                          UserDefaults::waitForBackgroundWritesForTesting();
+                                      }}),
+    testsupport::byName);
 
 TEST(UserDefaults, AfterTheSandboxGoesTheStoreIsMemoryOnly)
 {

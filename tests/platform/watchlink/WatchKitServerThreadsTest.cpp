@@ -5,13 +5,19 @@
 #include "platform/watchlink/WatchKitSocket.h"
 
 #include "tests/platform/watchlink/WatchTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <vector>
 
 using namespace watchkit;
@@ -194,6 +200,65 @@ TEST_F(WatchKitServerThreads, AtMostEightRemotesOfAHundred)
     dispatch::runMainQueueUntil([&] { return server->remoteCount() < kMaxRemotes; }, 5.0);
     auto late = connected();
     EXPECT_TRUE(watchtest::request(*late, command("play")).ok);
+}
+
+// A remote refused for want of room hears why, also when it writes its request only after the server refused and
+// closed its connection: the refusal waits in its socket, read before the connection counts as lost.
+TEST_F(WatchKitServerThreads, ARefusedRemoteHearsWhyThoughItWritesAfterTheRefusal)
+{
+    std::vector<std::unique_ptr<WatchKitClient>> clients;
+    for (size_t i = 0; i < kMaxRemotes; ++i)
+        clients.push_back(connected());
+    dispatch::runMainQueueUntil([&] { return server->remoteCount() == kMaxRemotes; }, 10.0);
+    ASSERT_EQ(server->remoteCount(), kMaxRemotes);
+    auto refused = connected();
+    // The server has refused and closed it once the far end is gone (POLLHUP), the refusal still unread.
+    bool closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        pollfd p = {refused->nativeHandle(), 0, 0};
+        closed = ::poll(&p, 1, 100) == 1 && (p.revents & POLLHUP) != 0;
+    }
+    ASSERT_TRUE(closed);
+    const WatchKitClient::Reply reply = refused->sendRequest(command("play"), 5.0);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, kErrorTooManyRemotes);
+    EXPECT_TRUE(watchtest::request(*clients.back(), command("play")).ok) << "the eight go on";
+}
+
+// A remote whose request already waits unread at the player when the player refuses it and closes the connection
+// (as a full player does: it answers a new connection with the refusal and closes it): the socket first tells of
+// the reset, and the refusal behind it is the answer. The player's side is played here, on a listening socket of
+// the test's own, so that the request is known to have arrived before the refusal goes.
+TEST(WatchKitClientRefusedThreads, ARequestLeftUnreadByARefusalHearsWhy)
+{
+    testsupport::TempDir temp;
+    const std::filesystem::path path = temp.path() / "refusing.sock";
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    WatchKitClient client;
+    std::string error;
+    ASSERT_TRUE(client.connect(path, &error)) << error;
+    auto reply = std::async(std::launch::async, [&client] { return client.sendRequest(command("play"), 10.0); });
+    const int remote = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(remote, 0);
+    pollfd request = {remote, POLLIN, 0};
+    ASSERT_EQ(::poll(&request, 1, 10000), 1) << "the request has arrived";
+    const std::string refusal = encodeMessage(WatchMessage::failure(std::nullopt, kErrorTooManyRemotes));
+    ASSERT_EQ(::send(remote, refusal.data(), refusal.size(), MSG_NOSIGNAL), static_cast<ssize_t>(refusal.size()));
+    ::close(remote); // the request still unread
+    ::close(listener);
+
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const WatchKitClient::Reply answer = reply.get();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, kErrorTooManyRemotes);
 }
 
 TEST_F(WatchKitServerThreads, AFloodOfRequestsIsAnsweredInOrder)

@@ -157,12 +157,16 @@ INSTANTIATE_TEST_SUITE_P(Curves, CliDsdStoredEqualiserCrosscheck,
                                            StoredEqCase{"Band1kPlus12MasterMinus6", 12.0, -6.0}),
                          testsupport::byName);
 
-// A DSD session with the application volume at -20 dB: the DSD song goes out unchanged (DSD output has no
-// volume) and the stored master volume is the user's -20 dB, not the bypassed 0 dB.
+// A DSD session with the application volume at -20 dB, stored so by the user and given to the run: the DSD song
+// goes out unchanged (DSD output has no volume) and the stored master volume is the user's -20 dB, not the bypassed
+// 0 dB (a volume other than the run's would be stored as the user's).
 TEST(CliDsdVolumeCrosscheck, ASessionAtMinus20KeepsMinus20Stored)
 {
     CliWorld world;
     const std::vector<uint8_t> tone = writeDsdTone(world);
+    std::filesystem::create_directories(defaultsFile(world).parent_path());
+    std::ofstream(defaultsFile(world))
+        << R"({"Virelo Settings": {"Master Volume Enabled": true, "Master Volume": -20}})";
     const CliResult result = world.play({"--dsd", "--volume", "-20", "Dsd/tone.dsf"});
     ASSERT_EQ(result.status, 0) << result.err;
     expectCarriedUnchanged(world, tone);

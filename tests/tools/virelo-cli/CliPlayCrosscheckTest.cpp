@@ -351,6 +351,29 @@ TEST(E2eErrorsCrosscheck, ExitStatusNamesTheFailure)
     EXPECT_NE(noDevice.err.find("no output device"), std::string::npos) << noDevice.err;
 }
 
+// The usage, asked for or shown with a fault, names every command the player takes.
+class E2eUsageCrosscheck : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(E2eUsageCrosscheck, NamesTheCommand)
+{
+    CliWorld world;
+    const std::string named = std::string("virelo-cli ") + GetParam();
+    for (const char* help : {"--help", "-h"}) {
+        const CliResult asked = world.run({help});
+        EXPECT_EQ(asked.status, 0) << help;
+        EXPECT_EQ(asked.out.rfind("usage: ", 0), 0u) << asked.out;
+        EXPECT_NE(asked.out.find(named), std::string::npos) << help << ":\n" << asked.out;
+    }
+    const CliResult fault = world.run({"dance"});
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_NE(fault.err.find(named), std::string::npos) << fault.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, E2eUsageCrosscheck, ::testing::Values("library", "outbox", "play", "watch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // ---- Library listing ----
 
 TEST(E2eLibraryCrosscheck, ListsEverySongWithTheTagsWritten)

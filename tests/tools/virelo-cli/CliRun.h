@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +80,9 @@ public:
     /// Starts `virelo-cli ARGS...` in this world; its output goes to out.txt and err.txt. Returns the process id.
     pid_t start(const std::vector<std::string>& args) const
     {
-        std::filesystem::remove(captureFile());
+        // What an earlier run left goes first, so that a wait for this run's output never finds that run's.
+        for (const std::filesystem::path& left : {captureFile(), temp.file("out.txt"), temp.file("err.txt")})
+            std::filesystem::remove(left);
         const std::vector<std::pair<std::string, std::filesystem::path>> env = {
             {"XDG_DATA_HOME", temp.path() / "data"},
             {"XDG_CONFIG_HOME", temp.path() / "config"},
@@ -92,10 +95,20 @@ public:
         std::vector<std::string> argvText = {VIRELO_CLI_PATH};
         argvText.insert(argvText.end(), args.begin(), args.end());
         const std::string folder = workingDirectory.string();
+        const rlim_t limit = fileSizeLimit;
         const pid_t pid = fork();
         if (pid == 0) {
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
+            if (limit > 0) {
+                // A write past the limit fails (EFBIG) as on a full disk; the signal it would raise stays ignored
+                // in the player.
+                rlimit size{};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = limit;
+                setrlimit(RLIMIT_FSIZE, &size);
+                signal(SIGXFSZ, SIG_IGN);
+            }
             if (!folder.empty() && chdir(folder.c_str()) != 0)
                 _exit(126);
             const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -163,6 +176,8 @@ public:
     std::string busAddress;
     /// The folder the player runs in (empty: the test's own).
     std::filesystem::path workingDirectory;
+    /// The size no file the player writes may grow past, in bytes (0: no limit).
+    rlim_t fileSizeLimit = 0;
 
     /// The captured frames: interleaved signed 32-bit stereo.
     std::vector<int32_t> captured() const

@@ -1,12 +1,18 @@
 // virelo-cli watch against a running virelo-cli play: the request goes over the real watch socket to the player's
 // bridge and the reply comes back as JSON. The song is made and tagged by ffmpeg.
+#include "tests/support/LibraryFixtures.h"
 #include "tests/tools/virelo-cli/CliRun.h"
+
+#include "platform/watchlink/WatchKitClient.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -18,6 +24,7 @@ using clitest::watch;
 // Exit statuses of virelo-cli watch.
 constexpr int kExitBadArguments = 1;
 constexpr int kExitWatchUnreachable = 4;
+constexpr int kExitWatchError = 5;
 
 TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
 {
@@ -60,6 +67,46 @@ TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
     EXPECT_EQ(played.status, 128 + SIGTERM) << played.err;
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the player";
     EXPECT_EQ(watch(world, R"({"command":"retrieveVolume"})").status, kExitWatchUnreachable);
+}
+
+// With the player's eight remotes connected, `virelo-cli watch` is the ninth: it is refused, says why and exits with
+// the status of an error the player sent, whether its request went out before the refusal came or after it (then the
+// refusal waits unread as the connection ends). A place freed takes the next one.
+TEST(CliWatchCrosscheck, ANinthRemoteIsRefusedWithTheReason)
+{
+    CliWorld world;
+    clitest::tool("ffmpeg -nostdin -f lavfi -i sine=frequency=440:duration=60 -ac 2 " +
+                  clitest::quoted(world.documents() / "song.flac"));
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1"});
+    const std::filesystem::path socket = world.file("runtime") / "virelo" / "watch.sock";
+
+    std::vector<std::unique_ptr<watchkit::WatchKitClient>> remotes;
+    for (size_t i = 0; i < watchkit::kMaxRemotes; ++i) {
+        auto remote = std::make_unique<watchkit::WatchKitClient>();
+        std::string error;
+        // The first waits for the player to serve (its socket may be there before it listens).
+        ASSERT_TRUE(librarytest::waitFor([&] { return remote->connect(socket, &error); }, std::chrono::seconds(20)))
+            << error << "\n"
+            << clitest::readText(world.file("err.txt"));
+        const watchkit::WatchKitClient::Reply reply =
+            remote->sendRequest({{"command", platform::PropertyValue("retrievePlayingState")}}, 10.0);
+        ASSERT_TRUE(reply.ok) << "remote " << i << ": " << reply.error;
+        remotes.push_back(std::move(remote));
+    }
+    const CliResult refused = watch(world, R"({"command":"retrieveVolume"})");
+    EXPECT_EQ(refused.status, kExitWatchError) << refused.err;
+    EXPECT_EQ(refused.err, std::string("virelo-cli: ") + watchkit::kErrorTooManyRemotes + "\n");
+    EXPECT_EQ(refused.out, "");
+
+    remotes.front()->close();
+    CliResult answered;
+    EXPECT_TRUE(
+        librarytest::waitFor([&] { return (answered = watch(world, R"({"command":"retrieveVolume"})")).status == 0; },
+                             std::chrono::seconds(10)))
+        << answered.err;
+
+    kill(player, SIGTERM);
+    EXPECT_EQ(world.wait(player).status, 128 + SIGTERM);
 }
 
 } // namespace
