@@ -369,8 +369,12 @@ std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::deac
 
 std::optional<VRLAppleWatchController::Dictionary> VRLAppleWatchController::play(Remote& remote, const Dictionary&)
 {
+    // The host's status, which the reply and the remotes show, not the transport's activity: while a change of
+    // output rate holds the transport back, or before the DSD-output player has carried out its queued play, the
+    // host plays although its player is not yet active, and a pause then must pause.
     if (VRLHost* host = VRLHost::getInstance())
-        host->setPlayerStatus(host->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
+        host->setPlayerStatus(host->getPlayerStatus() == VRLPlayerStatus::Play ? VRLPlayerStatus::Pause
+                                                                               : VRLPlayerStatus::Play);
     Dictionary reply;
     addPlaying(remote, reply);
     return reply;

@@ -551,9 +551,17 @@ bool CAudioFilePlayerDsdOutputX::isChannelOverloaded(int channel)
 bool CAudioFilePlayerDsdOutputX::isTransportAtRest()
 {
     // The pool's requests are the render thread's; what it posts back for this thread keeps it looking.
-    return CAudioFilePlayerBase::isTransportAtRest() && playerDidStopRequests.load(std::memory_order_acquire) == 0 &&
-           transportStoppedRequests.load(std::memory_order_acquire) == 0 &&
-           seekRequestSerial.load(std::memory_order_acquire) == seekDoneSerial.load(std::memory_order_acquire);
+    if (!CAudioFilePlayerBase::isTransportAtRest() || playerDidStopRequests.load(std::memory_order_acquire) != 0 ||
+        transportStoppedRequests.load(std::memory_order_acquire) != 0 ||
+        seekRequestSerial.load(std::memory_order_acquire) != seekDoneSerial.load(std::memory_order_acquire))
+        return false;
+    // So does a play waiting in the pool: before it the render thread may hand this thread a seek (every attach
+    // and relocation queues one), and it cannot wake a resting thread, so a rest that began just before would hold
+    // the start of the music back by up to kRestWaitMs.
+    std::lock_guard<std::recursive_mutex> lock(poolLock);
+    PlayerStatus newest;
+    statusPool.peekNewest(newest);
+    return statusPool.getCount() == 0 || newest.status != 1;
 }
 
 bool CAudioFilePlayerDsdOutputX::isActive()

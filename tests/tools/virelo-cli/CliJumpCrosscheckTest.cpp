@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace clitest;
@@ -463,7 +464,9 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
     const char* extension = c.source == Source::Dsf64 ? ".dsf" : c.source == Source::Flac96k ? ".flac" : ".wav";
     const std::string path = std::string("Tones/long") + extension;
     writeSong(world.documents() / path, c.source, 20.0, 0.0, world);
-    const pid_t player = world.start(args({path}, 4.0));
+    // Repeated, so that the song is still playing when a remote's request arrives: on a loaded machine starting
+    // `virelo-cli watch` alone can take longer than the five seconds the song lasts at this pace.
+    const pid_t player = world.start(args({"--repeat", path}, 4.0));
     auto waitFor = [](const std::function<bool()>& done) {
         for (int i = 0; i < 800 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -474,6 +477,25 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
         const auto size = std::filesystem::file_size(world.captureFile(), ec);
         return ec ? uintmax_t{0} : size;
     };
+    // The bytes captured since the song began to sound: the output runs silent (DSD over PCM: the silence pattern
+    // under its markers) until the player has its first data and starts. The capture is read until that start is
+    // found.
+    std::optional<uintmax_t> musicFrom;
+    auto musicBytes = [&] {
+        if (!musicFrom) {
+            const std::vector<uint8_t> bytes = testsupport::readBytes(world.captureFile());
+            auto silentByte = [](uint32_t b) { return b == 0x69 || b == 0x96; };
+            for (size_t at = 0; at + 4 <= bytes.size() && !musicFrom; at += 4) {
+                const auto word = static_cast<uint32_t>(testsupport::wordAt(bytes, at));
+                if (c.dsdOutput ? !silentByte((word >> 16) & 0xffu) || !silentByte((word >> 8) & 0xffu) : word != 0)
+                    musicFrom = at;
+            }
+            if (!musicFrom)
+                return uintmax_t{0};
+        }
+        const uintmax_t size = capturedBytes();
+        return size > *musicFrom ? size - *musicFrom : uintmax_t{0};
+    };
     auto send = [&](const char* command) {
         const CliResult reply = watch(world, std::string(R"({"command":")") + command + "\"}");
         EXPECT_EQ(reply.status, 0) << command << ": " << reply.err;
@@ -482,7 +504,7 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
     // About a second of the song, then pause; a moment paused (the output does not run on while paused), then
     // play on for about a second.
     const uintmax_t second = static_cast<uintmax_t>(c.dsdOutput ? outputRate() / 16.0 * 8.0 : outputRate() * 8.0);
-    ASSERT_TRUE(waitFor([&] { return capturedBytes() > second; })) << readText(world.file("err.txt"));
+    ASSERT_TRUE(waitFor([&] { return musicBytes() > second; })) << readText(world.file("err.txt"));
     EXPECT_NE(send("play").find(R"("playing":false)"), std::string::npos);
     ASSERT_TRUE(waitFor([&] {
         return watch(world, R"({"command":"retrievePlayingState"})").out.find(R"("playing":false)") !=

@@ -1,7 +1,8 @@
 // The DSD-output player against synthetic DSD and PCM inputs, rendered block by block as the device does: the
 // source's bytes pass through bit for bit, every start, stop and seek happens behind the 50 ms mute with a 70 ms
 // settling pause after a seek, auditions, the end of the input (normal and early), a gain change switching to
-// re-modulation, a PCM source modulated at the right level, and a pool that never loses a request.
+// re-modulation, a PCM source modulated at the right level, a pool that never loses a request, and a player thread
+// that looks again by itself while a play waits and rests once stopped.
 #include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
 
 #include "engine/player/strategies/CAudioFilePlayerDsdOutputDsdBuffering.h"
@@ -385,6 +386,31 @@ TEST_F(DsdPlayer, NewOutputRateSetsTheSettlingLength)
     EXPECT_EQ(player->getState(), 0);
     EXPECT_TRUE(player->isThreadRunning());
     EXPECT_TRUE(player->isConversionSupported());
+}
+
+// A play waits in the pool until the render thread carries it out, and before that the render thread hands the
+// player thread the seek that every attach queues; it cannot wake a resting thread. So while a play waits the player
+// thread looks again by itself (a rest begun just before the hand-over would hold the music back by up to half a
+// second), and once stopped again it rests.
+TEST_F(DsdPlayer, WhileAPlayWaitsThePlayerThreadLooksAgainAndStoppedItRests)
+{
+    auto& in = attachDsd(2.0);
+    ASSERT_TRUE(waitFor([&] { return player->getRestWaitCount() > 0; })) << "stopped with its input read, it rests";
+    const uint64_t polls = player->getIdlePollCount();
+    const uint64_t seeks = in.getSeekCount();
+    player->play();
+    EXPECT_TRUE(waitFor([&] { return player->getIdlePollCount() > polls; })) << "a play waits: it looks again";
+    DsdRenderer r(*player, 2, kBlock);
+    ASSERT_TRUE(r.renderUntil([&] { return in.getSeekCount() > seeks; })) << "the seek handed over is carried out";
+    ASSERT_TRUE(r.renderUntil([&] { return player->getState() == 1; }));
+
+    player->stop();
+    ASSERT_TRUE(r.renderUntil([&] { return listener.didStop.load() > 0; }));
+    const uint64_t rests = player->getRestWaitCount();
+    ASSERT_TRUE(waitFor([&] { return player->getRestWaitCount() > rests; })) << "stopped, it rests again";
+    const uint64_t stoppedPolls = player->getIdlePollCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // twenty looks, if it still looked every 10 ms
+    EXPECT_EQ(player->getIdlePollCount(), stoppedPolls) << "at rest the player thread does not look again by itself";
 }
 
 } // namespace
