@@ -443,8 +443,10 @@ void VRLHost::endOfList()
 
 void VRLHost::songCouldNotBeLoaded()
 {
+    // A notice of a song loaded after this failure is still queued: a later failure left nothing loaded, and its
+    // own look, queued after that notice, tells so (the notice that none is current comes last).
     onMain([this] {
-        if (trackInfo == nullptr && songAnnounced)
+        if (trackInfo == nullptr && songAnnounced && songNoticesQueued == 0)
             nothingLeftToPlay();
     });
 }
@@ -472,12 +474,14 @@ void VRLHost::trackDidChange()
     // The song, its rate and whether it plays go with the notice: by the time the main queue delivers it, a short
     // file of a gapless album may already have given way to the next one, or the list may have ended.
     songAnnounced = true;
+    ++songNoticesQueued;
     const double rate = currentSongSampleRate();
     platform::NotificationCenter::UserInfo info = {
         {curPlayTrackPathKey, currentSong.filePath},
         {curPlayTrackSampleRateKey, std::to_string(std::llround(rate))},
         {playingKey, playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? "1" : "0"}};
     onMain([this, info = std::move(info)] {
+        --songNoticesQueued;
         wakeTimer();
         platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr, info);
         if (watchObserver != nullptr)

@@ -377,6 +377,8 @@ private:
     int32_t currentTrack = 0;
     /// A song was announced as current (trackDidChange), and no notice that none is has followed it.
     bool songAnnounced = false;
+    /// Notices of songs that became current, queued and not yet delivered.
+    int songNoticesQueued = 0;
     std::vector<double> hardwareSampleRates;
     bool masterVolumeEnabled = false;
     /// The user's volume in dB: what the application volume is set to, 0 dB while it is off. Only the user's

@@ -592,6 +592,37 @@ TEST_P(VRLHostNothingLeft, TheHostStopsWithNothingCurrentAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Cases, VRLHostNothingLeft, ::testing::ValuesIn(kNothingLeftCases), testsupport::byName);
 
+// Loads one after another without the main queue running between them, the last of which finds nothing: however the
+// notices of the songs loaded meanwhile are delivered, the last news is that no song is current.
+TEST_F(VRLHostChangingFiles, TheLastNewsOfLoadsThatEndWithNothingIsThatNoSongIsCurrent)
+{
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = {"LastNews/here.wav", "LastNews/gone.wav"};
+    for (const std::string& file : files)
+        writeToneWav(documents() / file, 16, 44100.0, 4.0, 440.0);
+    library->scan();
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[1]));
+    std::vector<std::string> told;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               told.push_back(info.at(VRLHost::curPlayTrackPathKey));
+                           }));
+    EXPECT_FALSE(h.playSong(list[1], false));
+    EXPECT_TRUE(h.playSong(list[0], false));
+    EXPECT_FALSE(h.playSong(list[1], false));
+    pump();
+    EXPECT_FALSE(h.hasCurrentSong());
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "") << "the last news names no song";
+}
+
 // The list ends while its first song's file is gone and a later one is still there: the first song that still loads
 // is loaded and left paused, as the first song is at any list's end, rather than nothing.
 TEST_F(VRLHostChangingFiles, TheEndOfAListWhoseFirstSongWentLoadsTheFirstThatIsLeft)
