@@ -407,8 +407,10 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHo
     songFiles = std::move(loaded.files);
     currentTrack = loaded.track;
     trackInfo = std::move(loaded.info);
-    if (!loaded.opened)
+    if (!loaded.opened) {
+        songCouldNotBeLoaded();
         return false;
+    }
     songBecameCurrent();
 
     stopPlayerAndWait(true);
@@ -424,16 +426,62 @@ bool VRLHost::playSong(const VRLSongIdentifier& song, bool rebuildShuffle, VRLHo
     return result;
 }
 
+void VRLHost::endOfList()
+{
+    // Loads may rebuild the shuffled list: the entries are those of this moment. Entries whose files went since
+    // are passed over, as between songs; when none loads, the first is tried again and the host is left with
+    // nothing loaded.
+    const std::vector<VRLSongIdentifier> list = playList.active();
+    if (list.empty())
+        return;
+    LoadedEntry first = firstLoadableEntry(list, 0, static_cast<int>(list.size()), 1, true);
+    const int index = std::max(first.index, 0);
+    if (playSong(list[static_cast<size_t>(index)], false, first.index >= 0 ? &first.loaded : nullptr))
+        playList.setCurrentIndex(index);
+    listEndCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void VRLHost::songCouldNotBeLoaded()
+{
+    // A notice of a song loaded after this failure is still queued: a later failure left nothing loaded, and its
+    // own look, queued after that notice, tells so (the notice that none is current comes last).
+    onMain([this] {
+        if (trackInfo == nullptr && songAnnounced && songNoticesQueued == 0)
+            nothingLeftToPlay();
+    });
+}
+
+void VRLHost::nothingLeftToPlay()
+{
+    songAnnounced = false;
+    setPlayerStatus(VRLPlayerStatus::Stop);
+    // The player may still hold the last song's files (deleted ones stay open while they are held): it lets them
+    // go once its stop has faded out.
+    if (getCurrentPlayer()->hasInput())
+        stopPlayerAndWait(true);
+    currentSongListed.reset();
+    platform::NotificationCenter::defaultCenter().post(
+        curPlayTrackChangedNotification, nullptr,
+        {{curPlayTrackPathKey, std::string()}, {curPlayTrackSampleRateKey, "0"}, {playingKey, "0"}});
+    if (watchObserver != nullptr)
+        watchObserver->hostCurrentTrackDidChange();
+    updateNowPlayingInfo();
+    wakeTimer();
+}
+
 void VRLHost::trackDidChange()
 {
     // The song, its rate and whether it plays go with the notice: by the time the main queue delivers it, a short
     // file of a gapless album may already have given way to the next one, or the list may have ended.
+    songAnnounced = true;
+    ++songNoticesQueued;
     const double rate = currentSongSampleRate();
     platform::NotificationCenter::UserInfo info = {
         {curPlayTrackPathKey, currentSong.filePath},
         {curPlayTrackSampleRateKey, std::to_string(std::llround(rate))},
         {playingKey, playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play ? "1" : "0"}};
     onMain([this, info = std::move(info)] {
+        --songNoticesQueued;
         wakeTimer();
         platform::NotificationCenter::defaultCenter().post(curPlayTrackChangedNotification, nullptr, info);
         if (watchObserver != nullptr)
@@ -1138,13 +1186,8 @@ void VRLHost::timerCallback()
             }
             // At the end of the list (or when nothing after it loads) the first song is loaded and left paused,
             // so the status shown is what plays.
-            const std::vector<VRLSongIdentifier>& list = playList.active();
-            if (!r && !list.empty()) {
-                const VRLSongIdentifier first = list.front();
-                if (playSong(first, false))
-                    playList.setCurrentIndex(0);
-                listEndCount.fetch_add(1, std::memory_order_acq_rel);
-            }
+            if (!r)
+                endOfList();
         } else if (rep) {
             getCurrentPlayer()->locate(0.0);
             applyTransportState();
@@ -1299,16 +1342,9 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         setPlayerStatus(status); // the song opens again at its next file
         return;
     }
-    if (!selectAdjacentSong(true, true)) {
-        // The end of the list, as at the end of its last song: the first song is loaded and left paused.
-        const std::vector<VRLSongIdentifier>& list = playList.active();
-        if (!list.empty()) {
-            const VRLSongIdentifier first = list.front();
-            if (playSong(first, false))
-                playList.setCurrentIndex(0);
-            listEndCount.fetch_add(1, std::memory_order_acq_rel);
-        }
-    }
+    // The end of the list, as at the end of its last song: the first song is loaded and left paused.
+    if (!selectAdjacentSong(true, true))
+        endOfList();
 }
 
 void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)
@@ -1529,13 +1565,16 @@ void VRLHost::restorePlayPosition()
 
 void VRLHost::updateNowPlayingInfo()
 {
+    // With nothing loaded the desktop is told that nothing plays (no song, stopped), as before any song was chosen.
+    if (trackInfo == nullptr) {
+        nowPlaying.clear();
+        return;
+    }
     // The host's status, as the timer keeps it: while a change of output rate holds the transport back the
     // player is not active, yet the song plays on once the device is ready.
     const bool playing = playerStatus.load(std::memory_order_acquire) == VRLPlayerStatus::Play;
-    // With nothing loaded, the song named last as its library lists it.
-    const VRLSongInfo song = trackInfo != nullptr ? currentSongInfo() : VRLSongInfo(currentSong);
-    nowPlaying.update(song, getCurrentPlayer()->getPosition(), currentSongDuration(), playing, nowPlayingVolume(),
-                      trackInfo != nullptr ? trackInfo->filePath.toStdString() : std::string(), trackInfo != nullptr);
+    nowPlaying.update(currentSongInfo(), getCurrentPlayer()->getPosition(), currentSongDuration(), playing,
+                      nowPlayingVolume(), trackInfo->filePath.toStdString(), true);
 }
 
 double VRLHost::nowPlayingVolume() const

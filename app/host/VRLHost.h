@@ -77,7 +77,8 @@ public:
     static constexpr const char* playerStatusChangedNotification = "VRLHostPlayerStatusChanged";
     static constexpr const char* curPlayTrackChangedNotification = "VRLHostCurPlayTrackChanged";
     /// The user-information key of curPlayTrackChangedNotification: the file path of the song that became
-    /// current (the current song may have moved on again when the notice is delivered).
+    /// current (the current song may have moved on again when the notice is delivered); empty when nothing is
+    /// current any more (the songs to go on with could not be loaded: the host stopped with nothing loaded).
     static constexpr const char* curPlayTrackPathKey = "filePath";
     /// The user-information key of curPlayTrackChangedNotification: the sample rate of the song that became
     /// current, in whole hertz.
@@ -301,6 +302,17 @@ private:
     bool becomeTrack(int track);
     /// Keeps what the library lists of the song that just became current (currentSongInfo).
     void songBecameCurrent();
+    /// A load found nothing to play: once the operation that tried it is over (a move through the list may fail on
+    /// some songs before one loads), a host left with nothing loaded after a song was announced says so
+    /// (nothingLeftToPlay).
+    void songCouldNotBeLoaded();
+    /// Nothing is loaded any more, after a song was announced as current: the host stays stopped, its player lets
+    /// the files of the song that went go, and the screens, the desktop and the remotes are told that no song is
+    /// current, as before any song was chosen (a change of song to none, the desktop's information cleared).
+    void nothingLeftToPlay();
+    /// The end of the list (its last song ended without repeat, or nothing after it loads): the first song of the
+    /// list that still loads is loaded and left paused; with none left, nothing is loaded.
+    void endOfList();
     /// Player thread: hands an event to the main thread once (while one is on its way, later ones are dropped).
     void handOverToMain(std::atomic<bool>& pending, void (VRLHost::*handler)(uint64_t));
     /// The current player is within an announcement's reach of the end of its track (so an announcement of the
@@ -363,6 +375,10 @@ private:
     std::unique_ptr<VRLSongInfo> currentSongListed;
     std::vector<std::string> songFiles;
     int32_t currentTrack = 0;
+    /// A song was announced as current (trackDidChange), and no notice that none is has followed it.
+    bool songAnnounced = false;
+    /// Notices of songs that became current, queued and not yet delivered.
+    int songNoticesQueued = 0;
     std::vector<double> hardwareSampleRates;
     bool masterVolumeEnabled = false;
     /// The user's volume in dB: what the application volume is set to, 0 dB while it is off. Only the user's

@@ -24,6 +24,7 @@ double VRLHostNowPlaying::volumeFor(bool masterVolumeEnabled, float masterVolume
 void VRLHostNowPlaying::update(const VRLSongInfo& info, double position, double duration, bool playing, double volume,
                                const std::string& artworkFile, bool loaded)
 {
+    *songShown = true;
     VRLNowPlayingInfoManager* nowPlaying = manager();
     nowPlaying->setTitle(info.title());
     nowPlaying->setArtist(info.validatedArtist());
@@ -35,13 +36,20 @@ void VRLHostNowPlaying::update(const VRLSongInfo& info, double position, double 
     requestArtwork(artworkFile, info.songInfo(), loaded);
 }
 
+void VRLHostNowPlaying::clear()
+{
+    *songShown = false;
+    manager()->clearNowPlayingInfo();
+}
+
 void VRLHostNowPlaying::publishVolume(double volume)
 {
     VRLNowPlayingInfoManager* nowPlaying = manager();
     if (nowPlaying->volume() == volume)
         return;
     nowPlaying->setVolume(volume);
-    nowPlaying->updateNowPlayingInfo();
+    if (*songShown)
+        nowPlaying->updateNowPlayingInfo();
 }
 
 bool VRLHostNowPlaying::followStatus(bool playing)
@@ -71,16 +79,18 @@ void VRLHostNowPlaying::requestArtwork(const std::string& artworkFile, const VRL
         dispatch::createSerialQueue(queueLabel, &dispatch::globalQueue(dispatch::QueuePriority::Background));
     std::weak_ptr<uint64_t> latest = generation;
     readsInFlight->fetch_add(1, std::memory_order_acq_rel);
-    queue->async([latest, file = artworkFile, song, loaded, request, source = manager, reads = readsInFlight] {
+    queue->async([latest, file = artworkFile, song, loaded, request, source = manager, reads = readsInFlight,
+                  shown = songShown] {
         juce::Image artwork = VRLArtworkRetriever::retrieveWithFilePath(file);
         if (!artwork.isValid() && loaded && song.songID != 0)
             artwork = VRLArtworkRetriever::retrieveWithSongInfo(song);
         if (!artwork.isValid())
             artwork = VRLArtworkRetriever::defaultArtwork();
         reads->fetch_sub(1, std::memory_order_acq_rel);
-        dispatch::mainQueue().async([latest, artwork, request, source] {
+        dispatch::mainQueue().async([latest, artwork, request, source, shown] {
             std::shared_ptr<uint64_t> current = latest.lock();
-            if (current == nullptr || *current != request || !artwork.isValid())
+            // Nothing is published for a song that is no longer shown (cleared since the request).
+            if (current == nullptr || *current != request || !artwork.isValid() || !*shown)
                 return;
             VRLNowPlayingInfoManager* nowPlaying = source();
             nowPlaying->setArtwork(artwork);

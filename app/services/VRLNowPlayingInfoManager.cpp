@@ -50,6 +50,23 @@ void VRLNowPlayingInfoManager::reopenForTesting()
 
 void VRLNowPlayingInfoManager::updateNowPlayingInfo()
 {
+    publish(nowPlayingInfo());
+}
+
+void VRLNowPlayingInfoManager::clearNowPlayingInfo()
+{
+    titleText.clear();
+    artistText.clear();
+    albumText.clear();
+    elapsed = 0.0;
+    duration = 0.0;
+    playbackRate = 0.0;
+    artworkImage = juce::Image();
+    publish(std::nullopt);
+}
+
+void VRLNowPlayingInfoManager::publish(std::optional<platform::NowPlayingInfo> info)
+{
     if (closed)
         return;
     platform::NowPlayingInfoCenter* center = centerSource ? centerSource() : nullptr;
@@ -60,5 +77,5 @@ void VRLNowPlayingInfoManager::updateNowPlayingInfo()
         }
         return;
     }
-    center->setNowPlayingInfo(nowPlayingInfo());
+    center->setNowPlayingInfo(std::move(info));
 }

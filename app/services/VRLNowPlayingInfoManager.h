@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class VRLNowPlayingInfoManager
@@ -43,6 +44,9 @@ public:
     /// Builds the now-playing information from the fields and replaces what the centre shows. Without a centre
     /// (no session bus) it does nothing, and says so once on the standard error stream.
     void updateNowPlayingInfo();
+    /// No song is current: clears the song's fields (texts, times, rate and artwork; the volume stays) and tells the
+    /// centre that nothing plays, so the desktop shows no track, stopped. Without a centre as updateNowPlayingInfo.
+    void clearNowPlayingInfo();
 
     /// The information as updateNowPlayingInfo hands it over.
     platform::NowPlayingInfo nowPlayingInfo() const;
@@ -54,6 +58,9 @@ public:
     static void reopenForTesting();
 
 private:
+    /// Hands what is shown to the centre (nullopt: nothing plays).
+    void publish(std::optional<platform::NowPlayingInfo> info);
+
     std::function<platform::NowPlayingInfoCenter*()> centerSource;
     bool reportedMissingCenter = false;
     bool closed = false;

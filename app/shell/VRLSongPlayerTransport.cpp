@@ -11,6 +11,9 @@
 namespace
 {
 
+/// The alpha of a control that has nothing to act on (as the share button without a service).
+constexpr double kIdleControlAlpha = 0.6;
+
 VRLHost* transportHost()
 {
     return VRLHost::getInstance();
@@ -109,6 +112,25 @@ void VRLSongPlayerTransport::setPlayingShown(bool value)
 {
     playing = value;
     updatePlayerButtonImage();
+}
+
+void VRLSongPlayerTransport::setSongLoaded(bool loaded)
+{
+    songLoaded = loaded;
+    if (!loaded)
+        positionSliderTouchedUp();
+    const double alpha = loaded ? 1.0 : kIdleControlAlpha;
+    for (UIControl* control : {static_cast<UIControl*>(play.get()), static_cast<UIControl*>(ff.get()),
+                               static_cast<UIControl*>(rew.get()), static_cast<UIControl*>(position.get())}) {
+        if (control == nullptr)
+            continue;
+        control->setEnabled(loaded);
+        control->setAlpha(alpha);
+        for (const auto& recognizer : control->gestureRecognizers())
+            recognizer->setEnabled(loaded);
+    }
+    if (!loaded && position != nullptr)
+        position->setValue(0.0);
 }
 
 void VRLSongPlayerTransport::updatePlayerButtonImage()

@@ -1,7 +1,8 @@
 #pragma once
 // The player screen's transport: the band of rewind, play-pause and fast-forward buttons (a tap skips or restarts,
 // a long press scans), the position slider that seeks, and the elapsed and remaining times over it, with the
-// state they show: whether playback is shown as playing and whether a finger is dragging the position slider.
+// state they show: whether playback is shown as playing, whether a finger is dragging the position slider, and
+// whether a song is loaded (without one the buttons and the slider are dimmed and take no touch).
 // It reaches playback through the host's operations only; the screen that owns it places its views.
 #include "app/services/VRLPlaybackStates.h"
 #include "app/shell/CustomButton.h"
@@ -50,6 +51,11 @@ public:
     bool isPlayingShown() const { return playing; }
     void setPlayingShown(bool value);
     bool isTrackingPositionSlider() const { return trackingPositionSlider; }
+    /// Whether the controls are shown for a loaded song. Without one (none chosen, or none left that loads) there
+    /// is nothing they could play, move or seek in: the buttons and the position slider take no touch (the long
+    /// presses neither), are dimmed, and the slider stands at its start. Set once the views are made.
+    bool isSongLoadedShown() const { return songLoaded; }
+    void setSongLoaded(bool loaded);
     /// Shows the pause picture while playing, else the play picture.
     void updatePlayerButtonImage();
     /// The elapsed and remaining times of the current song (while dragging, those at the slider's position) and,
@@ -79,6 +85,7 @@ private:
     DragHandler drag;
     bool playing = false;
     bool trackingPositionSlider = false;
+    bool songLoaded = true;
     std::shared_ptr<UILabel> currentTime, totalTime;
     std::shared_ptr<VRLSongPositionSlider> position;
     std::shared_ptr<UIView> transport;

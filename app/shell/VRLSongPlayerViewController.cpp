@@ -173,6 +173,7 @@ void VRLSongPlayerViewController::viewWillAppear(bool animated)
     if (artworkPage != nullptr)
         artworkPage->setPlaying(transportPart.isPlayingShown(), false);
     transportPart.updatePlayerButtonImage();
+    updateSongLoaded();
     updateFormatLabelAnimated(false);
     updateCurrentTrackDisplayAnimated(false, true);
     updateCurrentTimeLabel();
@@ -314,6 +315,18 @@ void VRLSongPlayerViewController::currentSongChanged()
         }
     }
     updateFormatLabelAnimated(true);
+    updateSongLoaded();
+}
+
+void VRLSongPlayerViewController::updateSongLoaded()
+{
+    VRLHost* h = host();
+    const bool loaded = h != nullptr && h->hasCurrentSong();
+    if (loaded == transportPart.isSongLoadedShown())
+        return;
+    transportPart.setSongLoaded(loaded);
+    // No song left: the times read from the start of nothing at once, not at the host's next tick.
+    updateCurrentTimeLabel();
 }
 
 void VRLSongPlayerViewController::currentTimeChanged()

@@ -140,6 +140,8 @@ public:
     bool isInMotion() const;
     bool isDeviceCheckTimerRunning() const;
     bool isPlayingShown() const { return transportPart.isPlayingShown(); }
+    /// Whether the transport is shown for a loaded song (else it is dimmed and takes no touch: nothing to play).
+    bool isSongLoadedShown() const { return transportPart.isSongLoadedShown(); }
     bool isTrackingPositionSlider() const { return transportPart.isTrackingPositionSlider(); }
     int currentRepeatIndex() const { return repeatIndex; }
     int currentShuffleIndex() const { return shuffleIndex; }
@@ -214,6 +216,8 @@ private:
     /// Starts or stops what moves on the screen (the 2.0 s check, the scrolling lines) as isInMotion says.
     void updateMotion();
     void updateFormatLabelAnimated(bool animated);
+    /// Shows the transport for a loaded song or for none, as the host has one.
+    void updateSongLoaded();
     void updateCurrentTrackDisplayAnimated(bool animated, bool inViewWillAppear);
     void updateAppVolumeSlider(bool animated);
     void updateEQButton();

@@ -49,7 +49,8 @@ public:
     NowPlayingInfoCenter(const NowPlayingInfoCenter&) = delete;
     NowPlayingInfoCenter& operator=(const NowPlayingInfoCenter&) = delete;
 
-    /// Replaces what is shown (nullopt: nothing plays). Any thread; returns at once.
+    /// Replaces what is shown (nullopt: nothing plays: no track, stopped, and no control of a track offered).
+    /// Any thread; returns at once.
     void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
     /// What was set last.
     std::optional<NowPlayingInfo> nowPlayingInfo() const;

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace platform
 {
@@ -39,6 +41,9 @@ bool sameTrack(const std::optional<NowPlayingInfo>& a, const std::optional<NowPl
     return a->title == b->title && a->artist == b->artist && a->albumTitle == b->albumTitle &&
            a->playbackDuration == b->playbackDuration;
 }
+
+/// The player's capabilities that hold only while there is a current track.
+constexpr const char* trackCapabilities[] = {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"};
 
 constexpr const char* artworkPrefix = "nowplaying-";
 constexpr const char* artworkSuffix = ".png";
@@ -309,10 +314,11 @@ void NowPlayingMprisService::registerObject()
         });
     o.registerProperty("Position").onInterface(playerInterface).withGetter([this] { return positionMicroseconds(); });
     o.registerProperty("Metadata").onInterface(playerInterface).withGetter([this] {
+        // No current track: an empty map, as MPRIS asks.
         std::map<std::string, sdbus::Variant> values;
-        values["mpris:trackid"] = sdbus::Variant(sdbus::ObjectPath(trackId()));
         if (!current)
             return values;
+        values["mpris:trackid"] = sdbus::Variant(sdbus::ObjectPath(trackId()));
         if (current->title)
             values["xesam:title"] = sdbus::Variant(*current->title);
         if (current->artist)
@@ -325,8 +331,11 @@ void NowPlayingMprisService::registerObject()
             values["mpris:artUrl"] = sdbus::Variant(juce::URL(juce::File(artworkPath)).toString(false).toStdString());
         return values;
     });
-    for (const char* capability : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
-        o.registerProperty(capability).onInterface(playerInterface).withGetter([] { return true; });
+    // Without a current track there is nothing to play, pause, seek in or move from: the desktop's controls say so.
+    // The player can always be controlled (its volume, Stop, Quit).
+    for (const char* capability : trackCapabilities)
+        o.registerProperty(capability).onInterface(playerInterface).withGetter([this] { return current.has_value(); });
+    o.registerProperty("CanControl").onInterface(playerInterface).withGetter([] { return true; });
     o.finishRegistration();
 }
 
@@ -407,6 +416,7 @@ void NowPlayingMprisService::apply(std::optional<NowPlayingInfo> info)
 {
     const int64_t expected = positionMicroseconds();
     const bool newTrack = !sameTrack(current, info);
+    const bool hadTrack = current.has_value();
     if (newTrack && info)
         ++trackNumber;
     current = std::move(info);
@@ -417,7 +427,10 @@ void NowPlayingMprisService::apply(std::optional<NowPlayingInfo> info)
     } else if (current->artwork != artworkImage) {
         writeArtwork(current->artwork);
     }
-    object->emitPropertiesChangedSignal(playerInterface, {"PlaybackStatus", "Rate", "Metadata", "Volume"});
+    std::vector<std::string> changed = {"PlaybackStatus", "Rate", "Metadata", "Volume"};
+    if (current.has_value() != hadTrack)
+        changed.insert(changed.end(), std::begin(trackCapabilities), std::end(trackCapabilities));
+    object->emitPropertiesChangedSignal(playerInterface, changed);
     // A jump of the position that playing at the shown rate does not explain is announced.
     const int64_t now = positionMicroseconds();
     if (current && !newTrack && std::llabs(now - expected) > 1'000'000)

@@ -1,6 +1,7 @@
 // The player screen for virelo-shots: a private data folder with one generated, tagged song, the library
 // scanned, the real host on ALSA's null sink, and the screen shown in a window of the shot's size, paused,
-// playing, with the share picker open, with the compose sheet, and pushed inside the root screen's search.
+// playing, with the share picker open, with the compose sheet, pushed inside the root screen's search, and with
+// nothing left to play (its song's file deleted after the library listed it).
 #include "tools/virelo-shots/ShotRegistry.h"
 
 #include "app/browser/VRLSongListViewController.h"
@@ -82,7 +83,9 @@ public:
         }
         platform::UserDefaults::resetStandardForTesting();
         const std::string song = "The Quiet Hours/Night Drive.wav";
-        if (!writeSong(root / "data" / "virelo" / "Documents" / song))
+        const std::string gone = "The Quiet Hours/River Song.wav";
+        const std::filesystem::path documents = root / "data" / "virelo" / "Documents";
+        if (!writeSong(documents / song) || !writeSong(documents / gone))
             return;
         monitor = std::make_unique<VRLDocumentsFileMonitor>();
         library = std::make_unique<HighResolutionSongLibrary>(*monitor);
@@ -90,6 +93,8 @@ public:
         monitor->setSettleDelay(0.0);
         monitor->loadAudioFiles();
         library->parse();
+        std::error_code removed;
+        std::filesystem::remove(documents / gone, removed); // listed, but nothing left to play
         // Play into ALSA's null sink, paced by the output unit: nothing is heard.
         session::AudioSession::sharedInstance().setOutputDeviceName("null");
         settings = VRLSettingController::createInstance();
@@ -102,6 +107,10 @@ public:
         entry.playlistInfo.songListType = VRLSongListTypeSongs;
         if (auto found = library->queryOneSong(SongQuery::initWithFilePath(song)))
             entry.songID = found->identifier();
+        goneEntry = entry;
+        goneEntry.filePath = gone;
+        if (auto found = library->queryOneSong(SongQuery::initWithFilePath(gone)))
+            goneEntry.songID = found->identifier();
         host->setSongList({entry});
         // The null sink has no mixer, so the application's own volume slider is the one shown.
         host->setMasterVolumeEnabled(true);
@@ -124,7 +133,7 @@ public:
             std::filesystem::remove_all(root, ec);
     }
 
-    enum class State { Paused, Playing, Sharing, Composing, FromSearch };
+    enum class State { Paused, Playing, Sharing, Composing, FromSearch, NothingLeft };
 
     std::shared_ptr<UIView> show(CGSize size, State state)
     {
@@ -138,7 +147,9 @@ public:
             host->setPlayPosition(0.0);
         if (state == State::FromSearch)
             return showFromSearch();
-        auto player = VRLSongPlayerViewController::initWithSongListInfo(entry);
+        // With nothing left the screen is for the song whose file went: its load finds nothing to play.
+        auto player =
+            VRLSongPlayerViewController::initWithSongListInfo(state == State::NothingLeft ? goneEntry : entry);
         player->setAutoStartPlaying(state == State::Playing);
         window->setRootViewController(player);
         window->layoutIfNeeded();
@@ -187,6 +198,7 @@ private:
     VRLSettingController* settings = nullptr;
     VRLHost* host = nullptr;
     VRLSongIdentifier entry;
+    VRLSongIdentifier goneEntry;
     std::shared_ptr<UIWindow> window;
 };
 
@@ -228,6 +240,11 @@ std::shared_ptr<UIView> makePlayerComposeView(CGSize size)
 std::shared_ptr<UIView> makePlayerFromSearchView(CGSize size)
 {
     return showPlayer(size, PlayerRig::State::FromSearch);
+}
+
+std::shared_ptr<UIView> makePlayerNothingLeftView(CGSize size)
+{
+    return showPlayer(size, PlayerRig::State::NothingLeft);
 }
 
 void releasePlayerShots()

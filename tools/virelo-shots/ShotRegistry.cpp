@@ -54,6 +54,7 @@ const std::vector<Shot>& allShots()
         {"player-share", &makePlayerShareView},
         {"player-compose", &makePlayerComposeView},
         {"player-from-search", &makePlayerFromSearchView},
+        {"player-nothing-left", &makePlayerNothingLeftView},
         {"media-songs", &makeMediaSongsView},
         {"media-album-tracks", &makeMediaAlbumTracksView},
         {"media-genres", &makeMediaGenresView},

@@ -91,6 +91,8 @@ std::shared_ptr<UIView> makePlayerShareView(CGSize size);
 std::shared_ptr<UIView> makePlayerComposeView(CGSize size);
 /// The root screen's search over the player's library, the song found and its player pushed inside the search.
 std::shared_ptr<UIView> makePlayerFromSearchView(CGSize size);
+/// The player screen with nothing left to play: the song it was opened for has no file any more.
+std::shared_ptr<UIView> makePlayerNothingLeftView(CGSize size);
 /// Stops the player shots' host and removes their data folder (before JUCE shuts down).
 void releasePlayerShots();
 /// The media-library songs page: sections by title with kana heads in Japanese, one dimmed song, the footer.

@@ -1,7 +1,8 @@
 // Files that change under the playing host: a song cut short in place (WAV, AIFF, DSF) ends like any song and the
 // list goes on, also after a seek past the cut; files of a gapless album deleted after its load are passed over
 // by next and previous, and the song announced is the one that plays; songs of a running list deleted (the first
-// one included) are passed over by previous and next alike.
+// one included) are passed over by previous and next alike; with no song of the list left the host stops with
+// nothing current and says so.
 #include "tests/app/host/HostTestSupport.h"
 
 #include "engine/player/players/CAudioFilePlayerBase.h"
@@ -492,6 +493,160 @@ TEST_F(VRLHostChangingFiles, TheEndOfASongWithEveryLaterSongGoneEndsTheList)
     EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_TRUE(h.hasCurrentSong());
     EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[0].songID);
+}
+
+// ---- No song of the list left ----
+
+enum class Gone { Deleted, Renamed };
+
+struct NothingLeftCase {
+    const char* name;
+    int songs; // in the list; every file of it goes while the first song plays
+    Gone gone; // how the files go
+    bool repeat;
+    bool next; // Next is asked for; else the song plays to its end
+};
+
+const std::vector<NothingLeftCase> kNothingLeftCases = {
+    {"OnlySongDeletedPlaysToItsEnd", 1, Gone::Deleted, false, false},
+    {"OnlySongDeletedRepeatingTheList", 1, Gone::Deleted, true, false},
+    {"EverySongRenamedPlaysToTheEnd", 3, Gone::Renamed, false, false},
+    {"EverySongDeletedThenNextRepeating", 3, Gone::Deleted, true, true},
+    {"EverySongRenamedThenNextRepeating", 3, Gone::Renamed, true, true},
+};
+
+void PrintTo(const NothingLeftCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostNothingLeft : public VRLHostChangingFiles, public ::testing::WithParamInterface<NothingLeftCase>
+{
+};
+
+// Every file of the playing list goes (deleted, or renamed in Documents) while its first song plays. Once the song
+// has played to its end, or Next found nothing to load, no song is left: the host stops with nothing current, lets
+// the files go, announces a change of song to none (so screens and remotes drop the song) and clears what the
+// desktop shows. Play and Next then do nothing and the state says so: still stopped, still nothing current.
+TEST_P(VRLHostNothingLeft, TheHostStopsWithNothingCurrentAndSaysSo)
+{
+    const NothingLeftCase& c = GetParam();
+    VRLHost& h = rig.up();
+    std::vector<std::string> files;
+    for (int i = 0; i < c.songs; ++i) {
+        files.push_back(std::string("NothingLeft") + c.name + "/0" + std::to_string(i + 1) + ".wav");
+        writeToneWav(documents() / files.back(), 16, 44100.0, 4.0, 300.0 + 100.0 * i,
+                     {{"INAM", "River Song " + std::to_string(i + 1)}});
+    }
+    library->scan();
+    h.setRepeat(c.repeat);
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, list[0]));
+    pump();
+    ASSERT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), "River Song 1");
+
+    // What each change of song told, from here on: the path, and whether the host played.
+    std::vector<std::pair<std::string, std::string>> told;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               told.emplace_back(info.at(VRLHost::curPlayTrackPathKey), info.at(VRLHost::playingKey));
+                           }));
+    for (const std::string& file : files) {
+        const std::filesystem::path path = documents() / file;
+        if (c.gone == Gone::Deleted)
+            ASSERT_TRUE(std::filesystem::remove(path));
+        else
+            std::filesystem::rename(path, path.string() + ".moved");
+    }
+    if (c.next) {
+        EXPECT_FALSE(h.selectNextSong(true)) << "nothing to move to";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !h.hasCurrentSong() && h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    pump();
+
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, 0u);
+    ASSERT_FALSE(told.empty()) << "the song's end was announced";
+    EXPECT_EQ(told.back(), std::make_pair(std::string(), std::string("0"))) << "the last news: no song, not playing";
+    EXPECT_FALSE(h.getCurrentPlayer()->hasInput()) << "the files of the song that went are let go";
+    VRLNowPlayingInfoManager* nowPlaying = VRLNowPlayingInfoManager::sharedManager();
+    EXPECT_EQ(nowPlaying->title(), "") << "the desktop shows no song";
+    EXPECT_EQ(nowPlaying->rate(), 0.0);
+
+    const size_t news = told.size();
+    NotificationLog statuses({VRLHost::playerStatusChangedNotification});
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_FALSE(h.selectNextSong(true));
+    pump();
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Stop) << "play plays nothing";
+    EXPECT_FALSE(h.hasCurrentSong());
+    EXPECT_FALSE(h.isPlaying());
+    EXPECT_EQ(statuses.count(VRLHost::playerStatusChangedNotification), 0) << "no status changed";
+    EXPECT_EQ(told.size(), news) << "no song became current";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostNothingLeft, ::testing::ValuesIn(kNothingLeftCases), testsupport::byName);
+
+// Loads one after another without the main queue running between them, the last of which finds nothing: however the
+// notices of the songs loaded meanwhile are delivered, the last news is that no song is current.
+TEST_F(VRLHostChangingFiles, TheLastNewsOfLoadsThatEndWithNothingIsThatNoSongIsCurrent)
+{
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = {"LastNews/here.wav", "LastNews/gone.wav"};
+    for (const std::string& file : files)
+        writeToneWav(documents() / file, 16, 44100.0, 4.0, 440.0);
+    library->scan();
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    pump();
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[1]));
+    std::vector<std::string> told;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(
+        center,
+        center.addObserver(VRLHost::curPlayTrackChangedNotification,
+                           [&](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               told.push_back(info.at(VRLHost::curPlayTrackPathKey));
+                           }));
+    EXPECT_FALSE(h.playSong(list[1], false));
+    EXPECT_TRUE(h.playSong(list[0], false));
+    EXPECT_FALSE(h.playSong(list[1], false));
+    pump();
+    EXPECT_FALSE(h.hasCurrentSong());
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "") << "the last news names no song";
+}
+
+// The list ends while its first song's file is gone and a later one is still there: the first song that still loads
+// is loaded and left paused, as the first song is at any list's end, rather than nothing.
+TEST_F(VRLHostChangingFiles, TheEndOfAListWhoseFirstSongWentLoadsTheFirstThatIsLeft)
+{
+    VRLHost& h = rig.up();
+    const std::vector<std::string> files = {"FirstGone/a.wav", "FirstGone/b.wav", "FirstGone/c.wav"};
+    for (size_t i = 0; i < files.size(); ++i)
+        writeToneWav(documents() / files[i], 16, 44100.0, 4.0, 300.0 + 100.0 * static_cast<double>(i));
+    library->scan();
+    const auto list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[2], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    ASSERT_TRUE(waitUntilPlaying(h, list[2]));
+    ASSERT_TRUE(std::filesystem::remove(documents() / files[0]));
+    const uint64_t listEnds = h.getListEndCount();
+    ASSERT_TRUE(pumpUntil([&] { return h.getListEndCount() != listEnds; }));
+    pump();
+    EXPECT_EQ(h.getListEndCount(), listEnds + 1) << "the list played out";
+    EXPECT_EQ(h.getPlayerStatus(), VRLPlayerStatus::Pause);
+    ASSERT_TRUE(h.hasCurrentSong());
+    EXPECT_EQ(h.getCurrentSongIdentifier().songID, list[1].songID);
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_TRUE(waitUntilPlaying(h, list[1])) << "and plays when asked";
 }
 
 // ---- Waiting for the DSD output to fade ----

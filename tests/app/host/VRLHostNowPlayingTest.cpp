@@ -1,7 +1,8 @@
 // The now-playing part on its own, publishing into a manager of its own (no session bus): what an update shows
 // of a library song, the volume mapping, the rate kept in step with the host's status on a timer tick, and the
 // artwork read in the background and applied on the main queue only while the part still wants it. Then the
-// host's information as the desktop reads it over MPRIS (playerctl on a private session bus).
+// host's information as the desktop reads it over MPRIS (playerctl on a private session bus), also once no song
+// of the list is left, with what the watch is told then.
 #include "app/host/VRLHostNowPlaying.h"
 
 #include "app/host/VRLAppleWatchController.h"
@@ -11,6 +12,7 @@
 
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/session/AudioSession.h"
+#include "platform/watchlink/DarwinNotifyCenter.h"
 
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/app/host/MusicEnds.h"
@@ -241,6 +243,116 @@ TEST_F(VRLHostNowPlayingDesktop, ASongWhoseFileLeftTheMusicFolderPlaysOnAndKeeps
                      toneSample(16, kRate, 440.0, songFrames - frames + i) * 65536;
     EXPECT_EQ(differing, 0u) << "of " << frames << " frames";
 }
+
+// ---- No song of the list left ----
+
+struct DesktopNothingLeftCase {
+    const char* name;
+    int songs;       // every file of the list is deleted while the first song plays
+    bool nextRepeat; // then Next, repeating the list; else the song plays to its end
+};
+
+void PrintTo(const DesktopNothingLeftCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostNowPlayingNothingLeft : public VRLHostNowPlayingDesktop,
+                                     public ::testing::WithParamInterface<DesktopNothingLeftCase>
+{
+protected:
+    /// A property of the player interface as dbus-send prints it.
+    static std::string playerProperty(const std::string& name)
+    {
+        return testsupport::commandOutput(
+            "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+            "org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:" +
+            name + " 2>&1");
+    }
+    std::optional<VRLAppleWatchController::Dictionary> ask(VRLAppleWatchController& watch, const std::string& command)
+    {
+        std::optional<VRLAppleWatchController::Dictionary> reply;
+        watch.handleWatchKitExtensionRequest(
+            {{"command", platform::PropertyValue(command)}},
+            [&reply](std::optional<VRLAppleWatchController::Dictionary> r) { reply = std::move(r); });
+        return reply;
+    }
+};
+
+// The files of the playing list deleted while its first song plays (a search's only result deleted from the
+// Songs list, or every file of a list removed from Documents): once the song has played to its end, or Next with
+// repeat found nothing to load, nothing is left to play. The desktop then shows what it shows before any song was
+// chosen: stopped, an empty metadata map, and no control of a track offered (its Play would do nothing). The
+// active watch remote is told that the song changed and that nothing is playable or playing.
+TEST_P(VRLHostNowPlayingNothingLeft, TheDesktopShowsNothingPlaysAndTheWatchIsTold)
+{
+    const DesktopNothingLeftCase& c = GetParam();
+    std::vector<std::string> files;
+    for (int i = 0; i < c.songs; ++i) {
+        files.push_back(std::string("DesktopNothingLeft") + c.name + "/0" + std::to_string(i + 1) + ".wav");
+        writeToneWav(sandbox->documents() / files.back(), 16, kRate, 1.5, 440.0 + 110.0 * i,
+                     {{"INAM", "River Song"}, {"IART", "Delta Trio"}});
+    }
+    library->scan();
+    VRLHost& h = rig.up();
+    auto watch = std::make_shared<VRLAppleWatchController>();
+    h.setWatchObserver(watch.get());
+    std::vector<std::string> watchEvents;
+    auto& notify = watchkit::DarwinNotifyCenter::getDarwinNotifyCenter();
+    const auto sink = notify.addSink([&watchEvents](const std::string& name) { watchEvents.push_back(name); });
+    ASSERT_TRUE(ask(*watch, "activate").has_value());
+
+    h.setRepeat(c.nextRepeat);
+    const std::vector<VRLSongIdentifier> list = songEntries(files);
+    h.setSongList(list);
+    ASSERT_TRUE(h.playSong(list[0], false));
+    h.setPlayerStatus(VRLPlayerStatus::Play);
+    EXPECT_EQ(shown("{{title}}|{{status}}"), "River Song|Playing");
+    EXPECT_NE(playerProperty("CanPlay").find("boolean true"), std::string::npos) << playerProperty("CanPlay");
+    watchEvents.clear();
+
+    for (const std::string& file : files)
+        ASSERT_TRUE(std::filesystem::remove(sandbox->documents() / file));
+    if (c.nextRepeat) {
+        EXPECT_FALSE(h.selectNextSong(true));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !h.hasCurrentSong() && h.getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter();
+    ASSERT_NE(center, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return !center->nowPlayingInfo().has_value(); })) << "nothing plays";
+    pump();
+    center->waitUntilPublished();
+
+    EXPECT_EQ(testsupport::commandOutput("playerctl --player=virelo status 2>/dev/null"), "Stopped");
+    EXPECT_EQ(testsupport::commandOutput("playerctl --player=virelo metadata 2>/dev/null"), "");
+    const std::string metadata = playerProperty("Metadata");
+    EXPECT_NE(metadata.find("array ["), std::string::npos) << metadata;
+    EXPECT_EQ(metadata.find("dict entry"), std::string::npos) << "no entry at all: " << metadata;
+    for (const char* capability : {"CanPlay", "CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"})
+        EXPECT_NE(playerProperty(capability).find("boolean false"), std::string::npos)
+            << capability << ": " << playerProperty(capability);
+
+    const std::string prefix = VRLAppleWatchController::applicationIdentifier() + ".Player.";
+    EXPECT_NE(std::find(watchEvents.begin(), watchEvents.end(), prefix + "currentTrackChanged"), watchEvents.end())
+        << "the watch is told the song changed";
+    EXPECT_NE(std::find(watchEvents.begin(), watchEvents.end(), prefix + "playingStatusChanged"), watchEvents.end());
+    const auto track = ask(*watch, "retrieveCurrentTrack");
+    ASSERT_TRUE(track.has_value());
+    EXPECT_EQ(track->at("playable"), platform::PropertyValue(false));
+    EXPECT_FALSE(track->contains("songTitle")) << "no title while nothing is playable";
+    const auto state = ask(*watch, "retrievePlayingState");
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->at("playing"), platform::PropertyValue(false));
+    EXPECT_TRUE(ask(*watch, "retrieveArtwork")->at("artwork").isNull());
+
+    notify.removeSink(sink);
+    h.setWatchObserver(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VRLHostNowPlayingNothingLeft,
+                         ::testing::Values(DesktopNothingLeftCase{"OnlySongPlaysToItsEnd", 1, false},
+                                           DesktopNothingLeftCase{"EverySongGoneThenNextRepeating", 3, true}),
+                         testsupport::byName);
 
 struct StatusCase {
     bool playing;

@@ -858,6 +858,64 @@ TEST_F(PlayerScreen, TimesAndTextsKeepASongWhoseFileLeftTheMusicFolder)
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Play);
 }
 
+// A one-song list whose song is deleted while it plays (a search's only result deleted from the Songs list): it
+// plays to its end, and then nothing is left to play. The screen shows what it shows with no song: no title, album
+// or format, the times at 0:00 and the position at the start, and the transport dimmed, taking no touch: a tap on
+// play, fast-forward or rewind does nothing, and nothing is shown playing.
+TEST_F(PlayerScreen, WithTheOnlySongOfItsListDeletedTheScreenShowsNothingToPlay)
+{
+    const std::string river = "Search/river.wav";
+    const std::filesystem::path file = sandbox->documents() / river;
+    librarytest::writeTaggedWav(file, {{"INAM", "River Song"}, {"IART", "Delta Trio"}, {"IPRD", "Banks"}}, 44100, 1.0);
+    library->scan();
+    const VRLSongIdentifier entry = songEntry(river);
+    ASSERT_NE(entry.songID, 0u);
+    host->setSongList({entry});
+    player = VRLSongPlayerViewController::initWithSongListInfo(entry);
+    window->setRootViewController(player);
+    window->layoutIfNeeded();
+    settle();
+    VRLSongPlayerViewController& screen = *player;
+    ASSERT_TRUE(waitForStatus(VRLPlayerStatus::Play)) << host->getLastDeviceError();
+    EXPECT_EQ(screen.songTitleLabel()->text(), "River Song");
+    EXPECT_TRUE(screen.isSongLoadedShown());
+    EXPECT_TRUE(screen.playButton()->isEnabled());
+
+    ASSERT_TRUE(std::filesystem::remove(file));
+    ASSERT_TRUE(pumpUntil([&] { return !host->hasCurrentSong() && host->getPlayerStatus() == VRLPlayerStatus::Stop; }));
+    EXPECT_TRUE(pumpUntil([&] { return !screen.isSongLoadedShown(); })) << "the screen is told the song went";
+    settle();
+    EXPECT_EQ(screen.songTitleLabel()->text(), "");
+    EXPECT_EQ(screen.songAlbumLabel()->text(), " - ");
+    EXPECT_EQ(screen.songFormatLabel()->text(), " /  / ");
+    EXPECT_EQ(screen.currentTimeLabel()->text(), "0:00");
+    EXPECT_EQ(screen.totalTimeLabel()->text(), "-0:00");
+    EXPECT_EQ(screen.positionSlider()->value(), 0.0);
+    EXPECT_FALSE(screen.isPlayingShown());
+    for (UIControl* control : std::initializer_list<UIControl*>{screen.playButton(), screen.ffButton(),
+                                                                screen.rewButton(), screen.positionSlider()}) {
+        EXPECT_FALSE(control->isEnabled());
+        EXPECT_LT(control->alpha(), 1.0) << "dimmed";
+    }
+
+    NotificationLog changes({VRLHost::playerStatusChangedNotification, VRLHost::curPlayTrackChangedNotification});
+    tap(*screen.playButton());
+    tap(*screen.ffButton());
+    tap(*screen.rewButton());
+    pump(0.1);
+    EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Stop);
+    EXPECT_FALSE(host->hasCurrentSong());
+    EXPECT_FALSE(screen.isPlayingShown());
+    EXPECT_TRUE(changes.order().empty()) << "nothing happened";
+
+    // A song chosen again brings the transport back.
+    ASSERT_TRUE(host->playSong(list[1], false));
+    ASSERT_TRUE(pumpUntil([&] { return screen.isSongLoadedShown(); }));
+    EXPECT_EQ(screen.songTitleLabel()->text(), "Solo Piece");
+    EXPECT_TRUE(screen.playButton()->isEnabled());
+    EXPECT_EQ(screen.playButton()->alpha(), 1.0);
+}
+
 // The screen as drawn.
 
 struct ShotCase {

@@ -1,5 +1,6 @@
 // The MPRIS player as the desktop sees it: playerctl, a real MPRIS client, on a private session bus.
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/mediaplayer/NowPlayingMprisService.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 #include "tests/platform/mediaplayer/MprisTestSupport.h"
 
@@ -182,6 +183,52 @@ TEST_F(MprisCrosscheck, RelativeSeeksAndPositionsOutsideTheTrack)
     command("position 200+", 2); // a seek past the end goes to the next track
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].subtype, RemoteControlSubtype::NextTrack);
+}
+
+namespace
+{
+
+/// A property of an interface of the player object as dbus-send prints it.
+std::string objectProperty(const std::string& interface, const std::string& name)
+{
+    return testsupport::commandOutput(
+        "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+        "org.freedesktop.DBus.Properties.Get string:" +
+        interface + " string:" + name + " 2>&1");
+}
+
+} // namespace
+
+// With no current track (nothing published, or nothing plays any more) the player says so as MPRIS asks: stopped,
+// an empty metadata map, and none of the controls of a track offered; it can still be controlled. A track shown
+// again offers them again.
+TEST_F(MprisCrosscheck, WithoutATrackTheMetadataIsEmptyAndNoTrackControlIsOffered)
+{
+    const char* trackControls[] = {"CanPlay", "CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"};
+    const auto offered = [&](const char* capability) {
+        const std::string value = objectProperty(platform::NowPlayingMprisService::playerInterface, capability);
+        EXPECT_NE(value.find("boolean"), std::string::npos) << capability << ": " << value;
+        return value.find("boolean true") != std::string::npos;
+    };
+    const auto metadata = [] { return objectProperty(platform::NowPlayingMprisService::playerInterface, "Metadata"); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "nothing published yet" : "nothing plays any more");
+        EXPECT_EQ(playerctl("status"), "Stopped");
+        EXPECT_EQ(playerctl("metadata"), "");
+        EXPECT_NE(metadata().find("array ["), std::string::npos) << metadata();
+        EXPECT_EQ(metadata().find("dict entry"), std::string::npos) << "an empty map: " << metadata();
+        for (const char* capability : trackControls)
+            EXPECT_FALSE(offered(capability)) << capability;
+        EXPECT_TRUE(offered("CanControl"));
+
+        show(song(12.0, 0.0));
+        EXPECT_EQ(playerctl("status"), "Paused");
+        EXPECT_NE(metadata().find("mpris:trackid"), std::string::npos) << metadata();
+        for (const char* capability : trackControls)
+            EXPECT_TRUE(offered(capability)) << capability;
+        center->setNowPlayingInfo(std::nullopt);
+        center->waitUntilPublished();
+    }
 }
 
 namespace
