@@ -132,6 +132,34 @@ private:
     NSInteger last = -1;
 };
 
+// The red "Delete" button. Its frame is the part of it a row has revealed so far: the cell places it at the right end
+// of its content area (left of the index bar), growing as the content slides away. The title keeps the place it has
+// in the whole button and is cut where the revealed part ends, rather than shrinking with it.
+class UITableView::DeleteButton : public UIButton
+{
+public:
+    explicit DeleteButton(CGFloat width)
+        : UIButton(CGRectMake(0, 0, width, UITableViewCell::defaultHeight), UIButtonTypeCustom), fullWidth(width)
+    {
+        setClipsToBounds(true);
+    }
+
+    void layoutSubviews() override
+    {
+        UIButton::layoutSubviews();
+        UILabel* label = titleLabel();
+        const CGRect b = bounds();
+        const CGFloat room = std::max(fullWidth, b.size.width);
+        CGRect r = label->frame();
+        r.size.width = std::min<CGFloat>(std::ceil(sizeWithAttributes(currentTitle(), label->font()).width), room);
+        r.origin.x = b.origin.x + (room - r.size.width) / 2;
+        label->setFrame(r);
+    }
+
+private:
+    const CGFloat fullWidth;
+};
+
 // Lets the swipe-to-delete drag begin only where it means something, and keeps it off the index bar.
 class UITableView::SwipeDelegate : public UIGestureRecognizerDelegate
 {
@@ -571,7 +599,9 @@ void UITableView::placeCell(UITableViewCell& cell, const NSIndexPath& path, bool
     if (separatorInsets && cell.separatorInset() != *separatorInsets)
         cell.setSeparatorInset(*separatorInsets);
     cell.setSeparator(separators, separatorColour, grouped && path.row() == 0, grouped && path.row() == rows - 1);
-    cell.setTrailingInset(sectionIndexView() != nullptr ? sectionIndexWidth : 0);
+    // Rows keep their content, accessory and delete button left of the index bar.
+    const UIView* index = sectionIndexView();
+    cell.setTrailingInset(index != nullptr ? index->frame().size.width : 0);
     if (fresh) {
         const bool isSelected = selectedPath == path;
         if (cell.isSelected() != isSelected)
@@ -1202,7 +1232,7 @@ void UITableView::revealDelete(const NSIndexPath& path, CGFloat offset, bool ani
         return;
     }
     if (!deleteButton) {
-        deleteButton = std::make_shared<UIButton>(CGRectZero, UIButtonTypeCustom);
+        deleteButton = std::make_shared<DeleteButton>(deleteButtonWidth());
         deleteButton->setBackgroundColor(deleteRed);
         deleteButton->setTitle(deleteButtonTitle(), UIControlStateNormal);
         deleteButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
@@ -1210,7 +1240,6 @@ void UITableView::revealDelete(const NSIndexPath& path, CGFloat offset, bool ani
         deleteButton->addTarget(
             this, [this](UIControl*, UIEvent*) { deleteTapped(); }, UIControlEventTouchUpInside);
     }
-    deleteButton->setFrame(CGRectMake(0, 0, deleteButtonWidth(), cell->bounds().size.height));
     if (revealedPath && revealedPath != path)
         hideDeleteButton();
     revealedPath = path;

@@ -4,9 +4,10 @@
 // as the content moves, cells that leave the view go to a queue by reuse identifier and the data source fills
 // them again for the rows that come in. Plain tables keep the header of the section at the top pinned there until
 // the next section pushes it away; grouped tables scroll their headers with the rows. An index bar at the right
-// edge (when the data source gives titles) jumps to a section when touched. A touch highlights a row and selects
-// it when it lifts; a drag to the left on a row the delegate lets be deleted reveals a red "Delete" button, and
-// only a tap on that button commits the deletion. Deleted rows fade out while the rows below slide up.
+// edge (when the data source gives titles) jumps to a section when touched; the rows' content, accessories and delete
+// buttons keep left of it. A touch highlights a row and selects it when it lifts; a drag to the left on a row the
+// delegate lets be deleted reveals a red "Delete" button, and only a tap on that button commits the deletion.
+// Deleted rows fade out while the rows below slide up.
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -183,6 +184,7 @@ public:
 
 private:
     class IndexBar;
+    class DeleteButton;
     class SwipeDelegate;
     struct Section {
         CGFloat top = 0; // the header's top

@@ -351,8 +351,9 @@ void UITableViewCell::layoutSubviews()
         topSeparatorLine->setFrame(CGRectMake(0, 0, w, cellHairline));
 
     if (deleteControl) {
-        const CGFloat bw = std::max(revealOffset, deleteControl->bounds().size.width);
-        deleteControl->setFrame(CGRectMake(w - revealOffset, 0, bw, h));
+        // The revealed part of the button, beside the slid content: it ends where the content area does, so with the
+        // table's index bar shown it lies wholly left of the bar.
+        deleteControl->setFrame(CGRectMake(usable - revealOffset, 0, revealOffset, h));
         bringSubviewToFront(deleteControl.get());
     }
 }

@@ -107,7 +107,8 @@ private:
     /// Table-driven look: the separator line and its colour, and the room left on the right for the index bar.
     void setSeparator(UITableViewCellSeparatorStyle style, const UIColor& color, bool topLine, bool fullWidthBottom);
     void setTrailingInset(CGFloat inset);
-    /// Slides the content left by `offset` points, showing the delete button behind it (0 hides it).
+    /// Slides the content and accessory left by `offset` points and shows that much of the delete button at the right
+    /// end of the content area, left of the index bar (0 hides it).
     void setDeleteReveal(CGFloat offset, std::shared_ptr<UIButton> button);
     CGFloat deleteReveal() const { return revealOffset; }
     UIButton* deleteButton() const { return deleteControl.get(); }

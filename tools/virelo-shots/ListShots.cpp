@@ -1,6 +1,6 @@
-// The library list screens over a generated in-memory library: the songs page (a row marked as playing), the
-// albums and artists pages, and an album tracks screen with its headers. Kana heads follow the language of the
-// run, as they do for the user.
+// The library list screens over a generated in-memory library: the songs page (a row marked as playing, and a row
+// swiped open beside the index), the albums and artists pages, and an album tracks screen with its headers. Kana heads
+// follow the language of the run, as they do for the user.
 #include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsViewController.h"
 #include "app/browser/VRLHiResFormatsAlbumsViewController.h"
@@ -10,11 +10,14 @@
 
 #include "app/library/AlbumQuery.h"
 
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "tools/virelo-shots/ShotRegistry.h"
 
+#include <cmath>
 #include <map>
+#include <optional>
 
 namespace virelo::shots
 {
@@ -22,7 +25,7 @@ namespace virelo::shots
 namespace
 {
 
-/// A library held in memory: every song present, nothing deletable, no pictures.
+/// A library held in memory: every song present and deletable (a row can be swiped open; no file goes), no pictures.
 class ShotLibrary : public SongLibrary
 {
 public:
@@ -81,6 +84,7 @@ public:
         return found;
     }
     bool existSong(uint64_t) override { return true; }
+    bool isDeletableSong(uint64_t) override { return true; }
 
     SongArray songs;
     AlbumArray albumList;
@@ -102,6 +106,37 @@ std::shared_ptr<UIView> makeHiResSongsView(CGSize size)
     // The first row of the second section as the song that plays.
     if (auto cell = std::dynamic_pointer_cast<VRLSongTableViewCell>(screen->tableView()->cellForRowAtIndexPath({1, 0})))
         cell->setNowPlaying(true);
+    return view;
+}
+
+std::shared_ptr<UIView> makeHiResSongsDeleteView(CGSize size)
+{
+    auto screen =
+        std::make_shared<VRLHiResSongsViewController>(shotLibrary(), VRLListSections::preferredLanguageIsJapanese());
+    auto view = showInWindow(screen, size);
+    auto window = std::dynamic_pointer_cast<UIWindow>(view);
+    UITableView* table = screen->tableView();
+    UIView* bar = table->sectionIndexView();
+    if (window == nullptr || bar == nullptr)
+        return view;
+    // The row nearest the middle of the index's letters, dragged open to the left by touches.
+    const double middle = CGRectGetMidY(bar->convertRectToView(bar->bounds(), nullptr));
+    std::optional<CGRect> nearest;
+    for (const NSIndexPath& path : table->indexPathsForVisibleRows()) {
+        const CGRect r = table->convertRectToView(table->rectForRowAtIndexPath(path), nullptr);
+        if (!nearest || std::abs(CGRectGetMidY(r) - middle) < std::abs(CGRectGetMidY(*nearest) - middle))
+            nearest = r;
+    }
+    if (!nearest)
+        return view;
+    const CGPoint from{size.width - 80, CGRectGetMidY(*nearest)};
+    double t = 1;
+    window->sendTouchBegan(from, t);
+    for (int i = 1; i <= 12; ++i)
+        window->sendTouchMoved({from.x - 10.0 * i, from.y}, t += 0.01);
+    window->sendTouchEnded({from.x - 120, from.y}, t += 0.01);
+    platform::ui::AnimationClock::shared().advance(1);
+    window->layoutIfNeeded();
     return view;
 }
 

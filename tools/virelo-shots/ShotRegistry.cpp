@@ -33,6 +33,7 @@ const std::vector<Shot>& allShots()
         {"autoscroll-label", &makeAutoScrollLabelView},
         {"fullscreen-artwork", &makeFullscreenArtworkView},
         {"hires-songs", &makeHiResSongsView},
+        {"hires-songs-delete", &makeHiResSongsDeleteView},
         {"hires-albums", &makeHiResAlbumsView},
         {"hires-artists", &makeHiResArtistsView},
         {"album-tracks", &makeAlbumTracksView},

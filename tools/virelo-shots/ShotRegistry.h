@@ -66,6 +66,8 @@ std::shared_ptr<UIView> makeTutorialView(CGSize size);
 std::shared_ptr<UIView> makePageView(CGSize size);
 /// The hi-res songs page, with a row marked as playing.
 std::shared_ptr<UIView> makeHiResSongsView(CGSize size);
+/// The hi-res songs page with the row beside the middle of the index swiped open to its "Delete" button.
+std::shared_ptr<UIView> makeHiResSongsDeleteView(CGSize size);
 /// The hi-res albums page.
 std::shared_ptr<UIView> makeHiResAlbumsView(CGSize size);
 /// The hi-res artists page.

@@ -5,8 +5,9 @@
 // still taking the typing) opening its player over the whole window; every key typed right after the click on the
 // magnifier reaching the search; the settings values drawn as before after each value list; the hi-res library
 // relaunched on Artists after the media library stored its Playlists page; a Music folder tagged the usual way
-// listed by artist and album in the media library. The default ALSA device of the private HOME is the `file`
-// plugin over `null`.
+// listed by artist and album in the media library; a song's row beside the songs page's index bar dragged open and
+// deleted by a click at the right end of its Delete button. The default ALSA device of the private HOME is the
+// `file` plugin over `null`.
 // Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
@@ -25,10 +26,12 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITabBar.h"
+#include "platform/ui/UITableView.h"
 
 #include "tests/app/main/WindowScript.h"
 #include "tests/support/MusicFolder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <alsa/asoundlib.h>
@@ -259,6 +262,16 @@ protected:
             return -1;
         return testsupport::runCommand("timeout " + std::to_string(seconds) +
                                        " xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script.string() +
+                                       "' > /dev/null 2>&1");
+    }
+
+    /// The same on a virtual display of its own (tests/support/virtual-display).
+    int runOnVirtualDisplay(const fs::path& script, const std::string& text, int seconds = 150)
+    {
+        if (!testsupport::writeFile(script, text.data(), text.size()))
+            return -1;
+        return testsupport::runCommand("timeout " + std::to_string(seconds) + " " +
+                                       testsupport::virtualDisplayCommand() + " bash '" + script.string() +
                                        "' > /dev/null 2>&1");
     }
 };
@@ -792,6 +805,86 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
     EXPECT_TRUE(inked("SECOND_ALBUM") && inked("SECOND_TRACK1")) << testsupport::readTextFile(report);
     EXPECT_TRUE(blank("SECOND_TRACK2") && blank("SECOND_TRACK3") && blank("SECOND_NEXTALBUM"))
         << testsupport::readTextFile(report);
+#endif
+}
+
+// The hi-res songs page shows its index bar at the right edge, the letters beside the rows in the middle. A song's
+// row there, dragged to the left with the mouse, shows its red Delete button left of the bar (none of the bar's
+// column beside the row is red), and a click at the right end of the red deletes the song's file.
+TEST_F(RootScreenOnDisplay, ASongSwipedOpenBesideTheIndexIsDeletedByAClickAtTheRightEndOfItsButton)
+{
+#if defined(VIRELO_APP_PATH) && defined(VIRELO_CLI_PATH)
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directories(home);
+    // One song a letter, A to L: a section each.
+    const std::vector<std::string> titles = {"Aria",  "Bolero", "Canon", "Dance", "Elegy", "Fugue",
+                                             "Gigue", "Hymn",   "Intro", "Jig",   "Kyrie", "Lament"};
+    for (const std::string& title : titles)
+        writeSong(sandbox.documents() / (title + ".flac"), title, "Band", "Album", 1);
+    // The tutorial was seen; the hi-res library shows its songs page.
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    {
+        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
+    }
+    writeAsoundrc(home, sandbox.root() / "capture.raw");
+
+    // Places on the screen, from the layout: the fourth song's row (its section's header above it), level with the
+    // middle of the index's twelve letters; the index bar's column at the right edge.
+    const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
+                               VRLLibraryListViewController::kSectionHeaderHeight;
+    const double rowTop = firstRowTop + 3 * (VRLHiResSongsViewController::kRowHeight +
+                                             VRLLibraryListViewController::kSectionHeaderHeight);
+    const double rowY = rowTop + VRLHiResSongsViewController::kRowHeight / 2;
+    const double barLeft = kWidth - UITableView::sectionIndexWidth;
+    const CGRect barBesideTheRow =
+        CGRectMake(barLeft, rowTop, UITableView::sectionIndexWidth, VRLHiResSongsViewController::kRowHeight);
+    const fs::path doomed = sandbox.documents() / "Dance.flac";
+
+    const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
+    const fs::path openShot = sandbox.root() / "open.png";
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
+    // red REGION: how many of its pixels are the Delete button's red; redEnd REGION: the x of its last red pixel.
+    script += "red() { import -window root -crop \"$1\" -depth 8 txt:- 2>/dev/null | "
+              "awk -F'[(),]' 'NR>1 && $3+0>200 && $4+0<120 && $5+0<120 {n++} END {print n+0}'; }\n"
+              "redEnd() { import -window root -crop \"$1\" +repage -depth 8 txt:- 2>/dev/null | "
+              "awk -F'[(),:]' 'NR>1 && $4+0>200 && $5+0<120 && $6+0<120 && $1+0>m {m=$1+0} END {print m+0}'; }\n";
+    script += launch(err);
+    // The library has loaded once the row shows its artwork.
+    script += waitInScript("[ " + channelAt(14, rowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);
+    // A drag to the left across the row, as a hand does it.
+    script += "xdotool mousemove " + contentPoint(300, rowY) + " mousedown 1\n";
+    script += "for i in $(seq 1 12); do xdotool mousemove $((CX+300-10*i)) $((CY+" + windowscript::shellNumber(rowY) +
+              ")); sleep 0.01; done\nxdotool mouseup 1\n";
+    // Open: the red spans the button's least width (74 points), ending left of the bar.
+    const double openLeft = barLeft - 72;
+    script += waitInScript(channelWithin(openLeft, rowTop + 4, 1, 200, 255) + " && " +
+                               channelWithin(openLeft, rowTop + 4, 2, 0, 120),
+                           "NOTOPEN", 5, 50);
+    script += photograph(openShot);
+    script += "echo \"REDBESIDE $(red " + windowscript::contentRegion(barBesideTheRow) + ")\" >> $R\n";
+    // The click at the right end of the red seen on the screen.
+    script += "E=$(redEnd " + windowscript::contentRegion(CGRectMake(0, rowTop + 4, kWidth, 1)) +
+              ")\necho \"REDEND $E\" >> $R\n";
+    script += "xdotool mousemove $((CX+E)) $((CY+" + windowscript::shellNumber(rowY) + ")) click 1\n";
+    script += waitInScript("[ ! -e '" + doomed.string() + "' ]", "NOTDELETED", 6, 25);
+    script += "echo 'DELETED 1' >> $R\n";
+    script += closeWindow();
+    ASSERT_EQ(runOnVirtualDisplay(sandbox.root() / "delete.sh", script), 0)
+        << testsupport::readTextFile(report) << "\nerrors:\n"
+        << testsupport::readTextFile(err);
+    auto lines = testsupport::readKeyValueLines(report);
+    EXPECT_EQ(lines["REDBESIDE"], "0") << "the button lies under the index bar: " << openShot;
+    EXPECT_EQ(lines["REDEND"], std::to_string(static_cast<int>(barLeft) - 1)) << openShot;
+    EXPECT_EQ(lines["DELETED"], "1");
+    EXPECT_EQ(lines["EXIT"], "0");
+    for (const std::string& title : titles)
+        EXPECT_EQ(fs::exists(sandbox.documents() / (title + ".flac")), title != "Dance") << title;
 #endif
 }
 

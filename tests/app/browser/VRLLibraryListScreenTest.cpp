@@ -1,7 +1,8 @@
 // The library list screens over in-memory libraries, shown in a navigation controller in a 375 x 667 window:
 // the sections, index bar, headers and footer the table is given, artwork that reaches only the row it was
 // fetched for, the swipe that switches libraries, pushes guarded against double taps, the album tracks headers,
-// the reaction to library changes posted from another thread, and deleting through the table over real files.
+// the reaction to library changes posted from another thread, and deleting through the table over real files (a
+// song swiped open beside the index bar and deleted by a tap at its button's right end).
 #include "app/browser/VRLAlbumSongTableViewCell.h"
 #include "app/browser/VRLArtistTableViewCell.h"
 #include "app/browser/VRLHiResAlbumsViewController.h"
@@ -14,8 +15,10 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/AnimationClock.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewSnapshot.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
 #include "tests/support/ParamName.h"
@@ -557,6 +560,61 @@ TEST_F(LibraryListDeletion, ASongDeletedFromTheSongsPageLeavesItsFileAndRowButKe
     EXPECT_DOUBLE_EQ(screen->heightForHeaderInSection(table, 0), 0) << "the emptied section's header shrinks";
     EXPECT_EQ(screen->sectionIndexTitlesForTableView(table).size(), 2u) << "its head stays until the reload";
     EXPECT_EQ(screen->totalSongsLabel()->text(), "2 Songs");
+}
+
+// The songs page shows its index bar at the right edge. A song swiped open by touches shows its red button left of
+// the bar (none of the bar's column beside the row is red), and a tap at the button's right end, beside the bar,
+// deletes the song's file.
+TEST_F(LibraryListDeletion, ASongSwipedOpenBesideTheIndexIsDeletedByATapAtTheRightEndOfItsButton)
+{
+    auto screen = std::make_shared<VRLHiResSongsViewController>(library.get(), false);
+    show(screen);
+    UITableView* table = screen->tableView();
+    ASSERT_NE(table->sectionIndexView(), nullptr);
+    const NSIndexPath bravo(1, 0);
+    ASSERT_EQ(screen->data().retrieveSong(1, 0)->title(), "Bravo");
+    const CGRect row = [&] {
+        auto cell = table->cellForRowAtIndexPath(bravo);
+        return cell != nullptr ? cell->convertRectToView(cell->bounds(), nullptr) : CGRectZero;
+    }();
+    ASSERT_GT(row.size.height, 0);
+
+    double t = 10;
+    const CGPoint from{300, CGRectGetMidY(row)};
+    window->sendTouchBegan(from, t += 1);
+    for (int i = 1; i <= 12; ++i)
+        window->sendTouchMoved({from.x - 10.0 * i, from.y}, t += 0.01);
+    window->sendTouchEnded({from.x - 120, from.y}, t += 0.01);
+    AnimationClock::shared().advance(1);
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), bravo);
+    UIButton* button = nullptr;
+    for (const auto& view : table->cellForRowAtIndexPath(bravo)->subviews())
+        if (auto* found = dynamic_cast<UIButton*>(view.get()))
+            button = found;
+    ASSERT_NE(button, nullptr);
+    const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
+    UIView* bar = table->sectionIndexView();
+    const CGRect index = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_NEAR(CGRectGetMaxX(inWindow), CGRectGetMinX(index), 0.01);
+
+    const juce::Image image = platform::ui::ViewSnapshot::render(*window, 2);
+    auto isRed = [](juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 120 && c.getBlue() < 120; };
+    EXPECT_TRUE(
+        isRed(platform::ui::ViewSnapshot::pixelAt(image, 2, {CGRectGetMaxX(inWindow) - 0.5, row.origin.y + 2})));
+    int redBesideTheRow = 0;
+    for (double y = CGRectGetMinY(row); y < CGRectGetMaxY(row); y += 0.5)
+        for (double x = CGRectGetMinX(index); x < CGRectGetMaxX(index); x += 0.5)
+            redBesideTheRow += isRed(platform::ui::ViewSnapshot::pixelAt(image, 2, {x, y}));
+    EXPECT_EQ(redBesideTheRow, 0);
+
+    const CGPoint rightEnd{CGRectGetMaxX(inWindow) - 1, CGRectGetMidY(inWindow)};
+    window->sendTouchBegan(rightEnd, t += 1);
+    window->sendTouchEnded(rightEnd, t += 0.05);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.documents() / "One/b.wav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox.documents() / "One/a.wav"));
+    AnimationClock::shared().advance(1);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 0);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
 }
 
 TEST_F(LibraryListDeletion, DeletingTheLastTrackOfAnAlbumKeepsItsBareHeaderUntilTheLibraryChanges)

@@ -1,7 +1,7 @@
 // Tables in a 375 x 667 window on a manual animation clock, driven through the window's touches and wheel: cells
 // are reused while scrolling, section geometry in plain and grouped styles, pinned plain headers, the index bar's
-// jumps and colours, the two-step delete, deletions with the rows below sliding up, selection, and a list with
-// kana and Latin sections probed in a snapshot.
+// jumps and colours, the two-step delete, an open row and its button left of the index bar (taps and a render),
+// deletions with the rows below sliding up, selection, and a list with kana and Latin sections probed in a snapshot.
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIButton.h"
@@ -39,6 +39,7 @@ struct Model : UITableViewDataSource, UITableViewDelegate {
     std::vector<std::string> heads;
     std::vector<std::vector<std::string>> rows;
     bool titles = true, showIndex = false, deleteOnCommit = true;
+    UITableViewCellAccessoryType accessory = UITableViewCellAccessoryNone;
     CGFloat headerHeight = UITableViewAutomaticDimension;
     std::optional<UIColor> customHeaderColour; // set: the delegate gives header views of this colour
     std::set<NSIndexPath> deletable;
@@ -59,6 +60,7 @@ struct Model : UITableViewDataSource, UITableViewDelegate {
             ++created;
         }
         cell->textLabel()->setText(rows[(size_t)p.section()][(size_t)p.row()]);
+        cell->setAccessoryType(accessory);
         return cell;
     }
     std::optional<std::string> titleForHeaderInSection(UITableView*, NSInteger s) override
@@ -167,6 +169,13 @@ protected:
         window->sendTouchEnded(p, t += 0.01);
     }
     void settle() { AnimationClock::shared().advance(2); }
+    // A drag to the left across a row, from x 300, and the time for its button to settle.
+    void swipeLeft(const NSIndexPath& p, CGFloat distance = 120)
+    {
+        const CGPoint c = rowCentre(p);
+        drag({300, c.y}, {-distance, 0}, 12);
+        settle();
+    }
 
     UIButton* deleteButtonOf(const NSIndexPath& p)
     {
@@ -491,12 +500,6 @@ protected:
                 model.deletable.insert({0, r});
         makeTable();
     }
-    void swipeLeft(const NSIndexPath& p, CGFloat distance = 120)
-    {
-        const CGPoint c = rowCentre(p);
-        drag({300, c.y}, {-distance, 0}, 12);
-        settle();
-    }
 };
 
 TEST_F(DeleteTest, DragRevealsTheButtonAndOnlyItsTapCommits)
@@ -594,6 +597,203 @@ TEST_F(DeleteTest, RefusedDeletionClosesTheButtonAndKeepsTheRow)
     EXPECT_EQ(model.commits.size(), 1u);
     EXPECT_EQ(table->indexPathForRevealedDeleteButton(), std::nullopt);
     EXPECT_EQ(table->numberOfRowsInSection(0), 40);
+}
+
+// Rows beside the index bar, every one deletable, with a chevron: the row's content, its accessory and its "Delete"
+// button keep left of the bar, and the whole button takes the tap.
+class DeleteBesideTheIndex : public TableView
+{
+protected:
+    void SetUp() override
+    {
+        TableView::SetUp();
+        model.heads = {"A", "B", "C", "D", "E"};
+        for (int s = 0; s < 5; ++s) {
+            model.rows.push_back(numbered(model.heads[(size_t)s], 20));
+            for (int r = 0; r < 20; ++r)
+                model.deletable.insert({s, r});
+        }
+        model.showIndex = true;
+        model.accessory = UITableViewCellAccessoryDisclosureIndicator;
+        makeTable();
+    }
+    // The index bar in table (content) coordinates.
+    CGRect bar()
+    {
+        window->layoutIfNeeded();
+        return table->sectionIndexView()->frame();
+    }
+    // The centre of an index entry in window coordinates: entries are 14 points high, centred in the bar.
+    CGPoint entryCentre(int entry)
+    {
+        const CGRect b = bar();
+        const CGFloat top = std::round((b.size.height - 14 * 5) / 2);
+        return onScreen({CGRectGetMidX(b), b.origin.y + top + 14 * entry + 7});
+    }
+    // The row level with the bar's middle letter.
+    NSIndexPath rowBesideTheLetters()
+    {
+        const CGRect b = bar();
+        const auto path = table->indexPathForRowAtPoint({CGRectGetMidX(b), CGRectGetMidY(b)});
+        return path.value_or(NSIndexPath(0, 0));
+    }
+    // The open row's button in table coordinates.
+    CGRect buttonInTable(const NSIndexPath& p)
+    {
+        UIButton* button = deleteButtonOf(p);
+        return button != nullptr ? button->convertRectToView(button->bounds(), table.get()) : CGRectZero;
+    }
+};
+
+struct ButtonTapCase {
+    std::string name;
+    double across; // where on the button, from its left end (0) to its right end (1)
+};
+
+void PrintTo(const ButtonTapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeleteButtonTap : public DeleteBesideTheIndex, public testing::WithParamInterface<ButtonTapCase>
+{
+};
+
+TEST_P(DeleteButtonTap, TheOpenRowLiesLeftOfTheIndexAndATapOnItsButtonDeletes)
+{
+    const NSIndexPath path = rowBesideTheLetters();
+    ASSERT_NE(table->indexPathForRowAtPoint({0, CGRectGetMidY(bar())}), std::nullopt) << "a row beside the letters";
+    swipeLeft(path);
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), path);
+    const CGRect index = bar();
+    const CGRect button = buttonInTable(path);
+    const CGRect row = table->rectForRowAtIndexPath(path);
+    // The button ends where the bar begins and keeps its whole width.
+    EXPECT_NEAR(CGRectGetMaxX(button), CGRectGetMinX(index), 0.01);
+    EXPECT_GE(button.size.width, 74);
+    EXPECT_EQ(button.origin.y, row.origin.y);
+    EXPECT_EQ(button.size.height, row.size.height);
+    // The content and the chevron slid left of the button.
+    auto cell = table->cellForRowAtIndexPath(path);
+    UIView* content = cell->contentView();
+    const CGRect contentInTable = content->convertRectToView(content->bounds(), table.get());
+    const CGRect chevron = cell->convertRectToView(cell->accessoryFrame(), table.get());
+    EXPECT_GT(chevron.size.width, 0);
+    EXPECT_LE(CGRectGetMaxX(contentInTable), CGRectGetMinX(button) + 0.01);
+    EXPECT_LE(CGRectGetMaxX(chevron), CGRectGetMinX(button) + 0.01);
+
+    // The tap, by touches, where the case says.
+    const CGPoint at = onScreen(
+        {CGRectGetMinX(button) + std::clamp(GetParam().across * button.size.width, 0.5, button.size.width - 0.5),
+         CGRectGetMidY(button)});
+    tap(at);
+    ASSERT_EQ(model.commits, std::vector<NSIndexPath>{path});
+    EXPECT_EQ(table->indexPathForRevealedDeleteButton(), std::nullopt);
+    settle();
+    EXPECT_EQ(table->numberOfRowsInSection(path.section()), 19);
+    EXPECT_TRUE(model.selections.empty());
+
+    // The bar is still the index: a tap on a letter jumps to its section.
+    tap(entryCentre(3));
+    EXPECT_EQ(table->contentOffset().y, table->rectForSection(3).origin.y);
+    EXPECT_TRUE(model.selections.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DeleteButtonTap,
+                         testing::Values(ButtonTapCase{"LeftEnd", 0}, ButtonTapCase{"Middle", 0.5},
+                                         ButtonTapCase{"RightEnd", 1}),
+                         testsupport::byName);
+
+// Rendered at scale 2, while the row is dragged open and once it is open: the bar's column beside the row shows the
+// index's blue letters and no red; the red button ends just left of it.
+TEST_F(DeleteBesideTheIndex, TheIndexLettersAndTheRedButtonDoNotOverlapInTheRender)
+{
+    const NSIndexPath path = rowBesideTheLetters();
+    const CGRect index = bar();
+    const CGRect rowOnScreen = [&] {
+        const CGRect r = table->rectForRowAtIndexPath(path);
+        const CGPoint o = onScreen(r.origin);
+        return CGRectMake(o.x, o.y, r.size.width, r.size.height);
+    }();
+    struct Ink {
+        int red = 0, blue = 0;
+    };
+    // The bar's column over the row's height.
+    auto inkBesideTheRow = [&](const juce::Image& image) {
+        Ink ink;
+        for (double y = CGRectGetMinY(rowOnScreen); y < CGRectGetMaxY(rowOnScreen); y += 0.5)
+            for (double x = CGRectGetMinX(index); x < CGRectGetMaxX(index); x += 0.5) {
+                const juce::Colour c = ViewSnapshot::pixelAt(image, 2, {x, y});
+                ink.red += c.getRed() > 200 && c.getGreen() < 120 && c.getBlue() < 120;
+                ink.blue += c.getBlue() > 200 && c.getRed() < 120;
+            }
+        return ink;
+    };
+    auto isRed = [](juce::Colour c) { return c.getRed() > 240 && c.getGreen() < 80 && c.getBlue() < 80; };
+    const double justLeft = CGRectGetMinX(index) - 0.5, nearTop = CGRectGetMinY(rowOnScreen) + 2;
+
+    // Half open, the finger still down.
+    const CGPoint from{300, CGRectGetMidY(rowOnScreen)};
+    window->sendTouchBegan(from, t += 1);
+    for (int i = 1; i <= 8; ++i)
+        window->sendTouchMoved({from.x - 6.0 * i, from.y}, t += 0.01);
+    auto cell = table->cellForRowAtIndexPath(path);
+    ASSERT_GT(cell->contentView()->frame().origin.x, -60) << "not yet fully open";
+    ASSERT_LT(cell->contentView()->frame().origin.x, -20) << "partly open";
+    const auto dragging = ViewSnapshot::render(*window, 2);
+    EXPECT_TRUE(isRed(ViewSnapshot::pixelAt(dragging, 2, {justLeft, nearTop})));
+    const Ink whileDragging = inkBesideTheRow(dragging);
+    EXPECT_EQ(whileDragging.red, 0);
+    EXPECT_GT(whileDragging.blue, 20);
+
+    // Open.
+    window->sendTouchEnded({from.x - 48, from.y}, t += 0.01);
+    settle();
+    ASSERT_EQ(table->indexPathForRevealedDeleteButton(), path);
+    const CGRect button = buttonInTable(path);
+    const auto open = ViewSnapshot::render(*window, 2);
+    ASSERT_TRUE(ViewSnapshot::writePNG(open, testing::TempDir() + "table-delete-beside-index.png"));
+    EXPECT_TRUE(isRed(ViewSnapshot::pixelAt(open, 2, {justLeft, nearTop})));
+    EXPECT_TRUE(isRed(ViewSnapshot::pixelAt(open, 2, {CGRectGetMinX(button) + 0.5, nearTop})));
+    const Ink whileOpen = inkBesideTheRow(open);
+    EXPECT_EQ(whileOpen.red, 0);
+    EXPECT_GT(whileOpen.blue, 20);
+    EXPECT_EQ(whileOpen.blue, whileDragging.blue) << "the letters are drawn alike";
+    // The title is drawn whole in the button: white ink in its middle.
+    int white = 0;
+    for (double x = CGRectGetMinX(button); x < CGRectGetMaxX(button); x += 0.5)
+        white += ViewSnapshot::pixelAt(open, 2, {x, CGRectGetMidY(rowOnScreen)}).getBrightness() > 0.9f;
+    EXPECT_GT(white, 4);
+}
+
+// Released half open, the button goes on opening from where the drag left it: on screen it only widens to the left,
+// its right end staying at the index bar, until it is whole.
+TEST_F(DeleteBesideTheIndex, ReleasedHalfOpenTheButtonWidensFromWhereTheDragLeftIt)
+{
+    const NSIndexPath path = rowBesideTheLetters();
+    const CGPoint from = {300, rowCentre(path).y};
+    window->sendTouchBegan(from, t += 1);
+    for (int i = 1; i <= 8; ++i)
+        window->sendTouchMoved({from.x - 6.0 * i, from.y}, t += 0.01);
+    UIButton* button = deleteButtonOf(path);
+    ASSERT_NE(button, nullptr);
+    const CGFloat edge = CGRectGetMinX(bar());
+    const CGRect dragged = shownFrame(*button);
+    EXPECT_NEAR(CGRectGetMaxX(dragged), edge, 0.01);
+    window->sendTouchEnded({from.x - 48, from.y}, t += 0.01);
+    const CGRect open = button->frame();
+    ASSERT_LT(open.origin.x, dragged.origin.x - 10) << "it opens further";
+    CGFloat left = dragged.origin.x;
+    for (int i = 0; i < 20; ++i) {
+        AnimationClock::shared().advance(0.02);
+        const CGRect shown = shownFrame(*button);
+        EXPECT_LE(shown.origin.x, left + 0.01) << "step " << i;
+        EXPECT_GE(shown.origin.x, open.origin.x - 0.01) << "step " << i;
+        EXPECT_NEAR(CGRectGetMaxX(shown), edge, 0.01) << "step " << i;
+        left = shown.origin.x;
+    }
+    EXPECT_EQ(shownFrame(*button), open);
+    EXPECT_EQ(table->indexPathForRevealedDeleteButton(), path);
 }
 
 TEST_F(TableView, VisibleRowsAfterDeletionsSlideUp)
