@@ -49,9 +49,7 @@ int onIOError(::Display*)
     ::_exit(kExitDisplayLost);
 }
 
-void onIOErrorExit(::Display*, void*)
-{
-}
+void onIOErrorExit(::Display*, void*) {}
 
 } // namespace
 

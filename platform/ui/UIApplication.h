@@ -13,9 +13,10 @@
 // only writes the number into a pipe; a watcher thread reads it and queues the termination on the main queue. No
 // signal is blocked, so programs the application starts (xdg-open) get the usual mask. A display whose X server
 // goes away ends the run the same way, with status 1 and one line on the standard error that names it
-// (DisplayLoss), instead of Xlib's exit from inside the X call that noticed. JUCE puts its own SIGINT handler in place when its message manager starts in an
-// application program (it would quit the loop as if the window had closed): the run starts the message manager
-// before it installs its handlers, which then replace JUCE's for the whole run.
+// (DisplayLoss), instead of Xlib's exit from inside the X call that noticed. JUCE puts its own SIGINT handler in
+// place when its message manager starts in an application program (it would quit the loop as if the window had
+// closed): the run starts the message manager before it installs its handlers, which then replace JUCE's for the
+// whole run.
 #include "platform/ui/CGGeometry.h"
 
 #include <functional>

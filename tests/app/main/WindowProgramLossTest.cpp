@@ -96,8 +96,8 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
                                                script.string() + "' > /dev/null 2>&1");
     const std::string playerErrors = testsupport::readTextFile(playerErr),
                       remoteErrors = testsupport::readTextFile(remoteErr);
-    const std::string context = testsupport::readTextFile(report) + "\nplayer:\n" + playerErrors + "\nremote:\n" +
-                                remoteErrors;
+    const std::string context =
+        testsupport::readTextFile(report) + "\nplayer:\n" + playerErrors + "\nremote:\n" + remoteErrors;
     ASSERT_EQ(status, 0) << context;
     auto lines = testsupport::readKeyValueLines(report);
     const std::string display = lines["DISPLAY"];
@@ -106,7 +106,8 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
     EXPECT_EQ(lines["REMOTE"], "1") << context;
     // One line each that names the display (the player also says how it plays: no sound card, no session bus
     // here), and nothing of Xlib's.
-    const std::pair<const char*, std::string> programs[] = {{"virelo: ", playerErrors}, {"virelo-watch: ", remoteErrors}};
+    const std::pair<const char*, std::string> programs[] = {{"virelo: ", playerErrors},
+                                                            {"virelo-watch: ", remoteErrors}};
     for (const auto& [name, errors] : programs) {
         std::vector<std::string> naming;
         for (const std::string& line : lossLinesOf(errors)) {

@@ -1,9 +1,9 @@
 // The settings the window stored, around runs of the real command-line player: a run, with options or without,
-// ended by Ctrl-C, by SIGTERM, by SIGHUP (its terminal closed) or by its list's end, leaves every stored choice as the window left it (the
-// application volume, repeat, the play mode, the conversion, the fixed output rate, the buffer size) and stores
-// where playback stands; the device named by an earlier --device stays remembered; a volume the user sets from the
-// watch remote while the run plays is stored. The window's settings are written by the settings code the window
-// stores them with; songs are made by sox and played into ALSA's `file` plugin.
+// ended by Ctrl-C, by SIGTERM, by SIGHUP (its terminal closed) or by its list's end, leaves every stored choice as the
+// window left it (the application volume, repeat, the play mode, the conversion, the fixed output rate, the buffer
+// size) and stores where playback stands; the device named by an earlier --device stays remembered; a volume the user
+// sets from the watch remote while the run plays is stored. The window's settings are written by the settings code the
+// window stores them with; songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
 #include "tests/tools/virelo-cli/CliRun.h"
