@@ -1,9 +1,10 @@
 // virelo-watch: the watch remote in a window of watch size. It finds the running player's socket, shows the
 // current song and follows its changes; without a player it says so and connects when one starts. It runs the
 // player window's main loop (UIApplication::main): the loop sleeps until the socket, the display or a due timer
-// wakes it, paints after each event, and ends on the close button (status 0), SIGINT or SIGTERM (128 plus the
-// signal). It takes no arguments but `--help` (`-h`), which prints the usage; any other exits with status 2, and a
-// start without an X display to show the window on says so and exits with status 1.
+// wakes it, paints after each event, and ends on the close button (status 0), SIGINT, SIGTERM or SIGHUP (128 plus
+// the signal), or a display whose X server goes away (one line that names it, status 1). It takes no arguments but
+// `--help` (`-h`), which prints the usage; any other exits with status 2, and a start without an X display to show
+// the window on says so and exits with status 1.
 #include "watch/WatchRemoteView.h"
 
 #include "platform/ui/DisplayCheck.h"
@@ -104,8 +105,8 @@ constexpr const char* kUsage =
     "The watch remote in a window of watch size: the current song, play/pause, skip, volume and the equaliser\n"
     "presets of the running player (virelo, or virelo-cli play), reached over $XDG_RUNTIME_DIR/virelo/watch.sock.\n"
     "It says \"Not connected\" while no player runs and connects when one starts.\n"
-    "Exit status: 0 closed; 1 no display opens; 2 bad arguments; after SIGINT or SIGTERM, 128 plus the signal's\n"
-    "number.\n";
+    "Exit status: 0 closed; 1 no display opens, or the display goes away; 2 bad arguments; after SIGINT, SIGTERM or\n"
+    "SIGHUP, 128 plus the signal's number.\n";
 
 } // namespace
 

@@ -4,8 +4,9 @@
 // be read are named on the standard error; a hand-over in which none could be read exits with status 1.
 // `--help` (`-h`) prints the usage; an unknown option exits with status 2, and `--` ends the options. Without an X
 // display to show the window on, a start that would be the player says so and exits with status 1: it looks for
-// the display once it holds the instance lock, and lets the lock go at once. SIGINT and SIGTERM end the player as
-// its close button does, with status 128 plus the signal.
+// the display once it holds the instance lock, and lets the lock go at once. SIGINT, SIGTERM and SIGHUP end the
+// player as its close button does, with status 128 plus the signal; so does a display whose X server goes away, with
+// one line that names it and status 1.
 #include "app/browser/VRLSongListViewController.h"
 #include "app/main/VRLAppDelegate.h"
 #include "app/main/VireloApplication.h"
@@ -73,8 +74,9 @@ constexpr const char* kUsage =
     "Opens the player's window. The files and folders are copied into the library, the Documents folder\n"
     "($XDG_DATA_HOME/virelo/Documents); the originals stay where they are. When the player already runs, they are\n"
     "handed to it and its window comes to the front. After --, names that start with a dash are files too.\n"
-    "Exit status: 0; 1 when no display opens, when the running player could read none of the files handed to it\n"
-    "or did not answer; 2 bad arguments; after SIGINT or SIGTERM, 128 plus the signal's number.\n";
+    "Exit status: 0; 1 when no display opens or the display goes away, when the running player could read none of\n"
+    "the files handed to it or did not answer; 2 bad arguments; after SIGINT, SIGTERM or SIGHUP, 128 plus the\n"
+    "signal's number.\n";
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DisplayLoss.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/WindowPaint.h"
@@ -11,8 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -43,8 +47,9 @@ extern "C" void onTerminationSignal(int signal)
     errno = savedErrno;
 }
 
-// Turns SIGINT and SIGTERM into a termination on the main queue: a handler writes to a pipe, a watcher thread
-// reads it and queues the call.
+// Turns SIGINT, SIGTERM and SIGHUP into a termination on the main queue: a handler writes to a pipe, a watcher
+// thread reads it and queues the call. SIGHUP (the terminal the program was started from closed) is left alone when
+// it was ignored at the start (nohup): whoever started the program asked for it to outlive the terminal.
 class SignalWatcher
 {
 public:
@@ -62,6 +67,10 @@ public:
         action.sa_flags = SA_RESTART;
         sigaction(SIGINT, &action, &previousInt);
         sigaction(SIGTERM, &action, &previousTerm);
+        sigaction(SIGHUP, nullptr, &previousHup);
+        catchesHup = previousHup.sa_handler != SIG_IGN;
+        if (catchesHup)
+            sigaction(SIGHUP, &action, nullptr);
         watcher = std::thread([this] { watch(); });
     }
 
@@ -71,6 +80,8 @@ public:
             return;
         sigaction(SIGINT, &previousInt, nullptr);
         sigaction(SIGTERM, &previousTerm, nullptr);
+        if (catchesHup)
+            sigaction(SIGHUP, &previousHup, nullptr);
         signalPipeWrite.store(-1);
         const unsigned char stop = 0;
         [[maybe_unused]] const ssize_t written = ::write(fds[1], &stop, 1);
@@ -98,7 +109,8 @@ private:
 
     int fds[2] = {-1, -1};
     struct sigaction previousInt {
-    }, previousTerm{};
+    }, previousTerm{}, previousHup{};
+    bool catchesHup = false;
     std::thread watcher;
 };
 
@@ -210,8 +222,20 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
     // In an application program JUCE's message manager installs a SIGINT handler of its own as it starts (a
     // keyboard break quits its loop, which would end the run as a closed window with status 0). Started before
     // the handlers below, it is theirs that stay.
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+    // JUCE's display connection is opened here too, so that its loss is handled from the start: JUCE then exits
+    // through Xlib no more (DisplayLoss), and the loop below ends the run as a closed window does, with status 1.
+    if (juce::JUCEApplicationBase::isStandaloneApp()) {
         juce::MessageManager::getInstance();
+        const char* slash = argc > 0 && argv[0] != nullptr ? std::strrchr(argv[0], '/') : nullptr;
+        const std::string program = slash != nullptr ? slash + 1 : argc > 0 && argv[0] != nullptr ? argv[0] : "";
+        platform::ui::DisplayLoss::watch(program, [&application] {
+            // An X library without the exit handler ends the process once its handler returns: the end runs in it.
+            platform::ui::WindowPaint::takeOverPainting(false);
+            application.finishTermination();
+            std::fflush(nullptr);
+            ::_exit(platform::ui::DisplayLoss::kExitDisplayLost);
+        });
+    }
     {
         SignalWatcher signals;
         // This loop paints the windows after each event (below): JUCE's paint timer only stands by.
@@ -223,7 +247,8 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
             // Until terminate() or a quit of JUCE's loop (the window's close button). Each step sleeps in poll()
             // until a message, a timer or a window event is due (JUCE's timed loop would look every millisecond);
             // terminate() and the signal watcher post a message, so the flags are seen at once.
-            while (!stopRequested.load() && endingSignal.load() == 0 && !manager->hasStopMessageBeenSent()) {
+            while (!stopRequested.load() && endingSignal.load() == 0 && !manager->hasStopMessageBeenSent() &&
+                   !platform::ui::DisplayLoss::lost()) {
                 juce::dispatchNextMessageOnSystemQueue(false);
                 platform::ui::WindowPaint::paintAllPendingAreas();
             }
@@ -231,6 +256,8 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         platform::ui::WindowPaint::takeOverPainting(false);
     }
     application.finishTermination();
+    if (platform::ui::DisplayLoss::lost())
+        return platform::ui::DisplayLoss::kExitDisplayLost;
     const int signal = endingSignal.load();
     return signal != 0 ? 128 + signal : 0;
 }

@@ -6,13 +6,17 @@
 //   window lost focus      -> willResignActive    ("UIApplicationWillResignActiveNotification")
 //   window minimised       -> didEnterBackground  ("UIApplicationDidEnterBackgroundNotification")
 //   window restored        -> willEnterForeground ("UIApplicationWillEnterForegroundNotification")
-//   window closed, SIGINT, SIGTERM -> the run loop ends, then willTerminate ("UIApplicationWillTerminateNotification")
-// SIGINT and SIGTERM end the run as a closed window does (the delegate saves what it keeps), and the program then
-// exits with 128 plus the signal's number. Their handler only writes the number into a pipe; a watcher thread reads
-// it and queues the termination on the main queue. No signal is blocked, so programs the application starts
-// (xdg-open) get the usual mask. JUCE puts its own SIGINT handler in place when its message manager starts in an
-// application program (it would quit the loop as if the window had closed): the run starts the message manager
-// before it installs its handlers, which then replace JUCE's for the whole run.
+//   window closed, SIGINT, SIGTERM, SIGHUP, display lost -> the run loop ends, then willTerminate
+//                                                          ("UIApplicationWillTerminateNotification")
+// SIGINT, SIGTERM and SIGHUP end the run as a closed window does (the delegate saves what it keeps), and the program
+// then exits with 128 plus the signal's number (SIGHUP stays ignored when it was at the start: nohup). Their handler
+// only writes the number into a pipe; a watcher thread reads it and queues the termination on the main queue. No
+// signal is blocked, so programs the application starts (xdg-open) get the usual mask. A display whose X server
+// goes away ends the run the same way, with status 1 and one line on the standard error that names it
+// (DisplayLoss), instead of Xlib's exit from inside the X call that noticed. JUCE puts its own SIGINT handler in
+// place when its message manager starts in an application program (it would quit the loop as if the window had
+// closed): the run starts the message manager before it installs its handlers, which then replace JUCE's for the
+// whole run.
 #include "platform/ui/CGGeometry.h"
 
 #include <functional>
@@ -102,10 +106,11 @@ public:
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).
     void finishTermination();
 
-    /// The run function: installs the SIGINT and SIGTERM handlers, launches the delegate with the paths of the
-    /// command line (every argument after the program's name), runs the main loop until the window closes or a
-    /// signal arrives, then terminates and puts the earlier handlers back. Returns 0, or 128 plus the signal that
-    /// ended the run.
+    /// The run function: installs the SIGINT, SIGTERM and SIGHUP handlers (in a JUCE application program also the
+    /// handling of a lost display), launches the delegate with the paths of the command line (every argument after
+    /// the program's name), runs the main loop until the window closes, a signal arrives or the display is lost,
+    /// then terminates and puts the earlier handlers back. Returns 0, 128 plus the signal that ended the run, or
+    /// DisplayLoss::kExitDisplayLost (1).
     static int main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
     /// Forgets the delegate, the window and the state (tests).

@@ -22,6 +22,8 @@ public:
     /// False when dbus-daemon is missing or did not start.
     bool isRunning() const { return pid > 0 && !address.empty(); }
     const std::string& busAddress() const { return address; }
+    /// The daemon's process (to end the bus under its clients); -1 when it did not start.
+    pid_t processId() const { return pid; }
 
 private:
     TempDir folder;

@@ -1,4 +1,4 @@
-// How virelo-cli play tells SIGINT and SIGTERM in its exit status: a signal caught at any time before the end,
+// How virelo-cli play tells SIGINT, SIGTERM and SIGHUP in its exit status: a signal caught at any time before the end,
 // also while the run was ending by itself (its list had just played out), makes a success 128 plus its number; a
 // failure keeps its own status; and once the status is decided, a signal ends the program at once, by itself. Each
 // case runs in a child process, which raises the signals itself at the chosen points.
@@ -32,6 +32,7 @@ const std::vector<SignalCase> kCases = {
     {"NoSignalPlayedToTheEnd", 0, kExitPlayedToEnd, kExitPlayedToEnd},
     {"TermWhileTheListEnded", SIGTERM, kExitPlayedToEnd, 128 + SIGTERM},
     {"IntWhileTheListEnded", SIGINT, kExitPlayedToEnd, 128 + SIGINT},
+    {"HupWhileTheListEnded", SIGHUP, kExitPlayedToEnd, 128 + SIGHUP},
     {"TermAfterNoSongLoaded", SIGTERM, kExitNoSong, kExitNoSong},
     {"NoSignalNoDevice", 0, kExitNoDevice, kExitNoDevice},
 };
@@ -59,11 +60,30 @@ TEST_P(CliSignals, ExitStatusTellsACaughtSignal)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliSignals, ::testing::ValuesIn(kCases), testsupport::indexedByName);
 
+// Started with SIGHUP ignored (nohup), the run leaves it so: a hang-up neither ends it nor changes its status.
+TEST(CliSignalsHangUp, AHangUpIgnoredAtTheStartStaysIgnored)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        installCliSignalHandlers();
+        raise(SIGHUP);
+        const int exitStatus = cliExitStatusAfterSignals(kExitPlayedToEnd);
+        raise(SIGHUP);
+        _exit(exitStatus);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kExitPlayedToEnd);
+}
+
 // After the status is decided nothing is caught any more: a signal that comes then (while the program leaves)
 // ends it as the signal does, so the parent sees the signal rather than a success.
 TEST(CliSignalsAfterTheEnd, SignalAfterTheStatusEndsTheProgram)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const pid_t child = fork();
         if (child == 0) {
             installCliSignalHandlers();

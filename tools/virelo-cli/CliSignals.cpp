@@ -34,6 +34,10 @@ extern "C" void onSignal(int signal)
     errno = savedErrno;
 }
 
+// SIGHUP as the program found it: ignored (nohup) it stays so, since whoever started the program asked for it to
+// outlive its terminal.
+std::atomic<bool> hangUpIgnored{false};
+
 void setHandler(void (*handler)(int))
 {
     struct sigaction action {
@@ -42,6 +46,8 @@ void setHandler(void (*handler)(int))
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (!hangUpIgnored.load())
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace
@@ -55,6 +61,10 @@ void installCliSignalHandlers()
             wakeWrite.store(fds[1]);
         }
     }
+    struct sigaction hangUp {
+    };
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN)
+        hangUpIgnored.store(true);
     setHandler(onSignal);
 }
 

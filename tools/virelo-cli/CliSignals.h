@@ -1,8 +1,9 @@
 #pragma once
-// SIGINT and SIGTERM in virelo-cli play: caught while the player runs, so that playback stops and the state is
-// saved before the program ends, and told in the exit status however late in the run they came.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) in virelo-cli play: caught while the player runs, so that
+// playback stops and the state is saved before the program ends, and told in the exit status however late in the run
+// they came. SIGHUP ignored at the start (nohup) stays ignored.
 
-/// Catches SIGINT and SIGTERM from now on; each only records that it came.
+/// Catches SIGINT, SIGTERM and SIGHUP from now on; each only records that it came.
 void installCliSignalHandlers();
 
 /// The signal caught last, 0 when none came.
@@ -15,7 +16,7 @@ int cliWakeUpFd();
 /// Makes cliWakeUpFd readable (any thread).
 void cliWakeUp();
 
-/// The exit status of a run that ended with `status`. Called last, when everything is torn down: SIGINT and SIGTERM
-/// get their default action back first (one that comes from then on ends the program at once), then a signal
+/// The exit status of a run that ended with `status`. Called last, when everything is torn down: SIGINT, SIGTERM and
+/// SIGHUP get their default action back first (one that comes from then on ends the program at once), then a signal
 /// caught at any time before turns a success into 128 plus its number. A failure's own status stays.
 int cliExitStatusAfterSignals(int status);

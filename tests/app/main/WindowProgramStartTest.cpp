@@ -1,7 +1,7 @@
 // The window programs (virelo and virelo-watch) started as a user starts them: without a display they say so in
 // one line and exit 1 before anything starts; --help and -h print the usage and exit 0, an unknown option is named
-// and exits 2, also without a display; on a virtual display SIGINT and SIGTERM end them as the close button does,
-// with status 128 plus the signal, the player's state saved. Runs the built programs.
+// and exits 2, also without a display; on a virtual display SIGINT, SIGTERM and SIGHUP end them as the close button
+// does, with status 128 plus the signal, the player's state saved. Runs the built programs.
 #include "app/main/VRLAppDelegate.h"
 
 #include "platform/foundation/PropertyValue.h"
@@ -251,16 +251,16 @@ double savedMasterVolume(const fs::path& defaults)
 }
 
 // Both programs on one virtual display, ended by a signal once their window shows (the player once it also serves
-// the watch bridge, through which the volume is changed): the player by SIGINT (the window tests of
-// MainWindowDisplayTest end it by SIGTERM and look at its status and what it saved), the remote once by each. Skipped
-// when xvfb-run or xdotool is missing.
-TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
+// the watch bridge, through which the volume is changed): the player by SIGINT and by SIGHUP (the terminal it was
+// started from closed; the window tests of MainWindowDisplayTest end it by SIGTERM and look at its status and what it
+// saved), the remote once by each. Skipped when Xvfb or xdotool is missing.
+TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
 {
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -275,7 +275,7 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
     // The player: the volume set through the watch bridge (to a quarter) once it answers;
     // whether its marker of a running player is there then, and still there once it has ended.
     std::string text = "R='" + report.string() + "'\nM='" + marker.string() + "'\n" VIRELO_WAITWIN_FUNCTION;
-    const std::pair<const char*, const char*> runs[] = {{"INT", "0.25"}};
+    const std::pair<const char*, const char*> runs[] = {{"INT", "0.25"}, {"HUP", "0.5"}};
     for (const auto& [signal, volume] : runs) {
         const std::string s = signal;
         text += "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
@@ -305,7 +305,7 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
                 "cp \"" +
                 defaults.string() + "\" \"" + defaults.string() + "." + s + "\" 2> /dev/null\n";
     }
-    for (const char* signal : {"INT", "TERM"}) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
         const std::string s = signal;
         text += "'" VIRELO_WATCH_PATH "' 2>> '" + err.string() +
                 "' &\n"
@@ -320,7 +320,7 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
                 s + " $?\" >> $R\n";
     }
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+    const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " sh '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     ASSERT_EQ(status, 0) << context;
@@ -328,6 +328,8 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
     EXPECT_EQ(lines["PLAYER_INT"], std::to_string(128 + SIGINT)) << context;
     EXPECT_EQ(lines["REMOTE_INT"], std::to_string(128 + SIGINT)) << context;
     EXPECT_EQ(lines["REMOTE_TERM"], std::to_string(128 + SIGTERM)) << context;
+    EXPECT_EQ(lines["PLAYER_HUP"], std::to_string(128 + SIGHUP)) << context;
+    EXPECT_EQ(lines["REMOTE_HUP"], std::to_string(128 + SIGHUP)) << context;
     // The player ended cleanly (its marker gone, as after a close) with the volume of its run saved.
     for (const auto& [signal, volume] : runs) {
         const std::string s = signal;

@@ -1,5 +1,6 @@
 // The application object's life cycle: the window's focus and minimised state become the delegate's calls and
-// their notifications, in order and once each; SIGTERM and SIGINT end the run loop and terminate.
+// their notifications, in order and once each; SIGTERM, SIGINT and SIGHUP end the run loop and terminate; a SIGHUP
+// that was ignored at the start (nohup) stays ignored.
 #include "platform/ui/UIApplication.h"
 
 #include "platform/dispatch/Dispatch.h"
@@ -175,7 +176,34 @@ TEST_P(UIApplicationSignalTest, EndsTheRunLoopThenTerminatesOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, UIApplicationSignalTest,
-                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT}),
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
                          testsupport::byName);
+
+// Started with SIGHUP ignored (nohup), the run leaves it so: the terminal's closing does not end it, and the
+// disposition is as before once the run has ended.
+TEST_F(UIApplicationTest, AHangUpIgnoredAtTheStartStaysIgnored)
+{
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    delegate->onLaunch = [] {
+        dispatch::mainQueue().async([] {
+            std::raise(SIGHUP);
+            dispatch::mainQueue().after(0.1, [] { UIApplication::sharedApplication().terminate(); });
+        });
+    };
+    char arg0[] = "virelo";
+    char* argv[] = {arg0, nullptr};
+    const int status = UIApplicationMain(1, argv, delegate);
+    struct sigaction after {
+    };
+    sigaction(SIGHUP, nullptr, &after);
+    sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(status, 0) << "ended by terminate(), not by the hang-up";
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
 
 } // namespace

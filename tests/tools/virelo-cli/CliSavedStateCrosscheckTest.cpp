@@ -1,9 +1,11 @@
 // What one run of the real command-line player leaves for the next: after a kill the next run resumes one
 // consistent state (the list that played, one of its songs), never the song of one list with another list; and the
 // output device remembered from --device is one that opened, and one that no longer opens is named with the way
-// back; a resume starts at the stored position, without a click. Songs made by sox, played into ALSA's `file`
+// back; a resume starts at the stored position, without a click; a run ended by Ctrl-C, SIGTERM or SIGHUP (its
+// terminal closed) stores the position it reached. Songs made by sox, played into ALSA's `file`
 // plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SignalAnalysis.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
@@ -252,5 +254,46 @@ TEST(CliSavedStateCrosscheck, ARememberedDeviceThatNoLongerOpensIsNamedWithTheWa
     EXPECT_EQ(remembered.status, 0) << remembered.err;
     EXPECT_FALSE(world.captured().empty());
 }
+
+// A run ended mid-song by a signal stores the position it had reached: Ctrl-C, SIGTERM, and SIGHUP, which comes when
+// the terminal that started the run closes. The song plays four times faster than real time; the signal comes once
+// four seconds of it have reached the device.
+struct SignalEndingCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalEndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliSignalEndingCrosscheck : public ::testing::TestWithParam<SignalEndingCase>
+{
+};
+
+TEST_P(CliSignalEndingCrosscheck, TheRunStoresThePositionItReached)
+{
+    const SignalEndingCase& c = GetParam();
+    CliWorld world;
+    constexpr double kSongSeconds = 30.0;
+    makeSong(world, "S1.wav", 44100, kSongSeconds);
+    const pid_t run = world.start(playArgs("4", {"S1.wav"}));
+    ASSERT_TRUE(librarytest::waitFor([&] { return world.captured().size() > 2 * 44100 * 4; }, std::chrono::seconds(30)))
+        << clitest::readText(world.file("err.txt"));
+    kill(run, c.signal);
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    EXPECT_EQ(result.status, 128 + c.signal) << result.err;
+    const std::optional<double> stored = storedPosition(world);
+    ASSERT_TRUE(stored.has_value()) << clitest::readText(world.file("config") / "virelo" / "defaults.json");
+    // The device may hold a little more than was played.
+    EXPECT_GT(*stored * kSongSeconds, 3.0) << "the position reached, not the song's start";
+    EXPECT_LT(*stored * kSongSeconds, kSongSeconds - 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalEndingCrosscheck,
+                         ::testing::Values(SignalEndingCase{"CtrlC", SIGINT}, SignalEndingCase{"Sigterm", SIGTERM},
+                                           SignalEndingCase{"Sighup", SIGHUP}),
+                         testsupport::byName);
 
 } // namespace

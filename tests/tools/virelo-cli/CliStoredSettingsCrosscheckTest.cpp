@@ -1,9 +1,9 @@
 // The settings the window stored, around runs of the real command-line player: a run, with options or without,
-// ended by Ctrl-C, by SIGTERM or by its list's end, leaves every stored choice as the window left it (the
-// application volume, repeat, the play mode, the conversion, the fixed output rate, the buffer size) and stores
-// where playback stands; the device named by an earlier --device stays remembered; a volume the user sets from the
-// watch remote while the run plays is stored. The window's settings are written by the settings code the window
-// stores them with; songs are made by sox and played into ALSA's `file` plugin.
+// ended by Ctrl-C, by SIGTERM, by SIGHUP (its terminal closed) or by its list's end, leaves every stored choice as the
+// window left it (the application volume, repeat, the play mode, the conversion, the fixed output rate, the buffer
+// size) and stores where playback stands; the device named by an earlier --device stays remembered; a volume the user
+// sets from the watch remote while the run plays is stored. The window's settings are written by the settings code the
+// window stores them with; songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
 #include "tests/tools/virelo-cli/CliRun.h"
@@ -166,7 +166,7 @@ void expectPlaybackStored(const CliWorld& world)
     EXPECT_NE(VRLSettingController::decodeSongRecord(*current->dataIf()).songID, 0u) << "a song is current";
 }
 
-enum class Ending { Interrupt, Terminate, ListEnd };
+enum class Ending { Interrupt, Terminate, HangUp, ListEnd };
 
 struct RunCase {
     const char* name;
@@ -197,7 +197,7 @@ TEST_P(CliStoredSettingsCrosscheck, ARunLeavesTheWindowsSettingsAndStoresWherePl
         ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/") && !world.captured().empty(); },
                                          std::chrono::seconds(30)))
             << clitest::readText(world.file("err.txt"));
-        const int signal = c.ending == Ending::Interrupt ? SIGINT : SIGTERM;
+        const int signal = c.ending == Ending::Interrupt ? SIGINT : c.ending == Ending::HangUp ? SIGHUP : SIGTERM;
         kill(run, signal);
         expected = 128 + signal;
     }
@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, CliStoredSettingsCrosscheck,
     ::testing::Values(RunCase{"NoOptionsCtrlC", {}, Ending::Interrupt},
                       RunCase{"NoOptionsSigterm", {}, Ending::Terminate},
+                      RunCase{"NoOptionsSighup", {}, Ending::HangUp},
                       RunCase{"NoOptionsListPlayedToItsEnd", {}, Ending::ListEnd},
                       RunCase{"EveryPcmOptionSigterm",
                               {"--volume", "-6", "--repeat", "--shuffle", "--light", "--rate", "48000"},
