@@ -783,7 +783,10 @@ TEST_F(RootScreenOnDisplay, UsuallyTaggedMusicFolderShowsEachArtistWithTheirOwnA
         script += "need " + rowTitle2 + " blue artists-again\n";
     }
     script += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script), 0)
+    // Some fifty looks at the screen, each a run of ImageMagick's import, which on a heavily loaded machine take
+    // longer than the usual guard by themselves; each wait in the script ends on its own, the guard only catches a
+    // program that hangs.
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "music.sh", script, 600), 0)
         << testsupport::readTextFile(report) << "\nerrors:\n"
         << testsupport::readTextFile(err);
     auto lines = testsupport::readKeyValueLines(report);

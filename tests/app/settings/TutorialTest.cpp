@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "tests/app/host/HostTestSupport.h"
+#include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,6 @@ class Tutorial : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::resetStandardForTesting();
         window = UIWindow::create(CGRectMake(0, 0, 375, 667));
         root = std::make_shared<PresentingScreen>();
         window->setRootViewController(root);
@@ -81,6 +81,8 @@ protected:
         return pages.empty() ? nullptr : dynamic_cast<VRLTutorialContentViewController*>(pages.front().get());
     }
 
+    // User defaults of the test's own (showing the tutorial stores its flag), not those of the shared test home.
+    testsupport::XdgSandbox sandbox;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<PresentingScreen> root;
     double t = 0;

@@ -10,7 +10,10 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/app/host/HostTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,45 @@ size_t capturedFrames(const testsupport::SessionRoute& route)
 {
     return route.captured().size() / kFrameBytes;
 }
+
+/// The first captured frame from `from` on in which the tone is heard, once it is; the capture is read on from where
+/// the last look stopped. The output runs, silent, from the moment it starts while the player still fills its ring,
+/// and again whenever the ring runs dry: how much silence comes first depends on how fast the player is, at the
+/// route's pace many seconds of it on a slow start.
+class ToneHeard
+{
+public:
+    ToneHeard(const testsupport::SessionRoute& route, size_t from) : route(route), scanned(from) {}
+
+    std::optional<size_t> frame()
+    {
+        if (heard)
+            return heard;
+        // Up to the size the file has now: the output goes on writing to it while it is read.
+        std::ifstream in(route.captureFile(), std::ios::binary | std::ios::ate);
+        const std::streamoff end = std::max<std::streamoff>(in.tellg(), 0);
+        const auto from = static_cast<std::streamoff>(scanned * kFrameBytes);
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(end - from, 0)));
+        in.seekg(from);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        for (size_t f = 0; f < bytes.size() / kFrameBytes; ++f)
+            if (std::fabs(testsupport::wordAt(bytes, f * kFrameBytes) / 2147483648.0) > 0.01)
+                return heard = scanned + f;
+        scanned += bytes.size() / kFrameBytes;
+        return std::nullopt;
+    }
+    /// Runs the main queue until the tone has been heard and `length` frames more are captured after it.
+    bool waitFor(size_t length)
+    {
+        return pumpUntil([&] { return frame() && capturedFrames(route) >= *heard + length; });
+    }
+
+private:
+    const testsupport::SessionRoute& route;
+    size_t scanned;
+    std::optional<size_t> heard;
+};
 
 class EQScreenSound : public HostSuite<EQScreenSound>
 {
@@ -68,9 +110,15 @@ TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
     window->setRootViewController(screen);
     screen->viewWillLayoutSubviews();
 
+    // Repeated, so that the tone still plays however late the steps below come on a loaded machine (the song lasts
+    // a third of a second at the route's pace).
+    h.setRepeat(true);
     ASSERT_TRUE(h.playSong(songEntry(kTone), false));
     h.setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_TRUE(pumpUntil([&] { return capturedFrames(rig.route) >= static_cast<size_t>(2 * kRate); }));
+    // Two seconds of the tone itself before the change, not two of the output (which may all be silence).
+    ToneHeard start(rig.route, 0);
+    ASSERT_TRUE(start.waitFor(static_cast<size_t>(2 * kRate))) << "no tone in " << capturedFrames(rig.route);
+    const size_t toneAt = *start.frame();
 
     // A tap in the "1K" slot near the bottom of its travel, committed when the finger lifts.
     const auto& slider = *screen->eqSliders()[5];
@@ -84,16 +132,17 @@ TEST_F(EQScreenSound, BandSliderChangesTheLevelOfAToneAtOnce)
     ASSERT_NEAR(gain, -7.5f, 0.05f);
     EXPECT_EQ(rig.host->getEQBandGain(5), gain) << "the host has it at once";
 
-    ASSERT_TRUE(pumpUntil([&] { return capturedFrames(rig.route) >= changedAt + static_cast<size_t>(3 * kRate); }));
+    // After: a second of the tone from where it is heard a second past the change (the device's buffer still held
+    // sound made before it).
+    ToneHeard later(rig.route, changedAt + static_cast<size_t>(1.0 * kRate));
+    ASSERT_TRUE(later.waitFor(static_cast<size_t>(1 * kRate))) << "no tone after the change";
     h.setPlayerStatus(VRLPlayerStatus::Pause);
     const std::vector<uint8_t> bytes = rig.route.captured();
 
-    // Before: a stretch after the start's fade-in; after: from a second past the change (the device's buffer
-    // still held sound made before it).
-    const double before = leftPeak(bytes, static_cast<size_t>(0.5 * kRate), static_cast<size_t>(1.5 * kRate));
-    const size_t after0 = changedAt + static_cast<size_t>(1.0 * kRate);
-    const double after =
-        leftPeak(bytes, after0, std::min(bytes.size() / kFrameBytes, after0 + static_cast<size_t>(2 * kRate)));
+    // Before: a stretch after the start's fade-in.
+    const double before =
+        leftPeak(bytes, toneAt + static_cast<size_t>(0.5 * kRate), toneAt + static_cast<size_t>(1.5 * kRate));
+    const double after = leftPeak(bytes, *later.frame(), *later.frame() + static_cast<size_t>(1 * kRate));
     ASSERT_GT(before, 0.1) << "the tone is heard";
     EXPECT_NEAR(20 * std::log10(after / before), gain, 0.25) << "the level moved by the band's gain";
 

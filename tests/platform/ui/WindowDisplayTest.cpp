@@ -210,14 +210,20 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
         "  kill -0 $P 2>/dev/null || exit 4\n"
         "  sleep 0.1\n"
         "done\n"
-        "timeout 30 xdotool search --sync --onlyvisible --name '^Import$' > /dev/null || { kill $P; exit 5; }\n"
-        "sleep 0.5\n"
+        "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Import$' | head -1)\n"
+        "[ -n \"$W\" ] || { kill $P; exit 5; }\n"
+        // Keys go to the window that holds the input focus: typing before the chooser has it loses them.
+        "i=0\n"
+        "until [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$W\" ]; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 6; }\n"
+        "  sleep 0.1\n"
+        "done\n"
         "xdotool type --delay 30 '" +
         song.string() +
         "' && sleep 0.3 && xdotool key Return\n"
         "i=0\n"
         "while kill -0 $P 2>/dev/null; do\n"
-        "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 7; }\n"
         "  sleep 0.1\n"
         "done\n"
         "wait $P\n";
