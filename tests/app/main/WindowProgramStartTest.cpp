@@ -253,14 +253,14 @@ double savedMasterVolume(const fs::path& defaults)
 // Both programs on one virtual display, ended by a signal once their window shows (the player once it also serves
 // the watch bridge, through which the volume is changed): the player by SIGINT (the window tests of
 // MainWindowDisplayTest end it by SIGTERM and look at its status and what it saved), the remote once by each. Skipped
-// when xvfb-run or xdotool is missing.
+// when Xvfb or xdotool is missing.
 TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
 {
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -320,7 +320,7 @@ TEST(WindowProgramSignals, SigintAndSigtermEndTheRunAsTheCloseButtonDoesWithThei
                 s + " $?\" >> $R\n";
     }
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+    const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " sh '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     ASSERT_EQ(status, 0) << context;

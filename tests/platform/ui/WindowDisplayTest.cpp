@@ -5,12 +5,13 @@
 // on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more, and
 // JUCE's own paint timers of the windows tick at the slow rate; what the events waiting in Xlib's queue ask to
 // repaint is painted by the same run of the loop's painting.
-// Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
+// Skipped when Xvfb, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
 
 #include "tests/support/ImageInk.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,8 +59,8 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // Waits (polling, up to 30 s) for the window to show, then presses at (90, 200) of the window's content, drags to
@@ -87,7 +88,7 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
         "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << "probe output:\n" << slurp(out) << "\nerrors:\n" << slurp(err);
     const auto reports = readReports(out);
@@ -112,8 +113,8 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // Three wheel steps down over the scroll view, a click into the text field, "abc" typed and Return.
@@ -154,7 +155,7 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -186,8 +187,8 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // A file in a folder the chooser does not start in (it starts in the home folder), with blanks and letters
@@ -222,7 +223,7 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -264,7 +265,9 @@ TEST(UIWindowOnDisplay, TheChoosersFilterListOpensOnOneClickAndStaysOverTheDialo
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* tool : {"xdotool", "import"})
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::TempDir dir;
@@ -322,7 +325,7 @@ TEST(UIWindowOnDisplay, TheChoosersFilterListOpensOnOneClickAndStaysOverTheDialo
                              "done\n"
                              "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -348,7 +351,9 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* tool : {"xdotool", "import"})
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::TempDir dir;
@@ -407,7 +412,7 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -430,13 +435,13 @@ TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTim
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is missing";
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt");
-    const int status = testsupport::runCommand(
-        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() +
-        "' 2> '" + err.string() + "'");
+    const int status = testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand() +
+                                               " '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() + "' 2> '" +
+                                               err.string() + "'");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << output << slurp(err);
     EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
