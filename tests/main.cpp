@@ -17,8 +17,8 @@ constexpr const char* kKeepNowPlayingAtExit = "VIRELO_TEST_KEEP_NOW_PLAYING_AT_E
 // the first view made visible makes JUCE connect to the X server of DISPLAY, or to ":0.0" when DISPLAY is unset
 // or empty, and a server that goes away then ends the test program (Xlib's I/O error). A display name without
 // a colon is one no X library can connect to: every attempt fails at once, without a socket, in this process
-// and in the programs the tests start. The window tests run their programs under xvfb-run, which names its own
-// server to them.
+// and in the programs the tests start. The window tests run their programs under tests/support/virtual-display,
+// which names a server of its own to them.
 void withoutDisplay()
 {
     setenv("DISPLAY", "virelo-tests-draw-headless", 1);

@@ -5,6 +5,7 @@
 // Built with the tools only: without them there is no virelo-cli to play against.
 #if defined(VIRELO_CLI_PATH) && defined(VIRELO_WATCH_PATH)
 #include "platform/dispatch/Dispatch.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
 #include "watch/PresetEQTableCell.h"
@@ -214,7 +215,9 @@ TEST_F(WatchRemoteCrosscheck, APresetChosenOnTheRemoteChangesTheSound)
 /// the page draws it headless; a swipe and a tap made with xdotool switch the player's equaliser on.
 TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
 {
-    for (const char* program : {"xvfb-run", "xdotool", "import"}) {
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb missing";
+    for (const char* program : {"xdotool", "import"}) {
         if (!testsupport::haveProgram(program))
             GTEST_SKIP() << program << " missing";
     }
@@ -234,9 +237,9 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
                                "fi; sleep 0.2; i=$((i+1)); done; kill $w; wait $w";
     const std::string command = "XDG_RUNTIME_DIR=" + clitest::quoted(world.file("runtime")) +
                                 " WATCH=" + std::string(VIRELO_WATCH_PATH) + " SHOT=" + clitest::quoted(shot) +
-                                " STOP=" + clitest::quoted(stop) + " SWIPE=" + clitest::quoted(swipe) +
-                                " xvfb-run -a -s '-screen 0 640x480x24' sh -c '" + script + "' >" +
-                                clitest::quoted(world.file("xvfb.txt")) + " 2>&1";
+                                " STOP=" + clitest::quoted(stop) + " SWIPE=" + clitest::quoted(swipe) + " " +
+                                testsupport::virtualDisplayCommand("-screen 0 640x480x24") + " sh -c '" + script +
+                                "' >" + clitest::quoted(world.file("xvfb.txt")) + " 2>&1";
     const pid_t xvfb = fork();
     if (xvfb == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

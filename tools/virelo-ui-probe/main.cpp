@@ -24,8 +24,13 @@
 // first and after the second. Last it times the ticks of JUCE's own paint timers of its N windows and prints
 // "paint-timers N first F gap G": the least delay from then to a window's first tick and the least time between a
 // window's first and second tick, in milliseconds (-1 when a window did not tick twice within 8 s).
+// With --lifecycle its window is the application's key window: it prints "window ID" (the X window's number) once
+// the window shows, then the application's life-cycle notifications as they come: "active", "inactive",
+// "background" and "foreground"; it exits after a minute (a test ends it sooner).
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DocumentChooser.h"
 #include "platform/ui/FileChooserPanel.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
@@ -35,6 +40,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -131,6 +137,32 @@ class QuitTimer : public juce::Timer
 public:
     QuitTimer() { startTimer(60000); }
     void timerCallback() override { juce::JUCEApplicationBase::quit(); }
+};
+
+// Prints the application's life-cycle notifications, one word each, as the key window's focus and minimised state
+// drive them.
+class LifeCycleReporter
+{
+public:
+    LifeCycleReporter()
+    {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        const std::pair<const char*, const char*> words[] = {
+            {UIApplication::didBecomeActiveNotification, "active"},
+            {UIApplication::willResignActiveNotification, "inactive"},
+            {UIApplication::didEnterBackgroundNotification, "background"},
+            {UIApplication::willEnterForegroundNotification, "foreground"},
+        };
+        for (const auto& [name, word] : words)
+            observers.emplace_back(
+                center, center.addObserver(name, [word = word](const std::string&, const void*, const auto&) {
+                    std::printf("%s\n", word);
+                    std::fflush(stdout);
+                }));
+    }
+
+private:
+    std::vector<platform::ScopedObserver> observers;
 };
 
 // A window that counts its paints, a cover over it, and the steps of the --loop check (a timer, so that the
@@ -266,8 +298,13 @@ public:
             root->addSubview(field);
         } else if (arguments.contains("--japanese")) {
             addFieldOverLabel(*root);
-        } else if (!arguments.contains("--chooser")) {
+        } else if (!arguments.contains("--chooser") && !arguments.contains("--lifecycle")) {
             addTouchTarget(*root);
+        }
+        if (arguments.contains("--lifecycle")) {
+            // The key window before it shows: the first focus already counts.
+            lifeCycle = std::make_unique<LifeCycleReporter>();
+            UIApplication::sharedApplication().setKeyWindow(window);
         }
         window->makeKeyAndVisible("Virelo probe");
         std::function<void()> then;
@@ -275,6 +312,13 @@ public:
             then = [this] { openChooser(); };
         else if (arguments.contains("--loop"))
             then = [this] { queued = std::make_unique<QueuedExpose>([this] { checkRest(); }); };
+        else if (arguments.contains("--lifecycle"))
+            then = [this] {
+                const auto* peer = window->hostComponent()->getPeer();
+                std::printf("window %ju\n",
+                            static_cast<uintmax_t>(reinterpret_cast<uintptr_t>(peer->getNativeHandle())));
+                std::fflush(stdout);
+            };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
     }
@@ -395,6 +439,8 @@ public:
         chooser.reset();
         quitTimer.reset();
         ready.reset();
+        UIApplication::sharedApplication().setKeyWindow(nullptr);
+        lifeCycle.reset();
         window.reset();
     }
 
@@ -405,6 +451,7 @@ private:
     std::unique_ptr<platform::ui::DocumentChooser> chooser;
     std::unique_ptr<QueuedExpose> queued;
     std::unique_ptr<PaintTimerWatch> timerWatch;
+    std::unique_ptr<LifeCycleReporter> lifeCycle;
     ControlsReporter reporter;
 };
 

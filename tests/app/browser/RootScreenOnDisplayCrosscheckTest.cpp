@@ -8,7 +8,7 @@
 // listed by artist and album in the media library; a song's row beside the songs page's index bar dragged open and
 // deleted by a click at the right end of its Delete button. The default ALSA device of the private HOME is the
 // `file` plugin over `null`.
-// Skipped when xvfb-run, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
+// Skipped when Xvfb, xdotool, ImageMagick's import, sox or flac is missing, or when a sound card exists.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLAlbumTracksViewController.h"
 #include "app/browser/VRLHiResSongsViewController.h"
@@ -247,7 +247,9 @@ protected:
 #if !defined(VIRELO_APP_PATH) || !defined(VIRELO_CLI_PATH)
         GTEST_SKIP() << "the programs are not built";
 #else
-        for (const char* tool : {"xvfb-run", "xdotool", "import", "sox", "flac"})
+        if (!testsupport::haveVirtualDisplay())
+            GTEST_SKIP() << "Xvfb is missing";
+        for (const char* tool : {"xdotool", "import", "sox", "flac"})
             if (!testsupport::haveProgram(tool))
                 GTEST_SKIP() << tool << " is missing";
         if (machineHasSoundCard())
@@ -255,18 +257,9 @@ protected:
 #endif
     }
 
-    /// Runs the script on a virtual display; it is ended after `seconds` (a guard against a program that hangs).
+    /// Runs the script on a virtual display of its own (tests/support/virtual-display); it is ended after `seconds`
+    /// (a guard against a program that hangs).
     int runOnDisplay(const fs::path& script, const std::string& text, int seconds = 150)
-    {
-        if (!testsupport::writeFile(script, text.data(), text.size()))
-            return -1;
-        return testsupport::runCommand("timeout " + std::to_string(seconds) +
-                                       " xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script.string() +
-                                       "' > /dev/null 2>&1");
-    }
-
-    /// The same on a virtual display of its own (tests/support/virtual-display).
-    int runOnVirtualDisplay(const fs::path& script, const std::string& text, int seconds = 150)
     {
         if (!testsupport::writeFile(script, text.data(), text.size()))
             return -1;
@@ -878,7 +871,7 @@ TEST_F(RootScreenOnDisplay, ASongSwipedOpenBesideTheIndexIsDeletedByAClickAtTheR
     script += waitInScript("[ ! -e '" + doomed.string() + "' ]", "NOTDELETED", 6, 25);
     script += "echo 'DELETED 1' >> $R\n";
     script += closeWindow();
-    ASSERT_EQ(runOnVirtualDisplay(sandbox.root() / "delete.sh", script), 0)
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "delete.sh", script), 0)
         << testsupport::readTextFile(report) << "\nerrors:\n"
         << testsupport::readTextFile(err);
     auto lines = testsupport::readKeyValueLines(report);

@@ -2,11 +2,12 @@
 // another portrait size, and its close button ends the program with the settings saved (a setting changed while
 // it ran, through the watch bridge, is in defaults.json afterwards); minimised it saves what only the background
 // and termination save (where playback stands); on a desktop with a window manager, its title bar's minimise button
-// sends a playing player to the background and a resize from the desktop keeps it portrait. Skipped when xvfb-run
+// sends a playing player to the background and a resize from the desktop keeps it portrait. Skipped when Xvfb
 // or xdotool is missing.
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/app/main/WindowScript.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XdgSandbox.h"
 
 #include "platform/foundation/PropertyValue.h"
@@ -31,8 +32,8 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -69,7 +70,7 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
                              "wait $P\n"
                              "echo \"EXIT $?\" >> $R\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+    const int status = testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand() + " sh '" +
                                                script.string() + "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << testsupport::readTextFile(report) << "\nerrors:\n" << testsupport::readTextFile(err);
     auto lines = testsupport::readKeyValueLines(report);
@@ -102,9 +103,9 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool") ||
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") ||
         !testsupport::haveProgram("openbox"))
-        GTEST_SKIP() << "xvfb-run, xdotool or openbox is missing";
+        GTEST_SKIP() << "Xvfb, xdotool or openbox is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -184,7 +185,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "echo \"EXIT $?\" >> $R\n"
                              "kill $WM\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" +
+    const int status = testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand() + " sh '" +
                                                script.string() + "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << testsupport::readTextFile(report) << "\nerrors:\n" << testsupport::readTextFile(err);
     auto lines = testsupport::readKeyValueLines(report);
@@ -205,7 +206,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
 // at: a song played; a click on the title bar's minimise button, which iconifies the window with the song playing on
 // in the background, and the window restored; then resizes asked from outside (a landscape size, a tiny one, a large
 // one) and an Alt + right-drag of the window manager's, each ending in a portrait window within the limits the window
-// manager was told. Skipped when xvfb-run, xdotool, xprop, xwininfo, openbox or ImageMagick's import is missing.
+// manager was told. Skipped when Xvfb, xdotool, xprop, xwininfo, openbox or ImageMagick's import is missing.
 
 /// What the run left: its report ("KEY value" lines), the window's size hints as xprop shows them, the user
 /// defaults as entering the background wrote them and as the end of the program left them.
@@ -295,7 +296,7 @@ DesktopRun runOnDesktop()
     s += "kill -TERM $P\nwait $P\necho \"EXIT $?\" >> $R\nkill $WM\n";
     if (!testsupport::writeFile(script, s.data(), s.size()))
         return run;
-    run.status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
+    run.status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " bash '" +
                                          script.string() + "' > /dev/null 2>&1");
     run.lines = testsupport::readKeyValueLines(report);
     run.report = testsupport::readTextFile(report);
@@ -315,7 +316,9 @@ const DesktopRun& desktopRun()
 
 std::optional<std::string> missingDesktopTool()
 {
-    for (const char* tool : {"xvfb-run", "xdotool", "xprop", "xwininfo", "openbox", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        return std::string("Xvfb");
+    for (const char* tool : {"xdotool", "xprop", "xwininfo", "openbox", "import"})
         if (!testsupport::haveProgram(tool))
             return tool;
     return std::nullopt;

@@ -5,7 +5,7 @@
 // an earlier list (its songs since deleted, so the launch has nothing to resume), the user plays the first song of
 // the songs page and the watch moves on to the next; the next launch resumes that song, in the songs page's list
 // and order, at a place it had reached, never that song with the earlier list's order or place. ScreenPlaces on the
-// screen come from the screens' own layouts. Skipped when xvfb-run, xdotool or ImageMagick's import is missing.
+// screen come from the screens' own layouts. Skipped when Xvfb, xdotool or ImageMagick's import is missing.
 #include "tests/app/main/LaunchedApp.h"
 #include "tests/app/main/WindowScript.h"
 
@@ -25,6 +25,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,9 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
 #else
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* tool : {"xdotool", "import"})
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::XdgSandbox sandbox;
@@ -219,7 +222,7 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
 
     const fs::path script = sandbox.root() / "run.sh";
     ASSERT_TRUE(testsupport::writeFile(script, s.data(), s.size()));
-    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
+    const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " bash '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err);
     ASSERT_EQ(status, 0) << context;

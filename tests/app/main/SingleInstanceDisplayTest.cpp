@@ -1,9 +1,10 @@
 // Two real players started close together on a virtual display: exactly one keeps running with one window, and the
 // other hands over (its song, when it has one, reaches the running player's library folder) and exits 0. The
-// window's class is the one the desktop entry names. Skipped when xvfb-run, xdotool or xprop is missing.
+// window's class is the one the desktop entry names. Skipped when Xvfb, xdotool or xprop is missing.
 #include "tests/support/ParamName.h"
 #include "tests/support/SongFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowWait.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -50,9 +51,9 @@ class TwoStarts : public ::testing::TestWithParam<TwoStartsCase>
 
 TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
 {
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool") ||
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") ||
         !testsupport::haveProgram("xprop") || !testsupport::haveProgram("bash"))
-        GTEST_SKIP() << "xvfb-run, xdotool, xprop or bash is missing";
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or bash is missing";
     const TwoStartsCase& c = GetParam();
     testsupport::XdgSandbox sandbox;
     const fs::path song = sandbox.root() / "outside" / "song.flac";
@@ -97,7 +98,7 @@ TEST_P(TwoStarts, ExactlyOnePlayerRunsAndTheOtherHandsOver)
         "wait $S\n"
         "echo \"SURVIVOR_EXIT $?\" >> $R\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" +
+    const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " bash '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nfirst's errors:\n" +
                                 testsupport::readTextFile(errFirst) + "\nsecond's errors:\n" +
@@ -132,11 +133,13 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, TwoStarts,
 
 // A person starts the program again while it runs: its window comes back from the task bar, and from behind another
 // window, un-minimised, on top and focused; the desktop's Raise (MPRIS, on a private session bus) does the same. A
-// window manager (openbox) does what desktops do with the requests. Skipped when xvfb-run, xdotool, xprop, openbox,
+// window manager (openbox) does what desktops do with the requests. Skipped when Xvfb, xdotool, xprop, openbox,
 // xmessage or dbus-run-session is missing.
 TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
 {
-    for (const char* program : {"xvfb-run", "xdotool", "xprop", "openbox", "xmessage", "dbus-run-session", "bash"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* program : {"xdotool", "xprop", "openbox", "xmessage", "dbus-run-session", "bash"})
         if (!testsupport::haveProgram(program))
             GTEST_SKIP() << program << " is missing";
     testsupport::XdgSandbox sandbox;
@@ -194,7 +197,8 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
         "echo \"EXIT $?\" >> $R\n"
         "kill $M $WM\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' dbus-run-session "
+    const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() +
+                                               " dbus-run-session "
                                                "-- bash '" +
                                                script.string() + "' > /dev/null 2>&1");
     const std::string context = testsupport::readTextFile(report) + "\nerrors:\n" + testsupport::readTextFile(err) +

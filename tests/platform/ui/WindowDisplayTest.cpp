@@ -4,13 +4,16 @@
 // the chooser's filter list opens on one click and stays over its dialog when the dialog is raised, and one click
 // on Cancel cancels; after JUCE reads the displays again the loop's rest keeping slows their rates once more, and
 // JUCE's own paint timers of the windows tick at the slow rate; what the events waiting in Xlib's queue ask to
-// repaint is painted by the same run of the loop's painting.
-// Skipped when xvfb-run, xdotool or (for the drawing) ImageMagick's import is missing.
+// repaint is painted by the same run of the loop's painting; a minimised window that a late window manager maps or
+// focuses before it writes the window's state back to normal returns to the foreground once the state is normal.
+// Skipped when Xvfb, xdotool or (for the drawing) ImageMagick's import is missing.
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIFont.h"
 
 #include "tests/support/ImageInk.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,8 +61,8 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // Waits (polling, up to 30 s) for the window to show, then presses at (90, 200) of the window's content, drags to
@@ -87,7 +90,7 @@ TEST(UIWindowOnDisplay, MousePressDragAndReleaseArriveAsOneTouchInViewCoordinate
         "xdotool mousemove $((X+30)) $((Y+150)) && sleep 0.2 && xdotool mouseup 1\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     ASSERT_EQ(status, 0) << "probe output:\n" << slurp(out) << "\nerrors:\n" << slurp(err);
     const auto reports = readReports(out);
@@ -112,8 +115,8 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // Three wheel steps down over the scroll view, a click into the text field, "abc" typed and Return.
@@ -154,7 +157,7 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -186,8 +189,8 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run") || !testsupport::haveProgram("xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh");
     // A file in a folder the chooser does not start in (it starts in the home folder), with blanks and letters
@@ -228,7 +231,7 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -270,7 +273,9 @@ TEST(UIWindowOnDisplay, TheChoosersFilterListOpensOnOneClickAndStaysOverTheDialo
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* tool : {"xdotool", "import"})
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::TempDir dir;
@@ -328,7 +333,7 @@ TEST(UIWindowOnDisplay, TheChoosersFilterListOpensOnOneClickAndStaysOverTheDialo
                              "done\n"
                              "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -354,7 +359,9 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    for (const char* tool : {"xdotool", "import"})
         if (!testsupport::haveProgram(tool))
             GTEST_SKIP() << tool << " is missing";
     testsupport::TempDir dir;
@@ -413,7 +420,7 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
         "done\n"
         "wait $P\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
-    const int status = testsupport::runCommand("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + script.string() +
+    const int status = testsupport::runCommand(testsupport::virtualDisplayCommand() + " sh '" + script.string() +
                                                "' > /dev/null 2>&1");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << "probe output:\n" << output << "\nerrors:\n" << slurp(err);
@@ -436,13 +443,13 @@ TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTim
 #ifndef VIRELO_UI_PROBE_PATH
     GTEST_SKIP() << "the probe program is not built";
 #else
-    if (!testsupport::haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is missing";
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt");
-    const int status = testsupport::runCommand(
-        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() +
-        "' 2> '" + err.string() + "'");
+    const int status = testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand() +
+                                               " '" VIRELO_UI_PROBE_PATH "' --loop > '" + out.string() + "' 2> '" +
+                                               err.string() + "'");
     const std::string output = slurp(out);
     ASSERT_EQ(status, 0) << output << slurp(err);
     EXPECT_NE(output.find("queued-paint 1\n"), std::string::npos)
@@ -473,5 +480,118 @@ TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTim
     EXPECT_GE(betweenTicksMs, 500) << "a window's paint timer ticks faster than the fallback rate: " << output;
 #endif
 }
+
+// A window manager may map a minimised window again before it writes the window's state back from iconic to normal,
+// and the state changing tells the window nothing. Each case restores the window as such a late manager does, on a
+// display without one: the script writes the state (virelo-wm-state) and maps, unmaps and focuses the window
+// (xdotool) itself. `normal` writes the state normal.
+struct LateManagerRestore {
+    const char* name;
+    // Shell steps run once the window is minimised (unmapped, its state iconic).
+    const char* restore;
+};
+
+const LateManagerRestore kLateManagerRestores[] = {
+    // Mapped while still marked iconic; the state follows a moment later.
+    {"MappedBeforeTheStateIsNormal", "xdotool windowmap --sync $W || exit 6\n"
+                                     "sleep 0.5\n"
+                                     "normal || exit 8\n"},
+    // Mapped while still marked iconic, the state written only after the window's looks that follow the map (two
+    // seconds), then focused: taking the focus shows the window. (On a loaded machine the looks can last until the
+    // state is normal: the window then comes back before the focus, as in the case above.)
+    {"FocusedAfterTheStateIsNormalLate", "xdotool windowmap --sync $W || exit 6\n"
+                                         "sleep 3.5\n"
+                                         "normal || exit 8\n"
+                                         "sleep 0.5\n"
+                                         "echo \"before-focus $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
+                                         "xdotool windowfocus --sync $W || exit 7\n"},
+};
+
+void PrintTo(const LateManagerRestore& restore, std::ostream* out)
+{
+    *out << restore.name;
+}
+
+class UIWindowOnDisplayLateManager : public ::testing::TestWithParam<LateManagerRestore>
+{
+};
+
+TEST_P(UIWindowOnDisplayLateManager, AWindowRestoredBeforeTheManagerWritesItsStateComesBackToTheForeground)
+{
+#if !defined(VIRELO_UI_PROBE_PATH) || !defined(VIRELO_WM_STATE_PATH)
+    GTEST_SKIP() << "the probe program or virelo-wm-state is not built";
+#else
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") || !testsupport::haveProgram("bash"))
+        GTEST_SKIP() << "Xvfb, xdotool or bash is missing";
+    testsupport::TempDir dir;
+    const auto out = dir.file("out.txt"), err = dir.file("err.txt"), steps = dir.file("steps.txt"),
+               script = dir.file("run.sh");
+    const std::string text = std::string("#!/bin/bash\n"
+                                         "OUT='") +
+                             out.string() + "'; STEPS='" + steps.string() +
+                             "'\n"
+                             // The atom exists before the probe opens the display, as with a manager running (the
+                             // server keeps it: -noreset).
+                             "'" VIRELO_WM_STATE_PATH "' --intern || exit 9\n"
+                             "'" VIRELO_UI_PROBE_PATH "' --lifecycle > \"$OUT\" 2> '" +
+                             err.string() +
+                             "' &\n"
+                             "P=$!\n"
+                             "trap 'kill $P 2> /dev/null' EXIT\n"
+                             // Polls every 0.1 s, up to TENTHS times, until the probe has printed WORD COUNT times.
+                             "waitfor() { # WORD COUNT TENTHS\n"
+                             "  local i=0\n"
+                             "  until [ \"$(grep -cx \"$1\" \"$OUT\")\" -ge \"$2\" ]; do\n"
+                             "    i=$((i+1)); [ $i -gt \"$3\" ] && return 1\n"
+                             "    kill -0 $P 2> /dev/null || return 1\n"
+                             "    sleep 0.1\n"
+                             "  done\n"
+                             "}\n"
+                             "i=0\n"
+                             "until grep -q '^window ' \"$OUT\"; do\n"
+                             "  i=$((i+1)); [ $i -gt 300 ] && exit 3\n"
+                             "  kill -0 $P 2> /dev/null || exit 4\n"
+                             "  sleep 0.1\n"
+                             "done\n"
+                             "W=$(sed -n 's/^window //p' \"$OUT\")\n"
+                             "xdotool windowfocus --sync $W || exit 5\n"
+                             "waitfor active 1 100 || exit 10\n"
+                             // Minimised as a manager does it: the state written iconic, the window unmapped (it
+                             // loses the focus, and the window looks at its state a moment later).
+                             "'" VIRELO_WM_STATE_PATH "' $W iconic || exit 13\n"
+                             "xdotool windowunmap --sync $W || exit 11\n"
+                             "waitfor background 1 100 || exit 12\n"
+                             "echo minimised >> \"$STEPS\"\n"
+                             "normal() {\n"
+                             "  echo \"before-normal $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
+                             "  '" VIRELO_WM_STATE_PATH "' $W normal\n"
+                             "}\n" +
+                             GetParam().restore +
+                             "waitfor foreground 1 50\n"
+                             "echo done >> \"$STEPS\"\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    // -noreset: a server whose last client leaves starts afresh and forgets its atoms.
+    const int status =
+        testsupport::runCommand("timeout 120 " + testsupport::virtualDisplayCommand("-screen 0 1280x1024x24 -noreset") +
+                                " bash '" + script.string() + "' > /dev/null 2>&1");
+    const std::string context =
+        "probe output:\n" + slurp(out) + "\nsteps:\n" + slurp(steps) + "\nprobe errors:\n" + slurp(err);
+    ASSERT_EQ(status, 0) << context;
+    const std::string stepText = slurp(steps);
+    ASSERT_NE(stepText.find("done\n"), std::string::npos) << context;
+    // The state said iconic until the manager wrote it: nothing brought the window out of the background before.
+    EXPECT_NE(stepText.find("before-normal 0\n"), std::string::npos) << context;
+    // Minimised, then back in the foreground once the state said normal.
+    std::vector<std::string> words;
+    std::istringstream lines(slurp(out));
+    for (std::string line; std::getline(lines, line);)
+        if (line == "background" || line == "foreground")
+            words.push_back(line);
+    EXPECT_EQ(words, (std::vector<std::string>{"background", "foreground"})) << context;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, UIWindowOnDisplayLateManager, ::testing::ValuesIn(kLateManagerRestores),
+                         testsupport::byName);
 
 } // namespace
