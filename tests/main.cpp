@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -25,11 +26,20 @@ void withoutDisplay()
     unsetenv("WAYLAND_DISPLAY");
 }
 
+// The programs the tests start inherit this process's signal dispositions, and they keep a hang-up that was ignored
+// when they started (a start under nohup). A test run started with SIGHUP ignored must still see them end on one,
+// as a terminal's programs do: the tests and what they start take the default.
+void withDefaultHangUp()
+{
+    std::signal(SIGHUP, SIG_DFL);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     withoutDisplay();
+    withDefaultHangUp();
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
