@@ -1,6 +1,7 @@
 #pragma once
 // Two DSD byte rings filled side by side (0 modulated, 1 direct); the reader moves from one to the other
-// at a chosen point. The reader trails the writer by 512 bytes, the look-ahead of the switch search.
+// at a chosen point. The reader trails the writer by 512 bytes, the look-ahead of the switch search, which may
+// rewrite the bytes of the current ring it will still read before the change (so the output glides across).
 #include <cstdint>
 #include <memory>
 
@@ -43,8 +44,10 @@ public:
     void advanceWrite(int64_t bytes);
     /// Reads bits / 8 bytes as far as they are readable; returns the bits read.
     int64_t read(uint8_t* output, int64_t bits);
-    /// Offset (0 to 511) after the read index where the two rings agree for the longest run of bits.
-    int64_t findSwitchPoint() const;
+    /// Plans the change to the other ring over the look-ahead window: rewrites the current ring's bytes before the
+    /// switch so that the output glides onto the other stream without a step in the audio band, and returns the
+    /// offset (0 to 511) after the read index at which the output reads from the other ring.
+    int64_t findSwitchPoint();
 
 private:
     int64_t getReadable() const;
@@ -57,4 +60,7 @@ private:
     int64_t currentSource;
     std::unique_ptr<uint8_t[]> storage;
     uint8_t* rings[2];
+    // Work space of the switch search (allocated here: the search runs on the audio thread).
+    std::unique_ptr<int32_t[]> levelScratch;
+    std::unique_ptr<int64_t[]> sumScratch;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,36 +81,73 @@ TEST(DsdParallelBufferSwitch, SelectWithCountdownSwitchesAtTheExactByte)
     EXPECT_EQ(sw.getState(), 0);
 }
 
-TEST(DsdParallelBufferSwitch, SearchFindsTheLongestAgreement)
+// The running difference between the output and the stream it changes to (bit units): once the output reads that
+// stream it holds still, so the level it held just before must be the value it keeps, or the low-pass shows a step.
+struct SwitchTrace {
+    int64_t switchAt = -1;    // first output byte read from ring 1
+    double levelBefore = 0.0; // mean of the running difference over the 256 bits before the switch
+    int32_t held = 0;         // its value at the switch
+};
+
+SwitchTrace traceSwitch(const std::vector<uint8_t>& out, const std::vector<uint8_t>& ring1)
+{
+    SwitchTrace t;
+    std::vector<int32_t> running(out.size() * 8 + 1, 0);
+    for (size_t i = 0; i < out.size() * 8; ++i) {
+        const int bit = 7 - static_cast<int>(i % 8);
+        running[i + 1] = running[i] + ((out[i / 8] >> bit) & 1) - ((ring1[i / 8] >> bit) & 1);
+    }
+    for (size_t b = out.size(); b-- > 0;)
+        if (out[b] != ring1[b]) {
+            t.switchAt = static_cast<int64_t>(b) + 1;
+            break;
+        }
+    const auto at = static_cast<size_t>(std::max<int64_t>(t.switchAt, 0)) * 8;
+    t.held = running[at];
+    double sum = 0.0;
+    for (size_t i = at - std::min<size_t>(at, 256); i < at; ++i)
+        sum += running[i];
+    t.levelBefore = sum / static_cast<double>(std::min<size_t>(at, 256));
+    return t;
+}
+
+// Two streams of one signal whose running difference alternates around a level: the output changes over only once
+// that difference holds a whole number at the level the output kept (a hard change would leave half a step), and
+// from there it is the other ring byte for byte.
+TEST(DsdParallelBufferSwitch, TheChangeKeepsTheLevelOfTheRunningDifference)
 {
     struct Case {
         const char* name;
-        int64_t expected;
         uint8_t (*ring1)(int64_t);
+        double level; // of the running difference of ring 0 (0xAA) against ring 1
     };
-    // Ring 0 holds 0x00 everywhere in the window; ring 1 decides where they agree.
     const Case cases[] = {
-        {"identical", 511, [](int64_t) { return uint8_t(0x00); }},
-        {"all differ", 0, [](int64_t) { return uint8_t(0xFF); }},
-        // agreement only in bytes 40..59 (byte 59 ends the longest run)
-        {"one stretch", 59, [](int64_t i) { return uint8_t(i >= 40 && i < 60 ? 0x00 : 0xFF); }},
-        // two equal stretches: the first wins; a lone bit of agreement elsewhere
-        {"first of equals", 20,
-         [](int64_t i) {
-             return uint8_t((i >= 11 && i <= 20) || (i >= 300 && i <= 309) ? 0x00 : (i == 400 ? 0xFE : 0xFF));
-         }},
-        // runs continue across bytes: 0x0F then 0xF0 gives 8 agreeing bits over a boundary
-        {"across bytes", 101, [](int64_t i) { return uint8_t(i == 100 ? 0xF0 : (i == 101 ? 0x0F : 0xAA)); }},
+        // 0xAA against 0x55: the difference steps +1, -1 at every bit pair, around 0.5
+        {"odd level", [](int64_t) { return uint8_t(0x55); }, 0.5},
+        // ring 1 is 0xAA but for one transposed pair in every fourth byte: around 0.0625
+        {"near a whole number", [](int64_t i) { return uint8_t(i % 4 == 0 ? 0x6A : 0xAA); }, 0.0625},
     };
     for (const Case& c : cases) {
-        CDsdParallelBufferSwitch sw;
+        CDsdParallelBufferSwitch sw; // source 0
         int64_t counter = 0;
-        // Fill 1024 bytes, read 512 so that the window holds written bytes 0..511.
         writeBoth(
-            sw, 1024, counter, [](int64_t) { return uint8_t(0x00); }, c.ring1);
+            sw, 2048, counter, [](int64_t) { return uint8_t(0xAA); }, c.ring1);
         std::vector<uint8_t> out(1024);
-        ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8);
-        EXPECT_EQ(sw.findSwitchPoint(), c.expected) << c.name;
+        ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8); // the initial silence
+        sw.selectAtBestPoint(1, 0);
+        ASSERT_EQ(sw.read(out.data(), 1024 * 8), 1024 * 8);
+        EXPECT_EQ(sw.getCurrentSource(), 1) << c.name;
+        std::vector<uint8_t> ring1(1024);
+        for (int64_t i = 0; i < 1024; ++i)
+            ring1[static_cast<size_t>(i)] = c.ring1(i);
+        const SwitchTrace t = traceSwitch(out, ring1);
+        ASSERT_GT(t.switchAt, 0) << c.name;
+        ASSERT_LT(t.switchAt, 512) << c.name << ": within the look-ahead";
+        EXPECT_NEAR(t.held, c.level, 0.5) << c.name << ": the whole number next to the level";
+        EXPECT_NEAR(t.levelBefore, t.held, 0.2) << c.name << ": the level glided onto it";
+        // Every bit before the switch is one of the two rings' bits at that place.
+        for (size_t i = 0; i < static_cast<size_t>(t.switchAt); ++i)
+            ASSERT_EQ((out[i] ^ 0xAA) & (out[i] ^ ring1[i]), 0) << c.name << " byte " << i;
     }
 }
 
@@ -117,31 +155,35 @@ TEST(DsdParallelBufferSwitch, SelectAtBestPointCountsDownSearchesThenSwitches)
 {
     CDsdParallelBufferSwitch sw; // source 0
     int64_t counter = 0;
-    // Rings agree only in written bytes 700..709.
     writeBoth(
-        sw, 2000, counter, [](int64_t) { return uint8_t(0x3C); },
-        [](int64_t i) { return uint8_t(i >= 700 && i < 710 ? 0x3C : 0xC3); });
-    std::vector<uint8_t> out(2000);
+        sw, 1200, counter, [](int64_t) { return uint8_t(0x3C); }, [](int64_t) { return uint8_t(0x3C); });
+    std::vector<uint8_t> out(2048);
     ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8); // initial silence
     sw.selectAtBestPoint(1, 100 * 8);
     EXPECT_EQ(sw.getState(), 3);
-    // After 100 bytes (written 0..99), the window covers written 100..611: no agreement at all, so the
-    // switch is immediate at written byte 100.
-    ASSERT_EQ(sw.read(out.data(), 200 * 8), 200 * 8);
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(out[i], 0x3C);
-    for (int i = 100; i < 200; ++i)
-        ASSERT_EQ(out[i], 0xC3) << i;
+    // After 100 bytes the rings agree over the whole window: the switch is immediate.
+    ASSERT_EQ(sw.read(out.data(), 99 * 8), 99 * 8);
+    EXPECT_EQ(sw.getCurrentSource(), 0);
+    ASSERT_EQ(sw.read(out.data(), 2 * 8), 2 * 8);
     EXPECT_EQ(sw.getCurrentSource(), 1);
-    // Back to ring 0 with a countdown of 300 bytes: the reader is at written byte 200, so the window
-    // after the countdown covers written 500..1011 and its only agreement is 700..709: offset 209.
-    sw.selectAtBestPoint(0, 300 * 8);
-    ASSERT_EQ(sw.read(out.data(), 1000 * 8), 1000 * 8);
-    for (int i = 0; i < 1000; ++i) {
-        const int w = 200 + i;
-        const uint8_t ring1 = (w >= 700 && w < 710) ? 0x3C : 0xC3;
-        ASSERT_EQ(out[i], i < 509 ? ring1 : 0x3C) << i;
-    }
+    EXPECT_EQ(sw.getState(), 0);
+    // Back to ring 0 with a countdown of 1199 bytes, where ring 0 differs (written bytes 1200 on): nothing changes
+    // before the countdown ends; the search then plans the change within the look-ahead, and the output from the
+    // change on is ring 0's.
+    writeBoth(
+        sw, 1500, counter, [](int64_t) { return uint8_t(0xC3); }, [](int64_t) { return uint8_t(0x3C); });
+    sw.selectAtBestPoint(0, 1199 * 8);
+    ASSERT_EQ(sw.read(out.data(), 1199 * 8), 1199 * 8); // written bytes 101..1299
+    for (int i = 0; i < 1199; ++i)
+        ASSERT_EQ(out[i], 0x3C) << i;
+    EXPECT_EQ(sw.getCurrentSource(), 1);
+    EXPECT_EQ(sw.getState(), 4);
+    const int64_t countdown = sw.getCountdown();
+    EXPECT_GT(countdown, 0);
+    EXPECT_LT(countdown, 512);
+    ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8);
+    for (int64_t i = countdown; i < 512; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], 0xC3) << i;
     EXPECT_EQ(sw.getCurrentSource(), 0);
     EXPECT_EQ(sw.getState(), 0);
 }
@@ -161,22 +203,13 @@ TEST(DsdParallelBufferSwitch, RequestAndImmediateSearch)
     sw.select(0, 0); // current source: back to idle without a switch
     EXPECT_EQ(sw.getState(), 0);
     EXPECT_EQ(sw.getCurrentSource(), 0);
-    // Below a byte the search runs at once; identical (silent) rings give 511.
-    sw.selectAtBestPoint(1, 0);
-    EXPECT_EQ(sw.getState(), 4);
-    EXPECT_EQ(sw.getCountdown(), 511);
-    sw.selectAtBestPoint(0, 800); // the current source: cancel
-    EXPECT_EQ(sw.getState(), 0);
-    EXPECT_EQ(sw.getCurrentSource(), 0);
-    // Rings that differ everywhere: the search returns 0 and the switch is immediate.
-    int64_t counter = 0;
-    writeBoth(
-        sw, 600, counter, [](int64_t) { return uint8_t(0x00); }, [](int64_t) { return uint8_t(0xFF); });
-    std::vector<uint8_t> out(600);
-    ASSERT_EQ(sw.read(out.data(), 600 * 8), 600 * 8);
+    // Below a byte the search runs at once; rings that agree (the silence) change over at once.
     sw.selectAtBestPoint(1, 7);
     EXPECT_EQ(sw.getCurrentSource(), 1);
     EXPECT_EQ(sw.getState(), 0);
+    sw.selectAtBestPoint(1, 800); // the current source: nothing to do
+    EXPECT_EQ(sw.getState(), 0);
+    EXPECT_EQ(sw.getCountdown(), 0);
     // Reset keeps the source.
     sw.reset();
     EXPECT_EQ(sw.getCurrentSource(), 1);
