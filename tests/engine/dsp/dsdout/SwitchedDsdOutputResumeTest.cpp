@@ -16,10 +16,10 @@ namespace
 {
 
 constexpr double kResumeRate = 2822400.0;
-constexpr int kResumeBlock = 4096;       // the player's work block
-constexpr size_t kResumeDelay = 8208;    // the stage's delay in bits
-constexpr size_t kRampFrom = 4 * 4096;   // the fade-in starts here
-constexpr size_t kRamp = 141120;         // 50 ms
+constexpr int kResumeBlock = 4096;     // the player's work block
+constexpr size_t kResumeDelay = 8208;  // the stage's delay in bits
+constexpr size_t kRampFrom = 4 * 4096; // the fade-in starts here
+constexpr size_t kRamp = 141120;       // 50 ms
 constexpr size_t kResumeBits = 4096 * 160;
 
 struct ResumeResult {
@@ -39,7 +39,7 @@ ResumeResult playResume(size_t phase, const std::vector<double>& lowPass)
     for (size_t done = 0; done + kResumeBlock <= kResumeBits; done += kResumeBlock) {
         for (int i = 0; i < kResumeBlock; ++i) {
             const size_t n = done + static_cast<size_t>(i);
-            const double gain = n < kRampFrom          ? 0.0
+            const double gain = n < kRampFrom            ? 0.0
                                 : n >= kRampFrom + kRamp ? 1.0
                                                          : static_cast<double>(n - kRampFrom) / kRamp;
             work[static_cast<size_t>(i)] = static_cast<float>(sourceBit(n) * gain);
