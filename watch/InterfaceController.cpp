@@ -235,12 +235,25 @@ void InterfaceController::updateCurrentSongInfo(const Dictionary* reply)
 {
     if (reply == nullptr)
         return;
-    if (const bool* playable = boolValue(*reply, "playable"); playable != nullptr && *playable != enableTransport) {
+    const bool* playable = boolValue(*reply, "playable");
+    if (playable != nullptr && *playable != enableTransport) {
         enableTransport = *playable;
         playButton->setHidden(!enableTransport);
         rewindButton->setHidden(!enableTransport);
         fastForwardButton->setHidden(!enableTransport);
         updateSliderHidden();
+    }
+    // Nothing playable: the player has no current song (none chosen yet, or none left to go on with), and sends no
+    // title. The page shows no song, as at its start, rather than the last one it showed.
+    if (playable != nullptr && !*playable) {
+        if (!cachedSongTitle.empty()) {
+            cachedSongTitle.clear();
+            currentSongTitleLabel->setText(cachedSongTitle);
+        }
+        if (!cachedArtistName.empty()) {
+            cachedArtistName.clear();
+            currentSongArtistLabel->setText(cachedArtistName);
+        }
     }
     if (const bool* volume = boolValue(*reply, "volumeEnable"); volume != nullptr && *volume != enableVolume) {
         enableVolume = *volume;

@@ -1,7 +1,8 @@
 #pragma once
 // The remote's player page: title and artist of the player's song, its artwork as the page's background, play/
 // pause between rewind and fast-forward, and a volume slider. It keeps nothing beyond what it shows: every value
-// comes from the player's replies, and after each name-only event from the player it asks again.
+// comes from the player's replies, and after each name-only event from the player it asks again. While the player
+// has no song (nothing playable) the page shows none: no title or artist, and no buttons or slider.
 //
 // Replies come from another program and are checked strictly: a key whose value has another type than the one
 // expected counts as absent (so it changes nothing); levels must be finite numbers and are clamped to 0..1;

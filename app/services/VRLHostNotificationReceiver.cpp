@@ -86,7 +86,7 @@ VRLHostNotificationReceiver::VRLHostNotificationReceiver(VRLSessionControl& host
         if (call.callState == session::CTCallStateIncoming) {
             onMain(weak, this, [](VRLHostNotificationReceiver& r) {
                 r.core->phoneCalling = true;
-                r.core->continueToPlayAtResume = r.core->host.isPlaying();
+                r.core->continueToPlayAtResume = r.core->host.getPlayerStatus() == VRLPlayerStatus::Play;
                 r.suspend();
             });
         } else if (call.callState == session::CTCallStateDisconnected) {
@@ -233,7 +233,10 @@ void VRLHostNotificationReceiver::reportAudioDevice()
 
 void VRLHostNotificationReceiver::suspend()
 {
-    if (core->host.isPlaying())
+    // By the host's status, not by its transport's activity: a host that plays while its transport waits to start
+    // (a change of output rate, a queued play of the DSD-output player) pauses too, rather than keep claiming to
+    // play on a closed device.
+    if (core->host.getPlayerStatus() == VRLPlayerStatus::Play)
         core->host.setPlayerStatus(VRLPlayerStatus::Pause);
     core->host.saveState();
     core->host.suspendDevice();
@@ -248,7 +251,7 @@ void VRLHostNotificationReceiver::resumeWithStartPlayback(bool startPlayback)
         if (!alive)
             return;
         alive->host.probeHardwareSampleRates();
-        if (startPlayback && !alive->host.isPlaying())
+        if (startPlayback && alive->host.getPlayerStatus() != VRLPlayerStatus::Play)
             alive->host.setPlayerStatus(VRLPlayerStatus::Play);
         platform::NotificationCenter::defaultCenter().post(outputDeviceChangedNotification);
     });

@@ -20,8 +20,8 @@ class VRLSessionControl
 {
 public:
     virtual ~VRLSessionControl() = default;
-    /// VRLHost: the current player's transport is active.
-    virtual bool isPlaying() = 0;
+    /// VRLHost: the status it shows (play also while its transport waits to start, as for a change of output rate).
+    virtual VRLPlayerStatus getPlayerStatus() const = 0;
     virtual void setPlayerStatus(VRLPlayerStatus status) = 0;
     virtual void saveState() = 0;
     /// VRLHost: reopens the device for the current route.

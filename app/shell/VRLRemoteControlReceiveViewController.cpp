@@ -7,10 +7,13 @@
 namespace
 {
 
-/// Pauses when the current player's transport is active, else plays.
+/// Pauses when the host's status is play, else plays. The status, which the screens and the desktop show, rather
+/// than the transport's activity: while a change of output rate holds the transport back, or before the DSD-output
+/// player has carried out its queued play, the host plays although its player is not yet active.
 void togglePlayPause(VRLHost& host)
 {
-    host.setPlayerStatus(host.isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
+    host.setPlayerStatus(host.getPlayerStatus() == VRLPlayerStatus::Play ? VRLPlayerStatus::Pause
+                                                                         : VRLPlayerStatus::Play);
 }
 
 } // namespace

@@ -25,9 +25,9 @@ public:
     bool canBecomeFirstResponder() const override { return true; }
 
     /// Remote-control events only (other types are ignored): play, pause and toggle each toggle between playing
-    /// and paused by whether the current player's transport is active; stop stops; next and previous move through
-    /// the list unless an audition runs (previous restarts the song once 4 s of it have played, or when there is
-    /// no previous song); the seek subtypes do nothing. Without a host nothing happens.
+    /// and paused by the host's status (a playing host pauses, any other plays); stop stops; next and previous
+    /// move through the list unless an audition runs (previous restarts the song once 4 s of it have played, or
+    /// when there is no previous song); the seek subtypes do nothing. Without a host nothing happens.
     void remoteControlReceivedWithEvent(UIEvent* event) override;
 
     /// The position from which "previous" restarts the current song instead (seconds).

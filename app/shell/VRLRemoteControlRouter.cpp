@@ -46,13 +46,10 @@ VRLRemoteControlRouter::Route VRLRemoteControlRouter::route(const platform::Remo
     const bool playing = host.getPlayerStatus() == VRLPlayerStatus::Play;
     if (event.subtype == RemoteControlSubtype::Play || event.subtype == RemoteControlSubtype::Pause) {
         const bool wantsPlay = event.subtype == RemoteControlSubtype::Play;
+        // The screen toggles by the same status, so what reaches it is what was asked, also while the transport
+        // is not yet active (a change of output rate holds it back) or is active while paused (an audition).
         if (playing == wantsPlay)
             return Route::Ignored;
-        // The screen toggles by the transport's activity. For a moment the host's status and its transport can
-        // disagree (a playing host whose transport waits for a change of output rate, an audition while
-        // paused); the toggle would then do the opposite of what was asked, so the host is told directly.
-        if (host.isPlaying() != playing)
-            return direct();
     }
     if (UIWindow::sendRemoteControlEvent(static_cast<UIEventSubtype>(event.subtype), now()))
         return Route::Screen;

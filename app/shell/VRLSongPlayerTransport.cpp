@@ -165,8 +165,12 @@ void VRLSongPlayerTransport::updateCurrentTimeLabel()
 
 void VRLSongPlayerTransport::playButtonPushed()
 {
+    // By the host's status, which the button shows, not by the transport's activity: while a change of output rate
+    // holds the transport back, or before the DSD-output player has carried out its queued play, the host plays
+    // although its player is not yet active, and a press then pauses.
     if (VRLHost* h = transportHost())
-        h->setPlayerStatus(h->isPlaying() ? VRLPlayerStatus::Pause : VRLPlayerStatus::Play);
+        h->setPlayerStatus(h->getPlayerStatus() == VRLPlayerStatus::Play ? VRLPlayerStatus::Pause
+                                                                         : VRLPlayerStatus::Play);
     VRLUsageLogger::sharedInstance()->reportEvent("Player PlayPause");
 }
 

@@ -150,6 +150,8 @@ struct HiddenCase {
     bool volumeEnable;
     bool buttonsHidden;
     bool sliderHidden;
+    const char* title;  ///< the title shown afterwards
+    const char* artist; ///< the artist shown afterwards
 };
 
 class InterfaceControllerHiddenTest : public InterfaceControllerTest, public ::testing::WithParamInterface<HiddenCase>
@@ -167,16 +169,79 @@ TEST_P(InterfaceControllerHiddenTest, ButtonsFollowPlayableAndTheSliderNeedsBoth
     EXPECT_EQ(page.rewindButton->isHidden(), c.buttonsHidden);
     EXPECT_EQ(page.fastForwardButton->isHidden(), c.buttonsHidden);
     EXPECT_EQ(page.volumeSlider->isHidden(), c.sliderHidden);
-    // Labels keep their last texts when nothing is playable.
-    EXPECT_EQ(page.currentSongTitleLabel->text(), "Song");
+    // With nothing playable the player has no song: the page shows none, as at its start.
+    EXPECT_EQ(page.currentSongTitleLabel->text(), c.title);
+    EXPECT_EQ(page.currentSongArtistLabel->text(), c.artist);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, InterfaceControllerHiddenTest,
-                         ::testing::Values(HiddenCase{"NothingPlayable", false, false, true, true},
-                                           HiddenCase{"VolumeButNothingPlayable", false, true, true, true},
-                                           HiddenCase{"PlayableVolumeNotEditable", true, false, false, true},
-                                           HiddenCase{"PlayableWithVolume", true, true, false, false}),
-                         testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Flags, InterfaceControllerHiddenTest,
+    ::testing::Values(HiddenCase{"NothingPlayable", false, false, true, true, "", ""},
+                      HiddenCase{"VolumeButNothingPlayable", false, true, true, true, "", ""},
+                      HiddenCase{"PlayableVolumeNotEditable", true, false, false, true, "Song", "Artist"},
+                      HiddenCase{"PlayableWithVolume", true, true, false, false, "Song", "Artist"}),
+    testsupport::byName);
+
+TEST_F(InterfaceControllerTest, WhenNothingIsLeftToPlayThePageShowsNoSongAsAtItsStart)
+{
+    Dictionary reply = activateReply("Song", "Artist", true);
+    reply["artwork"] = PropertyValue(base64Of(pngOf(juce::Colours::orange)));
+    activateWith(reply);
+    page.didDeactivate();
+    parent.sent.clear();
+    // The page as it starts with a player that has no song (an empty library).
+    InterfaceController fresh;
+    fresh.awakeWithContext({});
+    fresh.willActivate();
+    parent.reply({{"playable", PropertyValue(false)},
+                  {"volumeEnable", PropertyValue(true)},
+                  {"playing", PropertyValue(false)},
+                  {"masterVolume", PropertyValue(0.5)},
+                  {"artwork", PropertyValue(nullptr)}});
+    parent.sent.clear();
+
+    // The list ran out: the player stops with no current song, and tells the page the way the bridge does.
+    page.willActivate();
+    parent.reply(reply);
+    ASSERT_FALSE(page.playButton->isHidden());
+    page.notificationHandler(kPrefix + "playingStatusChanged");
+    parent.reply(
+        {{"playable", PropertyValue(false)}, {"volumeEnable", PropertyValue(true)}, {"playing", PropertyValue(false)}});
+    page.notificationHandler(kPrefix + "currentTrackChanged");
+    parent.reply({{"playable", PropertyValue(false)}, {"volumeEnable", PropertyValue(true)}});
+    page.notificationHandler(kPrefix + "artworkChanged");
+    parent.reply({{"artwork", PropertyValue(nullptr)}});
+
+    const auto shownBy = [](const InterfaceController& p) {
+        return std::vector<std::string>{p.currentSongTitleLabel->text(),
+                                        p.currentSongArtistLabel->text(),
+                                        p.playButton->isHidden() ? "hidden" : "shown",
+                                        p.rewindButton->isHidden() ? "hidden" : "shown",
+                                        p.fastForwardButton->isHidden() ? "hidden" : "shown",
+                                        p.volumeSlider->isHidden() ? "hidden" : "shown",
+                                        p.playButtonImage->image().name(),
+                                        p.containerGroup->backgroundImage().name()};
+    };
+    EXPECT_EQ(shownBy(page), shownBy(fresh));
+    EXPECT_EQ(shownBy(page), (std::vector<std::string>{"", "", "hidden", "hidden", "hidden", "hidden",
+                                                       "playButton_play", "vRLWK-NoArtwork"}));
+    // No control acts.
+    parent.sent.clear();
+    page.playButton->performTap();
+    page.fastForwardButton->performTap();
+    page.rewindButton->performTap();
+    EXPECT_TRUE(parent.sent.empty());
+
+    // A song again: the page shows it.
+    page.notificationHandler(kPrefix + "currentTrackChanged");
+    parent.reply({{"playable", PropertyValue(true)},
+                  {"volumeEnable", PropertyValue(true)},
+                  {"songTitle", PropertyValue("Next")},
+                  {"artist", PropertyValue("Artist")}});
+    EXPECT_EQ(page.currentSongTitleLabel->text(), "Next");
+    EXPECT_EQ(page.currentSongArtistLabel->text(), "Artist");
+    EXPECT_FALSE(page.playButton->isHidden());
+}
 
 TEST_F(InterfaceControllerTest, NullArtworkShowsTheNoArtworkImage)
 {

@@ -5,49 +5,31 @@
 // after the play, before the main queue runs, as a remote's request that arrives in that moment is.
 #include "app/host/VRLAppleWatchController.h"
 
+#include "tests/app/host/HeldTransport.h"
 #include "tests/app/host/HostTestSupport.h"
 
-#include "engine/player/players/CAudioFilePlayerDsdOutputX.h"
-#include "platform/session/AudioSession.h"
-
-#include "tests/support/DsfWriter.h"
 #include "tests/support/ParamName.h"
-#include "tests/support/TestDeltaSigma.h"
 
 #include <gtest/gtest.h>
 
 using namespace hosttest;
+using namespace heldtransport;
 using platform::PropertyValue;
 
 // Named, so that its names stay apart from those of the other files of a unity batch.
 namespace watchheldtransport
 {
 
-constexpr uint32_t kDsd64 = 2822400;
-const std::string kPcm96 = "Pcm/96k.wav";
-const std::string kDsdSong = "Dsd/64.dsf";
-
 class WatchPlayHeldTransport : public HostSuite<WatchPlayHeldTransport>
 {
 public:
-    static void writeDocuments(const std::filesystem::path& documents)
-    {
-        writeToneWav(documents / kPcm96, 24, 96000.0, 4.0, 1000.0);
-        testsupport::DsfSpec spec;
-        spec.sampleRate = kDsd64;
-        spec.sampleCount = uint64_t{kDsd64} * 4;
-        const std::vector<uint8_t> tone = testsupport::TestDeltaSigma::sine(1000.0, 0.4, kDsd64, spec.sampleCount);
-        spec.dsd = {tone, tone};
-        std::filesystem::create_directories((documents / kDsdSong).parent_path());
-        ASSERT_TRUE(testsupport::writeDsf(documents / kDsdSong, spec));
-    }
+    static void writeDocuments(const std::filesystem::path& documents) { writeHeldSongs(documents); }
 
 protected:
     void SetUp() override
     {
         HostSuite::SetUp();
-        // Slow enough that the songs outlast the test's steps while they play.
-        session::AudioSession::sharedInstance().setPacingSpeed(4.0);
+        slowPacing();
         host = &rig.up();
         controller = std::make_shared<VRLAppleWatchController>();
     }
@@ -68,26 +50,10 @@ protected:
             return "<missing>";
         return answer->at("playing") == PropertyValue(true) ? "true" : "false";
     }
-    std::string status() const
-    {
-        const VRLPlayerStatus s = host->getPlayerStatus();
-        return s == VRLPlayerStatus::Play ? "play" : s == VRLPlayerStatus::Pause ? "pause" : "stop";
-    }
-    /// Requests the current player still owes the render thread (the DSD-output player queues them).
-    uint64_t queuedRequests()
-    {
-        auto* dsd = dynamic_cast<CAudioFilePlayerDsdOutputX*>(host->getCurrentPlayer());
-        return dsd != nullptr ? dsd->getPendingRequestCount() : 0;
-    }
+    std::string status() const { return statusName(host->getPlayerStatus()); }
 
     VRLHost* host = nullptr;
     std::shared_ptr<VRLAppleWatchController> controller;
-};
-
-/// How the host comes to play while its player is not yet active.
-enum class Held {
-    RateChange,    ///< "Sample Rate: Auto" and a song of another rate: the transport waits for the change
-    DsdOutputPlay, ///< DSD output: the DSD-output player's play waits in its queue for the render thread
 };
 
 struct HeldCase {
@@ -95,31 +61,25 @@ struct HeldCase {
     Held held;
 };
 
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WatchPlayHeldTransportCases : public WatchPlayHeldTransport, public ::testing::WithParamInterface<HeldCase>
 {
 };
 
 TEST_P(WatchPlayHeldTransportCases, ThePlayButtonPausesWhatTheHostPlays)
 {
-    const HeldCase& c = GetParam();
-    if (c.held == Held::RateChange) {
-        host->setSynchronizeSampleRate(true);
-        ASSERT_TRUE(host->playSong(songEntry(kPcm96), false));
-        ASSERT_TRUE(host->isRateChangePending()) << "the device is not at the song's rate yet";
-    } else {
-        ASSERT_TRUE(host->playSong(songEntry(kDsdSong), false));
-        host->applyOutputSampleRate(kDsd64);
-        ASSERT_EQ(host->getOutputMode(), VRLOutputMode::Dsd);
-    }
-    host->setPlayerStatus(VRLPlayerStatus::Play);
-    ASSERT_EQ(status(), "play");
+    ASSERT_NO_FATAL_FAILURE(playHeld(*host, GetParam().held));
 
     // Pressed at once, while the player has not started yet.
     SCOPED_TRACE(host->isPlaying() ? "the player had started already" : "the player had not started yet");
     EXPECT_EQ(pressPlay(), "false");
     EXPECT_EQ(status(), "pause");
     // The transport does what was held back and what the press asked for: it stays paused.
-    ASSERT_TRUE(pumpUntil([&] { return !host->isRateChangePending() && queuedRequests() == 0 && !host->isPlaying(); }));
+    ASSERT_TRUE(pumpUntil([&] { return heldWorkDone(*host) && !host->isPlaying(); }));
     pump(0.3);
     EXPECT_FALSE(host->isPlaying()) << "the pause was kept";
     EXPECT_EQ(status(), "pause");

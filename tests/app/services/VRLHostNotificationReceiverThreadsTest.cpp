@@ -24,10 +24,10 @@ using Clock = std::chrono::steady_clock;
 class FakeSessionHost : public VRLSessionControl
 {
 public:
-    bool isPlaying() override
+    VRLPlayerStatus getPlayerStatus() const override
     {
         check();
-        return playing;
+        return playing ? VRLPlayerStatus::Play : VRLPlayerStatus::Pause;
     }
     void setPlayerStatus(VRLPlayerStatus status) override
     {
@@ -65,13 +65,13 @@ public:
 
     bool playing = false;
     bool deviceOpen = true;
-    bool allOnMain = true;
+    mutable bool allOnMain = true;
     std::vector<int> statuses;
     int saves = 0, probes = 0, revalidations = 0, resumes = 0;
     Clock::time_point lastProbe;
 
 private:
-    void check() { allOnMain = allOnMain && dispatch::isMainThread(); }
+    void check() const { allOnMain = allOnMain && dispatch::isMainThread(); }
 };
 
 // Counts "VRLHostOutputDeviceChanged" and checks that it comes on the main thread.

@@ -1,11 +1,10 @@
 // Desktop commands and the receiving screens: with a receiving screen on top the transport commands reach it
 // through the window, Play only when the host is not playing and Pause only when it is; commands no screen takes
 // and every command while no receiving screen is up go to the host directly. The real host on a paced capture
-// route, and a host whose status and transport disagree for the moment.
+// route. (A host whose status and transport disagree for the moment: VRLHeldTransportTogglesTest.)
 #include "tests/app/shell/RemoteControlTestSupport.h"
 
 #include "app/shell/VRLRemoteControlRouter.h"
-#include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -123,70 +122,3 @@ TEST_F(RemoteControlRouting, WithoutAReceivingScreenCommandsDriveTheHostDirectly
     EXPECT_EQ(host->getPlayerStatus(), VRLPlayerStatus::Pause);
     EXPECT_EQ(screen->received, 0);
 }
-
-namespace
-{
-
-/// A host whose status says playing while its transport is not yet active (it waits for the output rate), or
-/// the other way round.
-class DisagreeingHost : public VRLTransportControl
-{
-public:
-    DisagreeingHost(VRLPlayerStatus status, bool active) : status(status), active(active) {}
-    bool isPlaying() override { return active; }
-    void setPlayerStatus(VRLPlayerStatus s) override
-    {
-        status = s;
-        ++calls;
-    }
-    VRLPlayerStatus getPlayerStatus() const override { return status; }
-    VRLAuditionMode getAuditionMode() override { return VRLAuditionMode::None; }
-    bool selectNextSong(bool) override { return false; }
-    bool selectPreviousSong(bool) override { return false; }
-    double getPlayPosition() override { return 0.0; }
-    void restartCurrentSong() override {}
-    void setPlayPosition(double) override {}
-    bool isMasterVolumeEnabled() const override { return false; }
-    void setMasterVolume(float) override {}
-
-    VRLPlayerStatus status;
-    bool active;
-    int calls = 0;
-};
-
-struct DisagreeCase {
-    const char* name;
-    VRLPlayerStatus status;
-    bool active;
-    RemoteControlSubtype subtype;
-    VRLPlayerStatus expected;
-};
-
-void PrintTo(const DisagreeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class RemoteControlDisagreement : public RemoteControlRouting, public ::testing::WithParamInterface<DisagreeCase>
-{
-};
-
-} // namespace
-
-TEST_P(RemoteControlDisagreement, TheHostIsToldDirectlyWhatWasAsked)
-{
-    // The screen's toggle would do the opposite here, so the command bypasses it.
-    showScreen();
-    DisagreeingHost other(GetParam().status, GetParam().active);
-    EXPECT_EQ(VRLRemoteControlRouter::route(command(GetParam().subtype), other, kDeskSongSeconds), Route::Host);
-    EXPECT_EQ(other.status, GetParam().expected);
-    EXPECT_EQ(other.calls, 1);
-    EXPECT_EQ(screen->received, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(States, RemoteControlDisagreement,
-                         ::testing::Values(DisagreeCase{"PauseWhilePlayingButTransportWaiting", VRLPlayerStatus::Play,
-                                                        false, RemoteControlSubtype::Pause, VRLPlayerStatus::Pause},
-                                           DisagreeCase{"PlayWhilePausedButTransportActive", VRLPlayerStatus::Pause,
-                                                        true, RemoteControlSubtype::Play, VRLPlayerStatus::Play}),
-                         testsupport::byName);
