@@ -224,11 +224,15 @@ TEST_F(WatchRemoteCrosscheck, TheRealWindowShowsTheTitleAndTakesTaps)
     const std::filesystem::path shot = world.file("shot.png");
     const std::filesystem::path stop = world.file("stop");
     const std::filesystem::path swipe = world.file("swipe");
+    // A window id that is gone by the time import looks for it makes import ask for a window to be picked with the
+    // mouse, holding the server grabbed until a click that never comes: the id is of a shown window, and import is
+    // ended after a while (which lets the grab go) so that the loop takes a fresh id.
     const std::string script = "\"$WATCH\" & w=$!; i=0; "
                                "while [ ! -e \"$STOP\" ] && [ $i -lt 150 ]; do "
-                               "id=$(xdotool search --name \"Virelo Watch\" 2>/dev/null | head -n 1); "
-                               "if [ -n \"$id\" ]; then import -window \"$id\" \"$SHOT.tmp.png\" 2>/dev/null && mv "
-                               "\"$SHOT.tmp.png\" \"$SHOT\"; "
+                               "id=$(xdotool search --onlyvisible --name \"Virelo Watch\" 2>/dev/null | head -n 1); "
+                               "if [ -n \"$id\" ]; then "
+                               "timeout 10 import -window \"$id\" \"$SHOT.tmp.png\" 2>/dev/null && "
+                               "mv \"$SHOT.tmp.png\" \"$SHOT\"; "
                                // When asked: swipe to the equaliser page, then tap its switch row, as a person would.
                                "if [ -e \"$SWIPE\" ] && [ ! -e \"$SWIPE.done\" ]; then "
                                "xdotool mousemove --window \"$id\" 120 60 mousedown 1 mousemove --window \"$id\" 90 60 "
