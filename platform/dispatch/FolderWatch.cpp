@@ -37,6 +37,25 @@ std::string join(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
+// Reads every event the (non-blocking) inotify descriptor holds, in reads of up to `Size` bytes, and hands each to
+// `each`.
+template <size_t Size, typename Each> void readInotify(int fd, Each&& each)
+{
+    alignas(inotify_event) char buffer[Size];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            each(ev);
+        }
+    }
+}
+
 bool isInside(const std::string& path, const std::string& folder)
 {
     return path == folder ||
@@ -231,90 +250,80 @@ void FolderWatch::run()
 // mutex held.
 void FolderWatch::readEvents(std::vector<Event>& out, bool& lookAgain)
 {
-    alignas(inotify_event) char buffer[64 * 1024];
     struct PendingMove {
         uint32_t cookie;
         std::string path;
     };
     std::vector<PendingMove> movedFolders; // folders moved away, waiting for their second half
-    for (;;) {
-        const ssize_t got = ::read(inotifyFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            if ((ev->mask & IN_Q_OVERFLOW) != 0) {
-                out.push_back({Change::Overflow, "", true});
-                if (rootWatch >= 0)
-                    addTree("", nullptr); // pick up folders whose creation was lost
-                if (missingRoot == MissingRoot::Await)
-                    lookAgain = true; // the root may have gone, or been replaced, meanwhile
-                continue;
-            }
-            const bool awaited = missingRoot == MissingRoot::Await;
-            if ((ev->mask & IN_IGNORED) != 0 && !(awaited && ev->wd == rootWatch)) {
-                folders.erase(ev->wd);
-                continue;
-            }
-            const auto folder = folders.find(ev->wd);
-            if (folder == folders.end())
-                continue;
-            // (A root whose watch ends otherwise, as when its file system is unmounted, counts as gone too.)
-            if (ev->wd == rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
-                out.push_back({Change::RootGone, "", true});
-                if (awaited) {
-                    // The old tree's watches would report from wherever it went: drop them and wait for a new
-                    // root (which may be there already). Folders moved out of the old tree went with it.
-                    for (const auto& moved : movedFolders)
-                        out.push_back({Change::Deleted, moved.path, true});
-                    movedFolders.clear();
-                    dropAllWatches();
-                    lookAgain = true;
-                }
-                continue;
-            }
-            if ((ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0)
-                continue; // a sub-folder's own record; its parent reports the change
-            const std::string path = join(folder->second, ev->len > 0 ? std::string(ev->name) : std::string());
-            const bool isDir = (ev->mask & IN_ISDIR) != 0;
-            if ((ev->mask & IN_CREATE) != 0) {
-                out.push_back({Change::Created, path, isDir});
-                if (isDir)
-                    addTree(path, &out);
-            }
-            if ((ev->mask & IN_MOVED_FROM) != 0) {
-                out.push_back({Change::MovedFrom, path, isDir});
-                if (isDir)
-                    movedFolders.push_back({ev->cookie, path});
-            }
-            if ((ev->mask & IN_MOVED_TO) != 0) {
-                out.push_back({Change::MovedTo, path, isDir});
-                if (isDir) {
-                    bool renamed = false;
-                    for (auto it = movedFolders.begin(); it != movedFolders.end(); ++it)
-                        if (it->cookie == ev->cookie) {
-                            renameTree(it->path, path);
-                            movedFolders.erase(it);
-                            renamed = true;
-                            break;
-                        }
-                    if (!renamed)
-                        addTree(path, &out); // moved in from outside the tree
-                }
-            }
-            if ((ev->mask & IN_DELETE) != 0)
-                out.push_back({Change::Deleted, path, isDir});
-            if ((ev->mask & IN_MODIFY) != 0)
-                out.push_back({Change::Modified, path, isDir});
-            if ((ev->mask & IN_CLOSE_WRITE) != 0)
-                out.push_back({Change::ClosedAfterWrite, path, isDir});
-            if ((ev->mask & IN_ATTRIB) != 0)
-                out.push_back({Change::Attributes, path, isDir});
+    readInotify<64 * 1024>(inotifyFd, [&](const inotify_event* ev) {
+        if ((ev->mask & IN_Q_OVERFLOW) != 0) {
+            out.push_back({Change::Overflow, "", true});
+            if (rootWatch >= 0)
+                addTree("", nullptr); // pick up folders whose creation was lost
+            if (missingRoot == MissingRoot::Await)
+                lookAgain = true; // the root may have gone, or been replaced, meanwhile
+            return;
         }
-    }
+        const bool awaited = missingRoot == MissingRoot::Await;
+        if ((ev->mask & IN_IGNORED) != 0 && !(awaited && ev->wd == rootWatch)) {
+            folders.erase(ev->wd);
+            return;
+        }
+        const auto folder = folders.find(ev->wd);
+        if (folder == folders.end())
+            return;
+        // (A root whose watch ends otherwise, as when its file system is unmounted, counts as gone too.)
+        if (ev->wd == rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
+            out.push_back({Change::RootGone, "", true});
+            if (awaited) {
+                // The old tree's watches would report from wherever it went: drop them and wait for a new
+                // root (which may be there already). Folders moved out of the old tree went with it.
+                for (const auto& moved : movedFolders)
+                    out.push_back({Change::Deleted, moved.path, true});
+                movedFolders.clear();
+                dropAllWatches();
+                lookAgain = true;
+            }
+            return;
+        }
+        if ((ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0)
+            return; // a sub-folder's own record; its parent reports the change
+        const std::string path = join(folder->second, ev->len > 0 ? std::string(ev->name) : std::string());
+        const bool isDir = (ev->mask & IN_ISDIR) != 0;
+        if ((ev->mask & IN_CREATE) != 0) {
+            out.push_back({Change::Created, path, isDir});
+            if (isDir)
+                addTree(path, &out);
+        }
+        if ((ev->mask & IN_MOVED_FROM) != 0) {
+            out.push_back({Change::MovedFrom, path, isDir});
+            if (isDir)
+                movedFolders.push_back({ev->cookie, path});
+        }
+        if ((ev->mask & IN_MOVED_TO) != 0) {
+            out.push_back({Change::MovedTo, path, isDir});
+            if (isDir) {
+                bool renamed = false;
+                for (auto it = movedFolders.begin(); it != movedFolders.end(); ++it)
+                    if (it->cookie == ev->cookie) {
+                        renameTree(it->path, path);
+                        movedFolders.erase(it);
+                        renamed = true;
+                        break;
+                    }
+                if (!renamed)
+                    addTree(path, &out); // moved in from outside the tree
+            }
+        }
+        if ((ev->mask & IN_DELETE) != 0)
+            out.push_back({Change::Deleted, path, isDir});
+        if ((ev->mask & IN_MODIFY) != 0)
+            out.push_back({Change::Modified, path, isDir});
+        if ((ev->mask & IN_CLOSE_WRITE) != 0)
+            out.push_back({Change::ClosedAfterWrite, path, isDir});
+        if ((ev->mask & IN_ATTRIB) != 0)
+            out.push_back({Change::Attributes, path, isDir});
+    });
     // Folders moved out of the tree: their watches would go on reporting from outside.
     for (const auto& moved : movedFolders) {
         out.push_back({Change::Deleted, moved.path, true});
@@ -326,31 +335,21 @@ void FolderWatch::readEvents(std::vector<Event>& out, bool& lookAgain)
 // such a folder went, so that the way must be looked at again. Called with the mutex held.
 bool FolderWatch::readWayEvents()
 {
-    alignas(inotify_event) char buffer[16 * 1024];
     bool changed = false;
-    for (;;) {
-        const ssize_t got = ::read(wayFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            if ((ev->mask & IN_Q_OVERFLOW) != 0) {
-                changed = true;
-                continue;
-            }
-            const auto watched = wayWatches.find(ev->wd);
-            if (watched == wayWatches.end())
-                continue; // a watch dropped since
-            if ((ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0 ||
-                (ev->len > 0 && watched->second.count(ev->name) != 0))
-                changed = true;
-            if ((ev->mask & IN_IGNORED) != 0)
-                wayWatches.erase(watched); // the folder went, or its file system was unmounted
+    readInotify<16 * 1024>(wayFd, [&](const inotify_event* ev) {
+        if ((ev->mask & IN_Q_OVERFLOW) != 0) {
+            changed = true;
+            return;
         }
-    }
+        const auto watched = wayWatches.find(ev->wd);
+        if (watched == wayWatches.end())
+            return; // a watch dropped since
+        if ((ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0 ||
+            (ev->len > 0 && watched->second.count(ev->name) != 0))
+            changed = true;
+        if ((ev->mask & IN_IGNORED) != 0)
+            wayWatches.erase(watched); // the folder went, or its file system was unmounted
+    });
     return changed;
 }
 

@@ -232,6 +232,15 @@ void writeSong(const fs::path& file, const std::string& title, const std::string
     fs::remove(wav);
 }
 
+/// Settings of a user who has seen the tutorial: the hi-res library opens on its songs page.
+void showTheSongsPage(const testsupport::XdgSandbox& sandbox)
+{
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
+                               R"({"SongList Type,": 1, "SongList SortType,": 2}})";
+}
+
 /// The ALSA default device of the private HOME: the file plugin over null, writing raw samples to `capture`.
 void writeAsoundrc(const fs::path& home, const fs::path& capture)
 {
@@ -391,13 +400,7 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
     fs::create_directories(home);
     writeSong(sandbox.documents() / "night.flac", "ビートルズの歌", "Blue", "Sky", 20);
     writeSong(sandbox.documents() / "other.flac", "Other", "Red", "Land", 20);
-    // The tutorial was seen; the hi-res library shows its songs page.
-    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
-    fs::create_directories(defaults.parent_path());
-    {
-        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
-                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
-    }
+    showTheSongsPage(sandbox);
     const fs::path capture = sandbox.root() / "capture.raw";
     writeAsoundrc(home, capture);
 
@@ -489,12 +492,7 @@ TEST_F(RootScreenOnDisplay, EveryKeyTypedRightAfterTheClickOnTheMagnifierReaches
     writeSong(sandbox.documents() / "borealis.flac", "Aurora Borealis", "Blue", "Sky", 5);
     writeSong(sandbox.documents() / "lights.flac", "Auroral Lights", "Blue", "Sky", 5);
     writeSong(sandbox.documents() / "kurora.flac", "Kurora", "Blue", "Sky", 5);
-    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
-    fs::create_directories(defaults.parent_path());
-    {
-        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
-                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
-    }
+    showTheSongsPage(sandbox);
     writeAsoundrc(home, sandbox.root() / "capture.raw");
 
     const double firstRowTop = UINavigationBar::height + VRLSongListViewController::headerHeight +
@@ -820,13 +818,7 @@ TEST_F(RootScreenOnDisplay, ASongSwipedOpenBesideTheIndexIsDeletedByAClickAtTheR
                                              "Gigue", "Hymn",   "Intro", "Jig",   "Kyrie", "Lament"};
     for (const std::string& title : titles)
         writeSong(sandbox.documents() / (title + ".flac"), title, "Band", "Album", 1);
-    // The tutorial was seen; the hi-res library shows its songs page.
-    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
-    fs::create_directories(defaults.parent_path());
-    {
-        std::ofstream(defaults) << R"({"Tutorial Already displayed": true, "Virelo Settings": )"
-                                   R"({"SongList Type,": 1, "SongList SortType,": 2}})";
-    }
+    showTheSongsPage(sandbox);
     writeAsoundrc(home, sandbox.root() / "capture.raw");
 
     // Places on the screen, from the layout: the fourth song's row (its section's header above it), level with the

@@ -237,6 +237,16 @@ TEST(WindowProgramPaths, AnEmptyNameAtTheFirstStartIsNamedAsAMissingFileIs)
 
 // --- Signals ---
 
+/// Writes the sandbox's settings file with the player's own volume in use, at full level; returns its path (empty
+/// when it could not be written).
+fs::path withPlayersOwnVolume(const testsupport::XdgSandbox& sandbox)
+{
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    const std::string settings = R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
+    return testsupport::writeFile(defaults, settings.data(), settings.size()) ? defaults : fs::path();
+}
+
 /// A setting from a user-defaults file: its number, or NaN.
 double savedMasterVolume(const fs::path& defaults)
 {
@@ -262,13 +272,8 @@ TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWi
     if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XdgSandbox sandbox;
-    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
-    fs::create_directories(defaults.parent_path());
-    {
-        // The player's own volume in use, at full level.
-        const std::string settings = R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
-        ASSERT_TRUE(testsupport::writeFile(defaults, settings.data(), settings.size()));
-    }
+    const fs::path defaults = withPlayersOwnVolume(sandbox);
+    ASSERT_FALSE(defaults.empty());
     const fs::path marker = VRLAppDelegate::crashMarkerPath();
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    script = sandbox.root() / "run.sh";
@@ -364,13 +369,8 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
     if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::XdgSandbox sandbox;
-    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
-    fs::create_directories(defaults.parent_path());
-    {
-        // The player's own volume in use, at full level.
-        const std::string settings = R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": 0.0}})";
-        ASSERT_TRUE(testsupport::writeFile(defaults, settings.data(), settings.size()));
-    }
+    const fs::path defaults = withPlayersOwnVolume(sandbox);
+    ASSERT_FALSE(defaults.empty());
     const fs::path marker = VRLAppDelegate::crashMarkerPath();
     const fs::path report = sandbox.root() / "report.txt", playerErr = sandbox.root() / "player-err.txt",
                    remoteErr = sandbox.root() / "remote-err.txt", script = sandbox.root() / "run.sh";
