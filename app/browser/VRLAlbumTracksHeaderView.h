@@ -31,5 +31,9 @@ struct Header {
 
 /// A header of the width and height; texts none for a section without an album.
 Header make(double width, double height, const std::optional<Texts>& texts);
+/// Shows new texts in a header that make built (its album lost a song): the lines are laid out again, the artwork
+/// keeps its picture. Gives the artwork view, new when the header had none; null for texts none (background and
+/// line only).
+std::shared_ptr<UIImageView> update(UIView& header, const std::optional<Texts>& texts);
 
 } // namespace VRLAlbumTracksHeaderView

@@ -50,3 +50,14 @@ void VRLAlbumTracksViewController::setupCellsNowPlaying(UITableViewCell& cell, c
 {
     static_cast<VRLAlbumSongTableViewCell&>(cell).setNowPlaying(isCurrentSong(indexPath));
 }
+
+void VRLAlbumTracksViewController::didDeleteRow(const NSIndexPath& indexPath)
+{
+    // A header out of sight is made with the new texts when it comes into sight.
+    UIView* header = tableView()->headerViewForSection(indexPath.section());
+    if (header == nullptr)
+        return;
+    if (std::shared_ptr<UIImageView> artwork =
+            VRLAlbumTracksHeaderView::update(*header, headerTexts(indexPath.section())))
+        loadHeaderArtwork(indexPath.section(), artwork);
+}

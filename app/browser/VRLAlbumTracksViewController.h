@@ -1,8 +1,8 @@
 #pragma once
 // The shape of every album tracks screen, of either library: one section per album under a 96-point header with
 // the album's artwork and texts, one 36-point row per track (number, title, duration, format), the track that
-// plays marked in place of its number, no index and no library swipe. The screens say what a header and a row
-// show, where the header artwork comes from and which track plays.
+// plays marked in place of its number, no index and no library swipe; a deleted track's header follows at once.
+// The screens say what a header and a row show, where the header artwork comes from and which track plays.
 #include "app/browser/VRLAlbumTracksHeaderView.h"
 #include "app/browser/VRLLibraryListViewController.h"
 
@@ -40,4 +40,6 @@ protected:
     std::shared_ptr<UITableViewCell> makeCell() override;
     void setupCell(UITableViewCell& cell, const NSIndexPath& indexPath) override;
     void setupCellsNowPlaying(UITableViewCell& cell, const NSIndexPath& indexPath) override;
+    /// The album's header shows its new song count and minutes (background and line only once it has no track).
+    void didDeleteRow(const NSIndexPath& indexPath) override;
 };

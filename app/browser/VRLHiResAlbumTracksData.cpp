@@ -31,6 +31,15 @@ void VRLHiResAlbumTracksData::loadData()
     std::erase_if(data, [](const SongArray& album) { return album.empty(); });
 }
 
+bool VRLHiResAlbumTracksData::hasSongLeft() const
+{
+    for (const SongArray& album : data)
+        for (const SongPropertyPtr& song : album)
+            if (song != nullptr && lib.existSong(song->identifier()))
+                return true;
+    return false;
+}
+
 int64_t VRLHiResAlbumTracksData::numberOfRows(int64_t section) const
 {
     return section >= 0 && section < numberOfSections() ? static_cast<int64_t>(data[section].size()) : 0;

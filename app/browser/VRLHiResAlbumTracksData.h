@@ -39,6 +39,9 @@ public:
 
     /// Drops the songs whose files went and the albums left empty (the data never grows).
     void loadData() override;
+    /// True while the file of at least one song of the screen exists, asked of the library now (the data may not
+    /// have dropped the songs whose files went yet).
+    bool hasSongLeft() const;
 
     int64_t numberOfSections() const { return static_cast<int64_t>(data.size()); }
     int64_t numberOfRows(int64_t section) const;

@@ -1,7 +1,8 @@
 #pragma once
 // The album tracks screens of the hi-res library: the given albums, each under its header, a tap plays the song
-// with every song of the screen as the album play list; a deletable song can be swiped away; songs whose files
-// went are dropped on a library change (observed from the view's load). The two screens differ only in their
+// with every song of the screen as the album play list; a deletable song can be swiped away (its album's header
+// follows at once); songs whose files went are dropped on a library change (observed from the view's load), and
+// the screen stays on its stack through the change while it still has a song. The two screens differ only in their
 // header (the formats variant adds the album artist).
 #include "app/browser/VRLAlbumTracksViewController.h"
 #include "app/browser/VRLHiResAlbumTracksData.h"
@@ -32,4 +33,5 @@ protected:
     bool isCurrentSong(const NSIndexPath& indexPath) const override;
     bool isDeletable(const NSIndexPath& indexPath) const override;
     bool deleteRow(const NSIndexPath& indexPath) override;
+    bool staysOnLibraryChange() const override { return data().hasSongLeft(); }
 };

@@ -1,9 +1,9 @@
 #pragma once
 // A hi-res list screen over its data class: the sections, heads and rows come from the data; a library change
-// ("VRLHiResSongsUpdated", from any queue) pops the stack when the data says so, rebuilds and reloads the table
-// on the main thread; row artwork is fetched on the data's serial queue and applied on the main thread only to a
-// cell that still carries the row's ticket. The list pattern it builds on is its Base: the plain list, or a
-// shape of it such as the album tracks screen.
+// ("VRLHiResSongsUpdated", from any queue) pops the stack when the data says so (unless the screen on top is an
+// album or artist screen that still has a song), rebuilds and reloads the table on the main thread; row artwork is
+// fetched on the data's serial queue and applied on the main thread only to a cell that still carries the row's ticket.
+// The list pattern it builds on is its Base: the plain list, or a shape of it such as the album tracks screen.
 #include "app/browser/VRLArtworkTicket.h"
 #include "app/browser/VRLHiResListData.h"
 #include "app/browser/VRLLibraryListViewController.h"
@@ -37,7 +37,7 @@ protected:
     explicit VRLHiResListViewController(std::unique_ptr<Data> data, BaseArguments&&... arguments)
         : Base(std::forward<BaseArguments>(arguments)...), model(std::move(data))
     {
-        model->setPopToRootHandler([this] { this->popToRoot(); });
+        model->setPopToRootHandler([this] { this->popToRootUnlessTopStays(); });
         model->setReloadHandler([this] { this->reloadTable(); });
     }
 

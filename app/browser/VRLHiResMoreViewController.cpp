@@ -6,6 +6,8 @@
 #include "app/browser/VRLHiResGenresViewController.h"
 #include "app/browser/VRLHiResSampleRatesViewController.h"
 
+#include "platform/ui/UINavigationController.h"
+
 namespace
 {
 
@@ -56,5 +58,11 @@ std::vector<VRLLibraryMoreViewController::Row> VRLHiResMoreViewController::hiRes
 void VRLHiResMoreViewController::viewDidLoad()
 {
     VRLLibraryMoreViewController::viewDidLoad();
-    moreData.startObservingLibrary([this] { popToSelf(); });
+    moreData.startObservingLibrary([this] {
+        // An album or artist screen opened from one of the lists stays while it still has a song.
+        UINavigationController* nav = navigationController();
+        if (nav != nullptr && VRLLibraryListViewController::topStaysOnLibraryChange(*nav))
+            return;
+        popToSelf();
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The More page of the hi-res browser: genres, compilations, composers, formats and sample rates, one list each,
 // one pushed at a time; a library change ("VRLHiResSongsUpdated", from any queue) returns the page's stack to the
-// page on the main queue; a swipe to the right switches to the media library.
+// page on the main queue, unless an album or artist screen that still has a song is on top; a swipe to the right
+// switches to the media library.
 #include "app/browser/VRLHiResMoreData.h"
 #include "app/browser/VRLLibraryMoreViewController.h"
 

@@ -160,6 +160,20 @@ void VRLLibraryListViewController::popToRoot()
         dispatch::mainQueue().async([popped = std::move(popped)] {});
 }
 
+bool VRLLibraryListViewController::topStaysOnLibraryChange(UINavigationController& nav)
+{
+    const auto* top = dynamic_cast<const VRLLibraryListViewController*>(nav.topViewController());
+    return top != nullptr && nav.viewControllers().size() > 1 && top->staysOnLibraryChange();
+}
+
+void VRLLibraryListViewController::popToRootUnlessTopStays()
+{
+    UINavigationController* nav = navigationController();
+    if (nav == nullptr || topStaysOnLibraryChange(*nav))
+        return;
+    popToRoot();
+}
+
 void VRLLibraryListViewController::updateVisibleCells()
 {
     if (table == nullptr || !opts.nowPlayingMarks)
@@ -297,6 +311,8 @@ UITableViewCellEditingStyle VRLLibraryListViewController::editingStyleForRowAtIn
 void VRLLibraryListViewController::commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle,
                                                       const NSIndexPath& indexPath)
 {
-    if (deleteRow(indexPath))
-        tableView->deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimationFade);
+    if (!deleteRow(indexPath))
+        return;
+    tableView->deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimationFade);
+    didDeleteRow(indexPath);
 }

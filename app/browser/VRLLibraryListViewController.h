@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class UINavigationController;
 class UISwipeGestureRecognizer;
 
 class VRLLibraryListViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate
@@ -79,6 +80,10 @@ public:
     virtual void loadData() = 0;
     /// Sets the footer's text again.
     void refreshFooter();
+    /// True when a library change leaves the navigation stack as it is: the screen on top still shows something
+    /// of the library and stays (an album or artist screen with a song left). The stack is taken back to its root
+    /// otherwise.
+    static bool topStaysOnLibraryChange(UINavigationController& nav);
 
     // Table data source and delegate.
     NSInteger numberOfSectionsInTableView(UITableView*) override;
@@ -117,12 +122,18 @@ protected:
     virtual bool isDeletable(const NSIndexPath&) const { return false; }
     /// Removes the row's item; true when it went (the table then deletes the row).
     virtual bool deleteRow(const NSIndexPath&) { return false; }
+    /// After the table has deleted the row of a removed item.
+    virtual void didDeleteRow(const NSIndexPath&) {}
+    /// Whether this screen, on top of its stack, stays through a library change; the list screens do not.
+    virtual bool staysOnLibraryChange() const { return false; }
     virtual std::string footerText() const { return {}; }
 
     /// Pushes a screen made for a row, titled, unless the screen pushed by the last tap still exists.
     void pushChild(std::shared_ptr<UIViewController> next, const std::string& title);
     /// Takes the navigation stack back to its root without animation (a library change).
     void popToRoot();
+    /// The same, unless the screen on top stays through a library change (topStaysOnLibraryChange).
+    void popToRootUnlessTopStays();
     /// The table's reload after a data change, with the footer.
     void reloadTable();
 

@@ -19,6 +19,7 @@ Library::Library()
 
 Library::~Library()
 {
+    notifier.reset();
     HighResolutionSongLibrary::setSharedInstanceForTesting(nullptr);
     library.reset();
     monitor.reset();
@@ -30,6 +31,12 @@ void Library::scan()
     monitor->loadAudioFiles();
     monitor->loadAudioFiles();
     library->parse();
+}
+
+void Library::watch()
+{
+    notifier = std::make_unique<VRLDocumentFileNotifier>();
+    monitor->startMonitor();
 }
 
 SongPropertyPtr Library::song(const std::string& relative)

@@ -4,6 +4,7 @@
 // real HighResolutionSongLibrary that stands in as the shared one.
 #include "app/library/AlbumQuery.h"
 #include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/VRLDocumentFileNotifier.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
 
 #include "tests/support/LibraryFixtures.h"
@@ -46,6 +47,9 @@ public:
     ~Library();
     /// Lists the folder and parses the files on this thread.
     void scan();
+    /// Watches Documents as the application does: a file that goes or comes reaches the screens as
+    /// "VRLHiResSongsUpdated" through the document notifier (the first look posts it once as well).
+    void watch();
     HighResolutionSongLibrary& get() { return *library; }
     /// The record of a file (path relative to Documents); null when none.
     SongPropertyPtr song(const std::string& relative);
@@ -53,6 +57,7 @@ public:
 private:
     std::unique_ptr<VRLDocumentsFileMonitor> monitor;
     std::unique_ptr<HighResolutionSongLibrary> library;
+    std::unique_ptr<VRLDocumentFileNotifier> notifier;
 };
 
 /// The catalogue the list tests share (relative paths under Documents):

@@ -554,19 +554,36 @@ TEST_F(MoreLists, ALibraryChangeFromAnotherThreadReturnsToTheMorePage)
 {
     auto more = std::make_shared<VRLHiResMoreViewController>(library.get());
     show(more);
+    auto postChange = [] {
+        std::thread([] {
+            platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
+        }).join();
+    };
+
+    // From a list.
+    more->didSelectRowAtIndexPath(more->tableView(), {0, 1});
+    settle();
+    ASSERT_NE(dynamic_cast<VRLHiResCompilationsViewController*>(nav->topViewController()), nullptr);
+    postChange();
+    EXPECT_TRUE(pumpUntil([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_EQ(nav->topViewController(), more.get());
+    EXPECT_EQ(more->tableView()->numberOfRowsInSection(0), 5) << "the rows never change";
+
+    // From an album opened from a list, once the album's songs are gone.
+    ASSERT_TRUE(pumpUntil([&] { return more->childVc() == nullptr; }));
     more->didSelectRowAtIndexPath(more->tableView(), {0, 1});
     settle();
     auto* compilations = dynamic_cast<VRLHiResCompilationsViewController*>(nav->topViewController());
     ASSERT_NE(compilations, nullptr);
-    compilations->didSelectRowAtIndexPath(compilations->tableView(), {0, 0});
+    const std::optional<NSIndexPath> hits = rowOf(*compilations, "Hits");
+    ASSERT_TRUE(hits.has_value());
+    compilations->didSelectRowAtIndexPath(compilations->tableView(), *hits);
     settle();
     ASSERT_EQ(nav->viewControllers().size(), 3u);
-    std::thread([] {
-        platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
-    }).join();
+    std::filesystem::remove(sandbox.documents() / "Tags" / "12.dsf"); // its only song, gone behind the library's back
+    postChange();
     EXPECT_TRUE(pumpUntil([&] { return nav->viewControllers().size() == 1; }));
     EXPECT_EQ(nav->topViewController(), more.get());
-    EXPECT_EQ(more->tableView()->numberOfRowsInSection(0), 5) << "the rows never change";
 }
 
 TEST_F(MoreLists, ASwipeToTheRightOnTheMorePagePostsTheModeSwitch)

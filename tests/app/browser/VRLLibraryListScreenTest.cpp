@@ -363,7 +363,7 @@ TEST_F(LibraryListScreens, TappingAnAlbumPushesItsTracksOnceEvenWhenTappedTwice)
     EXPECT_EQ(nav->topViewController()->title(), "Red");
 }
 
-TEST_F(LibraryListScreens, ALibraryChangeFromAnotherThreadReturnsTheAlbumsPageToItsRootAndReloads)
+TEST_F(LibraryListScreens, ALibraryChangeFromAnotherThreadThatTakesTheShownAlbumReturnsTheAlbumsPageToItsRoot)
 {
     memory.songs = {makeScreenSong("One", "Blue", "Ann"), makeScreenSong("Two", "Red", "Bob")};
     memory.albums = {makeScreenAlbum({memory.songs[0]}), makeScreenAlbum({memory.songs[1]})};
@@ -373,13 +373,15 @@ TEST_F(LibraryListScreens, ALibraryChangeFromAnotherThreadReturnsTheAlbumsPageTo
     settle();
     ASSERT_EQ(nav->viewControllers().size(), 2u);
 
-    memory.albums.pop_back();
+    // Blue, the album shown, is gone with its only song.
+    memory.songs.erase(memory.songs.begin());
+    memory.albums.erase(memory.albums.begin());
     std::thread poster([] {
         platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
     });
     poster.join();
     EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return nav->viewControllers().size() == 1; }, 10));
-    EXPECT_EQ(headers(*screen), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(headers(*screen), (std::vector<std::string>{"R"}));
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
 }
 
