@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,125 @@ std::string timeStamp()
     return buf;
 }
 
+// Moves a damaged settings file aside as <file>.damaged-<time> and says so in one line, ending with what the store
+// does instead.
+void keepDamagedAside(const fs::path& file, const std::string& error, const char* instead)
+{
+    fs::path aside = file;
+    aside += ".damaged-" + timeStamp();
+    for (int n = 1; fs::exists(aside) && n < 1000; ++n) {
+        aside = file;
+        aside += ".damaged-" + timeStamp() + "-" + std::to_string(n);
+    }
+    const bool kept = ::rename(file.c_str(), aside.c_str()) == 0;
+    std::fprintf(stderr, "virelo: %s is damaged (%s); %s, %s\n", file.c_str(),
+                 error.empty() ? "not a dictionary" : error.c_str(),
+                 kept ? ("kept as " + aside.filename().string()).c_str() : "could not keep it aside", instead);
+}
+
+using DefaultsKeyPath = std::vector<std::string>;
+
+// Adds to `out` the places below `at` where `after` differs from `before` (nullptr: no value). A dictionary that
+// stays a dictionary differs entry by entry; any other value differs as a whole.
+void collectChangedPaths(const PropertyValue* before, const PropertyValue* after, DefaultsKeyPath& at,
+                         std::vector<DefaultsKeyPath>& out)
+{
+    const PropertyValue::Dictionary* beforeEntries = before != nullptr ? before->dictionaryIf() : nullptr;
+    const PropertyValue::Dictionary* afterEntries = after != nullptr ? after->dictionaryIf() : nullptr;
+    if (beforeEntries != nullptr && afterEntries != nullptr) {
+        for (const auto& [key, value] : *afterEntries) {
+            const auto was = beforeEntries->find(key);
+            at.push_back(key);
+            collectChangedPaths(was != beforeEntries->end() ? &was->second : nullptr, &value, at, out);
+            at.pop_back();
+        }
+        for (const auto& entry : *beforeEntries) {
+            if (afterEntries->count(entry.first) != 0)
+                continue;
+            at.push_back(entry.first);
+            out.push_back(at);
+            at.pop_back();
+        }
+        return;
+    }
+    if (before == nullptr && after == nullptr)
+        return;
+    if (before == nullptr || after == nullptr || !(*before == *after))
+        out.push_back(at);
+}
+
+// Puts into `file` what `state` holds at `path`, or removes it there when `state` holds nothing. The walk goes down
+// through dictionaries that both hold; where the file holds no dictionary on the way (the entry is gone, or is
+// another value), the state's whole entry at that place goes in.
+void applyChangedPath(PropertyValue::Dictionary& file, const PropertyValue::Dictionary& state,
+                      const DefaultsKeyPath& path)
+{
+    PropertyValue::Dictionary* into = &file;
+    const PropertyValue::Dictionary* from = &state;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const std::string& key = path[i];
+        const auto source = from->find(key);
+        if (i + 1 < path.size() && source != from->end() && source->second.dictionaryIf() != nullptr) {
+            const auto target = into->find(key);
+            if (target != into->end() && target->second.dictionaryIf() != nullptr) {
+                into = target->second.dictionaryIf();
+                from = source->second.dictionaryIf();
+                continue;
+            }
+        }
+        if (source == from->end())
+            into->erase(key);
+        else
+            (*into)[key] = source->second;
+        return;
+    }
+}
+
+// What a write merges into: the settings file as it stands now (empty when there is none). When it cannot be read or
+// is damaged (kept aside, as when a store opens), the state given, which then replaces it whole.
+PropertyValue::Dictionary settingsToMergeInto(const fs::path& file, const PropertyValue::Dictionary& state)
+{
+    bool failed = false;
+    const auto text = readWholeFile(file, failed);
+    if (!text)
+        return failed ? state : PropertyValue::Dictionary();
+    std::string error;
+    auto parsed = PropertyValue::fromJson(*text, &error);
+    if (parsed && parsed->dictionaryIf() != nullptr)
+        return std::move(*parsed->dictionaryIf());
+    keepDamagedAside(file, error, "saving the settings this program holds");
+    return state;
+}
+
+// Holds, while it lives, the lock that keeps the merges of one settings file apart, between programs and between
+// stores of one program: an exclusive flock on <file>.lock, a file that is never replaced (each write replaces the
+// settings file by a new one, so a lock on it would not hold across writes). Where the lock file cannot be made or
+// locked (a folder that cannot be written, where the write fails anyway), the merge goes ahead without it.
+class DefaultsFileLock
+{
+public:
+    explicit DefaultsFileLock(const fs::path& file)
+    {
+        fs::path lockFile = file;
+        lockFile += ".lock";
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~DefaultsFileLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    DefaultsFileLock(const DefaultsFileLock&) = delete;
+    DefaultsFileLock& operator=(const DefaultsFileLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
 std::unique_ptr<UserDefaults>& standardSlot()
 {
     static std::unique_ptr<UserDefaults> slot;
@@ -96,7 +216,7 @@ UserDefaults::~UserDefaults()
 {
     // A background write may not have run (the queues stop at exit) or may have failed: the values go now.
     std::lock_guard<std::mutex> lock(mutex);
-    if (backgroundWriteDueLocked())
+    if (writes->due())
         writeLocked();
 }
 
@@ -128,11 +248,11 @@ void moveStandardTo(const fs::path& file)
 void UserDefaults::reopenForTesting(const fs::path& file)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (backgroundWriteDueLocked())
+    if (writes->due())
         writeLocked(); // into the file it was meant for
+    writes->forget();
     path = file;
     registered.clear();
-    dirty = false;
     loadLocked();
 }
 
@@ -165,53 +285,81 @@ void UserDefaults::loadLocked()
         return;
     }
     // Damaged: keep it for inspection and start from the defaults.
-    fs::path aside = path;
-    aside += ".damaged-" + timeStamp();
-    for (int n = 1; fs::exists(aside) && n < 1000; ++n) {
-        aside = path;
-        aside += ".damaged-" + timeStamp() + "-" + std::to_string(n);
-    }
-    const bool kept = ::rename(path.c_str(), aside.c_str()) == 0;
-    std::fprintf(stderr, "virelo: %s is damaged (%s); %s, using defaults\n", path.c_str(),
-                 error.empty() ? "not a dictionary" : error.c_str(),
-                 kept ? ("kept as " + aside.filename().string()).c_str() : "could not keep it aside");
+    keepDamagedAside(path, error, "using defaults");
 }
 
-bool UserDefaults::Writes::write(const fs::path& file, const std::string& text, uint64_t stateGeneration)
+void UserDefaults::Writes::mark(const std::vector<KeyPath>& paths, uint64_t stateGeneration)
+{
+    std::lock_guard<std::mutex> lock(changesMutex);
+    for (const KeyPath& path : paths)
+        changed[path] = stateGeneration;
+}
+
+bool UserDefaults::Writes::due()
+{
+    std::lock_guard<std::mutex> lock(changesMutex);
+    return !changed.empty();
+}
+
+void UserDefaults::Writes::forget()
+{
+    std::lock_guard<std::mutex> lock(changesMutex);
+    changed.clear();
+}
+
+bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dictionary& state, uint64_t stateGeneration)
 {
     std::lock_guard<std::mutex> lock(fileMutex);
-    // A newer state is in the file already: this older one must not replace it.
-    if (stateGeneration <= writtenGeneration.load(std::memory_order_relaxed))
+    // The places this state holds the newest value of. A place changed again later waits for that later state (its
+    // value here is older); nothing left means a later write has put this state's changes into the file already.
+    std::vector<KeyPath> paths;
+    {
+        std::lock_guard<std::mutex> changesLock(changesMutex);
+        for (const auto& [place, changedIn] : changed)
+            if (changedIn <= stateGeneration)
+                paths.push_back(place);
+    }
+    if (paths.empty())
         return true;
     if (file.has_parent_path())
         AppFolders::ensurePrivateDirectory(file.parent_path());
-    if (!writeFileAtomically(file, text)) {
-        // The file keeps what it held. Said once until a write succeeds again: the writes after this one (every
-        // change, and the retries) would only say it again.
+    bool written = false;
+    int cause = 0;
+    {
+        // Read, merge and replace while no other store merges: what another program stored in between stays.
+        const DefaultsFileLock fileLock(file);
+        PropertyValue::Dictionary merged = settingsToMergeInto(file, state);
+        for (const KeyPath& place : paths)
+            applyChangedPath(merged, state, place);
+        written = writeFileAtomically(file, PropertyValue(merged).toJson(true) + "\n");
+        cause = errno;
+    }
+    if (!written) {
+        // The file keeps what it held, and the changes stay for the next write. Said once until a write succeeds
+        // again: the writes after this one (every change, and the retries) would only say it again.
         if (!failureTold)
-            std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(), std::strerror(cause));
         failureTold = true;
         return false;
     }
     failureTold = false;
-    writtenGeneration.store(stateGeneration, std::memory_order_release);
+    std::lock_guard<std::mutex> changesLock(changesMutex);
+    for (const KeyPath& place : paths)
+        if (const auto it = changed.find(place); it != changed.end() && it->second <= stateGeneration)
+            changed.erase(it);
     return true;
 }
 
 bool UserDefaults::writeLocked()
 {
-    if (path.empty()) {
-        dirty = false; // memory only
-        backgroundGeneration = 0;
-        return true;
-    }
-    dirty = !writes->write(path, PropertyValue(values).toJson(true) + "\n", ++generation);
-    return !dirty;
+    return path.empty() || writes->write(path, values, generation);
 }
 
-bool UserDefaults::backgroundWriteDueLocked() const
+void UserDefaults::markLocked(const std::vector<KeyPath>& paths)
 {
-    return backgroundGeneration > writes->writtenGeneration.load(std::memory_order_acquire);
+    ++generation;
+    if (!path.empty()) // memory only: nothing to write
+        writes->mark(paths, generation);
 }
 
 std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) const
@@ -227,51 +375,45 @@ std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) 
 void UserDefaults::setObject(PropertyValue value, const std::string& key)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (value.isNull()) {
-        if (values.erase(key) == 0 && !dirty)
-            return;
-    } else {
-        // Storing the value a key already holds changes nothing on disk: no write (each write is an fsync).
-        auto it = values.find(key);
-        if (it != values.end() && it->second == value && !dirty)
-            return;
-        values[key] = std::move(value);
-    }
+    const std::vector<KeyPath> paths = applyLocked({{key, std::move(value)}});
+    // Storing the value a key already holds changes nothing on disk: no write (each write is an fsync), unless an
+    // earlier change is still to be written.
+    if (paths.empty() && !writes->due())
+        return;
+    markLocked(paths);
     writeLocked();
 }
 
-bool UserDefaults::applyLocked(const PropertyValue::Dictionary& changes)
+std::vector<UserDefaults::KeyPath> UserDefaults::applyLocked(const PropertyValue::Dictionary& changes)
 {
-    bool changed = false;
+    std::vector<KeyPath> paths;
     for (const auto& [key, value] : changes) {
-        if (value.isNull()) {
-            changed = values.erase(key) > 0 || changed;
+        const auto it = values.find(key);
+        KeyPath at{key};
+        const size_t before = paths.size();
+        collectChangedPaths(it != values.end() ? &it->second : nullptr, value.isNull() ? nullptr : &value, at, paths);
+        if (paths.size() == before)
             continue;
-        }
-        auto it = values.find(key);
-        if (it != values.end() && it->second == value)
-            continue;
-        values[key] = value;
-        changed = true;
+        if (value.isNull())
+            values.erase(key);
+        else
+            values[key] = value;
     }
-    return changed;
+    return paths;
 }
 
 void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!applyLocked(changes) && !dirty)
+    const std::vector<KeyPath> paths = applyLocked(changes);
+    if ((paths.empty() && !writes->due()) || path.empty())
         return;
-    if (path.empty()) {
-        dirty = false; // memory only
-        return;
-    }
-    // The state is taken now, so the write holds these values whatever changes later; a later state written
-    // first makes this write do nothing.
-    backgroundGeneration = ++generation;
-    dirty = false;
-    backgroundWrites().async([writes = writes, file = path, text = PropertyValue(values).toJson(true) + "\n",
-                              state = backgroundGeneration] { writes->write(file, text, state); });
+    markLocked(paths);
+    // The state is taken now, so the write holds these values whatever changes later; a place changed again before
+    // the write runs is left to the later state's write.
+    backgroundWrites().async([writes = writes, file = path, state = values, stateGeneration = generation] {
+        writes->write(file, state, stateGeneration);
+    });
 }
 
 void UserDefaults::waitForBackgroundWritesForTesting()
@@ -319,9 +461,7 @@ void UserDefaults::holdBackgroundWritesForTesting(bool hold)
 
 void UserDefaults::removeObjectForKey(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (values.erase(key) > 0 || dirty)
-        writeLocked();
+    setObject(PropertyValue(), key);
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const
@@ -407,7 +547,7 @@ void UserDefaults::registerDefaults(const PropertyValue::Dictionary& defaults)
 bool UserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return dirty || backgroundWriteDueLocked() ? writeLocked() : true;
+    return writes->due() ? writeLocked() : true;
 }
 
 PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const

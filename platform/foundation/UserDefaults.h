@@ -1,19 +1,31 @@
 #pragma once
-// The user defaults: a typed key-value store kept as JSON in $XDG_CONFIG_HOME/virelo/defaults.json. Every change
-// is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process leaves
-// either the old or the new file; setObjectsInBackground leaves that write to a background queue. A write that
-// fails (a full disk) leaves the file as it was and says so in one line on stderr. A damaged file
-// is kept aside as defaults.json.damaged-<time> and the store starts empty, with one line on stderr. Missing keys
-// read as the registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
+// The user defaults: a typed key-value store kept as JSON in $XDG_CONFIG_HOME/virelo/defaults.json, a file that
+// several programs (the window, the command-line player) use at once. Each program reads the file when its store
+// opens and from then on keeps its own values; a write puts into the file only what this program changed, merged
+// into the file as it stands at that moment, so that it never puts back its old copy of what another program
+// stored meanwhile. A change is a key stored with a value other than the one the program holds (the value it read,
+// or stored itself), or a key removed; a dictionary that stays a dictionary changes entry by entry (its entries
+// merge the same way), any other value as a whole. The merge reads the file again and replaces it under an
+// advisory lock on a lock file beside it (defaults.json.lock: the file itself is replaced by every write), so two
+// programs' merges never interleave. What another program stores is not read back into a running store.
+//
+// Every change is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process
+// leaves either the old or the new file; setObjectsInBackground leaves that write to a background queue. A write that
+// fails (a full disk) leaves the file as it was, keeps the changes for the next write and says so in one line on
+// stderr. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr: when the store
+// opens, it then starts empty; when a write finds it, the file is written anew from all this program holds. A file
+// that cannot be read when a write merges is replaced the same way. Missing keys read as the registered defaults, then
+// as false, 0, 0.0 or nullopt. Thread-safe.
 #include "platform/foundation/PropertyValue.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -85,29 +97,40 @@ public:
     static void holdBackgroundWritesForTesting(bool hold);
 
 private:
+    /// Where a value sits: a key, then the entries of the dictionaries below it.
+    using KeyPath = std::vector<std::string>;
+
     /// The file writes of one store, shared with the background writes still under way (they may outlive it).
     struct Writes {
-        std::mutex fileMutex;                       ///< one write of the file at a time
-        std::atomic<uint64_t> writtenGeneration{0}; ///< the newest state in the file (changed under fileMutex)
-        bool failureTold = false;                   ///< the last write failed and said so (under fileMutex)
-        /// Writes one state unless a newer one is in the file already; false when the write failed, which is said
-        /// in one line on stderr, naming the file and the reason, unless the write before failed too.
-        bool write(const std::filesystem::path& file, const std::string& text, uint64_t generation);
+        std::mutex fileMutex;     ///< one write of the file at a time
+        bool failureTold = false; ///< the last write failed and said so (under fileMutex)
+        std::mutex changesMutex;  ///< guards changed; never held while the disk is used
+        /// The places this program changed that are not yet in the file, each with the newest state that changed it.
+        std::map<KeyPath, uint64_t> changed;
+
+        void mark(const std::vector<KeyPath>& paths, uint64_t generation);
+        /// Some change is not yet in the file.
+        bool due();
+        /// Forgets the changes not yet written (the store moves to another file).
+        void forget();
+        /// Merges the changes made up to the given state into the file, taking their values from that state, unless
+        /// later writes put them there already; false when the write failed, which is said in one line on stderr,
+        /// naming the file and the reason, unless the write before failed too. The changes stay for the next write.
+        bool write(const std::filesystem::path& file, const PropertyValue::Dictionary& state, uint64_t generation);
     };
 
     void loadLocked();
-    bool applyLocked(const PropertyValue::Dictionary& changes);
+    /// Stores the changes in memory; returns where the values changed.
+    std::vector<KeyPath> applyLocked(const PropertyValue::Dictionary& changes);
+    /// Numbers a new state holding the changes at these places, and notes them for the writes.
+    void markLocked(const std::vector<KeyPath>& paths);
     bool writeLocked();
-    /// True while the state given to the last background write is not in the file (not yet, or it failed).
-    bool backgroundWriteDueLocked() const;
 
     std::filesystem::path path;
     mutable std::mutex mutex;
     PropertyValue::Dictionary values;
     PropertyValue::Dictionary registered;
-    bool dirty = false;
-    uint64_t generation = 0;           ///< numbers each state handed to a write, newest last (under mutex)
-    uint64_t backgroundGeneration = 0; ///< the state the last background write was given (under mutex)
+    uint64_t generation = 0; ///< numbers each state whose changes are handed to a write, newest last (under mutex)
     std::shared_ptr<Writes> writes = std::make_shared<Writes>();
 };
 

@@ -174,9 +174,10 @@ TEST_F(VRLAudioDeviceManagerTest, AChangedSettingIsWrittenSoonWithoutACleanSave)
     const auto deferred = storedRecord(sandbox);
     EXPECT_EQ(storedNumber(deferred, "Master Volume"), -12.5);
     EXPECT_EQ(storedNumber(deferred, "Current TimeBar Position"), 0.75) << "where playback stands, as it is now";
-    // The file was replaced whole: nothing but it is left in its folder.
+    // The file was replaced whole: nothing but it and the lock file its writes take turns on is left in its folder.
     for (const auto& entry : std::filesystem::directory_iterator(sandbox.configHome() / "virelo"))
-        EXPECT_EQ(entry.path().filename(), "defaults.json");
+        EXPECT_TRUE(entry.path().filename() == "defaults.json" || entry.path().filename() == "defaults.json.lock")
+            << entry.path();
 
     // A clean save writes the same.
     settings->save();

@@ -1,18 +1,25 @@
-// User defaults on a temporary XDG tree: typed values, registered defaults, damaged files, atomic writes.
+// User defaults on a temporary XDG tree: typed values, registered defaults, damaged files, atomic writes, and stores
+// of several programs on one file merging what each changed.
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/FileManager.h"
+#include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +43,12 @@ void writeDefaultsText(const fs::path& p, const std::string& text)
 {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
+}
+
+/// The files a store keeps in its folder: the settings and the lock file their writes take turns on.
+bool isStoreFile(const fs::path& file)
+{
+    return file.filename() == "defaults.json" || file.filename() == "defaults.json.lock";
 }
 
 std::vector<fs::path> damagedCopies(const fs::path& folder)
@@ -168,15 +181,15 @@ TEST(UserDefaults, WritesLeaveNoTemporaryFilesAndArePrivate)
     auto& d = UserDefaults::standard();
     for (int i = 0; i < 5; ++i)
         d.setInteger(i, "k");
-    size_t files = 0;
+    std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(d.filePath().parent_path())) {
-        ++files;
-        EXPECT_EQ(e.path().filename(), "defaults.json");
+        files.push_back(e.path().filename());
+        struct stat st = {};
+        ASSERT_EQ(stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
     }
-    EXPECT_EQ(files, 1u);
-    struct stat st = {};
-    ASSERT_EQ(stat(d.filePath().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
 }
 
 TEST(UserDefaults, StoringTheValueAKeyHoldsWritesNothing)
@@ -296,7 +309,7 @@ TEST(UserDefaults, WriteFailureIsReportedBySynchronizeAndRetried)
     UserDefaults::resetStandardForTesting();
     EXPECT_EQ(UserDefaults::standard().integerForKey("k"), 2);
     for (const auto& e : fs::directory_iterator(d.filePath().parent_path()))
-        EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
+        EXPECT_TRUE(isStoreFile(e.path())) << e.path(); // no temporary file left behind
 }
 
 /// While it lives, no file of this process grows past `bytes`: a write beyond fails (EFBIG) as on a full disk,
@@ -385,7 +398,7 @@ TEST_P(UserDefaultsFailedWrite, KeepsTheFileAndSaysSoInOneLineNamingTheFileAndTh
     EXPECT_EQ(linesOf(err), 1u) << err;
     EXPECT_NE(err.find(file.string()), std::string::npos) << err;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename(), "defaults.json"); // no temporary file left behind
+        EXPECT_TRUE(isStoreFile(e.path())) << e.path(); // no temporary file left behind
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -454,6 +467,253 @@ TEST(UserDefaults, KillDuringAWriteLeavesTheOldOrTheNewFile)
             if (e.path() != file)
                 fs::remove(e.path());
     }
+}
+
+// Two programs on one settings file, as the window and the command-line player: each keeps a record of settings
+// under one key (written whole, as the settings code writes it) and keys of its own.
+constexpr const char* kRecordKey = "Virelo Settings";
+
+PropertyValue::Dictionary storedIn(const fs::path& file)
+{
+    const auto parsed = PropertyValue::fromJson(readText(file));
+    return parsed && parsed->dictionaryIf() != nullptr ? *parsed->dictionaryIf() : PropertyValue::Dictionary();
+}
+
+/// One entry of the stored record (null when there is none).
+PropertyValue storedEntry(const fs::path& file, const std::string& entry)
+{
+    const PropertyValue::Dictionary stored = storedIn(file);
+    const auto record = stored.find(kRecordKey);
+    if (record == stored.end() || record->second.dictionaryIf() == nullptr)
+        return PropertyValue();
+    const auto found = record->second.dictionaryIf()->find(entry);
+    return found != record->second.dictionaryIf()->end() ? found->second : PropertyValue();
+}
+
+/// The record as the program of `d` holds it, with one entry changed (a null value removes it).
+PropertyValue recordWith(const UserDefaults& d, const std::string& entry, PropertyValue value)
+{
+    PropertyValue::Dictionary record = d.dictionaryForKey(kRecordKey).value_or(PropertyValue::Dictionary());
+    if (value.isNull())
+        record.erase(entry);
+    else
+        record[entry] = std::move(value);
+    return record;
+}
+
+void writeStore(const fs::path& file, const PropertyValue::Dictionary& values)
+{
+    UserDefaults setup(file);
+    for (const auto& [key, value] : values)
+        setup.setObject(value, key);
+}
+
+/// How a program's changes reach the file: each at once, or together by a background write.
+struct StoreCase {
+    const char* name;
+    std::function<void(UserDefaults&, const PropertyValue::Dictionary& changes)> store;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UserDefaultsSharedFile : public ::testing::TestWithParam<StoreCase>
+{
+};
+
+// Each program changes its own settings in turn, the record's entries among them: every write keeps what the other
+// program stored before it.
+TEST_P(UserDefaultsSharedFile, TwoProgramsChangingTheirOwnSettingsInTurnKeepEachOthers)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file,
+               {{kRecordKey,
+                 PropertyValue::Dictionary{{"Master Volume", -20.0}, {"Current TimeBar Position", 0.0}, {"Repeat", 0}}},
+                {"EQ:Switch", false}});
+    UserDefaults window(file);
+    UserDefaults cli(file);
+    for (int round = 1; round <= 3; ++round) {
+        GetParam().store(window,
+                         {{kRecordKey, recordWith(window, "Master Volume", -20.0 + round)}, {"EQ:Switch", round % 2}});
+        GetParam().store(cli, {{kRecordKey, recordWith(cli, "Current TimeBar Position", round * 10.0)},
+                               {"Remembered Device", "hw:" + std::to_string(round)}});
+        const PropertyValue::Dictionary stored = storedIn(file);
+        ASSERT_EQ(storedEntry(file, "Master Volume"), PropertyValue(-20.0 + round)) << readText(file);
+        ASSERT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(round * 10.0)) << readText(file);
+        ASSERT_EQ(storedEntry(file, "Repeat"), PropertyValue(0)) << readText(file);
+        ASSERT_EQ(stored.at("EQ:Switch"), PropertyValue(round % 2)) << readText(file);
+        ASSERT_EQ(stored.at("Remembered Device"), PropertyValue("hw:" + std::to_string(round))) << readText(file);
+    }
+}
+
+// A program that stores a setting with the value it read has not changed it: the other program's change stays.
+TEST_P(UserDefaultsSharedFile, ASettingStoredWithTheValueItWasReadWithLeavesTheOtherProgramsChange)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"k", 1}, {kRecordKey, PropertyValue::Dictionary{{"Master Volume", -20.0}, {"Repeat", 0}}}});
+    UserDefaults window(file);
+    UserDefaults cli(file);
+    GetParam().store(window, {{"k", 2}, {kRecordKey, recordWith(window, "Master Volume", -10.0)}});
+    // The values as read, with one change of its own.
+    GetParam().store(cli, {{"k", 1}, {kRecordKey, recordWith(cli, "Repeat", 1)}, {"x", 5}});
+    const PropertyValue::Dictionary stored = storedIn(file);
+    EXPECT_EQ(stored.at("k"), PropertyValue(2)) << readText(file);
+    EXPECT_EQ(storedEntry(file, "Master Volume"), PropertyValue(-10.0)) << readText(file);
+    EXPECT_EQ(storedEntry(file, "Repeat"), PropertyValue(1)) << readText(file);
+    EXPECT_EQ(stored.at("x"), PropertyValue(5)) << readText(file);
+}
+
+// A key or a record's entry removed by one program stays removed when the other writes its own changes.
+TEST_P(UserDefaultsSharedFile, ARemovalIsMergedAsARemoval)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"Hardware Model", "x"},
+                      {"Tutorial", false},
+                      {kRecordKey, PropertyValue::Dictionary{{"Current Song Info", PropertyValue::Data{1, 2, 3}},
+                                                             {"Current TimeBar Position", 0.0}}}});
+    UserDefaults window(file);
+    UserDefaults cli(file);
+    GetParam().store(window,
+                     {{"Hardware Model", PropertyValue()}, {kRecordKey, recordWith(window, "Current Song Info", {})}});
+    GetParam().store(cli, {{"Tutorial", true}, {kRecordKey, recordWith(cli, "Current TimeBar Position", 7.0)}});
+    const PropertyValue::Dictionary stored = storedIn(file);
+    EXPECT_EQ(stored.count("Hardware Model"), 0u) << readText(file);
+    EXPECT_EQ(stored.at("Tutorial"), PropertyValue(true)) << readText(file);
+    EXPECT_TRUE(storedEntry(file, "Current Song Info").isNull()) << readText(file);
+    EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(7.0)) << readText(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, UserDefaultsSharedFile,
+                         ::testing::Values(StoreCase{"AtOnce",
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
+                                                         for (const auto& [key, value] : changes)
+                                                             d.setObject(value, key);
+                                                     }},
+                                           StoreCase{"InTheBackground",
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
+                                                         d.setObjectsInBackground(changes);
+                                                         UserDefaults::waitForBackgroundWritesForTesting();
+                                                     }}),
+                         testsupport::byName);
+
+// Two processes on one file, each changing its own key and its own entry of the record many times, at the same
+// time: the file ends with the last value of each.
+TEST(UserDefaults, TwoProcessesChangingTheirOwnSettingsAtTheSameTimeLoseNothing)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file,
+               {{kRecordKey, PropertyValue::Dictionary{{"Master Volume", -20.0}, {"Current TimeBar Position", 0.0}}}});
+    constexpr int kChanges = 40;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const auto startProgram = [&](const std::string& ownKey, const std::string& entry) {
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        // Child: waits for the start (the pipe's end), then changes its settings, each change written at once.
+        ::close(start[1]);
+        char byte = 0;
+        while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        UserDefaults d(file);
+        for (int i = 1; i <= kChanges; ++i) {
+            d.setInteger(i, ownKey);
+            d.setObject(recordWith(d, entry, static_cast<double>(i)), kRecordKey);
+        }
+        _exit(d.synchronize() ? 0 : 1);
+    };
+    const pid_t window = startProgram("Window Changes", "Master Volume");
+    const pid_t cli = startProgram("Cli Changes", "Current TimeBar Position");
+    ::close(start[0]);
+    ::close(start[1]); // both start
+    ASSERT_GT(window, 0);
+    ASSERT_GT(cli, 0);
+    for (const pid_t pid : {window, cli}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const PropertyValue::Dictionary stored = storedIn(file);
+    EXPECT_EQ(stored.at("Window Changes"), PropertyValue(kChanges)) << readText(file);
+    EXPECT_EQ(stored.at("Cli Changes"), PropertyValue(kChanges)) << readText(file);
+    EXPECT_EQ(storedEntry(file, "Master Volume"), PropertyValue(static_cast<double>(kChanges))) << readText(file);
+    EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(static_cast<double>(kChanges)))
+        << readText(file);
+}
+
+/// True while some store of this process waits for the flock on the file (a blocked entry in /proc/locks).
+bool waitsForLock(const fs::path& lockFile)
+{
+    struct stat st = {};
+    if (stat(lockFile.c_str(), &st) != 0)
+        return false;
+    std::istringstream locks(readText("/proc/locks"));
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        // "1: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, mode, pid, device;
+        fields >> number >> arrow >> kind >> advisory >> mode >> pid >> device;
+        if (arrow == "->" && kind == "FLOCK" && pid == std::to_string(getpid()) && device.size() > inode.size() &&
+            device.compare(device.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Another program merging its changes holds the lock file: a write waits for it, then merges into the file that
+// program left, so neither loses the other's change.
+TEST(UserDefaults, AWriteWaitsForAnotherProgramsMergeAndKeepsWhatItStored)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    UserDefaults d(file);
+
+    const int held = ::open(dir.file("defaults.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    d.setObjectsInBackground({{"mine", PropertyValue(1)}});
+    const bool waited =
+        librarytest::waitFor([&] { return waitsForLock(dir.file("defaults.json.lock")); }, std::chrono::seconds(20));
+    // The other program's merge ends with its file in place.
+    EXPECT_TRUE(platform::writeFileAtomically(
+        file, PropertyValue(PropertyValue::Dictionary{{"a", 1}, {"theirs", 2}}).toJson(true) + "\n"));
+    ::close(held);
+    UserDefaults::waitForBackgroundWritesForTesting();
+    EXPECT_TRUE(waited) << "the write did not wait for the lock";
+    const PropertyValue::Dictionary stored = storedIn(file);
+    EXPECT_EQ(stored, (PropertyValue::Dictionary{{"a", 1}, {"mine", 1}, {"theirs", 2}})) << readText(file);
+}
+
+// A file damaged after the store read it (edited by hand) is kept aside when a write finds it, as when a store opens,
+// with one line naming it; the write then puts in everything this program holds.
+TEST(UserDefaults, ADamagedFileFoundByAWriteIsKeptAsideAndReplacedByAllTheProgramHolds)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"k", 1}, {kRecordKey, PropertyValue::Dictionary{{"Repeat", 1}}}});
+    UserDefaults d(file);
+    const std::string damaged = "{\n  \"k\": [1, 2,";
+    writeDefaultsText(file, damaged);
+
+    testing::internal::CaptureStderr();
+    d.setInteger(2, "j");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(err), 1u) << err;
+    EXPECT_NE(err.find(file.string() + " is damaged"), std::string::npos) << err;
+    const auto copies = damagedCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readText(copies[0]), damaged);
+    EXPECT_EQ(storedIn(file),
+              (PropertyValue::Dictionary{{"j", 2}, {"k", 1}, {kRecordKey, PropertyValue::Dictionary{{"Repeat", 1}}}}))
+        << readText(file);
 }
 
 } // namespace

@@ -71,29 +71,53 @@ std::optional<double> storedNumber(const CliWorld& world, const std::string& key
     return value != nullptr ? value->toDouble() : std::nullopt;
 }
 
-/// Stores the window's settings in the world as the window does: the settings controller's record, the choices as
-/// the host saves them, the device manager's choices, written through the user defaults to the world's file (whose
-/// other keys stay). The window has played nothing yet, so the run cannot resume: it plays the library.
+/// The window's settings code on the world's file, as a running window holds it: the settings controller, its record
+/// read when this is made, and the standard user defaults it writes through. The window has played nothing, so its
+/// settings hold no playback to resume.
+class RunningWindowSettings
+{
+public:
+    explicit RunningWindowSettings(const CliWorld& world)
+    {
+        platform::UserDefaults::standard().reopenForTesting(defaultsFile(world));
+        VRLSettingDataManager::resetSharedManagerForTesting();
+        settings = VRLSettingController::createInstance();
+    }
+    ~RunningWindowSettings()
+    {
+        VRLSettingController::deleteInstance();
+        VRLSettingDataManager::resetSharedManagerForTesting();
+        platform::UserDefaults::resetStandardForTesting();
+    }
+    RunningWindowSettings(const RunningWindowSettings&) = delete;
+    RunningWindowSettings& operator=(const RunningWindowSettings&) = delete;
+
+    /// Stores the window's choices as the window does: the choices as the host saves them, with this application
+    /// volume, and the device manager's choices.
+    void store(double volume)
+    {
+        VRLHostSavedState state;
+        state.playerMode = VRLPlayerMode::Shuffle;
+        state.repeat = true;
+        state.synchronizeSampleRate = false; // a fixed rate, below
+        state.highQualityConversion = false; // Light Load
+        state.masterVolume = static_cast<float>(volume);
+        state.masterVolumeEnabled = true; // Volume Control: Internal
+        VRLHostSavedState::save(*settings, state);
+        settings->setSampleRates({{testsupport::kCapturePcm, kWindowRate}});
+        settings->setBufferSize(2048);
+        EXPECT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
+    }
+
+private:
+    VRLSettingController* settings = nullptr;
+};
+
+/// Stores the window's settings in the world as the window does, written through the user defaults to the world's
+/// file (whose other keys stay).
 void storeWindowSettings(const CliWorld& world)
 {
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.reopenForTesting(defaultsFile(world));
-    VRLSettingDataManager::resetSharedManagerForTesting();
-    VRLSettingController* settings = VRLSettingController::createInstance();
-    VRLHostSavedState state;
-    state.playerMode = VRLPlayerMode::Shuffle;
-    state.repeat = true;
-    state.synchronizeSampleRate = false; // a fixed rate, below
-    state.highQualityConversion = false; // Light Load
-    state.masterVolume = static_cast<float>(kWindowVolume);
-    state.masterVolumeEnabled = true; // Volume Control: Internal
-    VRLHostSavedState::save(*settings, state);
-    settings->setSampleRates({{testsupport::kCapturePcm, kWindowRate}});
-    settings->setBufferSize(2048);
-    EXPECT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
-    VRLSettingController::deleteInstance();
-    VRLSettingDataManager::resetSharedManagerForTesting();
-    platform::UserDefaults::resetStandardForTesting();
+    RunningWindowSettings(world).store(kWindowVolume);
 }
 
 /// Two songs of 1.5 s in one album, after a first run with --device has remembered the capture device and the
@@ -256,6 +280,36 @@ TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
     const PropertyValue* enabled = record.find("Master Volume Enabled");
     ASSERT_NE(enabled, nullptr);
     EXPECT_EQ(enabled->toBool(), true);
+}
+
+// The window runs beside a run and the user sets its volume there (its settings screen, or the watch remote talking
+// to it): the run's saves, the one as it ends among them, store where playback stands and leave the window's volume
+// as the window stored it. A later save of the window, whose copy of where playback stands is older, leaves the
+// run's in turn.
+TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRunsPlaybackBothStay)
+{
+    CliWorld world;
+    const PropertyValue before = prepareWorld(world);
+    RunningWindowSettings window(world);
+    const pid_t run = world.start({"play"});
+    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/") && !world.captured().empty(); },
+                                     std::chrono::seconds(30)))
+        << clitest::readText(world.file("err.txt"));
+    window.store(-12.0);
+    ASSERT_EQ(storedNumber(world, "Master Volume"), -12.0) << clitest::readText(defaultsFile(world));
+    kill(run, SIGTERM);
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    ASSERT_EQ(result.status, 128 + SIGTERM) << result.err;
+
+    EXPECT_EQ(storedNumber(world, "Master Volume"), -12.0) << "the window's volume, after the run's last save:\n"
+                                                           << clitest::readText(defaultsFile(world));
+    expectStoredSettingsKept(before, storedDefaults(world), true);
+    expectPlaybackStored(world);
+
+    window.store(-11.0);
+    EXPECT_EQ(storedNumber(world, "Master Volume"), -11.0);
+    expectStoredSettingsKept(before, storedDefaults(world), true);
+    expectPlaybackStored(world);
 }
 
 // A save the disk refuses (no file may grow past 32 KiB here, and the stored defaults hold more): the file keeps
