@@ -29,7 +29,10 @@ public:
         setUsingNativeTitleBar(true);
         setContentNonOwned(&view, true);
         setResizable(false, false);
-        centreWithSize(getWidth(), getHeight());
+        // Centred on the main screen; a desktop that lists none (its display went away) leaves the window where it
+        // is.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            centreWithSize(getWidth(), getHeight());
         setVisible(true);
         view.start();
     }
