@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -29,8 +30,6 @@ using SetIOErrorExitHandler = void (*)(::Display*, IOErrorExitHandler, void*);
 // in Xlibint.h); the display is connected by then, and no request has been made on it yet.
 using InitDisplayLock = int (*)(::Display*);
 using InitThreads = int (*)();
-using AfterFunction = int (*)(::Display*);
-using SetAfterFunction = AfterFunction (*)(::Display*, AfterFunction);
 // libXext: what an extension's request function calls when the extension is missing (by default a line on the
 // standard error).
 using ExtensionErrorHandler = int (*)(::Display*, const char*, const char*);
@@ -45,7 +44,6 @@ bool exitHandlerSet = false;
 SetIOErrorExitHandler setExitHandler = nullptr;
 InitDisplayLock* initDisplayLockSlot = nullptr;
 InitDisplayLock xlibInitDisplayLock = nullptr;
-SetAfterFunction setAfterFunction = nullptr;
 ExtensionErrorHandler previousExtensionErrorHandler = nullptr;
 
 // Xlib sends nothing more on a lost display, and no longer empties its request buffer either: the requests made
@@ -69,14 +67,48 @@ int afterRequestOnLostDisplay(::Display* display)
     return 0;
 }
 
+// XSetAfterFunction without taking the display's lock: the handlers may run inside XCB while it holds its own lock,
+// which taking the display's would take again (to make the next resource id).
+void setAfterFunctionWithoutLock(::Display* display)
+{
+    if ((display->flags & XlibDisplayPrivSync) != 0)
+        display->savedsynchandler = &afterRequestOnLostDisplay;
+    else
+        display->synchandler = &afterRequestOnLostDisplay;
+}
+
+// A query on a lost display gets no answer, and Xlib's extension queries then hand back whatever their reply held
+// before (XQueryExtension's "present" and event numbers among it): JUCE would take an extension for there, and the
+// extension's library would set up its events under numbers Xlib rejects with a line on the standard error. From the
+// loss on, JUCE's table of X functions answers that no extension is there: JUCE asks through it before it uses one.
+void reportExtensionsAbsent()
+{
+    auto* x = juce::X11Symbols::getInstanceWithoutCreating();
+    if (x == nullptr)
+        return;
+    x->xQueryExtension = [](::Display*, const char*, int*, int*, int*) -> Bool { return False; };
+#if JUCE_USE_XSHM
+    x->xShmQueryVersion = [](::Display*, int*, int*, Bool*) -> Bool { return False; };
+#endif
+#if JUCE_USE_XRENDER
+    x->xRenderQueryVersion = [](::Display*, int*, int*) -> Status { return 0; };
+#endif
+#if JUCE_USE_XINERAMA
+    x->xineramaIsActive = [](::Display*) -> Bool { return False; };
+#endif
+}
+
 // The line and the flag, once, whichever handler of Xlib's comes first; the display's requests go nowhere from now on.
 void noteLoss(::Display* display)
 {
     emptyRequestBuffer(display);
-    if (setAfterFunction != nullptr)
-        setAfterFunction(display, &afterRequestOnLostDisplay);
+    setAfterFunctionWithoutLock(display);
+    // Nor does Xlib set up its keyboard extension on it (XOpenDisplay does so last): that query would find garbage
+    // as the others do.
+    display->flags = display->flags | XlibDisplayNoXkb;
     if (connectionLost.exchange(true))
         return;
+    reportExtensionsAbsent();
     std::fprintf(stderr, "%s: lost the display '%s': its X server closed the connection\n", programName.c_str(),
                  displayName.c_str());
     std::fflush(stderr);
@@ -139,13 +171,11 @@ bool watch(const std::string& program, std::function<void()> endNow)
     connectionLost.store(false);
     exitHandlerSet = false;
     setExitHandler = nullptr;
-    setAfterFunction = nullptr;
     initDisplayLockSlot = nullptr;
     // The X libraries JUCE loads (the programs link none), loaded here first if need be and kept loaded: what is
     // set in them below has to stay for JUCE's connection.
     if (void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
         setExitHandler = reinterpret_cast<SetIOErrorExitHandler>(::dlsym(library, "XSetIOErrorExitHandler"));
-        setAfterFunction = reinterpret_cast<SetAfterFunction>(::dlsym(library, "XSetAfterFunction"));
         // Thread support first, as JUCE would turn it on (a second call changes nothing): it sets the pointer that
         // is replaced below.
         if (const auto initThreads = reinterpret_cast<InitThreads>(::dlsym(library, "XInitThreads")))
@@ -188,6 +218,25 @@ bool watch(const std::string& program, std::function<void()> endNow)
 bool lost()
 {
     return connectionLost.load();
+}
+
+namespace
+{
+extern "C" void onBrokenConnection(int) {}
+} // namespace
+
+void surviveBrokenConnections()
+{
+    struct sigaction current {
+    };
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {
+    };
+    action.sa_handler = onBrokenConnection;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 } // namespace platform::ui::DisplayLoss

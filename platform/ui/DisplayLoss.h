@@ -13,6 +13,11 @@
 // without a display: watch() says so, and the program ends as a start without a display does. The display check
 // (DisplayCheck) connects without Xlib, so that no loss during the check meets Xlib's exit either.
 //
+// Xlib is not made for a program that goes on after the loss, even for the few steps of its orderly end (and a start
+// may still be building its window): it keeps the requests made after it in a buffer it no longer empties, and its
+// queries hand back whatever their reply held before. So from the loss on the display's requests are dropped, Xlib
+// sets up no keyboard extension on it, and JUCE is told that no extension is there.
+//
 // What Xlib leaves after an exit handler returns: the display's lock stays with the thread that met the error, for
 // good. Every later X call from that thread returns at once; one from any other thread would wait for the lock for
 // ever. So no other thread may call X afterwards: in these programs only the main thread (JUCE's message thread:
@@ -33,6 +38,12 @@ bool watch(const std::string& program, std::function<void()> endNow = {});
 
 /// True once the watched connection broke.
 bool lost();
+
+/// From now on a write on a connection whose other end went away (an X server that ended while a request was on
+/// its way) fails with EPIPE instead of killing the program with SIGPIPE. The programs call this first, before
+/// anything connects; a SIGPIPE already ignored or handled stays so. (The handler does nothing, and a program the
+/// window program starts gets the default again.)
+void surviveBrokenConnections();
 
 /// The program's status after a lost display.
 constexpr int kExitDisplayLost = 1;
