@@ -3,11 +3,17 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,9 +48,12 @@ VirtualDisplayServer::VirtualDisplayServer(const std::string& serverArguments)
         ::close(toScript[1]);
         return;
     }
-    std::vector<std::string> args = {
-        VIRELO_TEST_SUPPORT_DIR "/virtual-display",        "-s", serverArguments, "sh", "-c",
-        "echo \"$DISPLAY $VIRELO_XVFB_PID\"; read -r line"};
+    std::vector<std::string> args = {VIRELO_TEST_SUPPORT_DIR "/virtual-display",
+                                     "-s",
+                                     serverArguments,
+                                     "sh",
+                                     "-c",
+                                     "echo \"$DISPLAY $VIRELO_XVFB_PID\"; read -r line; exit 0"};
     std::vector<char*> argv;
     for (std::string& argument : args)
         argv.push_back(argument.data());
@@ -84,9 +93,30 @@ VirtualDisplayServer::VirtualDisplayServer(const std::string& serverArguments)
 
 void VirtualDisplayServer::end()
 {
-    if (serverPid > 0)
-        ::kill(serverPid, SIGTERM);
+    if (serverPid <= 0)
+        return;
+    ::kill(serverPid, SIGTERM);
     serverPid = -1;
+    // A server takes its display number by binding the display's address in the abstract socket namespace; a new
+    // server fails on a number whose address is bound. So the address is bound here as soon as the ended server has
+    // let it go (a connection to it is refused: nothing listens), and kept until this object goes.
+    const std::string number =
+        name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+    const std::string address = std::string(1, '\0') + "/tmp/.X11-unix/X" + number;
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    if (address.size() > sizeof socketAddress.sun_path)
+        return;
+    std::memcpy(socketAddress.sun_path, address.data(), address.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+    heldAddress = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (heldAddress < 0)
+        return;
+    // The server lets the address go as it exits, a moment after the signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::bind(heldAddress, reinterpret_cast<const sockaddr*>(&socketAddress), length) != 0 && errno == EADDRINUSE &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 VirtualDisplayServer::~VirtualDisplayServer()
@@ -99,6 +129,8 @@ VirtualDisplayServer::~VirtualDisplayServer()
         while (::waitpid(scriptPid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (heldAddress >= 0)
+        ::close(heldAddress);
 }
 
 } // namespace testsupport

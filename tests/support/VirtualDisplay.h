@@ -30,7 +30,9 @@ public:
     bool started() const { return !name.empty(); }
     /// The DISPLAY value (":N"); empty when no server started.
     const std::string& display() const { return name; }
-    /// Ends the server at once (SIGTERM), under whichever programs are still its clients.
+    /// Ends the server at once, under whichever programs are still its clients. Its display number stays taken
+    /// until this object goes: a server that another test starts meanwhile does not get it, so that a program still
+    /// on its way to the display finds no server there rather than someone else's.
     void end();
 
 private:
@@ -38,6 +40,7 @@ private:
     int serverPid = -1;
     int input = -1; ///< the script's standard input: it runs until this is closed
     std::string name;
+    int heldAddress = -1; ///< a socket bound to the ended server's address, so that no new server takes it
 };
 
 } // namespace testsupport
