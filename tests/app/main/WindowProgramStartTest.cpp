@@ -1,7 +1,8 @@
 // The window programs (virelo and virelo-watch) started as a user starts them: without a display they say so in
 // one line and exit 1 before anything starts; --help and -h print the usage and exit 0, an unknown option is named
 // and exits 2, also without a display; on a virtual display SIGINT, SIGTERM and SIGHUP end them as the close button
-// does, with status 128 plus the signal, the player's state saved. Runs the built programs.
+// does, with status 128 plus the signal, the player's state saved; the end of their display's X server, at any moment
+// from the start on, ends them with one line that names the display and status 1. Runs the built programs.
 #include "app/main/VRLAppDelegate.h"
 
 #include "platform/foundation/PropertyValue.h"
@@ -565,11 +566,12 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
         platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
     ASSERT_FALSE(markerInData.empty());
     ASSERT_FALSE(socketInRuntime.empty());
-    // A few starts at once: each has its own server and folders.
+    // A few starts at once (no more than the cores, up to four): each has its own server and folders.
     std::vector<StartOnALostDisplay> results(std::size(kLossMoments));
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (int w = 0; w < 4; ++w)
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
         workers.emplace_back([&] {
             for (size_t i = next++; i < results.size(); i = next++)
                 results[i] = startOnALostDisplay(program, kLossMoments[i],
