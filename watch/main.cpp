@@ -8,6 +8,7 @@
 #include "watch/WatchRemoteView.h"
 
 #include "platform/ui/DisplayCheck.h"
+#include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/WindowPaint.h"
@@ -29,7 +30,10 @@ public:
         setUsingNativeTitleBar(true);
         setContentNonOwned(&view, true);
         setResizable(false, false);
-        centreWithSize(getWidth(), getHeight());
+        // Centred on the main screen; a desktop that lists none (its display went away) leaves the window where it
+        // is.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            centreWithSize(getWidth(), getHeight());
         setVisible(true);
         view.start();
     }
@@ -116,6 +120,7 @@ int main(int argc, char** argv)
     const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, false);
     if (const int status = arguments.report("virelo-watch", kUsage); status >= 0)
         return status;
+    platform::ui::DisplayLoss::surviveBrokenConnections();
     if (const std::string problem = platform::ui::DisplayCheck::problem(); !problem.empty()) {
         std::fprintf(stderr, "virelo-watch: %s\n", problem.c_str());
         return platform::ui::ProgramArguments::kExitNoDisplay;

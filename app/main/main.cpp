@@ -17,6 +17,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/ApplicationHandOff.h"
 #include "platform/ui/DisplayCheck.h"
+#include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, true);
     if (const int status = arguments.report("virelo", kUsage); status >= 0)
         return status;
+    platform::ui::DisplayLoss::surviveBrokenConnections();
     // One player per user, decided before anything slow: a running (or starting) player takes the paths (none at
     // all when started plainly) and keeps its window, also when this start has no display; else this process takes
     // the instance lock and is the player, once it knows that its window can be shown.

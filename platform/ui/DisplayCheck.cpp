@@ -23,25 +23,29 @@ std::string DisplayCheck::problem()
     void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return std::string("cannot open display '") + display + "': the X library is missing (" + ::dlerror() + ")";
-    using OpenDisplay = void* (*)(const char*);
-    using CloseDisplay = int (*)(void*);
-    using InitThreads = int (*)();
-    const auto openDisplay = reinterpret_cast<OpenDisplay>(::dlsym(library, "XOpenDisplay"));
-    const auto closeDisplay = reinterpret_cast<CloseDisplay>(::dlsym(library, "XCloseDisplay"));
-    const auto initThreads = reinterpret_cast<InitThreads>(::dlsym(library, "XInitThreads"));
+    // The connection is tried through XCB, the protocol library under Xlib (the X library needs it): a server that
+    // goes away while it answers only fails the try, where Xlib would exit from inside the call.
+    void* protocol = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    const auto connect = protocol != nullptr ? reinterpret_cast<Connect>(::dlsym(protocol, "xcb_connect")) : nullptr;
+    const auto hasError =
+        protocol != nullptr ? reinterpret_cast<HasError>(::dlsym(protocol, "xcb_connection_has_error")) : nullptr;
+    const auto disconnect =
+        protocol != nullptr ? reinterpret_cast<Disconnect>(::dlsym(protocol, "xcb_disconnect")) : nullptr;
     std::string result;
-    if (openDisplay == nullptr || closeDisplay == nullptr) {
-        result = std::string("cannot open display '") + display + "': the X library lacks XOpenDisplay";
+    if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
+        result = std::string("cannot open display '") + display + "': the X library lacks its protocol library";
     } else {
-        // JUCE's window code uses X from several threads: thread support comes before any other X call.
-        if (initThreads != nullptr)
-            initThreads();
-        if (void* connection = openDisplay(display))
-            closeDisplay(connection);
-        else
+        // xcb_connect always returns a connection object, an errored one when no server took it.
+        void* connection = connect(display, nullptr);
+        if (connection == nullptr || hasError(connection) != 0)
             result = std::string("cannot open display '") + display + "': no X server there accepts a connection";
+        if (connection != nullptr)
+            disconnect(connection);
     }
-    // The library stays loaded: JUCE loads it again for the window.
+    // The libraries stay loaded: JUCE loads them again for the window.
     return result;
 }
 

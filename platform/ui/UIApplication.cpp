@@ -2,7 +2,9 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
+#include "platform/ui/ProgramArguments.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/WindowPaint.h"
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -224,17 +227,32 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
     // the handlers below, it is theirs that stay.
     // JUCE's display connection is opened here too, so that its loss is handled from the start: JUCE then exits
     // through Xlib no more (DisplayLoss), and the loop below ends the run as a closed window does, with status 1.
+    // The server may have gone since the program's display check: then nothing is launched. Without a display JUCE
+    // would go on with no screen at all (a window would find no desktop to be placed on), and a display already
+    // lost leaves nothing to show.
     if (juce::JUCEApplicationBase::isStandaloneApp()) {
         juce::MessageManager::getInstance();
         const char* slash = argc > 0 && argv[0] != nullptr ? std::strrchr(argv[0], '/') : nullptr;
         const std::string program = slash != nullptr ? slash + 1 : argc > 0 && argv[0] != nullptr ? argv[0] : "";
-        platform::ui::DisplayLoss::watch(program, [&application] {
+        const bool connected = platform::ui::DisplayLoss::watch(program, [&application] {
             // An X library without the exit handler ends the process once its handler returns: the end runs in it.
             platform::ui::WindowPaint::takeOverPainting(false);
             application.finishTermination();
             std::fflush(nullptr);
             ::_exit(platform::ui::DisplayLoss::kExitDisplayLost);
         });
+        if (!connected) {
+            std::string problem = platform::ui::DisplayCheck::problem();
+            if (problem.empty()) {
+                const char* display = std::getenv("DISPLAY");
+                problem = std::string("cannot open display '") + (display != nullptr ? display : "") +
+                          "': the window system could not be set up on it";
+            }
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+            return platform::ui::ProgramArguments::kExitNoDisplay;
+        }
+        if (platform::ui::DisplayLoss::lost())
+            return platform::ui::DisplayLoss::kExitDisplayLost;
     }
     {
         SignalWatcher signals;

@@ -110,7 +110,9 @@ public:
     /// handling of a lost display), launches the delegate with the paths of the command line (every argument after
     /// the program's name), runs the main loop until the window closes, a signal arrives or the display is lost,
     /// then terminates and puts the earlier handlers back. Returns 0, 128 plus the signal that ended the run, or
-    /// DisplayLoss::kExitDisplayLost (1).
+    /// DisplayLoss::kExitDisplayLost (1). In a JUCE application program whose display cannot be opened (its server
+    /// went away since the program looked) or is lost while JUCE connects, nothing is launched: one line says so
+    /// and it returns 1 at once.
     static int main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
     /// Forgets the delegate, the window and the state (tests).

@@ -1,13 +1,15 @@
 // The window programs (virelo and virelo-watch) started as a user starts them: without a display they say so in
 // one line and exit 1 before anything starts; --help and -h print the usage and exit 0, an unknown option is named
 // and exits 2, also without a display; on a virtual display SIGINT, SIGTERM and SIGHUP end them as the close button
-// does, with status 128 plus the signal, the player's state saved. Runs the built programs.
+// does, with status 128 plus the signal, the player's state saved; the end of their display's X server, at any moment
+// from the start on, ends them with one line that names the display and status 1. Runs the built programs.
 #include "app/main/VRLAppDelegate.h"
 
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/ApplicationHandOff.h"
 
 #include "tests/support/ParamName.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowWait.h"
@@ -16,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(VIRELO_WATCH_PATH)
@@ -260,11 +265,12 @@ double savedMasterVolume(const fs::path& defaults)
     return volume->integerIf() != nullptr ? static_cast<double>(*volume->integerIf()) : std::nan("");
 }
 
-// Both programs on one virtual display, ended by a signal once their window shows (the player once it also serves
-// the watch bridge, through which the volume is changed): the player by SIGINT and by SIGHUP (the terminal it was
-// started from closed; the window tests of MainWindowDisplayTest end it by SIGTERM and look at its status and what it
-// saved), the remote once by each. Skipped when Xvfb or xdotool is missing.
-TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWithTheirOwnStatus)
+// The player on a virtual display, ended by a signal once its window shows and it serves the watch bridge, through
+// which the volume is changed: by SIGINT and by SIGHUP (the terminal it was started from closed; the window tests of
+// MainWindowDisplayTest end it by SIGTERM and look at its status and what it saved). A signal that killed it would
+// leave its marker of a running player and lose the volume, so the shell's status suffices here. Skipped when Xvfb
+// or xdotool is missing.
+TEST(WindowProgramSignals, SigintAndSighupEndThePlayerAsTheCloseButtonDoesWithTheirOwnStatus)
 {
 #if !defined(VIRELO_CLI_PATH)
     GTEST_SKIP() << "the command-line player is not built";
@@ -310,20 +316,6 @@ TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWi
                 "cp \"" +
                 defaults.string() + "\" \"" + defaults.string() + "." + s + "\" 2> /dev/null\n";
     }
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
-        const std::string s = signal;
-        text += "'" VIRELO_WATCH_PATH "' 2>> '" + err.string() +
-                "' &\n"
-                "P=$!\n"
-                "W=$(waitwin '^Virelo Watch$' | head -1)\n"
-                "[ -n \"$W\" ] || { kill $P; exit 5; }\n"
-                "kill -" +
-                s +
-                " $P\n"
-                "wait $P\n"
-                "echo \"REMOTE_" +
-                s + " $?\" >> $R\n";
-    }
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     const int status = testsupport::runCommand("timeout 150 " + testsupport::virtualDisplayCommand() + " sh '" +
                                                script.string() + "' > /dev/null 2>&1");
@@ -331,10 +323,7 @@ TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWi
     ASSERT_EQ(status, 0) << context;
     auto lines = testsupport::readKeyValueLines(report);
     EXPECT_EQ(lines["PLAYER_INT"], std::to_string(128 + SIGINT)) << context;
-    EXPECT_EQ(lines["REMOTE_INT"], std::to_string(128 + SIGINT)) << context;
-    EXPECT_EQ(lines["REMOTE_TERM"], std::to_string(128 + SIGTERM)) << context;
     EXPECT_EQ(lines["PLAYER_HUP"], std::to_string(128 + SIGHUP)) << context;
-    EXPECT_EQ(lines["REMOTE_HUP"], std::to_string(128 + SIGHUP)) << context;
     // The player ended cleanly (its marker gone, as after a close) with the volume of its run saved.
     for (const auto& [signal, volume] : runs) {
         const std::string s = signal;
@@ -347,6 +336,51 @@ TEST(WindowProgramSignals, SigintSigtermAndSighupEndTheRunAsTheCloseButtonDoesWi
     }
 #endif
 }
+
+// The remote on a virtual display of its own, ended by each signal once its window shows; started by the test itself,
+// so that its own wait status tells an orderly exit with 128 plus the signal from a death by the signal (which a
+// shell reports with the same number). Skipped when Xvfb or xdotool is missing.
+struct RemoteSignalCase {
+    std::string name;
+    int signal;
+};
+
+void PrintTo(const RemoteSignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowProgramRemoteSignals : public ::testing::TestWithParam<RemoteSignalCase>
+{
+};
+
+TEST_P(WindowProgramRemoteSignals, EndsTheRemoteByItsOwnExitWithTheSignalsStatus)
+{
+    const RemoteSignalCase& c = GetParam();
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    testsupport::XdgSandbox sandbox;
+    testsupport::VirtualDisplayServer server;
+    ASSERT_TRUE(server.started());
+    const fs::path out = sandbox.root() / "out.txt", err = sandbox.root() / "err.txt",
+                   script = sandbox.root() / "wait.sh";
+    testsupport::ProgramRun remote({kRemote.path}, {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY"}, out, err);
+    ASSERT_TRUE(remote.started());
+    const std::string text = VIRELO_WAITWIN_FUNCTION "waitwin '^Virelo Watch$' > /dev/null\n";
+    ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
+    ASSERT_EQ(testsupport::runCommand("DISPLAY='" + server.display() + "' timeout 60 sh '" + script.string() + "'"), 0)
+        << "the remote's window did not show\nerrors:\n"
+        << testsupport::readTextFile(err);
+    ASSERT_EQ(::kill(remote.pid(), c.signal), 0);
+    const testsupport::ProgramRun::End end = remote.waitForEnd(20.0);
+    EXPECT_TRUE(end.exitedWith(128 + c.signal)) << "SIG" << c.name << ": " << end.describe() << "\nerrors:\n"
+                                                << testsupport::readTextFile(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowProgramRemoteSignals,
+                         ::testing::Values(RemoteSignalCase{"INT", SIGINT}, RemoteSignalCase{"TERM", SIGTERM},
+                                           RemoteSignalCase{"HUP", SIGHUP}),
+                         testsupport::byName);
 
 // --- A display that goes away ---
 // The X server of their display ends under the programs: both end as their close button ends them, with one line
@@ -427,6 +461,153 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
 }
 
 #endif // VIRELO_CLI_PATH
+
+// --- A display that goes away while the program starts ---
+// The server ends at a moment of the start, each time on a server of its own: before the program has looked at its
+// display, while it connects, while it builds its window, or once it runs. Whenever it is, the program ends as "cannot
+// open display" or "lost the display" says: one line that names the display, status 1, nothing of Xlib's, no crash
+// and no hang, the instance lock free and no marker of a running player left, so that a later start is not told that
+// a player runs.
+
+/// Milliseconds from the program's start to the server's end: every ten over the first fifth of a second, where a
+/// start on an idle machine connects and builds its window, then wider apart for a loaded one.
+constexpr int kLossMoments[] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
+                                120, 130, 140, 150, 160, 170, 180, 190, 200, 300, 450, 700};
+
+/// What became of one start whose server ended at `moment`.
+struct StartOnALostDisplay {
+    int moment = 0;
+    bool serverStarted = false;
+    std::string display;
+    testsupport::ProgramRun::End end;
+    std::string errors;
+    bool lockFree = true, markerLeft = false, socketLeft = false;
+    testsupport::ProgramRun::End secondEnd; ///< a later start of the player (without a display), for the player
+    std::string secondErrors;
+
+    std::string context() const
+    {
+        return "server ended " + std::to_string(moment) + " ms after the start on " + display + ": " + end.describe() +
+               "\nerrors:\n" + errors;
+    }
+};
+
+/// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
+/// milliseconds later. `markerInData` is where the marker of a running player lies under XDG_DATA_HOME,
+/// `socketInRuntime` the player's socket under XDG_RUNTIME_DIR.
+StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
+                                        const fs::path& markerInData, const fs::path& socketInRuntime)
+{
+    StartOnALostDisplay result;
+    result.moment = moment;
+    std::vector<std::string> environment = {"WAYLAND_DISPLAY"};
+    for (const auto& [variable, folder] : {std::pair<const char*, const char*>{"XDG_DATA_HOME", "data"},
+                                           {"XDG_CONFIG_HOME", "config"},
+                                           {"XDG_CACHE_HOME", "cache"},
+                                           {"XDG_RUNTIME_DIR", "runtime"},
+                                           {"XDG_MUSIC_DIR", "Music"}}) {
+        fs::create_directories(dir / folder);
+        fs::permissions(dir / folder, fs::perms::owner_all, fs::perm_options::replace);
+        environment.push_back(std::string(variable) + "=" + (dir / folder).string());
+    }
+    {
+        testsupport::VirtualDisplayServer server;
+        result.serverStarted = server.started();
+        if (!result.serverStarted)
+            return result;
+        result.display = server.display();
+        environment.push_back("DISPLAY=" + server.display());
+        testsupport::ProgramRun run({program.path}, environment, dir / "out.txt", dir / "err.txt");
+        // The moment is the point of the test: the loss comes then, whatever the program is doing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+        server.end();
+        result.end = run.waitForEnd(10.0);
+    }
+    result.errors = testsupport::readTextFile(dir / "err.txt");
+    const fs::path socket = dir / "runtime" / socketInRuntime;
+    platform::ui::ApplicationHandOff::InstanceLock lock;
+    // (The remote takes no lock: its lock file is never made.)
+    result.lockFree = lock.tryLock(socket) != platform::ui::ApplicationHandOff::InstanceLock::Result::heldElsewhere;
+    lock.release();
+    result.socketLeft = fs::exists(socket);
+    result.markerLeft = fs::exists(dir / "data" / markerInData);
+    if (&program == &kPlayer) {
+        environment.back() = "DISPLAY";
+        testsupport::ProgramRun second({program.path, (dir / "song.flac").string()}, environment, dir / "out2.txt",
+                                       dir / "err2.txt");
+        result.secondEnd = second.waitForEnd(20.0);
+        result.secondErrors = testsupport::readTextFile(dir / "err2.txt");
+    }
+    return result;
+}
+
+struct LossProgramCase {
+    std::string name;
+    const WindowProgram* program;
+};
+
+void PrintTo(const LossProgramCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowProgramDisplayLossAtStart : public ::testing::TestWithParam<LossProgramCase>
+{
+};
+
+TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnds)
+{
+    const WindowProgram& program = *GetParam().program;
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path markerInData = VRLAppDelegate::crashMarkerPath().lexically_relative(sandbox.dataHome());
+    const fs::path socketInRuntime =
+        platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
+    ASSERT_FALSE(markerInData.empty());
+    ASSERT_FALSE(socketInRuntime.empty());
+    // A few starts at once (no more than the cores, up to four): each has its own server and folders.
+    std::vector<StartOnALostDisplay> results(std::size(kLossMoments));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < results.size(); i = next++)
+                results[i] = startOnALostDisplay(program, kLossMoments[i],
+                                                 sandbox.root() / ("at-" + std::to_string(kLossMoments[i])),
+                                                 markerInData, socketInRuntime);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const StartOnALostDisplay& r : results) {
+        const std::string context = r.context();
+        ASSERT_TRUE(r.serverStarted) << context;
+        EXPECT_TRUE(r.end.exitedWith(1)) << context;
+        // One line that names the display, and every line the program's own.
+        size_t naming = 0;
+        for (const std::string& line : linesOf(r.errors)) {
+            EXPECT_EQ(line.rfind(std::string(program.name) + ": ", 0), 0u) << context;
+            for (const char* says : {": cannot open display '", ": lost the display '"})
+                if (line.find(says + r.display + "'") != std::string::npos)
+                    ++naming;
+        }
+        EXPECT_EQ(naming, 1u) << context;
+        EXPECT_TRUE(r.lockFree) << "the instance lock is still held\n" << context;
+        EXPECT_FALSE(r.socketLeft) << "the player's socket is left\n" << context;
+        EXPECT_FALSE(r.markerLeft) << "the marker of a running player is left\n" << context;
+        if (&program == &kPlayer) {
+            // A later start (here without a display) finds no player: it fails as a start without one does.
+            EXPECT_TRUE(r.secondEnd.exitedWith(1)) << r.secondEnd.describe() << "\n" << r.secondErrors << context;
+            EXPECT_EQ(r.secondErrors.find("already runs"), std::string::npos) << r.secondErrors << context;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowProgramDisplayLossAtStart,
+                         ::testing::Values(LossProgramCase{"Player", &kPlayer}, LossProgramCase{"Remote", &kRemote}),
+                         testsupport::byName);
 
 } // namespace
 
