@@ -1311,6 +1311,8 @@ void VRLHost::handleEndOfInput(uint64_t generation)
         return; // another song was attached meanwhile
     // The input ran out of data before its announced end (a file cut short while it plays, or a seek past the
     // cut). That is the end of the song like any other: where the mode goes on at a song's end, it goes on here.
+    // Those who report errors are told first, while the reader still stands where its data ended.
+    announceDataEndedEarly();
     const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
     const VRLPlayerMode mode = playList.mode();
     const bool rep = playList.isRepeat();
@@ -1345,6 +1347,29 @@ void VRLHost::handleEndOfInput(uint64_t generation)
     // The end of the list, as at the end of its last song: the first song is loaded and left paused.
     if (!selectAdjacentSong(true, true))
         endOfList();
+}
+
+void VRLHost::announceDataEndedEarly()
+{
+    // The file whose frames hold the reader's position: the current one, or one before it whose data ended after
+    // the next file was already announced.
+    const int64_t position = songReader->getPosition();
+    const int tracks = songReader->getTrackCount();
+    int track = 0;
+    int64_t start = 0;
+    while (track + 1 < tracks && position >= start + songReader->getTrackFrameCount(track)) {
+        start += songReader->getTrackFrameCount(track);
+        ++track;
+    }
+    const std::string path =
+        static_cast<size_t>(track) < songFiles.size() ? songFiles[static_cast<size_t>(track)] : currentSong.filePath;
+    const double rate = songReader->getSampleRate();
+    const double seconds = rate > 0.0 ? static_cast<double>(std::max<int64_t>(position - start, 0)) / rate : 0.0;
+    const double length = tracks > 0 ? songReader->getTrackLengthSeconds(track) : 0.0;
+    platform::NotificationCenter::defaultCenter().post(songDataEndedEarlyNotification, nullptr,
+                                                       {{dataEndedPathKey, path},
+                                                        {dataEndedSecondsKey, std::to_string(seconds)},
+                                                        {dataEndedLengthKey, std::to_string(length)}});
 }
 
 void VRLHost::nextTrackApproaching(CAudioFileTransport* transport)

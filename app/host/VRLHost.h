@@ -94,6 +94,15 @@ public:
     /// The output device was opened, opened anew (another rate or bit depth, buffer size or output pair) or closed:
     /// what a screen shows of it may have changed. Posted while the host is at rest too, without waking its timer.
     static constexpr const char* outputFormatChangedNotification = "VRLHostOutputFormatChanged";
+    /// A song's data ended before its stated end: its file is cut short, damaged past a point, or could not be
+    /// read on. The song ends there as at its end and the list goes on as after any song; the notice lets a
+    /// program that reports errors say that the song did not play whole. Posted on the main thread, before the
+    /// host moves on. User information: the file (dataEndedPathKey), where its data ended and its stated length,
+    /// in seconds of the file (dataEndedSecondsKey, dataEndedLengthKey).
+    static constexpr const char* songDataEndedEarlyNotification = "VRLHostSongDataEndedEarly";
+    static constexpr const char* dataEndedPathKey = "filePath";
+    static constexpr const char* dataEndedSecondsKey = "seconds";
+    static constexpr const char* dataEndedLengthKey = "length";
     /// User-defaults key of the played-song list.
     static constexpr const char* playedSongInfoKey = "Played Song Info";
 
@@ -322,6 +331,8 @@ private:
     bool readerStoppedBefore(int track);
     void handleNextTrackApproaching(uint64_t generation);
     void handleEndOfInput(uint64_t generation);
+    /// Posts songDataEndedEarlyNotification for the file the song reader's reads stopped in.
+    void announceDataEndedEarly();
 
     /// Makes dB the user's volume and gives the players what they apply of it; when the user's volume changed,
     /// queues the notification (and tells the watch bridge when asked to). Returns whether it changed.

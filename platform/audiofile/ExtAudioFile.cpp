@@ -221,6 +221,7 @@ public:
     int streamIndex = -1;
     bool inputDone = false;   // the demuxer is exhausted and the decoder flushed
     bool decoderDone = false; // the decoder gave its last frame
+    bool inputFailed = false; // reading the file failed (an I/O error): what follows could not be read
 
     StreamDescription fileFormat;
     int64_t lengthFrames = 0;
@@ -275,7 +276,7 @@ bool ExtAudioFile::openDecoder()
     pending.assign(channels, {});
     pendingStart = pendingCount = 0;
     position = 0;
-    inputDone = decoderDone = false;
+    inputDone = decoderDone = inputFailed = false;
     return true;
 }
 
@@ -466,6 +467,9 @@ bool ExtAudioFile::decodeMore()
         // Feed the next packet of the audio stream; at the end of the input, flush the decoder.
         const int read = av_read_frame(format, packet);
         if (read < 0) {
+            // The end of the file, or a read that failed: the byte stream keeps an I/O error apart from the end.
+            if (format->pb != nullptr && format->pb->error < 0)
+                inputFailed = true;
             inputDone = true;
             avcodec_send_packet(codec, nullptr);
             continue;
@@ -535,7 +539,7 @@ ExtAudioFile::Jump ExtAudioFile::seekByTimestamp(int64_t target)
         return Jump::Failed;
     avcodec_flush_buffers(codec);
     pendingStart = pendingCount = 0;
-    inputDone = decoderDone = false;
+    inputDone = decoderDone = inputFailed = false;
     // Frames before the target are dropped by their timestamps rather than counted, so a frame that the
     // decoder does not give while its state fills up cannot shift the position.
     int64_t reached = AV_NOPTS_VALUE;
@@ -706,6 +710,10 @@ Status extAudioFileRead(ExtAudioFileRef file, uint32_t* ioFrames, AudioBufferLis
     } catch (const std::exception&) {
         return kErrRead;
     }
+    // Nothing more because the file could not be read on: an error, not the end of the file. The frames decoded
+    // before the failure were delivered by the reads before this one.
+    if (*ioFrames == 0 && asked > 0 && file->inputFailed)
+        return kErrRead;
     for (uint32_t c = 0; c < buffers->count; ++c)
         if (buffers->buffers[c].data != nullptr)
             buffers->buffers[c].dataByteSize = *ioFrames * 4;

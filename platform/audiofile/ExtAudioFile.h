@@ -108,7 +108,8 @@ Status extAudioFileSetClientDataFormat(ExtAudioFileRef file, const StreamDescrip
 /// The underlying audio file, owned by the handle.
 Status extAudioFileGetAudioFile(ExtAudioFileRef file, AudioFileId* outAudioFile);
 /// Decodes up to *ioFrames frames into the buffers (one per channel); *ioFrames receives the frames
-/// delivered, 0 at the end of the file.
+/// delivered, 0 at the end of the file. Once reading the file has failed (an I/O error), the read that has
+/// nothing more to deliver fails with kErrRead (a seek tries again).
 Status extAudioFileRead(ExtAudioFileRef file, uint32_t* ioFrames, AudioBufferList* buffers);
 /// Moves to a frame, sample-exactly: the next read delivers the samples a read from the start would have
 /// delivered there.

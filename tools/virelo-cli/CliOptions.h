@@ -8,6 +8,9 @@ inline constexpr int kExitPlayedToEnd = 0;
 inline constexpr int kExitBadArguments = 1;
 inline constexpr int kExitNoDevice = 2;
 inline constexpr int kExitNoSong = 3;
+/// A song could not be played whole: its data ended before its stated end (a file cut short or damaged, or a read
+/// that failed). The list played on after it.
+inline constexpr int kExitSongCutShort = 4;
 
 enum class CliCommand { Library, Play, Outbox };
 

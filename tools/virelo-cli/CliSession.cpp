@@ -413,6 +413,18 @@ void CliSession::printStartedSong()
     unstartedSong.clear();
 }
 
+void CliSession::reportDataEndedEarly(const std::string& path, double seconds, double length) const
+{
+    // Named as the song's line named it when it started: relative to Documents where it lies there.
+    std::string name = path;
+    if (!path.empty() && path.front() == '/') {
+        if (auto relative = DocumentsRelativePath::relativeFromPath(VRLApplicationPaths::documentsDirectory(), path))
+            name = *relative;
+    }
+    std::fprintf(stderr, "virelo-cli: %s could not be played whole: its data ends after %.1f s of %.1f s\n",
+                 name.c_str(), seconds, length);
+}
+
 void CliSession::stopAndSave(VRLHost& host)
 {
     if (host.getPlayerStatus() == VRLPlayerStatus::Play)
@@ -486,6 +498,23 @@ int CliSession::runPlay()
                                        if (isPlaying(info))
                                            printStartedSong();
                                    }));
+    // A song whose data ends before its end (a file cut short or damaged, a read that fails) ends there and the list
+    // goes on, as the host does after any song; each such song is said on the standard error as it ends, and the
+    // run's status tells that not everything played whole.
+    bool songCutShort = false;
+    platform::ScopedObserver dataEndObserver(
+        center, center.addObserver(VRLHost::songDataEndedEarlyNotification,
+                                   [this, &songCutShort](const std::string&, const void*,
+                                                         const platform::NotificationCenter::UserInfo& info) {
+                                       auto text = [&info](const char* key) {
+                                           const auto found = info.find(key);
+                                           return found != info.end() ? found->second : std::string();
+                                       };
+                                       reportDataEndedEarly(text(VRLHost::dataEndedPathKey),
+                                                            std::atof(text(VRLHost::dataEndedSecondsKey).c_str()),
+                                                            std::atof(text(VRLHost::dataEndedLengthKey).c_str()));
+                                       songCutShort = true;
+                                   }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the
     // application volume (when it is in use) and quit the player.
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
@@ -531,6 +560,8 @@ int CliSession::runPlay()
                 host->getPlayerStatus() == VRLPlayerStatus::Stop && !host->hasCurrentSong()) {
                 std::fprintf(stderr, "virelo-cli: playback stopped: no song to go on with could be loaded\n");
                 result = kExitNoSong;
+            } else if (songCutShort) {
+                result = kExitSongCutShort;
             }
         }
     }

@@ -46,6 +46,8 @@ private:
     void songBecameCurrent(const std::string& path, double rate, bool playing);
     /// Prints the song kept by songBecameCurrent, which has started playing.
     void printStartedSong();
+    /// Says on the standard error that a song's data ended before its end (the host's notice), in one line.
+    void reportDataEndedEarly(const std::string& path, double seconds, double length) const;
     /// --dsd: keeps the device at the current song's DSD rate, or at a DSD rate for a PCM song.
     void followDsdRate(VRLHost& host);
     void stopAndSave(VRLHost& host);

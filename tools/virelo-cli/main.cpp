@@ -16,7 +16,9 @@
 //       Sends one request to the playing virelo-cli's watch bridge and prints the reply (CliWatch.h).
 //
 // Exit status: 0 played to the end (or quit), 1 bad arguments, 2 no device opens, 3 no song loads (also when
-// playback stopped because the songs to go on with could no longer be loaded); after SIGINT, SIGTERM or SIGHUP (the
+// playback stopped because the songs to go on with could no longer be loaded), 4 a song could not be played whole
+// (its data ended early: the file was cut short or damaged, or could not be read on; the list went on after it and
+// the song is named on the standard error); after SIGINT, SIGTERM or SIGHUP (the
 // terminal closed), 128 plus the signal number once playback has stopped and the state is saved, also when the
 // signal came while the run was ending by itself.
 #include "tools/virelo-cli/CliOptions.h"

@@ -76,6 +76,7 @@ void CExtAudioFileReadBase::releaseDecoder()
     playStart = 0;
     playEnd = 0;
     artworkSize = 0;
+    endOfData = false;
 }
 
 uint32_t CExtAudioFileReadBase::getSampleRate()
@@ -105,6 +106,12 @@ void CExtAudioFileReadBase::seekStream(int64_t frame)
     // A refused seek leaves the decoder where it stands; the position published after the read says where.
     if (audioFile != nullptr)
         extAudioFileSeek(audioFile, playStart + frame);
+    endOfData = false;
+}
+
+bool CExtAudioFileReadBase::isStreamEndOfData()
+{
+    return endOfData;
 }
 
 bool CExtAudioFileReadBase::setPlayRange(int64_t startFrame, int64_t endFrame)
@@ -154,6 +161,12 @@ int64_t CExtAudioFileReadBase::readFramesRaw(int32_t* const* planes, int64_t fra
     // Frames left in the play range, in signed 64-bit arithmetic, never below 0.
     int64_t n = std::max<int64_t>(0, std::min(getFrameCount() - getStreamPosition(), frames));
     n = readPlatformFrames(audioFile, bufferList, planes, channels, n, offset, playStart, playEnd, totalFrames);
+    if (n < 0) {
+        // The file could not be read on (an I/O error): its data ends here for the player, whose song ends as one
+        // cut short rather than as one played to its end; the length stays what it was.
+        endOfData = true;
+        n = 0;
+    }
     if (n < frames)
         clearInt32Samples(planes, static_cast<uint64_t>(frames - n), channels, static_cast<uint64_t>(offset + n));
     return n;

@@ -32,6 +32,9 @@ public:
 protected:
     int64_t getStreamPosition() override;
     void seekStream(int64_t frame) override;
+    /// True when a read failed because the file could not be read on (an I/O error); a seek, a new play range
+    /// and open clear it. The data ending before an estimated length is no error: the length follows the data.
+    bool isStreamEndOfData() override;
 
     /// Called at open once the file's format is known: true when the reader takes the format.
     virtual bool acceptFormat(const std::wstring& path) = 0;
@@ -58,4 +61,5 @@ protected:
     std::atomic<int64_t> playStart{0};
     std::atomic<int64_t> playEnd{0};
     int64_t artworkSize = 0;
+    bool endOfData = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/foundation/readers/CJuceAudioFileReadBase.h"
 
+#include "engine/foundation/file/CBinaryFile64.h"
 #include "engine/foundation/util/SampleHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,29 +14,40 @@ namespace
 // The file stream handed to the format reader, with a budget of stream operations per block read. A
 // damaged stream can send the decoder's frame search round the same bytes forever; once the budget is spent
 // the stream reads as exhausted until the next block, so the read ends (its rest is delivered as silence).
+// Everything, the length included, is asked of the descriptor opened at open, never of the path: a file
+// deleted, moved or replaced while it plays is read on to its end as it was opened.
 class GuardedInputStream : public juce::InputStream
 {
 public:
     /// Opening (and a length scan by decoding) may read the whole stream: a budget from its size.
-    explicit GuardedInputStream(std::unique_ptr<juce::FileInputStream> s)
-        : stream(std::move(s)), operationsLeft(kBaseOperations + 4 * std::max<int64_t>(stream->getTotalLength(), 0))
+    explicit GuardedInputStream(std::unique_ptr<CBinaryFile64> f)
+        : file(std::move(f)), operationsLeft(kBaseOperations + 4 * std::max<int64_t>(file->getSize(), 0))
     {
     }
 
     /// A new block of frames is about to be read: renews the budget for that many frames.
     void startBlock(int64_t frames) { operationsLeft = kBaseOperations + frames * kOperationsPerFrame; }
 
-    juce::int64 getTotalLength() override { return stream->getTotalLength(); }
-    bool isExhausted() override { return !spend() || stream->isExhausted(); }
+    juce::int64 getTotalLength() override { return file->getSize(); }
+    bool isExhausted() override
+    {
+        if (!spend())
+            return true;
+        const int64_t size = file->getSize();
+        return size < 0 || file->tell() >= size;
+    }
     int read(void* destination, int maxBytes) override
     {
         if (!spend())
             return 0;
-        // A failed read counts as the end: the decoder's callback would take -1 as a byte count.
-        return std::max(stream->read(destination, maxBytes), 0);
+        // A failed read counts as the end (0 bytes): the decoder's callback would take -1 as a byte count.
+        return file->read(destination, maxBytes);
     }
-    juce::int64 getPosition() override { return stream->getPosition(); }
-    bool setPosition(juce::int64 newPosition) override { return spend() && stream->setPosition(newPosition); }
+    juce::int64 getPosition() override { return file->tell(); }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        return spend() && newPosition >= 0 && file->seek(newPosition, 0) == newPosition;
+    }
 
 private:
     bool spend()
@@ -49,7 +61,7 @@ private:
     // Generous: a sample search takes a few dozen seeks and reads, and decoding a frame a handful of calls.
     static constexpr int64_t kBaseOperations = 1 << 16;
     static constexpr int64_t kOperationsPerFrame = 4;
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<CBinaryFile64> file;
     int64_t operationsLeft;
 };
 
@@ -82,8 +94,8 @@ AudioFileOpenResult CJuceAudioFileReadBase::open(const std::wstring& newPath)
             close();
             return kOpenBadFormat;
         }
-        std::unique_ptr<juce::FileInputStream> stream = file->createInputStream();
-        if (stream == nullptr) {
+        auto stream = std::make_unique<CBinaryFile64>();
+        if (stream->open(newPath) < 0) {
             close();
             return kOpenBadFormat;
         }

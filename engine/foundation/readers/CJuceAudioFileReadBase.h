@@ -1,6 +1,8 @@
 #pragma once
 // A PCM file reader whose decoding is done by a JUCE audio format and its AudioFormatReader. Only the path of
-// the binary-file part is used (for reopen and the optical-disc test); the format reader owns its stream.
+// the binary-file part is used (for reopen and the optical-disc test); the format reader owns its stream, a file
+// descriptor of its own opened once at open: the stream's reads, seeks and length all come from that descriptor,
+// so a file deleted, moved or replaced while it plays is read on as it was opened.
 #include "engine/foundation/input/CPcmFileReadBase.h"
 
 #include <cstdint>

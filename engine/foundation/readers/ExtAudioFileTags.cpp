@@ -177,7 +177,7 @@ int64_t readPlatformFrames(ExtAudioFileRef file, AudioBufferList& buffers, int32
     }
     uint32_t count = static_cast<uint32_t>(n);
     if (extAudioFileRead(file, &count, &buffers) != kNoErr)
-        return 0; // proves nothing about the length
+        return -1; // proves nothing about the length
     if (count == 0) {
         // The decoder ended before the frame count it reported (an estimated length): the data ends here.
         int64_t at = 0;

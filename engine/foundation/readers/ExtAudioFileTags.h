@@ -42,8 +42,8 @@ int64_t copyAlbumArtwork(audiofile::ExtAudioFileRef file, void* buffer, int64_t 
 /// Decodes `frames` frames (already limited to the play range) into the planes from `offset` (a null plane
 /// skips its channel). When the platform delivers nothing before the range end it reported (and no error), the
 /// data ends there: `playEnd` (and `totalFrames` when the range reached the end) moves to the frame reached;
-/// both are atomic because other threads read the length while this runs. A failed read delivers nothing and
-/// leaves the length. Returns the frames delivered.
+/// both are atomic because other threads read the length while this runs. A failed read (the file could not be
+/// read on) delivers nothing, leaves the length and returns -1. Returns the frames delivered.
 int64_t readPlatformFrames(audiofile::ExtAudioFileRef file, audiofile::AudioBufferList& buffers, int32_t* const* planes,
                            unsigned channels, int64_t frames, int64_t offset, int64_t playStart,
                            std::atomic<int64_t>& playEnd, std::atomic<int64_t>& totalFrames);

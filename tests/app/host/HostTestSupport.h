@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,41 @@ private:
     std::vector<std::string> started;
     std::string unstarted; ///< the current song while it has not started playing
     std::vector<platform::ScopedObserver> observers;
+};
+
+/// The host's notices that a song's data ended before its end, as they come: the file each names, where its data
+/// ended and its stated length, in seconds.
+class DataEndNotices
+{
+public:
+    struct Notice {
+        std::string path;
+        double seconds = 0.0;
+        double length = 0.0;
+    };
+
+    DataEndNotices()
+        : observer(platform::NotificationCenter::defaultCenter(),
+                   platform::NotificationCenter::defaultCenter().addObserver(
+                       VRLHost::songDataEndedEarlyNotification,
+                       [this](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                           auto text = [&info](const char* key) {
+                               const auto found = info.find(key);
+                               return found != info.end() ? found->second : std::string();
+                           };
+                           notices.push_back({text(VRLHost::dataEndedPathKey),
+                                              std::atof(text(VRLHost::dataEndedSecondsKey).c_str()),
+                                              std::atof(text(VRLHost::dataEndedLengthKey).c_str())});
+                       }))
+    {
+    }
+    DataEndNotices(const DataEndNotices&) = delete;
+    DataEndNotices& operator=(const DataEndNotices&) = delete;
+
+    std::vector<Notice> notices;
+
+private:
+    platform::ScopedObserver observer;
 };
 
 /// Runs the main queue until done() holds or the time is up.

@@ -195,7 +195,8 @@ class VRLHostCutSong : public VRLHostChangingFiles, public ::testing::WithParamI
 {
 };
 
-// The file is cut to 30 % after the load: playback reaches the cut, and the list goes on with the next song.
+// The file is cut to 30 % after the load: playback reaches the cut, and the list goes on with the next song. The
+// host tells that the song's data ended before its end, naming the file and where its data ended.
 TEST_P(VRLHostCutSong, NextSongPlaysAfterTheCut)
 {
     VRLHost& h = rig.up();
@@ -205,11 +206,19 @@ TEST_P(VRLHostCutSong, NextSongPlaysAfterTheCut)
     h.setSongList(list);
     ASSERT_TRUE(h.playSong(list[0], false));
     cut(file, 0.3);
+    // What the player read ahead at the load (the whole short song, as like as not) is dropped: its reads start
+    // again from the song's start, in the cut file.
+    h.setPlayPosition(0.0);
+    const DataEndNotices ended;
     h.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(waitUntilPlaying(h, list[1]))
         << "status " << static_cast<int>(h.getPlayerStatus()) << ", song " << h.getCurrentSongIdentifier().filePath;
     pump();
     EXPECT_EQ(VRLNowPlayingInfoManager::sharedManager()->title(), VRLSongInfo(list[1]).title());
+    ASSERT_EQ(ended.notices.size(), 1u);
+    EXPECT_TRUE(ended.notices[0].path.ends_with(file)) << ended.notices[0].path;
+    EXPECT_NEAR(ended.notices[0].seconds, 0.3 * kCutSongSeconds, 0.05);
+    EXPECT_NEAR(ended.notices[0].length, kCutSongSeconds, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VRLHostCutSong, ::testing::Values("wav", "aiff", "dsf"),

@@ -161,7 +161,7 @@ TEST_F(VRLHostTrackEvents, AnnouncementNearTheEndMovesTheHostWhilePaused)
 // announces the third file first (it is within its look-ahead of the end, and it announces before it looks at its
 // input again), the host moves on to it, and only then does the player report that its input ran out: the data of
 // the second file did. The third file has not played yet, so it plays now; it used to be passed over for the
-// fourth.
+// fourth. The host tells that the data of the second file ended before its end, naming that file, not the third.
 TEST_F(VRLHostTrackEvents, InputRunningOutAfterTheMoveOnPlaysTheFileMovedTo)
 {
     VRLHost& h = rig.up();
@@ -185,6 +185,7 @@ TEST_F(VRLHostTrackEvents, InputRunningOutAfterTheMoveOnPlaysTheFileMovedTo)
         center.addObserver(VRLHost::curPlayTrackChangedNotification, [&](const std::string&, const void*, const auto&) {
             announced.push_back(h.getCurrentSongIdentifier().songID);
         }));
+    const DataEndNotices ended;
     h.setPlayerStatus(VRLPlayerStatus::Play);
 
     // Until the input ran out, the position in the third file counts no more than the cut second file's tail that
@@ -201,6 +202,13 @@ TEST_F(VRLHostTrackEvents, InputRunningOutAfterTheMoveOnPlaysTheFileMovedTo)
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.front(), list[2].songID);
     EXPECT_EQ(std::count(announced.begin(), announced.end(), list[3].songID), 0) << "the fourth file is not announced";
+    ASSERT_EQ(ended.notices.size(), 1u);
+    EXPECT_TRUE(ended.notices[0].path.ends_with(files[1])) << ended.notices[0].path;
+    // Where the reader's data ended: at the cut, or a little before it (a reader may hold back what its last,
+    // short read brought).
+    EXPECT_LE(ended.notices[0].seconds, static_cast<double>(cutFrames) / kTrackRate + 1e-4);
+    EXPECT_GT(ended.notices[0].seconds, static_cast<double>(cutFrames) / kTrackRate - 0.05);
+    EXPECT_NEAR(ended.notices[0].length, kTrackFileSeconds, 1e-4);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A song file cut short in place while the command-line player plays it (a copy still being written, a file
-// replaced): the song ends at the cut like any song, and the list goes on with the next one. Through the real
-// player into ALSA's `file` plugin; WAV, AIFF and FLAC made by sox, DSF by the test-support writer.
+// replaced): the song ends at the cut like any song, and the list goes on with the next one; the run names the
+// song that could not be played whole on the standard error, in one line, and ends with status 4, not as a list
+// played to its end. Through the real player into ALSA's `file` plugin; WAV, AIFF and FLAC made by sox, DSF by the
+// test-support writer.
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include "tests/support/DsfWriter.h"
@@ -10,12 +12,31 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace clitest;
 
 namespace
 {
+
+// The status of a run in which a song could not be played whole.
+constexpr int kCutShortStatus = 4;
+
+/// The run told, in one line of its standard error, that the song could not be played whole, and ended with the
+/// status that says so.
+void expectCutShortReported(const CliResult& result, const std::string& song)
+{
+    EXPECT_EQ(result.status, kCutShortStatus) << result.err;
+    std::vector<std::string> reports;
+    for (const std::string& line : lines(result.err)) {
+        if (line.find("could not be played whole") != std::string::npos)
+            reports.push_back(line);
+    }
+    ASSERT_EQ(reports.size(), 1u) << result.err;
+    EXPECT_EQ(reports[0].rfind("virelo-cli: " + song + " ", 0), 0u) << reports[0];
+}
 
 struct CutCase {
     const char* name;
@@ -57,7 +78,7 @@ TEST_P(E2eCutFileCrosscheck, TheNextSongPlaysAfterTheCut)
     std::filesystem::resize_file(cutPath, std::filesystem::file_size(cutPath) / 2);
 
     const CliResult result = world.waitAtMost(pid, std::chrono::seconds(120));
-    EXPECT_EQ(result.status, 0) << result.err;
+    expectCutShortReported(result, cutName);
     const auto out = lines(result.out);
     ASSERT_EQ(out.size(), 2u) << result.out;
     EXPECT_NE(out[0].find(cutName), std::string::npos) << out[0];
@@ -155,7 +176,7 @@ TEST_P(E2eCutFlacCrosscheck, TheNextSongFollowsTheMusicWithoutASilentStretch)
         std::filesystem::resize_file(cutPath, std::filesystem::file_size(cutPath) * 3 / 10);
     }
     const CliResult result = world.waitAtMost(pid, std::chrono::seconds(120));
-    ASSERT_EQ(result.status, 0) << result.err;
+    expectCutShortReported(result, "Cut/first.flac");
     ASSERT_EQ(lines(result.out).size(), 2u) << result.out;
 
     const std::vector<int32_t> decodable = decodableSamples(cutPath, world.file(""));

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 using namespace testsupport;
@@ -343,5 +345,89 @@ TEST_F(FlacFileRead, LengthKeepsAll36Bits)
     EXPECT_TRUE(r.isEndOfData());
     EXPECT_EQ(r.getFrameCount(), static_cast<int64_t>(total));
 }
+
+// ---- The path changed under an open reader ----
+
+enum class PathChange { Deleted, MovedAway, ReplacedByAShorterFile };
+
+struct PathChangeCase {
+    const char* name;
+    PathChange change;
+};
+
+void PrintTo(const PathChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FlacFileReadPathChange : public FlacFileRead, public ::testing::WithParamInterface<PathChangeCase>
+{
+};
+
+// The file deleted, moved away or replaced at its path after the reader opened it, as when a song is deleted while
+// it plays: the reader reads, and seeks, on in the file it opened, to its last frame, and reports no early end of
+// its data. Noise, so that the file is far larger than what the decoder reads ahead at once.
+TEST_P(FlacFileReadPathChange, ReadsOnInTheFileItOpened)
+{
+    constexpr int64_t kFrames = 882000; // 20 s
+    constexpr int64_t kBlock = 4096;
+    const auto flac = dir.file("song.flac");
+    ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 -c 2 " + shellQuoted(flac) + " synth 20 whitenoise vol 0.5"), 0);
+    ASSERT_GT(std::filesystem::file_size(flac), 1500000u);
+    // What the file holds, read whole before anything changes.
+    std::vector<int32_t> wholeLeft(kFrames), wholeRight(kFrames);
+    {
+        CFlacFileRead whole;
+        ASSERT_EQ(whole.open(flac.wstring()), 0);
+        int32_t* planes[2] = {wholeLeft.data(), wholeRight.data()};
+        ASSERT_EQ(whole.readFramesRaw(planes, kFrames, 0), kFrames);
+    }
+
+    CFlacFileRead r;
+    ASSERT_EQ(r.open(flac.wstring()), 0);
+    ASSERT_EQ(r.getFrameCount(), kFrames);
+    std::vector<int32_t> left(kFrames, 7), right(kFrames, 7);
+    int32_t* planes[2] = {left.data(), right.data()};
+    ASSERT_EQ(r.readFramesRaw(planes, kBlock, 0), kBlock);
+    switch (GetParam().change) {
+    case PathChange::Deleted:
+        ASSERT_TRUE(std::filesystem::remove(flac));
+        break;
+    case PathChange::MovedAway:
+        std::filesystem::rename(flac, dir.file("elsewhere.flac"));
+        break;
+    case PathChange::ReplacedByAShorterFile: {
+        const auto other = dir.file("other.flac");
+        ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 -c 2 " + shellQuoted(other) + " synth 0.2 sine 440"), 0);
+        std::filesystem::rename(other, flac);
+        break;
+    }
+    }
+
+    for (int64_t at = kBlock; at < kFrames; at += kBlock) {
+        const int64_t n = std::min(kBlock, kFrames - at);
+        ASSERT_EQ(r.readFramesRaw(planes, n, at), n) << "at frame " << at;
+        ASSERT_FALSE(r.isEndOfData()) << "at frame " << at;
+    }
+    EXPECT_TRUE(left == wholeLeft && right == wholeRight) << "the frames of the file as it was opened";
+    EXPECT_EQ(r.getPosition(), kFrames);
+    EXPECT_FALSE(r.isEndOfData());
+
+    // A seek back, as a user's, reads the same frames again.
+    constexpr int64_t kBack = 100000;
+    ASSERT_EQ(r.seek(kBack), kBack);
+    std::vector<int32_t> againLeft(kBlock), againRight(kBlock);
+    int32_t* again[2] = {againLeft.data(), againRight.data()};
+    ASSERT_EQ(r.readFramesRaw(again, kBlock, 0), kBlock);
+    EXPECT_TRUE(std::equal(againLeft.begin(), againLeft.end(), wholeLeft.begin() + kBack));
+    EXPECT_TRUE(std::equal(againRight.begin(), againRight.end(), wholeRight.begin() + kBack));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FlacFileReadPathChange,
+                         ::testing::Values(PathChangeCase{"Deleted", PathChange::Deleted},
+                                           PathChangeCase{"MovedAway", PathChange::MovedAway},
+                                           PathChangeCase{"ReplacedByAShorterFile",
+                                                          PathChange::ReplacedByAShorterFile}),
+                         byName);
 
 } // namespace

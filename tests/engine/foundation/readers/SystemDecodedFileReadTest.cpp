@@ -3,11 +3,19 @@
 #include "engine/foundation/readers/CAExtAudioFileRead.h"
 
 #include "tests/support/Id3Writer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 using namespace testsupport;
@@ -343,5 +351,85 @@ TEST_F(SystemDecodedFileRead, Mp3Id3v1OnlyAndNoTag)
     date.erase(date.find_last_not_of(L' ') + 1);
     EXPECT_EQ(date, L"    -  -");
 }
+
+// ---- A file that cannot be read on ----
+
+/// Makes every descriptor of this process that has `file` open read `folder` instead, so that each read of them
+/// fails (EISDIR) as a failing disk's read does. Returns how many it changed.
+int failReadsOfOpenFile(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    const std::filesystem::path wanted = std::filesystem::canonical(file);
+    std::vector<int> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == wanted && !error)
+            descriptors.push_back(std::stoi(entry.path().filename().string()));
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int changed = 0;
+    for (int fd : descriptors)
+        if (folderFd >= 0 && ::dup2(folderFd, fd) >= 0)
+            ++changed;
+    if (folderFd >= 0)
+        ::close(folderFd);
+    return changed;
+}
+
+struct ReadFailureCase {
+    const char* name;
+    const char* file;
+    const char* options; // ffmpeg's encoding options
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemDecodedReadFailure : public SystemDecodedFileRead, public ::testing::WithParamInterface<ReadFailureCase>
+{
+};
+
+// Reads of the file fail from some point on (an I/O error): the reader delivers what it decoded before, then
+// reports the end of its data, so the player ends the song as one cut short, and its length stays the file's. Read
+// whole, the same file ends at its length with no such report.
+TEST_P(SystemDecodedReadFailure, EndsTheDataAndKeepsTheLength)
+{
+    const ReadFailureCase& c = GetParam();
+    const auto longWav = dir.file("long.wav");
+    ASSERT_TRUE(makeToneWav(longWav, 44100, 16, 2, 10.0));
+    const auto encoded = ffmpeg(c.file, "", c.options, &longWav);
+    constexpr int64_t kBlock = 4096;
+    std::vector<int32_t> l(kBlock), rr(kBlock);
+    int32_t* p[2] = {l.data(), rr.data()};
+    const auto readToTheEnd = [&](CAExtAudioFileRead& r) {
+        int64_t total = 0;
+        for (int64_t got = 1; got > 0 && total < 1000 * kBlock; total += got)
+            got = r.readFramesRaw(p, kBlock, 0);
+        return total;
+    };
+
+    CAExtAudioFileRead whole;
+    ASSERT_EQ(whole.open(encoded.wstring()), 0);
+    const int64_t length = whole.getFrameCount();
+    EXPECT_EQ(readToTheEnd(whole), length);
+    EXPECT_FALSE(whole.isEndOfData()) << "a file read to its end";
+
+    CAExtAudioFileRead r;
+    ASSERT_EQ(r.open(encoded.wstring()), 0);
+    ASSERT_EQ(r.readFramesRaw(p, kBlock, 0), kBlock);
+    ASSERT_GT(failReadsOfOpenFile(encoded, dir.path()), 0);
+    const int64_t delivered = kBlock + readToTheEnd(r);
+    EXPECT_LT(delivered, length / 2) << "the reads stop soon after they fail";
+    EXPECT_TRUE(r.isEndOfData());
+    EXPECT_EQ(r.getFrameCount(), length) << "a read error says nothing about the length";
+    EXPECT_EQ(r.getPosition(), delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SystemDecodedReadFailure,
+                         ::testing::Values(ReadFailureCase{"Mp3", "fail.mp3", "-c:a libmp3lame -b:a 192k"},
+                                           ReadFailureCase{"Aac", "fail.m4a", "-c:a aac -b:a 192k"},
+                                           ReadFailureCase{"Alac", "fail-alac.m4a", "-c:a alac"}),
+                         byName);
 
 } // namespace
