@@ -516,15 +516,10 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
                 setSynchronizeSampleRate(true);
             }
         }
-        // The output may have let its card go while nothing played (the background): playing takes it again.
         // When another program holds the card now, or the output does not start, there is nothing to play on.
-        if (request == VRLPlayerStatus::Play) {
-            if (deviceManager->acquireOutput())
-                startOutputStream();
-            if (!deviceManager->isOutputRunning()) {
-                lastDeviceError = "Couldn't open the device";
-                request = VRLPlayerStatus::Stop;
-            }
+        if (request == VRLPlayerStatus::Play && !takeOutput()) {
+            lastDeviceError = "Couldn't open the device";
+            request = VRLPlayerStatus::Stop;
         }
     }
     // A device start above may have moved the song to the other player, or held the transport back.
@@ -585,6 +580,14 @@ void VRLHost::waitForOutputAtRest()
     }
 }
 
+bool VRLHost::takeOutput()
+{
+    // The output may have let its card go while nothing played (the background): playing takes it again.
+    if (deviceManager->acquireOutput())
+        startOutputStream();
+    return deviceManager->isOutputRunning();
+}
+
 void VRLHost::startOutputStream()
 {
     // A unit that does not run starts a new stream: nothing the player kept of the last one may open it.
@@ -615,6 +618,14 @@ void VRLHost::applyTransportState()
     const VRLAuditionMode audition = auditionMode.load(std::memory_order_relaxed);
     const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
     const VRLScanMode scan = scanMode.load(std::memory_order_relaxed);
+    // A play held back (a change of output rate) that starts now, without the device opened again, may find the
+    // card let go meanwhile (the application went to the background while the player was not active): it takes
+    // the card again as a play request does, or stops when another program holds it now.
+    if (status == VRLPlayerStatus::Play && deviceManager->getCurrentDevice() != nullptr && !takeOutput()) {
+        setPlayerStatus(VRLPlayerStatus::Stop);
+        lastDeviceError = "Couldn't open the device";
+        return;
+    }
     if (audition == VRLAuditionMode::Backward)
         player->auditionBackward();
     else if (audition == VRLAuditionMode::Forward)

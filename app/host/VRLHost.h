@@ -280,6 +280,9 @@ private:
     void waitForOutputAtRest();
     /// Starts the output unit; a unit that was not running starts a new stream.
     void startOutputStream();
+    /// Takes the card again when the output let it go (nothing to do otherwise) and starts the output unit; false
+    /// when the output does not run then (no device, or another program holds the card).
+    bool takeOutput();
     /// Stops the output unit once the current player's stop has faded out (at most `budgetMs` later).
     void stopOutputAfterFade(int budgetMs);
     void applyContinuousPlay();

@@ -1,6 +1,10 @@
 #pragma once
-// Four channels of the switched DSD output: per lane, the direct bits or the re-modulated stream, both
-// produced side by side, with the change made where the two bitstreams agree longest.
+// Four channels of the switched DSD output: per lane, the direct bits (the source's own, or silence while muted)
+// or the re-modulated stream, both produced side by side. From direct and muted, the change to the re-modulated
+// stream comes once the bytes already buffered have been read. Every other change is planned over the switch's
+// 512-byte look-ahead window (CDsdParallelBufferSwitch::findSwitchPoint): the output glides from one stream onto
+// the other, taking each bit from one stream or the other, and reads the other stream from the byte boundary where
+// the two meet in level, so the change leaves no step in the audio band.
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CDirectDsdGenerator.h"
 #include "engine/dsp/dsdout/CDsdParallelBufferSwitch.h"

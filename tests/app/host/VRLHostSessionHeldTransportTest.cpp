@@ -3,6 +3,10 @@
 // receiver goes by the host's status, as the screens and the remotes show it: it pauses what the host plays, keeps
 // it paused while the device is closed, and after a call plays it again; after an interruption it stays paused.
 // The event arrives right after the play, before the main queue runs.
+//
+// The DSD-output player's requests are carried out by the render thread only. The device may close before it has
+// come to them (the play and the pause that followed it): they then wait, a pause in effect, until the output runs
+// again, and are carried out then: at the end of the call, or at the next play after an interruption.
 #include "tests/app/host/HeldTransport.h"
 #include "tests/app/host/HostTestSupport.h"
 
@@ -85,6 +89,7 @@ protected:
 TEST_P(SessionHeldTransport, WhatTheHostPlaysIsPausedAndAfterACallPlaysAgain)
 {
     const SessionHeldCase& c = GetParam();
+    NotificationLog log({VRLHostNotificationReceiver::outputDeviceChangedNotification});
     ASSERT_NO_FATAL_FAILURE(playHeld(*host, c.held));
 
     // Taken at once, while the player has not started yet.
@@ -95,22 +100,32 @@ TEST_P(SessionHeldTransport, WhatTheHostPlaysIsPausedAndAfterACallPlaysAgain)
     if (c.taker == Taker::Call) {
         EXPECT_TRUE(receiver->continueToPlayAtResume()) << "the host played when the call came";
     }
-    // What was held back is carried out, and nothing plays while the audio is taken.
-    ASSERT_TRUE(pumpUntil([&] { return heldWorkDone(*host) && !host->isPlaying(); }));
+    // The device is closed and nothing plays while the audio is taken; a change of rate held back is carried out.
+    EXPECT_EQ(VRLAudioDeviceManager::getInstance()->getCurrentDevice(), nullptr) << "the device was closed";
+    ASSERT_TRUE(pumpUntil([&] { return !host->isRateChangePending() && !host->isPlaying(); }));
     pump(0.3);
     EXPECT_FALSE(host->isPlaying()) << "the pause was kept";
     EXPECT_EQ(status(), "pause");
+    EXPECT_EQ(VRLAudioDeviceManager::getInstance()->getCurrentDevice(), nullptr) << "the device stays closed";
 
     end(c.taker);
     ASSERT_TRUE(pumpUntil([&] { return !taken(c.taker); }));
-    pump(kResumeDelay + 0.2);
+    ASSERT_TRUE(pumpUntil([&] { return log.count(VRLHostNotificationReceiver::outputDeviceChangedNotification) > 0; }))
+        << "the device was reopened";
+    ASSERT_NE(VRLAudioDeviceManager::getInstance()->getCurrentDevice(), nullptr);
     if (c.taker == Taker::Call) {
         EXPECT_EQ(status(), "play");
-        EXPECT_TRUE(pumpUntil([&] { return host->isPlaying(); })) << "it plays on after the call";
     } else {
         EXPECT_EQ(status(), "pause");
-        EXPECT_FALSE(host->isPlaying());
+        pump(0.3);
+        EXPECT_FALSE(host->isPlaying()) << "it stays paused after an interruption";
+        EXPECT_EQ(status(), "pause");
+        host->setPlayerStatus(VRLPlayerStatus::Play); // the user plays on
     }
+    // It plays, and nothing held back before the audio was taken is left waiting.
+    EXPECT_TRUE(pumpUntil([&] { return host->isPlaying() && heldWorkDone(*host); }))
+        << "playing " << host->isPlaying() << ", requests queued " << queuedRequests(*host);
+    EXPECT_EQ(status(), "play");
 }
 
 INSTANTIATE_TEST_SUITE_P(
