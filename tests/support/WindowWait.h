@@ -15,15 +15,16 @@
     "  return 1\n"                                                                                                     \
     "}\n"
 
-// waitwm [SECONDS] returns once a window manager runs on the display, and fails when none did within SECONDS (30). A
-// window manager started in the background may come up after the program it is to manage has mapped its window:
-// it then takes the window over only as it starts, and until then ignores what is asked of the window (minimise,
-// activate). It runs once it has announced itself on the root window (_NET_SUPPORTING_WM_CHECK), which openbox does
-// after it has taken the root window's map and configure requests to itself. Needs xprop.
+// waitwm [SECONDS] returns once a window manager runs on the display, and fails when none did within SECONDS (30, of
+// the clock: each look may be slow on a loaded machine). A window manager started in the background may come up
+// after the program it is to manage has mapped its window: it then takes the window over only as it starts, and until
+// then ignores what is asked of the window (minimise, activate). It runs once it has announced itself on the root
+// window (_NET_SUPPORTING_WM_CHECK), which openbox does after it has taken the root window's map and configure
+// requests to itself. Needs xprop.
 #define VIRELO_WAITWM_FUNCTION                                                                                         \
     "waitwm() {\n"                                                                                                     \
-    "  _waitwm_n=$(( ${1:-30} * 20 ))\n"                                                                               \
+    "  _waitwm_end=$(( $(date +%s) + ${1:-30} ))\n"                                                                    \
     "  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do\n"                             \
-    "    _waitwm_n=$((_waitwm_n-1)); [ $_waitwm_n -gt 0 ] || return 1; sleep 0.05\n"                                   \
+    "    [ \"$(date +%s)\" -lt $_waitwm_end ] || return 1; sleep 0.05\n"                                               \
     "  done\n"                                                                                                         \
     "}\n"
