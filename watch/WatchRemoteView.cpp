@@ -54,6 +54,11 @@ void WatchRemoteView::stop()
     repaint();
 }
 
+std::string WatchRemoteView::notConnectedReason() const
+{
+    return connection.wasRefused() ? "The player has too many remotes" : "Waiting for the player to start";
+}
+
 void WatchRemoteView::connectionChanged(bool connected)
 {
     if (connected)
@@ -128,8 +133,7 @@ void WatchRemoteView::paint(juce::Graphics& g)
                                area.withY(100.0f).withHeight(22.0f), juce::Justification::centred);
     // At most two lines of 18 points, broken at words.
     const juce::Rectangle<float> below = area.withY(124.0f).withHeight(36.0f).reduced(12.0f, 0.0f);
-    const std::string waiting = "Waiting for the player to start";
-    std::vector<juce::String> lines{juce::String(waiting)};
+    std::vector<juce::String> lines{juce::String(notConnectedReason())};
     if (const std::shared_ptr<UIFont> font = UIFont::systemFontOfSize(13.0f))
         lines = platform::ui::TextLayout::wrap(lines.front(), *font, below.getWidth(), 2);
     for (size_t i = 0; i < lines.size(); ++i)

@@ -2,13 +2,15 @@
 // The remote's screen: while a player serves the socket, the player page and the equaliser page lie side by side
 // on one strip, one page wide in view, switched by a horizontal swipe (or a tap on the page dots); both pages
 // are active while connected, so each follows the player's events. While no player runs it says "Not
-// connected" and keeps trying; the pages are made afresh for each connection, so nothing stale is shown.
+// connected" and keeps trying, and so it does when the player refuses it for having as many remotes as it takes,
+// saying that instead; the pages are made afresh for each connection, so nothing stale is shown.
 #include "platform/watchkit/WKParentApplicationConnection.h"
 #include "watch/EQInterfaceController.h"
 #include "watch/InterfaceController.h"
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class WatchRemoteView : public juce::Component
 {
@@ -26,6 +28,8 @@ public:
     InterfaceController* playerPage() const { return player.get(); }
     EQInterfaceController* equalizerPage() const { return equalizer.get(); }
     watchkit::WKParentApplicationConnection& parentConnection() { return connection; }
+    /// The line under "Not connected" that says why, while not connected.
+    std::string notConnectedReason() const;
 
     int currentPage() const { return page; }
     void showPage(int index);

@@ -108,7 +108,8 @@ constexpr const char* kUsage =
     "       virelo-watch --help\n"
     "The watch remote in a window of watch size: the current song, play/pause, skip, volume and the equaliser\n"
     "presets of the running player (virelo, or virelo-cli play), reached over $XDG_RUNTIME_DIR/virelo/watch.sock.\n"
-    "It says \"Not connected\" while no player runs and connects when one starts.\n"
+    "It says \"Not connected\" while no player runs and connects when one starts; when the player already has\n"
+    "as many remotes as it takes (8), it says so and connects once one goes.\n"
     "Exit status: 0 closed; 1 no display opens, or the display goes away; 2 bad arguments; after SIGINT, SIGTERM or\n"
     "SIGHUP, 128 plus the signal's number.\n";
 

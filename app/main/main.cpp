@@ -14,6 +14,8 @@
 #include "app/settings/VRLEQSettingsViewController.h"
 #include "app/shell/VRLSongPlayerViewController.h"
 
+#include "engine/player/audiodevice/VRLAudioDeviceManager.h"
+
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ui/ApplicationHandOff.h"
 #include "platform/ui/DisplayCheck.h"
@@ -130,6 +132,14 @@ int main(int argc, char** argv)
     // equaliser and the audio settings.
     VRLAppDelegate::Options options;
     options.makeRoot = [] { return VRLSongListViewController::makeRootNavigationController(playerScreens()); };
+    // The window has no message of its own for an output that does not open: one line says it, once until a device
+    // opens again (the start's restore and the plays after it meet the same failure).
+    VRLAudioDeviceManager::setOpenFailureReporter([](const std::string& port, const std::string& error) {
+        if (port.empty())
+            std::fprintf(stderr, "virelo: no output device: %s\n", error.c_str());
+        else
+            std::fprintf(stderr, "virelo: no output device: '%s' does not open (%s)\n", port.c_str(), error.c_str());
+    });
     // The instance lock stays held until the process ends. The run takes every argument after the program's name
     // as a path: it is given the paths alone.
     std::vector<char*> runArguments{argv[0]};

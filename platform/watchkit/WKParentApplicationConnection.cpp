@@ -42,6 +42,7 @@ void WKParentApplicationConnection::start()
 void WKParentApplicationConnection::stop()
 {
     running = false;
+    refused = false;
     stopTimer();
     disconnect(true);
 }
@@ -54,6 +55,7 @@ void WKParentApplicationConnection::timerCallback()
 bool WKParentApplicationConnection::tryConnect()
 {
     const std::filesystem::path socket = path.empty() ? defaultSocketPath() : path;
+    refused = false;
     if (socket.empty())
         return false;
     fd = connectSeqPacket(socket, nullptr);
@@ -189,6 +191,7 @@ void WKParentApplicationConnection::handlePacket(const std::string& packet)
         if (message->id) {
             answer(*message->id, nullptr, message->error);
         } else if (message->error == kErrorTooManyRemotes) {
+            refused = true;
             disconnect(true);
         } else if (!pending.empty()) {
             // Answers come in the order of the requests: an error naming none answers the oldest.

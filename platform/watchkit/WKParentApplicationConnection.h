@@ -5,7 +5,8 @@
 // its answer. Connected and with nothing asked, nothing runs. Requests are sent at once and their reply blocks
 // called when the answer comes; event names that arrive go to the remote's notification centre. When the player
 // goes away every waiting request fails with "disconnected" and the change is reported, so the window can say
-// that it is not connected.
+// that it is not connected. A player that already serves as many remotes as it takes refuses the connection: it is
+// reported lost the same way, and wasRefused() tells the window why until the next try.
 #include "platform/watchkit/WKInterfaceController.h"
 
 #include <chrono>
@@ -31,6 +32,9 @@ public:
     /// Closes the connection and stops trying; waiting requests fail with "disconnected".
     void stop();
     bool isConnected() const { return fd >= 0; }
+    /// The player refused the last connection because it serves as many remotes as it takes; cleared by the next
+    /// try (the retries go on, and take a place as soon as one is free).
+    bool wasRefused() const { return refused; }
 
     /// Called on the main thread when the connection is made (true) or lost (false).
     std::function<void(bool connected)> onConnectionChanged;
@@ -75,6 +79,7 @@ private:
     int fd = -1;
     bool running = false;
     bool sendFailed = false;
+    bool refused = false;
     double requestTimeoutSeconds = kRequestTimeoutSeconds;
     int64_t nextId = 1;
     std::map<int64_t, Pending> pending;

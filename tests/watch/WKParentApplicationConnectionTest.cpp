@@ -189,6 +189,7 @@ TEST_F(WKParentApplicationConnectionTest, WhenThePlayerGoesWaitingRequestsFailAn
     EXPECT_EQ(waiting.error, "disconnected");
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_FALSE(connection->isConnected());
+    EXPECT_FALSE(connection->wasRefused()) << "gone, not refused";
 
     // Requests while disconnected fail too, answered later on the main thread.
     Answer later;
@@ -260,11 +261,18 @@ TEST(WKParentApplicationConnectionRetry, WithoutAPlayerOnlyTheRetryIsDueAndAStop
     EXPECT_TRUE(changes.empty());
 }
 
+// A refusal closes the connection and is told apart from a player that went away, until the next try, which here
+// finds a place.
 TEST_F(WKParentApplicationConnectionTest, TooManyRemotesClosesTheConnection)
 {
+    EXPECT_FALSE(connection->wasRefused());
     sendPacket(R"({"type":"error","id":null,"error":"too-many-remotes"})");
     ASSERT_TRUE(waitFor([&] { return !connection->isConnected(); }));
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(connection->wasRefused());
+    ASSERT_TRUE(waitFor([&] { return connection->isConnected(); }));
+    EXPECT_FALSE(connection->wasRefused());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
 }
 
 } // namespace

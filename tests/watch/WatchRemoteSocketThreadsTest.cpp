@@ -1,7 +1,10 @@
 // The remote's window content against a player stand-in served by the real watch socket server (its own I/O
 // thread; requests handled on the main queue that the test runs): the pages fill from the replies, follow
-// events, ignore hostile replies, say "not connected" when the socket closes and come back when a player starts.
+// events, ignore hostile replies, say "not connected" when the socket closes and come back when a player starts,
+// and say that the player has too many remotes when it refuses one.
 #include "platform/dispatch/Dispatch.h"
+#include "platform/watchlink/WatchKitClient.h"
+#include "platform/watchlink/WatchKitProtocol.h"
 #include "platform/watchlink/WatchKitServer.h"
 #include "tests/support/XdgSandbox.h"
 #include "tests/watch/WatchRemoteTestSupport.h"
@@ -11,6 +14,8 @@
 
 #include <limits>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -155,6 +160,47 @@ TEST_F(WatchRemoteSocketThreads, AHostileReplyChangesNothing)
     EXPECT_FALSE(player.volumeSlider->isHidden());
     EXPECT_EQ(player.containerGroup->backgroundImage().name(), "vRLWK-NoArtwork");
     EXPECT_TRUE(view.isConnected());
+}
+
+// With as many remotes as the player takes connected, the remote is refused: it says that the player has too many
+// remotes (not that it waits for one to start, while it runs), under the same "Not connected", and takes the place
+// that a remote leaving frees.
+TEST_F(WatchRemoteSocketThreads, ARefusedRemoteSaysThePlayerHasTooManyAndTakesAFreedPlace)
+{
+    std::vector<std::unique_ptr<watchkit::WatchKitClient>> others;
+    for (size_t i = 0; i < watchkit::kMaxRemotes; ++i) {
+        others.push_back(std::make_unique<watchkit::WatchKitClient>());
+        std::string error;
+        ASSERT_TRUE(others.back()->connect(&error)) << error;
+    }
+    ASSERT_TRUE(waitFor([&] { return server->remoteCount() == watchkit::kMaxRemotes; }));
+
+    WatchRemoteView view;
+    EXPECT_EQ(view.notConnectedReason(), "Waiting for the player to start");
+    const juce::Image waiting = render(view);
+    view.start();
+    ASSERT_TRUE(waitFor([&] { return view.parentConnection().wasRefused(); }));
+    EXPECT_FALSE(view.isConnected());
+    EXPECT_EQ(view.playerPage(), nullptr);
+    EXPECT_EQ(view.notConnectedReason(), "The player has too many remotes");
+    const juce::Image refused = render(view);
+    writeSnapshot(refused, "too-many-remotes");
+    // The title and the picture above it stay; the line below the title is another.
+    int changedAbove = 0;
+    int changedBelow = 0;
+    for (int y = 0; y < refused.getHeight(); ++y)
+        for (int x = 0; x < refused.getWidth(); ++x)
+            if (distance(refused.getPixelAt(x, y), waiting.getPixelAt(x, y)) > 40)
+                ++(y < 124 * 2 ? changedAbove : changedBelow);
+    EXPECT_EQ(changedAbove, 0);
+    EXPECT_GT(changedBelow, 100);
+
+    others.front()->close();
+    ASSERT_TRUE(
+        waitFor([&] { return view.playerPage() != nullptr && view.playerPage()->cachedSongTitle == "First Song"; }));
+    EXPECT_FALSE(view.parentConnection().wasRefused());
+    EXPECT_EQ(server->remoteCount(), watchkit::kMaxRemotes);
+    view.stop();
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -17,6 +16,7 @@ constexpr uint8_t kDsdSilence = 0x96;
 
 VRLAudioDeviceManager* instance = nullptr;
 VRLAudioDeviceSettingsStore* settingsStore = nullptr;
+VRLAudioDeviceManager::OpenFailureReporter openFailureReporter;
 
 std::vector<double> allowedRatesFor(int generation)
 {
@@ -191,6 +191,7 @@ std::string VRLAudioDeviceManager::openDevice(int pair, int requestedBufferSize,
         outputPairNames.push_back(names[static_cast<size_t>(2 * k)] + "/" + names[static_cast<size_t>(2 * k + 1)]);
     bufferSizes = device->getAvailableBufferSizes();
     silenceValue = device->getCurrentBitDepth() == 1 ? kDsdSilence : 0;
+    openFailureReported = false;
     device->start(this);
     return {};
 }
@@ -198,10 +199,14 @@ std::string VRLAudioDeviceManager::openDevice(int pair, int requestedBufferSize,
 std::string VRLAudioDeviceManager::failOpen(const std::string& error, bool hadDevice, bool retry, int previousPair,
                                             int previousBuffer, double previousRate)
 {
-    std::fprintf(stderr, "VRLAudioDeviceManager: %s\n", error.c_str());
     closeDevice();
     if (hadDevice && retry)
         return openDevice(previousPair, previousBuffer, false, previousRate);
+    // Said once per failure: a restore and the plays after it that meet the same closed device repeat nothing.
+    if (!openFailureReported && openFailureReporter) {
+        openFailureReported = true;
+        openFailureReporter(getCurrentOutputPortName().value_or(std::string()), error);
+    }
     return error;
 }
 
@@ -310,6 +315,11 @@ void VRLAudioDeviceManager::tellSettingsChanged()
 void VRLAudioDeviceManager::setSettingsStore(VRLAudioDeviceSettingsStore* store)
 {
     settingsStore = store;
+}
+
+void VRLAudioDeviceManager::setOpenFailureReporter(OpenFailureReporter reporter)
+{
+    openFailureReporter = std::move(reporter);
 }
 
 std::string VRLAudioDeviceManager::restoreFromSettings()

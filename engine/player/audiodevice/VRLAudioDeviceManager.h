@@ -13,6 +13,7 @@
 #include "engine/player/audiodevice/iOSAudioDSDIODevice.h"
 #include "engine/player/audiodevice/iOSAudioDSDIODeviceType.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,11 @@ public:
     static void deleteInstance();
     /// The store that restoreFromSettings reads and saveToSettings writes (null: none); main thread.
     static void setSettingsStore(VRLAudioDeviceSettingsStore* store);
+    /// Told when an open leaves no device (a retry with the previous settings that opens is no failure), once
+    /// until a device opens again: the port name of the route, and the error. The manager writes nothing itself;
+    /// a program that has no message of its own for the failure says it here. Null: nobody is told; main thread.
+    using OpenFailureReporter = std::function<void(const std::string& port, const std::string& error)>;
+    static void setOpenFailureReporter(OpenFailureReporter reporter);
 
     ~VRLAudioDeviceManager() override;
 
@@ -126,7 +132,7 @@ private:
 
     /// Tells the settings store that a choice of the user changed.
     void tellSettingsChanged();
-    /// Steps after a failure of openDevice: the line on stderr, the close, the one retry.
+    /// Steps after a failure of openDevice: the close, the one retry, the report when no device is left.
     std::string failOpen(const std::string& error, bool hadDevice, bool retry, int previousPair, int previousBuffer,
                          double previousRate);
 
@@ -141,6 +147,8 @@ private:
     int outputPair = 0;
     int bufferSize = 0;
     bool settingsLoaded = false;
+    /// The failure to open was reported and no device opened since.
+    bool openFailureReported = false;
     std::vector<double> allowedSampleRates;
     std::map<std::string, unsigned> portSampleRates;
     std::recursive_mutex deviceLock;

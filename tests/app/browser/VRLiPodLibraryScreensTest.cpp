@@ -157,6 +157,15 @@ protected:
         return std::dynamic_pointer_cast<Cell>(screen.tableView()->cellForRowAtIndexPath(path));
     }
 
+    /// The rig's route plays 32 times faster than real time: a song of the Music folder lasts from 10 ms to 2 s, and
+    /// a list that went on would take the mark to the next row, or end, before a loaded machine's main thread came
+    /// to look. The current song repeats instead, playing until the test pauses it.
+    static void keepPlayingTheCurrentSong(VRLHost& host)
+    {
+        host.setPlayerMode(VRLPlayerMode::OneSong);
+        host.setRepeat(true);
+    }
+
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UINavigationController> nav;
 };
@@ -228,6 +237,7 @@ TEST_F(VRLiPodLibraryScreensTest, TappingASongPlaysTheWholeListThroughTheHostAnd
     const auto cell = visibleCellAt<VRLSongTableViewCell>(*screen, beta);
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->nowPlaying()) << "loaded paused";
+    keepPlayingTheCurrentSong(host);
     host.setPlayerStatus(VRLPlayerStatus::Play);
     ASSERT_TRUE(pumpUntil([&] { return cell->nowPlaying(); })) << "re-marked on the host's notification";
     EXPECT_FALSE(visibleCellAt<VRLSongTableViewCell>(*screen, *songRow(*screen, "Alpha"))->nowPlaying());
@@ -376,6 +386,7 @@ TEST_F(VRLiPodLibraryScreensTest, PlaylistPlaysWithItsOneBasedOrderAndIDAndMarks
         EXPECT_EQ(host.getSongList()[i].playlistInfo.playlistPlayOrder, i + 1);
     ASSERT_TRUE(pumpUntil([&] { return log.count(kSongSelected) == 1; }));
 
+    keepPlayingTheCurrentSong(host);
     host.setPlayerStatus(VRLPlayerStatus::Play);
     const auto first = visibleCellAt<VRLSongTableViewCell>(*playlist, NSIndexPath(0, 0));
     const auto second = visibleCellAt<VRLSongTableViewCell>(*playlist, NSIndexPath(0, 1));
@@ -557,6 +568,7 @@ TEST_F(VRLiPodLibraryScreensTest, AlbumTrackTapHandsEveryTrackOfEveryAlbumAndMar
     ASSERT_EQ(host.getSongList().size(), 4u);
     EXPECT_EQ(host.getSongList()[0].songID, screen->data().retrieveItem(0, 0)->persistentID()) << "first album first";
 
+    keepPlayingTheCurrentSong(host);
     host.setPlayerStatus(VRLPlayerStatus::Play);
     const auto cell = visibleCellAt<VRLAlbumSongTableViewCell>(*screen, NSIndexPath(1, 0));
     ASSERT_NE(cell, nullptr);
@@ -605,11 +617,13 @@ TEST_F(VRLiPodLibraryScreensTest, AlbumRowIsMarkedOnlyForASongStartedFromAnAlbum
     const auto cell = visibleCellAt<VRLAlbumTableViewCell>(*screen, *sticky);
     ASSERT_NE(cell, nullptr);
 
-    // From the songs list: no album row is marked.
+    // From the songs list: no album row is marked, while the song plays.
+    keepPlayingTheCurrentSong(host);
     const VRLSongInfo fromSongs = VRLMediaList::songEntry(itemTitled("Angie"), VRLSongListTypeSongs);
     ASSERT_TRUE(VRLiPodLibraryImporter::import(fromSongs, {fromSongs}));
     host.setPlayerStatus(VRLPlayerStatus::Play);
     pump(0.1);
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_FALSE(cell->nowPlaying());
 
     tap(*screen, *sticky);
@@ -873,6 +887,7 @@ TEST_F(VRLiPodLibraryScreensTest, CompilationRowIsMarkedWhileASongOfItPlaysFromI
     auto* tracks = top<VRLiPodLibraryArtistsAlbumsViewController>();
     ASSERT_NE(tracks, nullptr);
     tap(*tracks, NSIndexPath(0, 1));
+    keepPlayingTheCurrentSong(host);
     host.setPlayerStatus(VRLPlayerStatus::Play);
     nav->popViewControllerAnimated(false);
     window->layoutIfNeeded();
@@ -882,11 +897,12 @@ TEST_F(VRLiPodLibraryScreensTest, CompilationRowIsMarkedWhileASongOfItPlaysFromI
     host.setPlayerStatus(VRLPlayerStatus::Pause);
     ASSERT_TRUE(pumpUntil([&] { return !shown->nowPlaying(); }));
 
-    // The same song started from the songs list marks no compilation.
+    // The same song started from the songs list marks no compilation, while it plays.
     const VRLSongInfo fromSongs = VRLMediaList::songEntry(itemTitled("Beta"), VRLSongListTypeSongs);
     ASSERT_TRUE(VRLiPodLibraryImporter::import(fromSongs, {fromSongs}));
     host.setPlayerStatus(VRLPlayerStatus::Play);
     pump(0.1);
+    EXPECT_EQ(host.getPlayerStatus(), VRLPlayerStatus::Play);
     EXPECT_FALSE(shown->nowPlaying());
 }
 

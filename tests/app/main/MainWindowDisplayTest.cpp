@@ -8,6 +8,7 @@
 #include "tests/app/main/WindowScript.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/WindowWait.h"
 #include "tests/support/XdgSandbox.h"
 
 #include "platform/foundation/PropertyValue.h"
@@ -104,8 +105,8 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
     GTEST_SKIP() << "the command-line player is not built";
 #else
     if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") ||
-        !testsupport::haveProgram("openbox"))
-        GTEST_SKIP() << "Xvfb, xdotool or openbox is missing";
+        !testsupport::haveProgram("xprop") || !testsupport::haveProgram("openbox"))
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is missing";
     testsupport::XdgSandbox sandbox;
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -130,7 +131,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              defaults.string() +
                              "'\n"
                              "openbox > /dev/null 2>&1 &\n"
-                             "WM=$!\n"
+                             "WM=$!\n" VIRELO_WAITWM_FUNCTION "waitwm || { echo 'NOWM 1' >> $R; kill $WM; exit 6; }\n"
                              "'" VIRELO_APP_PATH "' 2> '" +
                              err.string() +
                              "' &\n"
@@ -255,7 +256,8 @@ DesktopRun runOnDesktop()
          "  done\n"
          "  echo \"$3 $WIDTH $HEIGHT\" >> $R\n"
          "}\n";
-    s += "openbox > /dev/null 2>&1 &\nWM=$!\n";
+    s += "openbox > /dev/null 2>&1 &\nWM=$!\n" VIRELO_WAITWM_FUNCTION
+         "waitwm || { echo 'NOWM 1' >> $R; kill $WM; exit 7; }\n";
     s += launchLines(err);
     // The title bar's height: the window less its content and border.
     s += "echo \"OPENED $WIDTH $HEIGHT\" >> $R\nT=$((HEIGHT-667-2*B))\n";

@@ -146,11 +146,12 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    errSecond = sandbox.root() / "err-second.txt", script = sandbox.root() / "run.sh";
     const std::string app = "'" VIRELO_APP_PATH "'";
-    // state W: "Iconic" or "Normal"; active: whether W is the active window and the top of the stack.
+    // state W: "Iconic" or "Normal" ("none" before a window manager has it); active: whether W is the active window
+    // and the top of the stack.
     const std::string text =
         "R='" + report.string() +
         "'\n"
-        "state() { xprop -id $W WM_STATE | sed -n 's/.*window state: //p'; }\n"
+        "state() { S=$(xprop -id $W WM_STATE | sed -n 's/.*window state: //p'); echo \"${S:-none}\"; }\n"
         "active() {\n"
         "  A=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'); T=$(xprop -root _NET_CLIENT_LIST_STACKING | "
         "sed 's/.*, //; s/.*# //')\n"
@@ -159,12 +160,16 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
         "settle() { i=0; while [ \"$(state)\" != Normal ] || [ \"$(active)\" != yes ]; do i=$((i+1)); "
         "[ $i -gt 100 ] && break; sleep 0.05; done; }\n"
         "openbox > /dev/null 2>&1 &\n"
-        "WM=$!\n" +
+        "WM=$!\n" VIRELO_WAITWM_FUNCTION "waitwm || { echo 'NOWM 1' >> $R; kill $WM; exit 4; }\n"
+        "echo 'WM_RUNS yes' >> $R\n" +
         app + " 2> '" + err.string() +
         "' &\n"
         "P=$!\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$' | head -1)\n"
         "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
-        // 1. Minimised, then started again without files.
+        // 1. Minimised once the window manager has the window (as a person can only minimise it then), then started
+        // again without files.
+        "i=0; while [ \"$(state)\" != Normal ]; do i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.05; done\n"
+        "echo \"MANAGED $(state)\" >> $R\n"
         "xdotool windowminimize --sync $W\n"
         "echo \"MINIMISED $(state)\" >> $R\n" +
         app + " 2> '" + errSecond.string() +
@@ -205,6 +210,7 @@ TEST(SecondStart, BringsTheRunningWindowToTheFrontAsTheDesktopsRaiseDoes)
                                 "\nsecond's errors:\n" + testsupport::readTextFile(errSecond);
     ASSERT_EQ(status, 0) << context;
     auto lines = testsupport::readKeyValueLines(report);
+    ASSERT_EQ(lines["MANAGED"], "Normal") << context;
     ASSERT_EQ(lines["MINIMISED"], "Iconic") << context;
     EXPECT_EQ(lines["SECOND_EXIT"], "0") << context;
     EXPECT_EQ(lines["AFTER_SECOND"], "Normal yes") << "restored, on top and focused\n" << context;

@@ -346,9 +346,11 @@ TEST(E2eErrorsCrosscheck, ExitStatusNamesTheFailure)
     EXPECT_EQ(world.play({}).status, 3) << "an empty library";
     makeSingles(world, 1);
     EXPECT_EQ(world.play({"Singles/none.flac"}).status, 1) << "a path the library does not hold";
+    // A device that does not open is said in one line, naming it, and nothing else comes before it.
     const CliResult noDevice = world.run({"play", "--device", "virelo_no_such_pcm", "--speed", "20"});
     EXPECT_EQ(noDevice.status, 2) << noDevice.err;
-    EXPECT_NE(noDevice.err.find("no output device"), std::string::npos) << noDevice.err;
+    EXPECT_EQ(noDevice.err, "virelo-cli: no output device: 'virelo_no_such_pcm' does not open (Couldn't open the "
+                            "device)\n");
 }
 
 // The usage, asked for or shown with a fault, names every command the player takes.

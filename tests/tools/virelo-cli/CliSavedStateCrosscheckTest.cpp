@@ -248,6 +248,7 @@ TEST(CliSavedStateCrosscheck, ARememberedDeviceThatNoLongerOpensIsNamedWithTheWa
     EXPECT_EQ(gone.status, 2) << gone.err;
     EXPECT_NE(gone.err.find(std::string("'") + testsupport::kCapturePcm + "'"), std::string::npos) << gone.err;
     EXPECT_NE(gone.err.find("--device default"), std::string::npos) << gone.err;
+    EXPECT_EQ(gone.err.find('\n'), gone.err.size() - 1) << "one line:\n" << gone.err;
 
     EXPECT_EQ(world.run({"play", "--device", renamed, "--speed", "20", "X.wav"}).status, 0);
     const CliResult remembered = world.run({"play", "--speed", "20", "X.wav"});

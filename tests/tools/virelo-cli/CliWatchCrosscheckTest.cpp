@@ -69,9 +69,9 @@ TEST(CliWatchCrosscheck, RequestsReachThePlayingPlayer)
     EXPECT_EQ(watch(world, R"({"command":"retrieveVolume"})").status, kExitWatchUnreachable);
 }
 
-// With the player's eight remotes connected, `virelo-cli watch` is the ninth: it is refused, says why and exits with
-// the status of an error the player sent, whether its request went out before the refusal came or after it (then the
-// refusal waits unread as the connection ends). A place freed takes the next one.
+// With the player's eight remotes connected, `virelo-cli watch` is the ninth: it is refused, says why in a sentence
+// and exits with the status of an error the player sent, whether its request went out before the refusal came or
+// after it (then the refusal waits unread as the connection ends). A place freed takes the next one.
 TEST(CliWatchCrosscheck, ANinthRemoteIsRefusedWithTheReason)
 {
     CliWorld world;
@@ -95,7 +95,8 @@ TEST(CliWatchCrosscheck, ANinthRemoteIsRefusedWithTheReason)
     }
     const CliResult refused = watch(world, R"({"command":"retrieveVolume"})");
     EXPECT_EQ(refused.status, kExitWatchError) << refused.err;
-    EXPECT_EQ(refused.err, std::string("virelo-cli: ") + watchkit::kErrorTooManyRemotes + "\n");
+    EXPECT_EQ(refused.err, "virelo-cli: the player has too many remotes: it serves 8 at most; close one and try "
+                           "again\n");
     EXPECT_EQ(refused.out, "");
 
     remotes.front()->close();

@@ -349,6 +349,40 @@ TEST_F(VRLAudioDeviceManagerTest, FailedFirstOpenReturnsTheTextAndLeavesNoDevice
     EXPECT_EQ(failOpens->load(), 0) << "no retry without a previous device";
 }
 
+// The program that wants a line for a device that does not open is told once per failure: the restore and the
+// plays after it that meet the same closed device say nothing more, a reopen that the retry rescues is no failure,
+// and a device that opened in between makes the next failure a new one. The manager itself writes nothing.
+TEST_F(VRLAudioDeviceManagerTest, AFailureToOpenIsReportedOnceUntilADeviceOpens)
+{
+    std::vector<std::string> reports;
+    VRLAudioDeviceManager::setOpenFailureReporter(
+        [&reports](const std::string& port, const std::string& error) { reports.push_back(port + ": " + error); });
+    struct Unset {
+        ~Unset() { VRLAudioDeviceManager::setOpenFailureReporter(nullptr); }
+    } unset;
+    useTestRoute();
+    VRLAudioDeviceManager* m = manager();
+
+    failOpens->store(3);
+    testing::internal::CaptureStderr();
+    m->restoreFromSettings();
+    EXPECT_EQ(m->resumeForCurrentRoute(false, 44100.0f), "Couldn't open the device");
+    EXPECT_EQ(m->openDevice(0, 512, true, 44100.0), "Couldn't open the device");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reports, std::vector<std::string>{std::string(kPort) + ": Couldn't open the device"});
+
+    EXPECT_EQ(m->resumeForCurrentRoute(false, 44100.0f), "");
+    ASSERT_NE(m->getCurrentDevice(), nullptr);
+    failOpens->store(1);
+    EXPECT_EQ(m->setSampleRate(96000.0, false), "") << "the retry with the previous settings opened";
+    EXPECT_EQ(reports.size(), 1u);
+
+    failOpens->store(2);
+    EXPECT_EQ(m->setSampleRate(96000.0, false), "Couldn't open the device");
+    EXPECT_EQ(m->getCurrentDevice(), nullptr);
+    EXPECT_EQ(reports.size(), 2u) << "a new failure after a device opened";
+}
+
 TEST_F(VRLAudioDeviceManagerTest, SetSampleRateRemembersThePortsRateAndSnaps)
 {
     useTestRoute();
