@@ -26,6 +26,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/browser/SwipeTouches.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/XdgSandbox.h"
 
@@ -434,29 +435,18 @@ TEST_F(MoreLists, ACompilationIsDeletedByTheSwipeThenTheTapOnlyInsideDocuments)
     UITableView* table = screen->tableView();
     const auto cell = table->cellForRowAtIndexPath(*path);
     ASSERT_NE(cell, nullptr);
-    const CGRect row = cell->convertRectToView(cell->bounds(), nullptr);
 
     // First step: a drag to the left reveals the button and deletes nothing.
-    const CGPoint from{300, CGRectGetMidY(row)};
-    window->sendTouchBegan(from, t += 1);
-    for (int i = 1; i <= 12; ++i)
-        window->sendTouchMoved({from.x - 10.0 * i, from.y}, t += 0.01);
-    window->sendTouchEnded({from.x - 120, from.y}, t += 0.01);
+    browsertest::swipeRowOpen(*window, cell->convertRectToView(cell->bounds(), nullptr), t);
     settle();
     ASSERT_EQ(table->indexPathForRevealedDeleteButton(), *path);
     EXPECT_TRUE(gone().empty());
-    UIButton* button = nullptr;
-    for (const auto& view : table->cellForRowAtIndexPath(*path)->subviews())
-        if (auto* found = dynamic_cast<UIButton*>(view.get()))
-            button = found;
+    UIButton* button = browsertest::revealedButton(*table->cellForRowAtIndexPath(*path));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->currentTitle(), UITableView::deleteButtonTitle());
 
     // Second step: the tap on the button removes the album's file and its row.
-    const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
-    const CGPoint centre{CGRectGetMidX(inWindow), CGRectGetMidY(inWindow)};
-    window->sendTouchBegan(centre, t += 1);
-    window->sendTouchEnded(centre, t += 0.05);
+    browsertest::tapCentre(*window, *button, t);
     settle();
     const std::string removed = (std::filesystem::path("data") / "virelo" / "Documents" / "Tags" / "12.dsf").string();
     EXPECT_EQ(gone(), (std::vector<std::string>{removed}));

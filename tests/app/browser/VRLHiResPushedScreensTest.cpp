@@ -16,6 +16,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/browser/SwipeTouches.h"
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/support/AiffWriter.h"
 #include "tests/support/ParamName.h"
@@ -178,24 +179,13 @@ protected:
         window->layoutIfNeeded();
         const auto cell = table->cellForRowAtIndexPath(*path);
         ASSERT_NE(cell, nullptr);
-        const CGRect row = cell->convertRectToView(cell->bounds(), nullptr);
-        const CGPoint from{300, CGRectGetMidY(row)};
-        window->sendTouchBegan(from, t += 1);
-        for (int i = 1; i <= 12; ++i)
-            window->sendTouchMoved({from.x - 10.0 * i, from.y}, t += 0.01);
-        window->sendTouchEnded({from.x - 120, from.y}, t += 0.01);
+        browsertest::swipeRowOpen(*window, cell->convertRectToView(cell->bounds(), nullptr), t);
         settle();
         ASSERT_EQ(table->indexPathForRevealedDeleteButton(), *path);
-        UIButton* button = nullptr;
-        for (const auto& view : cell->subviews())
-            if (auto* found = dynamic_cast<UIButton*>(view.get()))
-                button = found;
+        UIButton* button = browsertest::revealedButton(*cell);
         ASSERT_NE(button, nullptr);
-        const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
-        const CGPoint centre{CGRectGetMidX(inWindow), CGRectGetMidY(inWindow)};
         looksBefore = looks();
-        window->sendTouchBegan(centre, t += 1);
-        window->sendTouchEnded(centre, t += 0.05);
+        browsertest::tapCentre(*window, *button, t);
         settle();
     }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/ViewSnapshot.h"
 
 #include "tests/app/browser/HiResBrowserFixture.h"
+#include "tests/app/browser/SwipeTouches.h"
 #include "tests/support/ParamName.h"
 
 #include <gtest/gtest.h>
@@ -582,17 +583,10 @@ TEST_F(LibraryListDeletion, ASongSwipedOpenBesideTheIndexIsDeletedByATapAtTheRig
     ASSERT_GT(row.size.height, 0);
 
     double t = 10;
-    const CGPoint from{300, CGRectGetMidY(row)};
-    window->sendTouchBegan(from, t += 1);
-    for (int i = 1; i <= 12; ++i)
-        window->sendTouchMoved({from.x - 10.0 * i, from.y}, t += 0.01);
-    window->sendTouchEnded({from.x - 120, from.y}, t += 0.01);
+    browsertest::swipeRowOpen(*window, row, t);
     AnimationClock::shared().advance(1);
     ASSERT_EQ(table->indexPathForRevealedDeleteButton(), bravo);
-    UIButton* button = nullptr;
-    for (const auto& view : table->cellForRowAtIndexPath(bravo)->subviews())
-        if (auto* found = dynamic_cast<UIButton*>(view.get()))
-            button = found;
+    UIButton* button = browsertest::revealedButton(*table->cellForRowAtIndexPath(bravo));
     ASSERT_NE(button, nullptr);
     const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
     UIView* bar = table->sectionIndexView();
