@@ -151,7 +151,8 @@ protected:
     static NSInteger sectionOf(VRLHiResAlbumTracksViewController& screen, const std::string& album)
     {
         for (NSInteger s = 0; s < screen.data().numberOfSections(); ++s)
-            if (const SongPropertyPtr first = screen.data().headerSong(s); first != nullptr && first->albumTitle() == album)
+            if (const SongPropertyPtr first = screen.data().headerSong(s);
+                first != nullptr && first->albumTitle() == album)
                 return s;
         return -1;
     }
@@ -292,15 +293,14 @@ TEST_P(PushedAlbumScreen, StaysThroughTheChangeAfterADeleteWithItsHeaderFollowin
     EXPECT_TRUE(fileExists("Solo/lone.wav"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PushedAlbumScreen,
-    ::testing::Values(PushCase{"Albums", Root::Albums, 0, {"Trio"}, false},
-                      PushCase{"GenresAlbums", Root::More, 0, {"Jazz", "Trio"}, false},
-                      PushCase{"Compilations", Root::More, 1, {"Trio"}, false},
-                      PushCase{"Composers", Root::More, 2, {"Ravel"}, false},
-                      PushCase{"Formats", Root::More, 3, {"AIFF"}, true},
-                      PushCase{"SampleRates", Root::More, 4, {"8.0 kHz"}, true}),
-    testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(Lists, PushedAlbumScreen,
+                         ::testing::Values(PushCase{"Albums", Root::Albums, 0, {"Trio"}, false},
+                                           PushCase{"GenresAlbums", Root::More, 0, {"Jazz", "Trio"}, false},
+                                           PushCase{"Compilations", Root::More, 1, {"Trio"}, false},
+                                           PushCase{"Composers", Root::More, 2, {"Ravel"}, false},
+                                           PushCase{"Formats", Root::More, 3, {"AIFF"}, true},
+                                           PushCase{"SampleRates", Root::More, 4, {"8.0 kHz"}, true}),
+                         testsupport::byName);
 
 // ---- An artist's albums ----
 
