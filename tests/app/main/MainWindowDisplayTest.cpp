@@ -316,7 +316,7 @@ const DesktopRun& desktopRun()
     return run;
 }
 
-std::optional<std::string> missingDesktopTool()
+[[maybe_unused]] std::optional<std::string> missingDesktopTool()
 {
     if (!testsupport::haveVirtualDisplay())
         return std::string("Xvfb");

@@ -52,7 +52,7 @@ constexpr int kChosenSize = 3; // "2048 Samples"
 
 /// Shell lines that wait until the region shows something else than the signature in $BEFORE and has stopped
 /// moving (the same twice, 0.3 s apart): a screen that slid in has arrived.
-std::string waitForNewStill(CGRect r, const std::string& tag, int code)
+[[maybe_unused]] std::string waitForNewStill(CGRect r, const std::string& tag, int code)
 {
     const std::string g = contentRegion(r);
     return "i=0\nwhile :; do\n  a=$(sig " + g + "); sleep 0.3; b=$(sig " + g +
@@ -69,7 +69,7 @@ struct ScreenPlaces {
     CGRect settingsTable; ///< where the settings screen's rows show
 };
 
-ScreenPlaces screenPlaces()
+[[maybe_unused]] ScreenPlaces screenPlaces()
 {
     ScreenPlaces p;
     p.list = songsListPlaces();
@@ -120,7 +120,7 @@ PropertyValue songRecord(const VRLSongIdentifier& song)
     return PropertyValue::Data(record.begin(), record.end());
 }
 
-PropertyValue songRecords(const std::vector<VRLSongIdentifier>& songs)
+[[maybe_unused]] PropertyValue songRecords(const std::vector<VRLSongIdentifier>& songs)
 {
     PropertyValue::Array records;
     for (const VRLSongIdentifier& song : songs)

@@ -59,6 +59,24 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+/// A line JUCE writes only in a build with assertions (the sanitizer builds): its leak detector's count of the
+/// objects a program ended without deleting (one that ends at its start leaves JUCE's own singletons standing),
+/// its assertions, the X protocol errors it logs, and the line of its own X I/O error handler (in place while JUCE
+/// sets up its connection). A release build writes none of them.
+bool isDebugBuildDiagnostic(const std::string& line)
+{
+#ifdef NDEBUG
+    (void)line;
+    return false;
+#else
+    for (const char* start : {"*** Leaked objects detected", "JUCE Assertion failure", "ERROR: X returned",
+                              "ERROR: connection to X server broken"})
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+#endif
+}
+
 /// Starts the program with the environment changed by `environment` (arguments of env(1)) and the arguments (each
 /// quoted), in the sandbox; a program that runs on is ended after 20 seconds (status 124).
 StartResult startProgram(const testsupport::XdgSandbox& sandbox, const WindowProgram& program,
@@ -244,7 +262,7 @@ TEST(WindowProgramPaths, AnEmptyNameAtTheFirstStartIsNamedAsAMissingFileIs)
 
 /// Writes the sandbox's settings file with the player's own volume in use, at full level; returns its path (empty
 /// when it could not be written).
-fs::path withPlayersOwnVolume(const testsupport::XdgSandbox& sandbox)
+[[maybe_unused]] fs::path withPlayersOwnVolume(const testsupport::XdgSandbox& sandbox)
 {
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
@@ -253,7 +271,7 @@ fs::path withPlayersOwnVolume(const testsupport::XdgSandbox& sandbox)
 }
 
 /// A setting from a user-defaults file: its number, or NaN.
-double savedMasterVolume(const fs::path& defaults)
+[[maybe_unused]] double savedMasterVolume(const fs::path& defaults)
 {
     const auto saved = platform::PropertyValue::fromJson(testsupport::readTextFile(defaults));
     const platform::PropertyValue* settings = saved ? saved->find("Virelo Settings") : nullptr;
@@ -588,6 +606,8 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
         // One line that names the display, and every line the program's own.
         size_t naming = 0;
         for (const std::string& line : linesOf(r.errors)) {
+            if (isDebugBuildDiagnostic(line))
+                continue;
             EXPECT_EQ(line.rfind(std::string(program.name) + ": ", 0), 0u) << context;
             for (const char* says : {": cannot open display '", ": lost the display '"})
                 if (line.find(says + r.display + "'") != std::string::npos)
