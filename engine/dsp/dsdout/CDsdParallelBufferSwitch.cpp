@@ -7,12 +7,35 @@
 namespace
 {
 constexpr uint64_t kMask = CDsdParallelBufferSwitch::kRingSize - 1;
+
+// The switch search's window and its parts, in bits.
+constexpr int kWindowBits = static_cast<int>(CDsdParallelBufferSwitch::kLookAhead * 8);
+constexpr int kFadeBits = 3800;            // the fade and the deposit end here; the rest settles the error
+constexpr int kFreeBits = kWindowBits - 8; // the last byte is the other stream's own
+constexpr int kDepositEdge = 512;          // the deposit's raised-cosine edges
+constexpr int kRingOnBits = 512;           // long enough for the weighting's response to die out
+constexpr double kLostHold = 50.0;         // energy per bit of a beam that lost the target (about 0.5 when held)
+constexpr int kBeam = CDsdParallelBufferSwitch::kBeam;
+constexpr int kSections = CDsdParallelBufferSwitch::kSections;
+// The error weighting's sections: a pole at 25 kHz and a zero at 250 kHz of a DSD64 stream (exp(-2 pi f / 2822400)),
+// the same fractions of the rate at higher ones. Five of them weigh the band some 30000 times the bits' own noise
+// above it, while a one-bit choice still follows them.
+constexpr double kPole = 0.9458657514756662;
+constexpr double kZero = 0.5731852491330696;
+
+// The deposit's shape at bit t of the fade's span: 1 with raised-cosine edges.
+double depositShape(int t)
+{
+    const double u = std::min({1.0, (t + 0.5) / kDepositEdge, (kFadeBits - t - 0.5) / kDepositEdge});
+    return u >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * u);
 }
+} // namespace
 
 CDsdParallelBufferSwitch::CDsdParallelBufferSwitch()
     : state(kIdle), countdown(0), writeIndex(0), readIndex(0), currentSource(0),
       storage(new uint8_t[2 * kRingSize]), rings{storage.get(), storage.get() + kRingSize},
-      levelScratch(new int32_t[kLookAhead + 1]), sumScratch(new int64_t[kLookAhead * 8 + 1])
+      targetScratch(new float[kLookAhead * 8]), beamScratch(new BeamPaths[2]),
+      traceScratch(new uint8_t[kLookAhead * 8 * kBeam]), windowScratch(new uint8_t[kLookAhead])
 {
     reset();
 }
@@ -142,108 +165,160 @@ int64_t CDsdParallelBufferSwitch::read(uint8_t* output, int64_t bits)
 
 int64_t CDsdParallelBufferSwitch::findSwitchPoint()
 {
-    // In bit units, D(n) is the running sum of (current bit - other bit) over the window and F(n) the same for the
-    // output. Once the output reads the other ring, F stops moving; the low-pass then sees F's last value against
-    // the level F held before. Two modulations of one signal often differ by a running sum that alternates around
-    // an odd level: a hard switch at any byte boundary leaves half a step. So over the first half of the window the
-    // output takes the current stream's bits or, where they differ, the other's, so that F's deviation G = F - D
-    // glides from 0 to the whole number nearest D's level less that level (first-order error feedback on G's
-    // integral, G kept within a step of the glide). The switch falls on the first byte boundary after the glide
-    // where F holds that whole number.
+    // e(t) is the output's bit less the other stream's, as +/-1 samples (0 or +/-2); the change leaves no trace in the
+    // audio band when e, which is the current stream's difference up to the window and 0 after it, holds no energy
+    // there. Cutting that difference off at a byte boundary would leave its running sum's level (and the shaped
+    // noise's slower parts) as a step. So the output follows a target instead: the current stream's difference faded
+    // out smoothly over the window, plus a small smooth deposit that makes the target's sum the even whole number
+    // nearest its own (the value e's sum can take). The bits, each the other stream's or its opposite, are chosen to
+    // follow that target with the error shaped out of the band: a beam search (the best kBeam paths kept at every
+    // bit) minimising the energy of the error through a weighting that is high in the band and low above it, plus
+    // the energy that the error left at the window's end rings on with. The last byte is the other stream's, and
+    // the output reads the other ring from the first byte after the last one that differs.
     const int64_t other = currentSource ^ 1;
     uint8_t* from = rings[currentSource];
     const uint8_t* to = rings[other];
-    constexpr int64_t kBits = kLookAhead * 8;
-    constexpr int64_t kGlide = kBits / 2;
-    auto bitOf = [](const uint8_t* ring, uint64_t at, int64_t bit) {
-        return static_cast<int32_t>((ring[at] >> bit) & 1u);
-    };
-    double endLevel = 0.0;
-    int32_t d = 0;
     bool differ = false;
-    for (int64_t i = 0; i < kLookAhead; ++i) {
+    for (int64_t i = 0; i < kLookAhead && !differ; ++i) {
         const uint64_t at = (readIndex + static_cast<uint64_t>(i)) & kMask;
-        differ = differ || from[at] != to[at];
-        for (int64_t bit = 7; bit >= 0; --bit) {
-            if (i * 8 + (7 - bit) >= kBits - kGlide)
-                endLevel += d;
-            d += bitOf(from, at, bit) - bitOf(to, at, bit);
-        }
+        differ = from[at] != to[at];
     }
     if (!differ)
         return 0;
-    endLevel /= static_cast<double>(kGlide);
-    const auto target = static_cast<int32_t>(std::lround(endLevel));
-    const double shift = target - endLevel;
-    if (std::fabs(shift) < 0.25) {
-        // D's level lies near a whole number: no glide; the byte boundary where D holds that number and agrees best
-        // with its mean over the 256 bits around it.
-        constexpr int64_t kHalf = 128;
-        int32_t* levels = levelScratch.get();
-        int64_t* sums = sumScratch.get();
-        d = 0;
-        sums[0] = 0;
-        for (int64_t i = 0; i < kLookAhead; ++i) {
-            const uint64_t at = (readIndex + static_cast<uint64_t>(i)) & kMask;
-            levels[i] = d;
-            for (int64_t bit = 7; bit >= 0; --bit) {
-                const int64_t n = i * 8 + (7 - bit);
-                sums[n + 1] = sums[n] + d;
-                d += bitOf(from, at, bit) - bitOf(to, at, bit);
-            }
+    auto bitAt = [&](const uint8_t* ring, int t) {
+        const uint64_t at = (readIndex + static_cast<uint64_t>(t >> 3)) & kMask;
+        return static_cast<int>((ring[at] >> (7 - (t & 7))) & 1u);
+    };
+
+    // The target: the fade 0.5 + 0.5 cos(pi (t + 0.5) / kFadeBits) of the difference, then the deposit, a plateau
+    // with raised-cosine edges over the same span, scaled to bring the sum to the whole number.
+    float* target = targetScratch.get();
+    double sum = 0.0;
+    double depositSum = 0.0;
+    {
+        const double stepCos = std::cos(M_PI / kFadeBits), stepSin = std::sin(M_PI / kFadeBits);
+        double c = std::cos(0.5 * M_PI / kFadeBits), s = std::sin(0.5 * M_PI / kFadeBits);
+        for (int t = 0; t < kFadeBits; ++t) {
+            const double value = (0.5 + 0.5 * c) * 2.0 * (bitAt(from, t) - bitAt(to, t));
+            target[t] = static_cast<float>(value);
+            sum += static_cast<double>(target[t]);
+            depositSum += depositShape(t);
+            const double nc = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
+            c = nc;
         }
-        levels[kLookAhead] = d;
-        double best = 1e9;
-        int64_t result = 0;
-        for (int64_t i = kHalf / 8; i <= kLookAhead - kHalf / 8; ++i) {
-            if (levels[i] != target)
-                continue;
-            const double mean = static_cast<double>(sums[i * 8 + kHalf] - sums[i * 8 - kHalf]) / (2.0 * kHalf);
-            const double miss = std::fabs(mean - target);
-            if (miss < best) {
-                best = miss;
-                result = i;
-            }
-        }
-        if (best < 1e9)
-            return result;
     }
-    d = 0;
-    int32_t g = 0;
-    double integral = 0.0;
-    for (int64_t i = 0; i < kLookAhead; ++i) {
-        const uint64_t at = (readIndex + static_cast<uint64_t>(i)) & kMask;
-        if (i * 8 >= kGlide && d + g == target)
-            return i;
-        uint8_t mixed = 0;
-        for (int64_t bit = 7; bit >= 0; --bit) {
-            const int64_t n = i * 8 + (7 - bit) + 1;
-            const int32_t step = bitOf(from, at, bit) - bitOf(to, at, bit);
-            d += step;
-            bool skip = false;
-            if (n <= kGlide) {
-                const double aim = shift * static_cast<double>(n) / static_cast<double>(kGlide);
-                if (step != 0) {
-                    const double follow = g - aim;
-                    const double deviate = g - step - aim;
-                    if (std::fabs(follow) < 1.0 && std::fabs(deviate) < 1.0)
-                        skip = std::fabs(integral + deviate) < std::fabs(integral + follow);
-                    else
-                        skip = std::fabs(deviate) < std::fabs(follow);
-                }
-                if (skip)
-                    g -= step;
-                integral += g - aim;
-            } else if (step != 0) {
-                // After the glide, the output moves only towards the whole number.
-                const int32_t f = d - step + g;
-                skip = !((f < target && step > 0) || (f > target && step < 0));
-                if (skip)
-                    g -= step;
-            }
-            mixed |= static_cast<uint8_t>((skip ? bitOf(to, at, bit) : bitOf(from, at, bit)) << bit);
-        }
-        from[at] = mixed;
+    const double whole = 2.0 * std::round(sum / 2.0);
+    const double scale = (whole - sum) / depositSum;
+    for (int t = 0; t < kFadeBits; ++t)
+        target[t] = static_cast<float>(static_cast<double>(target[t]) + scale * depositShape(t));
+    for (int t = kFadeBits; t < kWindowBits; ++t)
+        target[t] = 0.0f;
+
+    // The beam. A path's error (chosen e less the target) goes through kSections first-order sections, each
+    // y = x + z, z' = kPole y - kZero x; its cost is the sum of the squared outputs. A path's two continuations
+    // differ by +/-2 in x: every section's output by the same, every state by (kPole - kZero) times it. The paths
+    // sit side by side (state k of every path in one row), so that each step runs over all of them at once; the
+    // places not yet filled at the start carry a cost no path reaches.
+    constexpr double kUnused = 1e300;
+    BeamPaths* paths = beamScratch.get();
+    BeamPaths* next = paths + 1;
+    uint8_t* trace = traceScratch.get();
+    for (int p = 0; p < kBeam; ++p) {
+        for (int k = 0; k < kSections; ++k)
+            paths->z[k][p] = 0.0;
+        paths->cost[p] = p == 0 ? 0.0 : kUnused;
     }
-    return kLookAhead - 1;
+    for (int t = 0; t < kWindowBits; ++t) {
+        const double x0 = -static_cast<double>(target[t]);
+        const double flip = bitAt(to, t) != 0 ? -2.0 : 2.0;
+        // Continuation i < kBeam keeps path i's bit, kBeam + i flips it.
+        alignas(16) double z[kSections][2 * kBeam];
+        alignas(16) double cost[2 * kBeam];
+        alignas(16) double x[kBeam];
+        for (int p = 0; p < kBeam; ++p)
+            x[p] = x0;
+        for (int k = 0; k < kSections; ++k)
+            for (int p = 0; p < kBeam; ++p) {
+                const double y = x[p] + paths->z[k][p];
+                const double state = kPole * y - kZero * x[p];
+                z[k][p] = state;
+                z[k][kBeam + p] = state + (kPole - kZero) * flip;
+                x[p] = y;
+            }
+        for (int p = 0; p < kBeam; ++p) {
+            const double y1 = x[p] + flip;
+            cost[p] = paths->cost[p] + x[p] * x[p];
+            cost[kBeam + p] = paths->cost[p] + y1 * y1;
+        }
+        // The kBeam cheapest continuations (in the last byte, where the bit is the other stream's, the unflipped).
+        int chosen[kBeam];
+        if (t < kFreeBits) {
+            double sorted[2 * kBeam];
+            std::copy(cost, cost + 2 * kBeam, sorted);
+            std::nth_element(sorted, sorted + (kBeam - 1), sorted + 2 * kBeam);
+            const double bound = sorted[kBeam - 1];
+            int j = 0;
+            for (int i = 0; i < 2 * kBeam; ++i)
+                if (cost[i] < bound)
+                    chosen[j++] = i;
+            for (int i = 0; i < 2 * kBeam && j < kBeam; ++i)
+                if (cost[i] == bound)
+                    chosen[j++] = i;
+        } else {
+            for (int j = 0; j < kBeam; ++j)
+                chosen[j] = j;
+        }
+        for (int k = 0; k < kSections; ++k)
+            for (int j = 0; j < kBeam; ++j)
+                next->z[k][j] = z[k][chosen[j]];
+        for (int j = 0; j < kBeam; ++j) {
+            next->cost[j] = cost[chosen[j]];
+            trace[t * kBeam + j] = static_cast<uint8_t>(chosen[j] < kBeam ? chosen[j] : (chosen[j] - kBeam) | 0x80);
+        }
+        std::swap(paths, next);
+    }
+
+    // The end: the path whose error, with the energy it rings on with after the window, is least.
+    int best = 0;
+    double bestCost = 0.0;
+    for (int p = 0; p < kBeam; ++p) {
+        double z[kSections];
+        for (int k = 0; k < kSections; ++k)
+            z[k] = paths->z[k][p];
+        double total = paths->cost[p];
+        for (int t = 0; t < kRingOnBits; ++t) {
+            double x = 0.0;
+            for (int k = 0; k < kSections; ++k) {
+                const double y = x + z[k];
+                z[k] = kPole * y - kZero * x;
+                x = y;
+            }
+            total += x * x;
+        }
+        if (p == 0 || total < bestCost) {
+            best = p;
+            bestCost = total;
+        }
+    }
+    // A beam that lost hold of the target (its error's energy runs to thousands of times the bits' own noise) would
+    // play a burst: change over at once instead, which leaves at most a small step.
+    if (!(bestCost < kLostHold * kWindowBits))
+        return 0;
+
+    // Trace the path back, then write its bytes before the last one that differs from the other ring into the
+    // current ring.
+    uint8_t* chosen = windowScratch.get();
+    std::memset(chosen, 0, static_cast<size_t>(kLookAhead));
+    for (int t = kWindowBits - 1; t >= 0; --t) {
+        const uint8_t step = trace[t * kBeam + best];
+        chosen[t >> 3] = static_cast<uint8_t>(chosen[t >> 3] | ((bitAt(to, t) ^ (step >> 7)) << (7 - (t & 7))));
+        best = step & 0x7f;
+    }
+    int64_t switchAt = kLookAhead;
+    while (switchAt > 0 && chosen[switchAt - 1] == to[(readIndex + static_cast<uint64_t>(switchAt - 1)) & kMask])
+        --switchAt;
+    for (int64_t i = 0; i < switchAt; ++i)
+        from[(readIndex + static_cast<uint64_t>(i)) & kMask] = chosen[i];
+    return switchAt;
 }

@@ -17,6 +17,9 @@ public:
     };
     static constexpr int64_t kRingSize = 4096;
     static constexpr int64_t kLookAhead = 512;
+    /// The switch search's paths kept at every bit, and its error weighting's sections.
+    static constexpr int kBeam = 12;
+    static constexpr int kSections = 5;
 
     CDsdParallelBufferSwitch();
     ~CDsdParallelBufferSwitch();
@@ -45,8 +48,9 @@ public:
     /// Reads bits / 8 bytes as far as they are readable; returns the bits read.
     int64_t read(uint8_t* output, int64_t bits);
     /// Plans the change to the other ring over the look-ahead window: rewrites the current ring's bytes before the
-    /// switch so that the output glides onto the other stream without a step in the audio band, and returns the
-    /// offset (0 to 511) after the read index at which the output reads from the other ring.
+    /// switch so that the output glides onto the other stream without a step in the audio band (each bit the other
+    /// stream's or its opposite, chosen by a beam search), and returns the offset (0 to 511) after the read index at
+    /// which the output reads from the other ring. Runs where it is called (the audio thread), without allocating.
     int64_t findSwitchPoint();
 
 private:
@@ -61,6 +65,12 @@ private:
     std::unique_ptr<uint8_t[]> storage;
     uint8_t* rings[2];
     // Work space of the switch search (allocated here: the search runs on the audio thread).
-    std::unique_ptr<int32_t[]> levelScratch;
-    std::unique_ptr<int64_t[]> sumScratch;
+    struct alignas(16) BeamPaths {
+        double z[kSections][kBeam]; // the weighting's states, path by path
+        double cost[kBeam];
+    };
+    std::unique_ptr<float[]> targetScratch;   // per bit of the window
+    std::unique_ptr<BeamPaths[]> beamScratch; // two generations of paths
+    std::unique_ptr<uint8_t[]> traceScratch;  // per bit and kept path: its parent, and whether it flipped the bit
+    std::unique_ptr<uint8_t[]> windowScratch; // the chosen bytes
 };

@@ -3,8 +3,10 @@
 // or the re-modulated stream, both produced side by side. From direct and muted, the change to the re-modulated
 // stream comes once the bytes already buffered have been read. Every other change is planned over the switch's
 // 512-byte look-ahead window (CDsdParallelBufferSwitch::findSwitchPoint): the output glides from one stream onto
-// the other, taking each bit from one stream or the other, and reads the other stream from the byte boundary where
-// the two meet in level, so the change leaves no step in the audio band.
+// the other, following the current stream's difference from the other faded out over the window, with each bit
+// the other stream's or its opposite, chosen so that the difference keeps out of the audio band and its sum ends
+// on a whole number; from the last byte of the window at the latest the output is the other stream's own, so the
+// change leaves no step in the audio band.
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CDirectDsdGenerator.h"
 #include "engine/dsp/dsdout/CDsdParallelBufferSwitch.h"

@@ -312,7 +312,7 @@ double steepestStep(const std::vector<std::vector<double>>& x, size_t from, size
 /// a stretch in the middle of the tone (so converters and modulators count with their own gain), and that this
 /// is the step of a tone of the given amplitude at the output rate.
 void expectNoStepBeyondTheTone(const std::vector<std::vector<double>>& x, double rate, double frequency,
-                               double amplitude, double allowance = 1e-4)
+                               double amplitude)
 {
     const std::vector<double>& left = x[0];
     size_t first = 0;
@@ -327,7 +327,7 @@ void expectNoStepBeyondTheTone(const std::vector<std::vector<double>>& x, double
         << "the tone's own steepest step";
     size_t at = 0;
     const double worst = steepestStep(x, 0, left.size(), at);
-    EXPECT_LE(worst, toneStep * 1.02 + allowance)
+    EXPECT_LE(worst, toneStep * 1.02 + 1e-4)
         << "a step of " << worst << " of full scale at frame " << at << " (" << static_cast<double>(at) / rate
         << " s); the tone's own steepest is " << toneStep;
 }
@@ -520,12 +520,7 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
 
     double rate = outputRate();
     const std::vector<std::vector<double>> out = outputChannels(world, c.dsdOutput, rate);
-    // A DSD song played natively resumes through the re-modulated stream and then changes back to the file's own
-    // bits: two modulations of one signal, whose shaped noise differs, meet there, and the crossing leaves a trace
-    // in the band of up to a few thousandths of full scale (the switched output's own tests hold it to that). A
-    // click stands far above it.
-    const double allowance = c.dsdOutput && c.source == Source::Dsf64 ? 4e-3 : 1e-4;
-    expectNoStepBeyondTheTone(out, rate, songTone(c.source), c.dsdOutput ? kAmplitude / 2.0 : kAmplitude, allowance);
+    expectNoStepBeyondTheTone(out, rate, songTone(c.source), c.dsdOutput ? kAmplitude / 2.0 : kAmplitude);
     if (!c.dsdOutput) {
         // The pause made a silence between two stretches of music.
         EXPECT_GE(musicStretches(out[0], static_cast<size_t>(0.0002 * rate) + 1).size(), 2u)

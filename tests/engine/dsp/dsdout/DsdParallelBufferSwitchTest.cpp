@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -82,11 +83,13 @@ TEST(DsdParallelBufferSwitch, SelectWithCountdownSwitchesAtTheExactByte)
 }
 
 // The running difference between the output and the stream it changes to (bit units): once the output reads that
-// stream it holds still, so the level it held just before must be the value it keeps, or the low-pass shows a step.
+// stream it holds still, so the level it held just before must be the value it keeps, or the low-pass shows a step;
+// and on the way there its level must move gently, or the low-pass shows the step where it moves.
 struct SwitchTrace {
     int64_t switchAt = -1;    // first output byte read from ring 1
     double levelBefore = 0.0; // mean of the running difference over the 256 bits before the switch
     int32_t held = 0;         // its value at the switch
+    double largestMove = 0.0; // largest difference between its means over the 256 bits after and before a bit
 };
 
 SwitchTrace traceSwitch(const std::vector<uint8_t>& out, const std::vector<uint8_t>& ring1)
@@ -108,12 +111,20 @@ SwitchTrace traceSwitch(const std::vector<uint8_t>& out, const std::vector<uint8
     for (size_t i = at - std::min<size_t>(at, 256); i < at; ++i)
         sum += running[i];
     t.levelBefore = sum / static_cast<double>(std::min<size_t>(at, 256));
+    std::vector<int64_t> sums(running.size() + 1, 0);
+    for (size_t i = 0; i < running.size(); ++i)
+        sums[i + 1] = sums[i] + running[i];
+    for (size_t p = 256; p + 256 <= running.size(); ++p) {
+        const double after = static_cast<double>(sums[p + 256] - sums[p]) / 256.0;
+        const double before = static_cast<double>(sums[p] - sums[p - 256]) / 256.0;
+        t.largestMove = std::max(t.largestMove, std::fabs(after - before));
+    }
     return t;
 }
 
 // Two streams of one signal whose running difference alternates around a level: the output changes over only once
-// that difference holds a whole number at the level the output kept (a hard change would leave half a step), and
-// from there it is the other ring byte for byte.
+// that difference holds a whole number at the level the output glided to (a hard change would leave half a step),
+// and from there it is the other ring byte for byte.
 TEST(DsdParallelBufferSwitch, TheChangeKeepsTheLevelOfTheRunningDifference)
 {
     struct Case {
@@ -145,9 +156,9 @@ TEST(DsdParallelBufferSwitch, TheChangeKeepsTheLevelOfTheRunningDifference)
         ASSERT_LT(t.switchAt, 512) << c.name << ": within the look-ahead";
         EXPECT_NEAR(t.held, c.level, 0.5) << c.name << ": the whole number next to the level";
         EXPECT_NEAR(t.levelBefore, t.held, 0.2) << c.name << ": the level glided onto it";
-        // Every bit before the switch is one of the two rings' bits at that place.
-        for (size_t i = 0; i < static_cast<size_t>(t.switchAt); ++i)
-            ASSERT_EQ((out[i] ^ 0xAA) & (out[i] ^ ring1[i]), 0) << c.name << " byte " << i;
+        // Half a bit of level moved over most of the window: under 0.06 between neighbouring 256-bit means (a glide
+        // over half the window reads 0.07, a cut 0.5).
+        EXPECT_LT(t.largestMove, 0.06) << c.name << ": the level moved gently";
     }
 }
 

@@ -90,7 +90,9 @@ TEST(SwitchedDsdOutputResume, TheChangeBackToTheNativeBitsLeavesNoClick)
             worstPhase = phase;
         }
     }
-    // The steady re-modulated stream stays within 1e-4 of the source in this band; a hard change where the two
-    // streams' running difference sits half a step from its mean shows as 0.013 and more.
-    EXPECT_LT(worst, 0.0075) << "at phase " << worstPhase;
+    // The steady re-modulated stream stays within 1e-4 of the source in this band. The change itself may add the
+    // smooth deposit that brings the difference's sum to a whole number (up to 2.6e-4 spread over the window); the
+    // worst phase reads 3.9e-4. A hard change where the two streams' running difference sits half a step from its
+    // mean shows as 0.013 and more, a glide that takes each bit from one stream or the other up to 0.0064.
+    EXPECT_LT(worst, 0.0008) << "at phase " << worstPhase;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -155,24 +156,32 @@ TEST(SwitchedDsdOutput, DirectToModulatedWaitsForBufferThenSwitchesAtBestPoint)
     const size_t t = switchAt / 8; // output bytes before the change; ring byte w is output byte w + 512
     const auto mod = modulatedFrom(in, switchAt, src.size());
     // At the search, the window holds ring bytes t .. t + 511 of both streams (output bytes t + 512 on). Up to it the
-    // output is the source's own; inside it every bit is the source's or the modulated stream's (the glide across);
-    // from the switch on it is the modulated stream.
+    // output is the source's own; inside it the output glides across, so the level of its running difference
+    // against the modulated stream moves gently (the mean over 256 bits after a bit within 0.06 of the mean over the
+    // 256 before it; a cut where that difference sits half a bit from a whole number moves it by 0.5); from the
+    // switch on it is the modulated stream.
     const size_t window = t + 512;
     size_t switchByte = r.out[0].size();
     while (switchByte > window && r.out[0][switchByte - 1] == mod[switchByte - 1 - 512 - t])
         --switchByte;
     std::printf("[ figures  ] direct to modulated: switch %zu bytes into the search window\n", switchByte - window);
     EXPECT_LT(switchByte, window + 512);
-    for (size_t j = kDelayBytes; j < r.out[0].size(); ++j) {
-        const uint8_t got = r.out[0][j];
-        if (j < window) {
-            ASSERT_EQ(got, src[j - kDelayBytes]) << j;
-        } else if (j < switchByte) {
-            const uint8_t direct = src[j - kDelayBytes];
-            const uint8_t modulated = mod[j - 512 - t];
-            ASSERT_EQ((got ^ direct) & (got ^ modulated), 0) << j;
-        }
+    for (size_t j = kDelayBytes; j < window; ++j)
+        ASSERT_EQ(r.out[0][j], src[j - kDelayBytes]) << j;
+    const size_t span = (switchByte - window + 64) * 8;
+    std::vector<int64_t> sums(span + 1, 0);
+    int64_t running = 0;
+    for (size_t i = 0; i < span; ++i) {
+        sums[i + 1] = sums[i] + running;
+        const size_t j = window + i / 8;
+        const int shift = 7 - static_cast<int>(i % 8);
+        running += ((r.out[0][j] >> shift) & 1) - ((mod[j - 512 - t] >> shift) & 1);
     }
+    double largestMove = 0.0;
+    for (size_t p = 256; p + 256 <= span; ++p)
+        largestMove =
+            std::max(largestMove, std::fabs(static_cast<double>(sums[p + 256] - 2 * sums[p] + sums[p - 256]) / 256.0));
+    EXPECT_LT(largestMove, 0.06);
 }
 
 TEST(SwitchedDsdOutput, MutedToModulatedSwitchesRightAfterTheBufferedBytes)
