@@ -15,8 +15,13 @@ constexpr int kFreeBits = kWindowBits - 8; // the last byte is the other stream'
 constexpr int kDepositEdge = 512;          // the deposit's raised-cosine edges
 constexpr int kRingOnBits = 512;           // long enough for the weighting's response to die out
 constexpr double kLostHold = 50.0;         // energy per bit of a beam that lost the target (about 0.5 when held)
-constexpr int kBeam = CDsdParallelBufferSwitch::kBeam;
-constexpr int kSections = CDsdParallelBufferSwitch::kSections;
+constexpr float kUnused = 1e30f; // the cost of a path not yet filled
+// The ranking keys, four to a row compared at once, and each key's continuation index.
+typedef int32_t KeyRow __attribute__((vector_size(16)));
+constexpr KeyRow keyIndexRow(int r)
+{
+    return KeyRow{4 * r, 4 * r + 1, 4 * r + 2, 4 * r + 3};
+}
 // The error weighting's sections: a pole at 25 kHz and a zero at 250 kHz of a DSD64 stream (exp(-2 pi f / 2822400)),
 // the same fractions of the rate at higher ones. Five of them weigh the band some 30000 times the bits' own noise
 // above it, while a one-bit choice still follows them.
@@ -218,64 +223,90 @@ int64_t CDsdParallelBufferSwitch::findSwitchPoint()
     // The beam. A path's error (chosen e less the target) goes through kSections first-order sections, each
     // y = x + z, z' = kPole y - kZero x; its cost is the sum of the squared outputs. A path's two continuations
     // differ by +/-2 in x: every section's output by the same, every state by (kPole - kZero) times it. The paths
-    // sit side by side (state k of every path in one row), so that each step runs over all of them at once; the
-    // places not yet filled at the start carry a cost no path reaches.
-    constexpr double kUnused = 1e300;
+    // sit four to a lane row (state k of every path in kRows rows), so that each step runs over all of them at once;
+    // the places not yet filled at the start carry a cost no path reaches. Costs are kept relative to the cheapest
+    // path (its cost moves to a running offset), so single precision holds them over the whole window.
+    const Lane pole = Lane{} + static_cast<float>(kPole);
+    const Lane zero = Lane{} + static_cast<float>(kZero);
+    const float stateStep = static_cast<float>(kPole - kZero);
     BeamPaths* paths = beamScratch.get();
     BeamPaths* next = paths + 1;
     uint8_t* trace = traceScratch.get();
-    for (int p = 0; p < kBeam; ++p) {
+    for (int r = 0; r < kRows; ++r) {
         for (int k = 0; k < kSections; ++k)
-            paths->z[k][p] = 0.0;
-        paths->cost[p] = p == 0 ? 0.0 : kUnused;
+            paths->z[k][r] = Lane{};
+        paths->cost[r] = Lane{} + kUnused;
     }
+    paths->cost[0][0] = 0.0f;
+    double offset = 0.0;
     for (int t = 0; t < kWindowBits; ++t) {
-        const double x0 = -static_cast<double>(target[t]);
-        const double flip = bitAt(to, t) != 0 ? -2.0 : 2.0;
+        const float flip = bitAt(to, t) != 0 ? -2.0f : 2.0f;
         // Continuation i < kBeam keeps path i's bit, kBeam + i flips it.
-        alignas(16) double z[kSections][2 * kBeam];
-        alignas(16) double cost[2 * kBeam];
-        alignas(16) double x[kBeam];
-        for (int p = 0; p < kBeam; ++p)
-            x[p] = x0;
+        alignas(16) float z[kSections][2 * kBeam];
+        alignas(16) float cost[2 * kBeam];
+        Lane x[kRows];
+        for (int r = 0; r < kRows; ++r)
+            x[r] = Lane{} - target[t];
         for (int k = 0; k < kSections; ++k)
-            for (int p = 0; p < kBeam; ++p) {
-                const double y = x[p] + paths->z[k][p];
-                const double state = kPole * y - kZero * x[p];
-                z[k][p] = state;
-                z[k][kBeam + p] = state + (kPole - kZero) * flip;
-                x[p] = y;
+            for (int r = 0; r < kRows; ++r) {
+                const Lane y = x[r] + paths->z[k][r];
+                const Lane state = pole * y - zero * x[r];
+                std::memcpy(&z[k][4 * r], &state, sizeof state);
+                const Lane flipped = state + stateStep * flip;
+                std::memcpy(&z[k][kBeam + 4 * r], &flipped, sizeof flipped);
+                x[r] = y;
             }
-        for (int p = 0; p < kBeam; ++p) {
-            const double y1 = x[p] + flip;
-            cost[p] = paths->cost[p] + x[p] * x[p];
-            cost[kBeam + p] = paths->cost[p] + y1 * y1;
+        for (int r = 0; r < kRows; ++r) {
+            const Lane y1 = x[r] + flip;
+            const Lane kept = paths->cost[r] + x[r] * x[r];
+            const Lane flipCost = paths->cost[r] + y1 * y1;
+            std::memcpy(&cost[4 * r], &kept, sizeof kept);
+            std::memcpy(&cost[kBeam + 4 * r], &flipCost, sizeof flipCost);
         }
-        // The kBeam cheapest continuations (in the last byte, where the bit is the other stream's, the unflipped).
+        // The kBeam cheapest continuations (in the last byte, where the bit is the other stream's, the unflipped),
+        // cheapest first. Each cost becomes a key that orders as the cost does: its bits (a cost is never negative,
+        // so they order as integers) with the continuation's index in the lowest five, which also breaks ties. A
+        // continuation's rank is the number of keys below its own; every key is compared with every other side by
+        // side (no branch to mispredict), and the first kBeam ranks name the kept paths in order.
         int chosen[kBeam];
+        float cheapest = 0.0f;
         if (t < kFreeBits) {
-            double sorted[2 * kBeam];
-            std::copy(cost, cost + 2 * kBeam, sorted);
-            std::nth_element(sorted, sorted + (kBeam - 1), sorted + 2 * kBeam);
-            const double bound = sorted[kBeam - 1];
-            int j = 0;
-            for (int i = 0; i < 2 * kBeam; ++i)
-                if (cost[i] < bound)
-                    chosen[j++] = i;
-            for (int i = 0; i < 2 * kBeam && j < kBeam; ++i)
-                if (cost[i] == bound)
-                    chosen[j++] = i;
+            KeyRow key[2 * kRows];
+            std::memcpy(key, cost, sizeof key);
+            KeyRow rank[2 * kRows] = {};
+            for (int r = 0; r < 2 * kRows; ++r)
+                key[r] = (key[r] & ~31) | keyIndexRow(r);
+            for (int q = 0; q < 2 * kBeam; ++q) {
+                const int32_t below = key[q / 4][q % 4];
+#pragma GCC unroll 8
+                for (int r = 0; r < 2 * kRows; ++r)
+                    rank[r] -= key[r] > below; // a true comparison is -1 in every lane
+            }
+            // The continuation of rank j, read from the ranks by comparison rather than stored at place j and read
+            // back (a store at a computed place followed by loads from it stalls the step).
+            for (int j = 0; j < kBeam; ++j) {
+                KeyRow sum = {};
+                for (int r = 0; r < 2 * kRows; ++r)
+                    sum += (rank[r] == j) & keyIndexRow(r);
+                chosen[j] = sum[0] + sum[1] + sum[2] + sum[3];
+            }
+            cheapest = cost[chosen[0]];
         } else {
             for (int j = 0; j < kBeam; ++j)
                 chosen[j] = j;
         }
+        offset += static_cast<double>(cheapest);
+        alignas(16) float nextZ[kSections][kBeam];
+        alignas(16) float nextCost[kBeam];
         for (int k = 0; k < kSections; ++k)
             for (int j = 0; j < kBeam; ++j)
-                next->z[k][j] = z[k][chosen[j]];
+                nextZ[k][j] = z[k][chosen[j]];
         for (int j = 0; j < kBeam; ++j) {
-            next->cost[j] = cost[chosen[j]];
+            nextCost[j] = cost[chosen[j]] - cheapest;
             trace[t * kBeam + j] = static_cast<uint8_t>(chosen[j] < kBeam ? chosen[j] : (chosen[j] - kBeam) | 0x80);
         }
+        std::memcpy(next->z, nextZ, sizeof nextZ);
+        std::memcpy(next->cost, nextCost, sizeof nextCost);
         std::swap(paths, next);
     }
 
@@ -285,8 +316,8 @@ int64_t CDsdParallelBufferSwitch::findSwitchPoint()
     for (int p = 0; p < kBeam; ++p) {
         double z[kSections];
         for (int k = 0; k < kSections; ++k)
-            z[k] = paths->z[k][p];
-        double total = paths->cost[p];
+            z[k] = static_cast<double>(paths->z[k][p / 4][p % 4]);
+        double total = offset + static_cast<double>(paths->cost[p / 4][p % 4]);
         for (int t = 0; t < kRingOnBits; ++t) {
             double x = 0.0;
             for (int k = 0; k < kSections; ++k) {

@@ -18,8 +18,12 @@ public:
     static constexpr int64_t kRingSize = 4096;
     static constexpr int64_t kLookAhead = 512;
     /// The switch search's paths kept at every bit, and its error weighting's sections.
-    static constexpr int kBeam = 12;
+    static constexpr int kBeam = 8;
     static constexpr int kSections = 5;
+    /// The search's paths sit four to a row of single-precision lanes.
+    typedef float Lane __attribute__((vector_size(16)));
+    static constexpr int kRows = kBeam / 4;
+    static_assert(kBeam % 4 == 0, "the paths fill whole lane rows");
 
     CDsdParallelBufferSwitch();
     ~CDsdParallelBufferSwitch();
@@ -65,9 +69,9 @@ private:
     std::unique_ptr<uint8_t[]> storage;
     uint8_t* rings[2];
     // Work space of the switch search (allocated here: the search runs on the audio thread).
-    struct alignas(16) BeamPaths {
-        double z[kSections][kBeam]; // the weighting's states, path by path
-        double cost[kBeam];
+    struct BeamPaths {
+        Lane z[kSections][kRows]; // the weighting's states, path by path
+        Lane cost[kRows];
     };
     std::unique_ptr<float[]> targetScratch;   // per bit of the window
     std::unique_ptr<BeamPaths[]> beamScratch; // two generations of paths
