@@ -15,7 +15,7 @@ constexpr int kFreeBits = kWindowBits - 8; // the last byte is the other stream'
 constexpr int kDepositEdge = 512;          // the deposit's raised-cosine edges
 constexpr int kRingOnBits = 512;           // long enough for the weighting's response to die out
 constexpr double kLostHold = 50.0;         // energy per bit of a beam that lost the target (about 0.5 when held)
-constexpr float kUnused = 1e30f; // the cost of a path not yet filled
+constexpr float kUnused = 1e30f;           // the cost of a path not yet filled
 // The ranking keys, four to a row compared at once, and each key's continuation index.
 typedef int32_t KeyRow __attribute__((vector_size(16)));
 constexpr KeyRow keyIndexRow(int r)
