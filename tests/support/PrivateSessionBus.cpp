@@ -1,8 +1,9 @@
 #include "tests/support/PrivateSessionBus.h"
 
+#include "tests/support/ProgramRun.h"
+
 #include <csignal>
 #include <cstdlib>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,15 +47,7 @@ PrivateSessionBus::PrivateSessionBus()
         return;
     }
     // The daemon prints its address once it listens.
-    std::string text;
-    pollfd pfd{fds[0], POLLIN, 0};
-    while (text.find('\n') == std::string::npos && ::poll(&pfd, 1, 5000) > 0) {
-        char buffer[256];
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
+    const std::string text = readFirstLine(fds[0], 5000);
     ::close(fds[0]);
     const auto end = text.find('\n');
     if (end == std::string::npos)

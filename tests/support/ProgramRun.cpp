@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -114,6 +116,20 @@ ProgramRun::End ProgramRun::waitForEnd(double seconds)
     end.status = end.exited ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
+}
+
+std::string readFirstLine(int fd, int timeoutMs)
+{
+    std::string text;
+    pollfd p{fd, POLLIN, 0};
+    while (text.find('\n') == std::string::npos && ::poll(&p, 1, timeoutMs) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 } // namespace testsupport

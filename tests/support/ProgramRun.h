@@ -44,4 +44,8 @@ private:
     End end;
 };
 
+/// Reads from `fd` until a whole line has come, the writer has closed its end, or nothing has come for `timeoutMs`;
+/// returns all that was read (a started helper's first line: the address it listens on).
+std::string readFirstLine(int fd, int timeoutMs);
+
 } // namespace testsupport

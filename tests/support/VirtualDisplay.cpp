@@ -1,5 +1,6 @@
 #include "tests/support/VirtualDisplay.h"
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -74,15 +74,7 @@ VirtualDisplayServer::VirtualDisplayServer(const std::string& serverArguments)
     }
     scriptPid = pid;
     // The line comes once the server takes connections (or never: the script then ends, and the pipe with it).
-    std::string line;
-    pollfd p{fromScript[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
-        char buffer[64];
-        const ssize_t n = ::read(fromScript[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        line.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string line = readFirstLine(fromScript[0], 30000);
     ::close(fromScript[0]);
     const size_t space = line.find(' ');
     if (line.rfind(":", 0) != 0 || space == std::string::npos)
