@@ -294,7 +294,9 @@ private:
         explicit MinimisedLook(HostWindow& w) : owner(w) {}
         void lookLater(int moreTries)
         {
-            tries = moreTries;
+            // Looks still due are kept: the focus loss that a minimise brings is taken in a moment after the event,
+            // and may come after the window was mapped again and its looks began.
+            tries = isTimerRunning() ? std::max(tries, moreTries) : moreTries;
             startTimer(kMinimisedLookDelayMs);
         }
         void timerCallback() override

@@ -489,6 +489,8 @@ struct LateManagerRestore {
     const char* name;
     // Shell steps run once the window is minimised (unmapped, its state iconic).
     const char* restore;
+    // Whether the steps wait for the window to have gone to the background first.
+    bool afterTheBackground = true;
 };
 
 const LateManagerRestore kLateManagerRestores[] = {
@@ -505,6 +507,13 @@ const LateManagerRestore kLateManagerRestores[] = {
                                          "sleep 0.5\n"
                                          "echo \"before-focus $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
                                          "xdotool windowfocus --sync $W || exit 7\n"},
+    // Mapped again at once, before the window has taken in that it lost the focus (which it learns a moment after
+    // the event), then the state follows as in the first case.
+    {"MappedAgainBeforeTheFocusLossIsTakenIn",
+     "xdotool windowmap --sync $W || exit 6\n"
+     "sleep 1\n"
+     "normal || exit 8\n",
+     false},
 };
 
 void PrintTo(const LateManagerRestore& restore, std::ostream* out)
@@ -559,8 +568,8 @@ TEST_P(UIWindowOnDisplayLateManager, AWindowRestoredBeforeTheManagerWritesItsSta
                              // Minimised as a manager does it: the state written iconic, the window unmapped (it
                              // loses the focus, and the window looks at its state a moment later).
                              "'" VIRELO_WM_STATE_PATH "' $W iconic || exit 13\n"
-                             "xdotool windowunmap --sync $W || exit 11\n"
-                             "waitfor background 1 100 || exit 12\n"
+                             "xdotool windowunmap --sync $W || exit 11\n" +
+                             (GetParam().afterTheBackground ? "waitfor background 1 100 || exit 12\n" : "") +
                              "echo minimised >> \"$STEPS\"\n"
                              "normal() {\n"
                              "  echo \"before-normal $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
