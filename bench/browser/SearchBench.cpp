@@ -112,9 +112,13 @@ std::shared_ptr<MPMediaLibrary> generatedMediaLibrary(size_t count)
     return library;
 }
 
+// JUCE stays up until the process ends, as in the other benchmarks: an initialiser destroyed at exit would shut
+// JUCE down after JUCE's own list of objects to delete at shutdown (made after it, so destroyed before it), and
+// free that list's storage a second time.
 void initialiseSearchGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
 }
 
 void typeQuery(benchmark::State& state, VRLSearchResultViewController& screen, UIWindow& window)
