@@ -82,11 +82,16 @@ private:
     SongArray songs;
 };
 
+/// Where the generated media library keeps its (empty) index; removed when the benchmark ends.
+std::filesystem::path mediaLibraryFolder()
+{
+    return std::filesystem::temp_directory_path() / ("virelo-search-bench-" + std::to_string(::getpid()));
+}
+
 /// A media library of generated records in memory (no files: rows show the default artwork and "Unknown").
 std::shared_ptr<MPMediaLibrary> generatedMediaLibrary(size_t count)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("virelo-search-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = mediaLibraryFolder();
     auto library = std::make_shared<MPMediaLibrary>(folder / "Music", folder / "index.sqlite");
     auto contents = std::make_shared<MediaLibraryContents>();
     contents->musicFolder = folder / "Music";
@@ -179,6 +184,9 @@ void BM_SearchMediaLibraryKeystroke(benchmark::State& state)
         typeQuery(state, *screen, *window);
     }
     MPMediaLibrary::setDefaultMediaLibrary(nullptr);
+    media.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(mediaLibraryFolder(), ec);
 }
 BENCHMARK(BM_SearchMediaLibraryKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
