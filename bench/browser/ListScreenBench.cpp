@@ -61,9 +61,12 @@ private:
     SongArray songs;
 };
 
+// JUCE stays up until the process ends: an initialiser destroyed at exit would shut JUCE down after JUCE's own
+// statics made after it were destroyed (see SearchBench.cpp).
 void initialiseGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
 }
 
 void BM_SongsScreenBuild(benchmark::State& state)

@@ -82,11 +82,16 @@ private:
     SongArray songs;
 };
 
+/// Where the generated media library keeps its (empty) index; removed when the benchmark ends.
+std::filesystem::path mediaLibraryFolder()
+{
+    return std::filesystem::temp_directory_path() / ("virelo-search-bench-" + std::to_string(::getpid()));
+}
+
 /// A media library of generated records in memory (no files: rows show the default artwork and "Unknown").
 std::shared_ptr<MPMediaLibrary> generatedMediaLibrary(size_t count)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("virelo-search-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = mediaLibraryFolder();
     auto library = std::make_shared<MPMediaLibrary>(folder / "Music", folder / "index.sqlite");
     auto contents = std::make_shared<MediaLibraryContents>();
     contents->musicFolder = folder / "Music";
@@ -112,9 +117,13 @@ std::shared_ptr<MPMediaLibrary> generatedMediaLibrary(size_t count)
     return library;
 }
 
+// JUCE stays up until the process ends, as in the other benchmarks: an initialiser destroyed at exit would shut
+// JUCE down after JUCE's own list of objects to delete at shutdown (made after it, so destroyed before it), and
+// free that list's storage a second time.
 void initialiseSearchGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
 }
 
 void typeQuery(benchmark::State& state, VRLSearchResultViewController& screen, UIWindow& window)
@@ -175,6 +184,9 @@ void BM_SearchMediaLibraryKeystroke(benchmark::State& state)
         typeQuery(state, *screen, *window);
     }
     MPMediaLibrary::setDefaultMediaLibrary(nullptr);
+    media.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(mediaLibraryFolder(), ec);
 }
 BENCHMARK(BM_SearchMediaLibraryKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
