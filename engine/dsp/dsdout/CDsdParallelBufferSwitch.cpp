@@ -83,6 +83,10 @@ void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits)
     state = kCountdownToSearch;
     if (bits < 8) {
         countdown = findSwitchPoint();
+        if (countdown < 0) {
+            countdown = kRetryBytes;
+            return;
+        }
         state = kCountdownToFound;
         if (countdown == 0)
             toggle();
@@ -157,6 +161,11 @@ int64_t CDsdParallelBufferSwitch::read(uint8_t* output, int64_t bits)
             if (countdown == 0) {
                 if (state == kCountdownToSearch) {
                     countdown = findSwitchPoint();
+                    if (countdown < 0) {
+                        // No path held: the output stays on the current stream and searches again later.
+                        countdown = kRetryBytes;
+                        continue;
+                    }
                     state = kCountdownToFound;
                     if (countdown > 0)
                         continue;
@@ -333,9 +342,10 @@ int64_t CDsdParallelBufferSwitch::findSwitchPoint()
         }
     }
     // A beam that lost hold of the target (its error's energy runs to thousands of times the bits' own noise) would
-    // play a burst: change over at once instead, which leaves at most a small step.
+    // play a burst, and changing over at once would leave the difference's level as a step (some 0.009 of full scale
+    // at DSD128). Neither is done: nothing is rewritten, and the caller searches a later window.
     if (!(bestCost < kLostHold * kWindowBits))
-        return 0;
+        return -1;
 
     // Trace the path back, then write its bytes before the last one that differs from the other ring into the
     // current ring.

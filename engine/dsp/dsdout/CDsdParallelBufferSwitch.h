@@ -17,6 +17,9 @@ public:
     };
     static constexpr int64_t kRingSize = 4096;
     static constexpr int64_t kLookAhead = 512;
+    /// Bytes read before the search runs again on a later window when no switch was found in one: longer than a
+    /// DSD256 DoP period of 4096 frames, so that a channel searches at most once in such a period.
+    static constexpr int64_t kRetryBytes = 16384;
     /// The switch search's paths kept at every bit, and its error weighting's sections.
     static constexpr int kBeam = 8;
     static constexpr int kSections = 5;
@@ -34,7 +37,8 @@ public:
     void reset();
     /// Switches to source after bits / 8 more bytes have been read (at once below 8 bits or when current).
     void select(int64_t source, int64_t bits);
-    /// Like select, but after the countdown searches the next 512 bytes for the best switch point.
+    /// Like select, but after the countdown searches the next 512 bytes for the best switch point; when the search
+    /// finds none, it searches again after kRetryBytes more bytes, and so on.
     void selectAtBestPoint(int64_t source, int64_t bits);
     /// Marks a switch as wanted; the owner starts it later.
     void requestSwitch(int64_t source);
@@ -54,7 +58,9 @@ public:
     /// Plans the change to the other ring over the look-ahead window: rewrites the current ring's bytes before the
     /// switch so that the output glides onto the other stream without a step in the audio band (each bit the other
     /// stream's or its opposite, chosen by a beam search), and returns the offset (0 to 511) after the read index at
-    /// which the output reads from the other ring. Runs where it is called (the audio thread), without allocating.
+    /// which the output reads from the other ring. Returns -1, rewriting nothing, when no path followed the target
+    /// (loud high tones can throw every path off): a change there would leave a step. Runs where it is called (the
+    /// audio thread), without allocating.
     int64_t findSwitchPoint();
 
 private:
