@@ -70,7 +70,7 @@ void CDsdParallelBufferSwitch::select(int64_t source, int64_t bits)
     }
 }
 
-void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits)
+void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits, bool mayWait)
 {
     if (source < 0 || source > 1)
         return;
@@ -81,16 +81,25 @@ void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits)
     }
     countdown = bits / 8;
     state = kCountdownToSearch;
+    mayWaitForPoint = mayWait;
     if (bits < 8) {
         countdown = findSwitchPoint();
-        if (countdown < 0) {
-            countdown = kRetryBytes;
+        if (countdown < 0 && !lostHold())
             return;
-        }
         state = kCountdownToFound;
-        if (countdown == 0)
+        if (countdown <= 0)
             toggle();
     }
+}
+
+bool CDsdParallelBufferSwitch::lostHold()
+{
+    if (mayWaitForPoint) {
+        countdown = kRetryBytes; // still kCountdownToSearch
+        return false;
+    }
+    countdown = 0;
+    return true;
 }
 
 void CDsdParallelBufferSwitch::requestSwitch(int64_t source)
@@ -161,11 +170,8 @@ int64_t CDsdParallelBufferSwitch::read(uint8_t* output, int64_t bits)
             if (countdown == 0) {
                 if (state == kCountdownToSearch) {
                     countdown = findSwitchPoint();
-                    if (countdown < 0) {
-                        // No path held: the output stays on the current stream and searches again later.
-                        countdown = kRetryBytes;
-                        continue;
-                    }
+                    if (countdown < 0 && !lostHold())
+                        continue; // no path held: the output stays on the current stream and searches again later
                     state = kCountdownToFound;
                     if (countdown > 0)
                         continue;

@@ -37,9 +37,11 @@ public:
     void reset();
     /// Switches to source after bits / 8 more bytes have been read (at once below 8 bits or when current).
     void select(int64_t source, int64_t bits);
-    /// Like select, but after the countdown searches the next 512 bytes for the best switch point; when the search
-    /// finds none, it searches again after kRetryBytes more bytes, and so on.
-    void selectAtBestPoint(int64_t source, int64_t bits);
+    /// Like select, but after the countdown searches the next 512 bytes for the best switch point. When the search
+    /// finds none: with mayWait, it searches again after kRetryBytes more bytes, and so on (a change that can wait,
+    /// such as the return to the file's own bits); without, the output changes over at once, leaving a small step
+    /// (a change that cannot wait: a fade or a conversion that only the other stream carries is starting).
+    void selectAtBestPoint(int64_t source, int64_t bits, bool mayWait);
     /// Marks a switch as wanted; the owner starts it later.
     void requestSwitch(int64_t source);
 
@@ -66,6 +68,11 @@ public:
 private:
     int64_t getReadable() const;
     void toggle();
+
+    /// Whether the searching switch may wait for a later window when a search finds no switch point.
+    bool mayWaitForPoint = false;
+    /// Handles a search that found no switch point: a later search, or the change at once (returns whether so).
+    bool lostHold();
 
     int32_t state;
     int64_t countdown;
