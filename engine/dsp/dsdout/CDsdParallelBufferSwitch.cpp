@@ -70,7 +70,7 @@ void CDsdParallelBufferSwitch::select(int64_t source, int64_t bits)
     }
 }
 
-void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits)
+void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits, bool mayWait)
 {
     if (source < 0 || source > 1)
         return;
@@ -81,12 +81,25 @@ void CDsdParallelBufferSwitch::selectAtBestPoint(int64_t source, int64_t bits)
     }
     countdown = bits / 8;
     state = kCountdownToSearch;
+    mayWaitForPoint = mayWait;
     if (bits < 8) {
         countdown = findSwitchPoint();
+        if (countdown < 0 && !lostHold())
+            return;
         state = kCountdownToFound;
-        if (countdown == 0)
+        if (countdown <= 0)
             toggle();
     }
+}
+
+bool CDsdParallelBufferSwitch::lostHold()
+{
+    if (mayWaitForPoint) {
+        countdown = kRetryBytes; // still kCountdownToSearch
+        return false;
+    }
+    countdown = 0;
+    return true;
 }
 
 void CDsdParallelBufferSwitch::requestSwitch(int64_t source)
@@ -157,6 +170,8 @@ int64_t CDsdParallelBufferSwitch::read(uint8_t* output, int64_t bits)
             if (countdown == 0) {
                 if (state == kCountdownToSearch) {
                     countdown = findSwitchPoint();
+                    if (countdown < 0 && !lostHold())
+                        continue; // no path held: the output stays on the current stream and searches again later
                     state = kCountdownToFound;
                     if (countdown > 0)
                         continue;
@@ -333,9 +348,10 @@ int64_t CDsdParallelBufferSwitch::findSwitchPoint()
         }
     }
     // A beam that lost hold of the target (its error's energy runs to thousands of times the bits' own noise) would
-    // play a burst: change over at once instead, which leaves at most a small step.
+    // play a burst, and changing over at once would leave the difference's level as a step (some 0.009 of full scale
+    // at DSD128). Neither is done: nothing is rewritten, and the caller searches a later window.
     if (!(bestCost < kLostHold * kWindowBits))
-        return 0;
+        return -1;
 
     // Trace the path back, then write its bytes before the last one that differs from the other ring into the
     // current ring.

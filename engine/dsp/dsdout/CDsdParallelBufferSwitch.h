@@ -17,6 +17,9 @@ public:
     };
     static constexpr int64_t kRingSize = 4096;
     static constexpr int64_t kLookAhead = 512;
+    /// Bytes read before the search runs again on a later window when no switch was found in one: longer than a
+    /// DSD256 DoP period of 4096 frames, so that a channel searches at most once in such a period.
+    static constexpr int64_t kRetryBytes = 16384;
     /// The switch search's paths kept at every bit, and its error weighting's sections.
     static constexpr int kBeam = 8;
     static constexpr int kSections = 5;
@@ -34,8 +37,11 @@ public:
     void reset();
     /// Switches to source after bits / 8 more bytes have been read (at once below 8 bits or when current).
     void select(int64_t source, int64_t bits);
-    /// Like select, but after the countdown searches the next 512 bytes for the best switch point.
-    void selectAtBestPoint(int64_t source, int64_t bits);
+    /// Like select, but after the countdown searches the next 512 bytes for the best switch point. When the search
+    /// finds none: with mayWait, it searches again after kRetryBytes more bytes, and so on (a change that can wait,
+    /// such as the return to the file's own bits); without, the output changes over at once, leaving a small step
+    /// (a change that cannot wait: a fade or a conversion that only the other stream carries is starting).
+    void selectAtBestPoint(int64_t source, int64_t bits, bool mayWait);
     /// Marks a switch as wanted; the owner starts it later.
     void requestSwitch(int64_t source);
 
@@ -54,12 +60,19 @@ public:
     /// Plans the change to the other ring over the look-ahead window: rewrites the current ring's bytes before the
     /// switch so that the output glides onto the other stream without a step in the audio band (each bit the other
     /// stream's or its opposite, chosen by a beam search), and returns the offset (0 to 511) after the read index at
-    /// which the output reads from the other ring. Runs where it is called (the audio thread), without allocating.
+    /// which the output reads from the other ring. Returns -1, rewriting nothing, when no path followed the target
+    /// (loud high tones can throw every path off): a change there would leave a step. Runs where it is called (the
+    /// audio thread), without allocating.
     int64_t findSwitchPoint();
 
 private:
     int64_t getReadable() const;
     void toggle();
+
+    /// Whether the searching switch may wait for a later window when a search finds no switch point.
+    bool mayWaitForPoint = false;
+    /// Handles a search that found no switch point: a later search, or the change at once (returns whether so).
+    bool lostHold();
 
     int32_t state;
     int64_t countdown;

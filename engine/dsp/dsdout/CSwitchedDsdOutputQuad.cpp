@@ -105,7 +105,7 @@ void CSwitchedDsdOutputQuad::setLaneMode(int mode, int lane)
         if (l.generator.isMuted())
             sw.select(0, fillBits);
         else
-            sw.selectAtBestPoint(0, fillBits);
+            sw.selectAtBestPoint(0, fillBits, false); // a fade or conversion starts: no waiting
     }
 }
 
@@ -135,7 +135,7 @@ int CSwitchedDsdOutputQuad::processChunks(const float* const* input, uint8_t* co
             CDsdParallelBufferSwitch& sw = lanes[lane].bufferSwitch;
             sw.advanceWrite(n / 8);
             if (sw.getState() == CDsdParallelBufferSwitch::kSwitchRequested && !modulator.hasIdleOffset(lane))
-                sw.selectAtBestPoint(1, sw.getFill() * 8);
+                sw.selectAtBestPoint(1, sw.getFill() * 8, true); // back to the file's bits: may wait
             sw.read(output[lane] + done / 8, n);
         }
         done += n;

@@ -6,7 +6,9 @@
 // the other, following the current stream's difference from the other faded out over the window, with each bit
 // the other stream's or its opposite, chosen so that the difference keeps out of the audio band and its sum ends
 // on a whole number; from the last byte of the window at the latest the output is the other stream's own, so the
-// change leaves no step in the audio band.
+// change leaves no step in the audio band. Where the search finds no such glide in a window (loud high tones), the
+// return to the direct bits waits for a later window, while a change away from them (a fade or a conversion starts)
+// is made at once.
 #include "engine/dsp/dsdout/CDeltaSigmaModulatorMultiCh.h"
 #include "engine/dsp/dsdout/CDirectDsdGenerator.h"
 #include "engine/dsp/dsdout/CDsdParallelBufferSwitch.h"

@@ -145,7 +145,7 @@ TEST(DsdParallelBufferSwitch, TheChangeKeepsTheLevelOfTheRunningDifference)
             sw, 2048, counter, [](int64_t) { return uint8_t(0xAA); }, c.ring1);
         std::vector<uint8_t> out(1024);
         ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8); // the initial silence
-        sw.selectAtBestPoint(1, 0);
+        sw.selectAtBestPoint(1, 0, true);
         ASSERT_EQ(sw.read(out.data(), 1024 * 8), 1024 * 8);
         EXPECT_EQ(sw.getCurrentSource(), 1) << c.name;
         std::vector<uint8_t> ring1(1024);
@@ -170,7 +170,7 @@ TEST(DsdParallelBufferSwitch, SelectAtBestPointCountsDownSearchesThenSwitches)
         sw, 1200, counter, [](int64_t) { return uint8_t(0x3C); }, [](int64_t) { return uint8_t(0x3C); });
     std::vector<uint8_t> out(2048);
     ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8); // initial silence
-    sw.selectAtBestPoint(1, 100 * 8);
+    sw.selectAtBestPoint(1, 100 * 8, true);
     EXPECT_EQ(sw.getState(), 3);
     // After 100 bytes the rings agree over the whole window: the switch is immediate.
     ASSERT_EQ(sw.read(out.data(), 99 * 8), 99 * 8);
@@ -183,7 +183,7 @@ TEST(DsdParallelBufferSwitch, SelectAtBestPointCountsDownSearchesThenSwitches)
     // change on is ring 0's.
     writeBoth(
         sw, 1500, counter, [](int64_t) { return uint8_t(0xC3); }, [](int64_t) { return uint8_t(0x3C); });
-    sw.selectAtBestPoint(0, 1199 * 8);
+    sw.selectAtBestPoint(0, 1199 * 8, false);
     ASSERT_EQ(sw.read(out.data(), 1199 * 8), 1199 * 8); // written bytes 101..1299
     for (int i = 0; i < 1199; ++i)
         ASSERT_EQ(out[i], 0x3C) << i;
@@ -197,6 +197,46 @@ TEST(DsdParallelBufferSwitch, SelectAtBestPointCountsDownSearchesThenSwitches)
         ASSERT_EQ(out[static_cast<size_t>(i)], 0xC3) << i;
     EXPECT_EQ(sw.getCurrentSource(), 0);
     EXPECT_EQ(sw.getState(), 0);
+}
+
+// Streams no path of the search can follow over the window (all ones against all zeros): a change that cannot wait
+// (the output leaves the file's bits for a fade) happens at once, as a small step is better than playing on unfaded;
+// one that can wait (the return to the file's bits) stays on the current stream, unaltered, and searches again
+// kRetryBytes later, where it changes over.
+TEST(DsdParallelBufferSwitch, ASearchThatFindsNoPointChangesAtOnceOrWaitsForALaterWindow)
+{
+    for (const bool mayWait : {false, true}) {
+        SCOPED_TRACE(mayWait ? "may wait" : "cannot wait");
+        CDsdParallelBufferSwitch sw; // source 0
+        int64_t counter = 0;
+        const auto ring0 = [](int64_t i) { return uint8_t(i < CDsdParallelBufferSwitch::kRetryBytes ? 0xFF : 0x3C); };
+        const auto ring1 = [](int64_t i) { return uint8_t(i < CDsdParallelBufferSwitch::kRetryBytes ? 0x00 : 0x3C); };
+        writeBoth(sw, 3000, counter, ring0, ring1);
+        std::vector<uint8_t> out(1024);
+        ASSERT_EQ(sw.read(out.data(), 512 * 8), 512 * 8); // the initial silence
+        sw.selectAtBestPoint(1, 0, mayWait);
+        if (!mayWait) {
+            EXPECT_EQ(sw.getCurrentSource(), 1);
+            EXPECT_EQ(sw.getState(), 0);
+            ASSERT_EQ(sw.read(out.data(), 1024 * 8), 1024 * 8);
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0x00), 1024) << "the other stream's own bytes";
+            continue;
+        }
+        EXPECT_EQ(sw.getCurrentSource(), 0);
+        EXPECT_EQ(sw.getState(), 3);
+        EXPECT_EQ(sw.getCountdown(), CDsdParallelBufferSwitch::kRetryBytes);
+        int64_t read = 0;
+        while (read < CDsdParallelBufferSwitch::kRetryBytes) {
+            ASSERT_EQ(sw.read(out.data(), 1024 * 8), 1024 * 8);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], 0xFF) << "byte " << read + static_cast<int64_t>(i)
+                                        << ": the current stream, unaltered";
+            read += 1024;
+            writeBoth(sw, 1024, counter, ring0, ring1);
+        }
+        EXPECT_EQ(sw.getCurrentSource(), 1) << "the search of the later window changed over";
+        EXPECT_EQ(sw.getState(), 0);
+    }
 }
 
 TEST(DsdParallelBufferSwitch, RequestAndImmediateSearch)
@@ -215,10 +255,10 @@ TEST(DsdParallelBufferSwitch, RequestAndImmediateSearch)
     EXPECT_EQ(sw.getState(), 0);
     EXPECT_EQ(sw.getCurrentSource(), 0);
     // Below a byte the search runs at once; rings that agree (the silence) change over at once.
-    sw.selectAtBestPoint(1, 7);
+    sw.selectAtBestPoint(1, 7, true);
     EXPECT_EQ(sw.getCurrentSource(), 1);
     EXPECT_EQ(sw.getState(), 0);
-    sw.selectAtBestPoint(1, 800); // the current source: nothing to do
+    sw.selectAtBestPoint(1, 800, true); // the current source: nothing to do
     EXPECT_EQ(sw.getState(), 0);
     EXPECT_EQ(sw.getCountdown(), 0);
     // Reset keeps the source.

@@ -136,11 +136,12 @@ std::vector<uint8_t> modulatedFrom(const std::vector<float>& input, size_t fromB
     return out;
 }
 
-} // namespace
-
-TEST(SwitchedDsdOutput, DirectToModulatedWaitsForBufferThenSwitchesAtBestPoint)
+/// A lane playing a 1 kHz source direct, then asked for the modulated stream: it waits for the buffered bytes, then
+/// glides over at the best point of the search window.
+void expectDirectToModulatedWithoutAStep(double amplitude, double phase)
 {
-    const auto src = sourceBits(8000, 0.25, 0.0);
+    SCOPED_TRACE(testing::Message() << "amplitude " << amplitude << ", phase " << phase);
+    const auto src = sourceBits(8000, amplitude, phase);
     const std::vector<float> in = expand(src);
     Runner r({in});
     CSwitchedDsdOutputMultiCh stage(1);
@@ -156,32 +157,46 @@ TEST(SwitchedDsdOutput, DirectToModulatedWaitsForBufferThenSwitchesAtBestPoint)
     const size_t t = switchAt / 8; // output bytes before the change; ring byte w is output byte w + 512
     const auto mod = modulatedFrom(in, switchAt, src.size());
     // At the search, the window holds ring bytes t .. t + 511 of both streams (output bytes t + 512 on). Up to it the
-    // output is the source's own; inside it the output glides across, so the level of its running difference
-    // against the modulated stream moves gently (the mean over 256 bits after a bit within 0.06 of the mean over the
-    // 256 before it; a cut where that difference sits half a bit from a whole number moves it by 0.5); from the
-    // switch on it is the modulated stream.
+    // output is the source's own; inside it the output glides across; from the switch on it is the modulated stream.
     const size_t window = t + 512;
     size_t switchByte = r.out[0].size();
     while (switchByte > window && r.out[0][switchByte - 1] == mod[switchByte - 1 - 512 - t])
         --switchByte;
-    std::printf("[ figures  ] direct to modulated: switch %zu bytes into the search window\n", switchByte - window);
     EXPECT_LT(switchByte, window + 512);
     for (size_t j = kDelayBytes; j < window; ++j)
         ASSERT_EQ(r.out[0][j], src[j - kDelayBytes]) << j;
-    const size_t span = (switchByte - window + 64) * 8;
-    std::vector<int64_t> sums(span + 1, 0);
-    int64_t running = 0;
-    for (size_t i = 0; i < span; ++i) {
-        sums[i + 1] = sums[i] + running;
-        const size_t j = window + i / 8;
-        const int shift = 7 - static_cast<int>(i % 8);
-        running += ((r.out[0][j] >> shift) & 1) - ((mod[j - 512 - t] >> shift) & 1);
+    // Decoded (20 kHz low-pass), the output's error against the source may not exceed the modulated stream's own
+    // there by more than the switch's figure, 4e-4 of full scale: while it glides, its in-band content lies between
+    // the two streams'. A cut where the streams' running difference sits half a bit from a whole number shows as
+    // 0.013, a glide that takes each bit from one stream or the other up to 0.0064.
+    const auto lowPass = dsdtest::designLowPass(1601, 20000.0, 2822400.0, 10.0);
+    const size_t half = lowPass.size() / 2;
+    const size_t from = window * 8 - half, to = switchByte * 8 + half;
+    // The modulated stream as the lane plays it from the window on (before it, the source, which the lane plays).
+    auto modulatedBit = [&](size_t i) {
+        return i < window * 8 ? dsdtest::bitAt(src, i - kDelayBytes * 8) : dsdtest::bitAt(mod, i - window * 8);
+    };
+    double added = 0.0;
+    for (size_t centre = from; centre < to; centre += 4) {
+        double error = 0.0, own = 0.0;
+        for (size_t k = 0; k < lowPass.size(); ++k) {
+            const size_t i = centre - half + k;
+            const int source = dsdtest::bitAt(src, i - kDelayBytes * 8);
+            error += lowPass[k] * 2.0 * (dsdtest::bitAt(r.out[0], i) - source);
+            own += lowPass[k] * 2.0 * (modulatedBit(i) - source);
+        }
+        added = std::max(added, std::fabs(error) - std::fabs(own));
     }
-    double largestMove = 0.0;
-    for (size_t p = 256; p + 256 <= span; ++p)
-        largestMove =
-            std::max(largestMove, std::fabs(static_cast<double>(sums[p + 256] - 2 * sums[p] + sums[p - 256]) / 256.0));
-    EXPECT_LT(largestMove, 0.06);
+    EXPECT_LT(added, 4e-4);
+}
+
+} // namespace
+
+TEST(SwitchedDsdOutput, DirectToModulatedWaitsForBufferThenSwitchesAtBestPoint)
+{
+    // The tone at several phases where the change comes, and at half and a quarter of full modulation.
+    for (int k = 0; k < 12; ++k)
+        expectDirectToModulatedWithoutAStep(k % 2 == 0 ? 0.5 : 0.25, 0.53 * k);
 }
 
 TEST(SwitchedDsdOutput, MutedToModulatedSwitchesRightAfterTheBufferedBytes)
