@@ -136,8 +136,10 @@ void VRLAppleWatchController::observeHostAndEqualiser()
 
 bool VRLAppleWatchController::startServing(std::string* error)
 {
-    if (server != nullptr && server->isRunning())
+    if (server != nullptr && server->isServing())
         return true;
+    if (server != nullptr)
+        server->stop(); // a wait to take the socket over: looked at again below
     std::weak_ptr<VRLAppleWatchController> weak = weak_from_this();
     server = std::make_unique<watchkit::WatchKitServer>(
         [weak](RemoteId remote, const Dictionary& request) {
@@ -151,9 +153,11 @@ bool VRLAppleWatchController::startServing(std::string* error)
             if (auto self = weak.lock())
                 self->remoteDidDisconnect(remote);
         });
-    if (server->start(error))
+    if (server->start(error, watchkit::WatchKitServer::IfServed::TakeOver))
         return true;
-    server.reset();
+    // Another player serves the socket: the server waits and takes it over when that player ends.
+    if (!server->isRunning())
+        server.reset();
     return false;
 }
 

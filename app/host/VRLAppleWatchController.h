@@ -71,9 +71,10 @@ public:
     void observeHostAndEqualiser();
     /// Serves remotes on the watch socket ($XDG_RUNTIME_DIR/virelo/watch.sock): their requests reach
     /// handleWatchKitExtensionRequest on the main queue, each remote with its own state, and each remote's events
-    /// go out to it alone. False, with a reason, when the socket cannot be served.
+    /// go out to it alone. False, with a reason, when the socket is not served from here now; when that is because
+    /// another process serves it, this one serves it once that process has ended (until stopServing).
     bool startServing(std::string* error = nullptr);
-    /// Disconnects every remote of the socket and forgets their state.
+    /// Disconnects every remote of the socket and forgets their state; a wait to serve it ends.
     void stopServing();
 
     /// Carries out one request of the local remote and calls the reply block once, synchronously.

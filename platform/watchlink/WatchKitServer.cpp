@@ -4,16 +4,21 @@
 #include "platform/watchlink/DarwinNotifyCenter.h"
 #include "platform/watchlink/WatchKitSocket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +46,113 @@ ssize_t sendPacket(int fd, const std::string& text)
 constexpr int kReadsPerTurn = 8;
 // Send buffer of each connection: room for a few messages of the largest size.
 constexpr int kSendBufferBytes = 256 * 1024;
+// How often a server waiting to take the socket over looks at it again when the process serving it cannot be
+// waited for (unknown, or out of sight of pidfd_open).
+constexpr int kLookAgainMs = 2000;
+
+/// Holds, while it lives, the turn of one server at the socket: an exclusive flock on <socket>.lock, a file that is
+/// never removed. Where the lock file cannot be made (a folder that cannot be written, where the bind fails anyway)
+/// the server goes ahead without it.
+class SocketTurn
+{
+public:
+    explicit SocketTurn(const std::filesystem::path& socketPath)
+    {
+        std::filesystem::path lockFile = socketPath;
+        lockFile += ".lock";
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SocketTurn()
+    {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    SocketTurn(const SocketTurn&) = delete;
+    SocketTurn& operator=(const SocketTurn&) = delete;
+
+private:
+    int fd = -1;
+};
+
+/// What a server found at the socket path, and made there.
+struct Claim {
+    int fd = -1;         ///< the listening socket, when the socket is now this server's
+    dev_t device = 0;    ///< and the socket file's identity
+    ino_t inode = 0;     ///<
+    bool served = false; ///< another process serves the socket
+    pid_t server = 0;    ///< that process, when known
+    std::string error;   ///< why the socket is not this server's
+};
+
+/// Makes the socket at the path and listens there, unless a live server listens there already. A socket nobody
+/// listens on is stale (its server was killed) and is replaced; anything else at the path is left alone.
+Claim claimSocket(const std::filesystem::path& socketPath)
+{
+    Claim claim;
+    const SocketTurn turn(socketPath);
+    struct stat st = {};
+    if (::lstat(socketPath.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            claim.error = "something other than a socket is at " + socketPath.string();
+            return claim;
+        }
+        const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe >= 0) {
+            sockaddr_un addr = {};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
+            const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+            // EAGAIN: the listener's backlog is full; it lives, but who it is cannot be asked.
+            if (connected || errno == EAGAIN) {
+                claim.served = true;
+                claim.server = connected ? peerPid(probe).value_or(0) : 0;
+                claim.error = "another process already serves " + socketPath.string();
+            }
+            ::close(probe);
+            if (claim.served)
+                return claim;
+        }
+        ::unlink(socketPath.c_str());
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        claim.error = std::string("socket: ") + std::strerror(errno);
+        return claim;
+    }
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &st) != 0) {
+        // In use: made meanwhile by a process that does not take turns (an older player); it is looked at again.
+        claim.served = errno == EADDRINUSE;
+        claim.error = claim.served
+                          ? "another process already serves " + socketPath.string()
+                          : std::string("cannot listen at ") + socketPath.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return claim;
+    }
+    claim.fd = fd;
+    claim.device = st.st_dev;
+    claim.inode = st.st_ino;
+    return claim;
+}
+
+/// A pidfd of the process (readable once it has ended); -1 with errno when it cannot be had.
+int openProcess(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 
 } // namespace
 
@@ -89,6 +201,9 @@ struct WatchKitServer::Core {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
+            // Nobody to tell: the I/O thread sleeps on.
+            if (remotes.empty())
+                return;
             for (auto& [id, remote] : remotes) {
                 if (remote.outbox.size() >= kMaxQueuedMessages)
                     remote.drop = true;
@@ -113,7 +228,13 @@ struct WatchKitServer::Core {
     const RemoteGone gone;
     const bool forwardDarwin; ///< events posted on the Darwin notify centre go to every remote
     std::atomic<bool> running{false};
+    std::atomic<bool> serving{false}; ///< listening at the socket (not waiting to take it over)
     int wakeFd = -1;
+    // The listening socket and its file's identity: set by start, or by the I/O thread when it takes the socket over;
+    // read by stop once that thread has ended.
+    int listenFd = -1;
+    dev_t socketDevice = 0;
+    ino_t socketInode = 0;
     mutable std::mutex mutex;
     std::map<uint64_t, Remote> remotes; // guarded by mutex; the fds are used by the I/O thread only
     uint64_t nextRemoteId = 1;          // I/O thread
@@ -205,15 +326,15 @@ WatchKitServer::~WatchKitServer()
     stop();
 }
 
-bool WatchKitServer::start(std::string* error)
+bool WatchKitServer::start(std::string* error, IfServed ifServed)
 {
     const std::filesystem::path socket = defaultSocketPath();
     if (socket.empty())
         return failWith(error, "no private runtime folder for the watch socket");
-    return start(socket, error);
+    return start(socket, error, ifServed);
 }
 
-bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string* error)
+bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string* error, IfServed ifServed)
 {
     if (isRunning())
         return failWith(error, "already running");
@@ -222,41 +343,21 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
     if (!securePrivateFolder(socketPath.parent_path(), error))
         return false;
 
-    // Something already at the path: a live server keeps it; a socket nobody listens on is stale.
-    struct stat st = {};
-    if (::lstat(socketPath.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode))
-            return failWith(error, "something other than a socket is at " + socketPath.string());
-        const int probe = connectSeqPacket(socketPath);
-        if (probe >= 0) {
-            ::close(probe);
-            return failWith(error, "another process already serves " + socketPath.string());
-        }
-        ::unlink(socketPath.c_str());
-    }
-
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return failWith(error, std::string("socket: ") + std::strerror(errno));
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &st) != 0) {
-        const std::string reason = std::string("cannot listen at ") + socketPath.string() + ": " + std::strerror(errno);
-        ::close(fd);
-        return failWith(error, reason);
-    }
     core->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (core->wakeFd < 0) {
-        ::close(fd);
-        ::unlink(socketPath.c_str());
+    if (core->wakeFd < 0)
         return failWith(error, std::string("eventfd: ") + std::strerror(errno));
+    Claim claim = claimSocket(socketPath);
+    const bool waiting = claim.fd < 0 && claim.served && ifServed == IfServed::TakeOver;
+    if (claim.fd < 0 && !waiting) {
+        ::close(core->wakeFd);
+        core->wakeFd = -1;
+        return failWith(error, std::move(claim.error));
     }
     path = socketPath;
-    listenFd = fd;
-    socketDevice = st.st_dev;
-    socketInode = st.st_ino;
+    core->listenFd = claim.fd;
+    core->socketDevice = claim.device;
+    core->socketInode = claim.inode;
+    core->serving.store(!waiting, std::memory_order_release);
     core->running.store(true, std::memory_order_release);
     if (core->forwardDarwin) {
         std::weak_ptr<Core> weak = core;
@@ -265,7 +366,9 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
                 c->broadcast(encodeMessage(WatchMessage::event(name)));
         });
     }
-    ioThread = std::thread(&WatchKitServer::run, this, core, listenFd);
+    ioThread = std::thread(&WatchKitServer::run, this, core, socketPath, claim.server);
+    if (waiting)
+        return failWith(error, claim.error + "; it is served here once that process ends");
     return true;
 }
 
@@ -279,22 +382,34 @@ void WatchKitServer::stop()
     core->running.store(false, std::memory_order_release);
     core->wake();
     ioThread.join();
+    core->serving.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(core->mutex);
         for (auto& [id, remote] : core->remotes)
             ::close(remote.fd);
         core->remotes.clear();
     }
-    ::close(listenFd);
-    listenFd = -1;
+    if (core->listenFd >= 0) {
+        // Remove the socket only while it is still the one we made: in turn with the servers that may be taking
+        // it over, so that one's fresh socket is never taken for ours.
+        {
+            const SocketTurn turn(path);
+            struct stat st = {};
+            if (::lstat(path.c_str(), &st) == 0 && st.st_dev == core->socketDevice && st.st_ino == core->socketInode)
+                ::unlink(path.c_str());
+        }
+        ::close(core->listenFd);
+        core->listenFd = -1;
+    }
     ::close(core->wakeFd);
     core->wakeFd = -1;
-    // Remove the socket only while it is still the one we made.
-    struct stat st = {};
-    if (::lstat(path.c_str(), &st) == 0 && st.st_dev == socketDevice && st.st_ino == socketInode)
-        ::unlink(path.c_str());
     // A later start gets a fresh core: answers still queued for this one find it stopped.
     core = std::make_shared<Core>(core->handler, core->gone, core->forwardDarwin);
+}
+
+bool WatchKitServer::isServing() const
+{
+    return core->serving.load(std::memory_order_acquire);
 }
 
 void WatchKitServer::broadcastEvent(const std::string& name)
@@ -315,8 +430,76 @@ size_t WatchKitServer::remoteCount() const
     return core->remotes.size();
 }
 
-void WatchKitServer::run(std::shared_ptr<Core> c, int listener)
+bool WatchKitServer::waitToServe(Core& c, const std::filesystem::path& socketPath, pid_t server)
 {
+    // Sleeps until stop() wakes the thread (false), the process behind `pidfd` ends or, without one, the time to
+    // look again has come (true).
+    auto sleep = [&c](int pidfd) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point lookAgain = Clock::now() + std::chrono::milliseconds(kLookAgainMs);
+        for (;;) {
+            int timeout = -1;
+            if (pidfd < 0)
+                timeout = static_cast<int>(std::max<Clock::rep>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(lookAgain - Clock::now()).count()));
+            pollfd fds[2] = {{c.wakeFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+            const int n = ::poll(fds, pidfd >= 0 ? 2 : 1, timeout);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (fds[0].revents != 0) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t r = ::read(c.wakeFd, &count, sizeof count);
+            }
+            if (!c.running.load(std::memory_order_acquire))
+                return false;
+            if (n == 0 || (pidfd >= 0 && fds[1].revents != 0))
+                return true;
+            // Woken for nothing to do here: sleep on.
+        }
+    };
+
+    bool lookedAtOnce = false;
+    for (;;) {
+        int pidfd = -1;
+        bool lookNow = false;
+        if (server > 0) {
+            pidfd = openProcess(server);
+            // Ended since the socket was looked at: look again at once, though only once in a row (a socket still
+            // served in the name of a process that has ended, whose child keeps its listener, is looked at on the
+            // slow timer).
+            lookNow = pidfd < 0 && errno == ESRCH && !lookedAtOnce;
+        }
+        lookedAtOnce = lookNow;
+        const bool awake = lookNow || sleep(pidfd);
+        if (pidfd >= 0)
+            ::close(pidfd);
+        if (!awake)
+            return false;
+        // The folder is judged again: it may have been changed meanwhile.
+        if (!securePrivateFolder(socketPath.parent_path()))
+            return false;
+        Claim claim = claimSocket(socketPath);
+        if (claim.fd >= 0) {
+            c.listenFd = claim.fd;
+            c.socketDevice = claim.device;
+            c.socketInode = claim.inode;
+            c.serving.store(true, std::memory_order_release);
+            return true;
+        }
+        // Something that is not a socket, or a socket that cannot be made: nothing to serve here.
+        if (!claim.served)
+            return false;
+        server = claim.server;
+    }
+}
+
+void WatchKitServer::run(std::shared_ptr<Core> c, std::filesystem::path socketPath, pid_t server)
+{
+    if (c->listenFd < 0 && !waitToServe(*c, socketPath, server))
+        return;
+    const int listener = c->listenFd;
     std::vector<char> buffer(kMaxMessageBytes + 1);
     const uid_t self = ::getuid();
     std::weak_ptr<Core> weak = c;

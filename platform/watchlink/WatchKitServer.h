@@ -16,8 +16,15 @@
 // kMaxMessageBytes are refused; a remote may have kMaxPendingRequests requests awaiting replies (it is not read
 // meanwhile) and kMaxQueuedMessages messages waiting to be sent (beyond that it is not reading and is dropped).
 //
-// Threads: one I/O thread owns every socket; start, stop, the handlers, broadcastEvent and sendEvent run on the main
-// thread.
+// One process serves the socket at a time. A server started with IfServed::TakeOver while another process serves
+// it waits for that process to end (a clean end or a kill) and then serves in its place; waiting costs nothing: its
+// thread sleeps on a pidfd of that process (or, where that process cannot be known, looks again every few seconds).
+// Servers that look at the socket and make it (starting, taking over, stopping) take turns through an flock on
+// <socket>.lock beside it, so that two of them that both find a socket left by a killed process cannot each remove
+// it and one then remove the other's fresh socket.
+//
+// Threads: one I/O thread owns every socket (and does the waiting); start, stop, the handlers, broadcastEvent and
+// sendEvent run on the main thread.
 #include "platform/watchlink/WatchKitProtocol.h"
 
 #include <sys/types.h>
@@ -66,16 +73,28 @@ public:
     WatchKitServer(const WatchKitServer&) = delete;
     WatchKitServer& operator=(const WatchKitServer&) = delete;
 
+    /// What start does when another live process serves the socket.
+    enum class IfServed {
+        Fail,     ///< the start fails
+        TakeOver, ///< the start fails all the same (saying so), and the server serves once that process has ended
+    };
+
     /// Listens at the default socket path. False, with a reason, when there is no safe runtime folder, another
     /// process already serves the socket, or the socket cannot be made.
-    bool start(std::string* error = nullptr);
+    bool start(std::string* error = nullptr, IfServed ifServed = IfServed::Fail);
     /// Listens at the given path; its folder must pass securePrivateFolder. A stale socket left by a process
-    /// that is gone is replaced; anything else at the path is left alone and the start fails.
-    bool start(const std::filesystem::path& socketPath, std::string* error = nullptr);
+    /// that is gone is replaced; anything else at the path is left alone and the start fails. With TakeOver, a
+    /// socket another process serves leaves the server running but not serving (isRunning, not isServing) until
+    /// that process ends; stop() ends the wait.
+    bool start(const std::filesystem::path& socketPath, std::string* error = nullptr,
+               IfServed ifServed = IfServed::Fail);
     /// Disconnects every remote, stops the I/O thread and removes the socket. Requests not yet handled are
     /// dropped. Idempotent.
     void stop();
+    /// Started and not stopped: serving, or waiting to take the socket over.
     bool isRunning() const { return ioThread.joinable(); }
+    /// The socket is this server's and it listens there.
+    bool isServing() const;
     const std::filesystem::path& socketPath() const { return path; }
 
     /// Sends a name-only event to every connected remote.
@@ -88,13 +107,11 @@ public:
 private:
     struct Core;
     struct PendingAnswer;
-    void run(std::shared_ptr<Core> core, int listenFd);
+    void run(std::shared_ptr<Core> core, std::filesystem::path socketPath, pid_t server);
+    static bool waitToServe(Core& core, const std::filesystem::path& socketPath, pid_t server);
 
     std::shared_ptr<Core> core;
     std::filesystem::path path;
-    int listenFd = -1;
-    dev_t socketDevice = 0;
-    ino_t socketInode = 0;
     uint64_t darwinSink = 0;
     std::thread ioThread;
 };

@@ -24,6 +24,15 @@ bool failSocket(std::string* error, std::string reason)
     return false;
 }
 
+std::optional<ucred> peerCredentials(int fd)
+{
+    struct ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return std::nullopt;
+    return cred;
+}
+
 } // namespace
 
 std::filesystem::path defaultSocketPath()
@@ -54,11 +63,15 @@ bool securePrivateFolder(const std::filesystem::path& folder, std::string* error
 
 std::optional<uid_t> peerUid(int fd)
 {
-    struct ucred cred = {};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-        return std::nullopt;
-    return cred.uid;
+    const std::optional<ucred> cred = peerCredentials(fd);
+    return cred ? std::optional<uid_t>(cred->uid) : std::nullopt;
+}
+
+std::optional<pid_t> peerPid(int fd)
+{
+    const std::optional<ucred> cred = peerCredentials(fd);
+    // 0: a process of another pid namespace.
+    return cred && cred->pid > 0 ? std::optional<pid_t>(cred->pid) : std::nullopt;
 }
 
 bool peerHasUid(int fd, uid_t uid)

@@ -24,6 +24,10 @@ std::optional<uid_t> peerUid(int fd);
 /// True when the peer's user id is known and equals `uid`.
 bool peerHasUid(int fd, uid_t uid);
 
+/// The process at the other end of a connected Unix socket (SO_PEERCRED): for a connection to a listening socket,
+/// the process that made it listen. nullopt when unknown, or not visible from this process's pid namespace.
+std::optional<pid_t> peerPid(int fd);
+
 /// A sockaddr_un path fits (sun_path holds at most 107 bytes and the terminator).
 bool fitsSocketAddress(const std::filesystem::path& path);
 
