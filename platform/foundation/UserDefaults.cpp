@@ -483,10 +483,11 @@ std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) 
     return std::nullopt;
 }
 
-void UserDefaults::setObject(PropertyValue value, const std::string& key)
+void UserDefaults::setObject(PropertyValue value, const std::string& key, const std::vector<KeyPath>& alsoWritten)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::vector<KeyPath> paths = applyLocked({{key, std::move(value)}});
+    std::vector<KeyPath> paths = applyLocked({{key, std::move(value)}});
+    paths.insert(paths.end(), alsoWritten.begin(), alsoWritten.end());
     // Storing the value a key already holds changes nothing on disk: no write (each write is an fsync), unless an
     // earlier change is still to be written.
     if (paths.empty() && !writes->due())
@@ -513,10 +514,12 @@ std::vector<UserDefaults::KeyPath> UserDefaults::applyLocked(const PropertyValue
     return paths;
 }
 
-void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes)
+void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes,
+                                          const std::vector<KeyPath>& alsoWritten)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::vector<KeyPath> paths = applyLocked(changes);
+    std::vector<KeyPath> paths = applyLocked(changes);
+    paths.insert(paths.end(), alsoWritten.begin(), alsoWritten.end());
     if ((paths.empty() && !writes->due()) || path.empty())
         return;
     markLocked(paths);

@@ -6,9 +6,11 @@
 // stored meanwhile. A change is a key stored with a value other than the one the program holds (the value it read,
 // or stored itself), or a key removed; a dictionary that stays a dictionary changes entry by entry (its entries
 // merge the same way), any other value as a whole. An entry merged into a dictionary that another program removed
-// meanwhile goes into a new one, alone. The merge reads the file again and replaces it under an advisory lock on a lock
-// file beside it (defaults.json.lock: the file itself is replaced by every write), so two programs' merges never
-// interleave. What another program stores is not read back into a running store.
+// meanwhile goes into a new one, alone. A caller may name places that a write takes from this program's values
+// whether or not they changed (a record several entries make up together, which must never mix two programs'
+// copies). The merge reads the file again and replaces it under an advisory lock on a lock file beside it
+// (defaults.json.lock: the file itself is replaced by every write), so two programs' merges never interleave.
+// What another program stores is not read back into a running store.
 //
 // Every change is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process
 // leaves either the old or the new file; the temporary files of a process killed before its rename are removed by
@@ -37,6 +39,9 @@ namespace platform
 class UserDefaults
 {
 public:
+    /// Where a value sits: a key, then the entries of the dictionaries below it.
+    using KeyPath = std::vector<std::string>;
+
     /// The longest a write waits for another program's merge to let the lock go. After a write gave up waiting, the
     /// next ones of the store wait kLockRetrySeconds only, until one gets the lock: a program stopped while it holds
     /// it would otherwise cost every write of this one the whole wait (several are made as a program ends).
@@ -63,13 +68,14 @@ public:
     /// The stored value, else the registered default, else nullopt.
     std::optional<PropertyValue> objectForKey(const std::string& key) const;
     /// Stores a value (a null value removes the key) and writes the file; storing the value a key already holds
-    /// writes nothing.
-    void setObject(PropertyValue value, const std::string& key);
+    /// writes nothing. The places in `alsoWritten` go into the file from this store's values (removed there where the
+    /// store holds nothing) whether or not they changed, and make the call write.
+    void setObject(PropertyValue value, const std::string& key, const std::vector<KeyPath>& alsoWritten = {});
     /// Stores several values at once (a null value removes its key); when any changed, the file is written once,
     /// on a background queue, so the caller does not wait for the disk. The values read back at once, and a later
     /// write of the store never loses to an earlier one that finishes after it. synchronize() and the store's end
-    /// write whatever such a write has not yet put into the file.
-    void setObjectsInBackground(const PropertyValue::Dictionary& changes);
+    /// write whatever such a write has not yet put into the file. `alsoWritten` as for setObject.
+    void setObjectsInBackground(const PropertyValue::Dictionary& changes, const std::vector<KeyPath>& alsoWritten = {});
     void removeObjectForKey(const std::string& key);
 
     bool boolForKey(const std::string& key) const;
@@ -112,9 +118,6 @@ public:
     static void holdBackgroundWritesForTesting(bool hold);
 
 private:
-    /// Where a value sits: a key, then the entries of the dictionaries below it.
-    using KeyPath = std::vector<std::string>;
-
     /// The file writes of one store, shared with the background writes still under way (they may outlive it).
     struct Writes {
         std::mutex fileMutex;     ///< one write of the file at a time

@@ -509,10 +509,19 @@ void writeStore(const fs::path& file, const PropertyValue::Dictionary& values)
         setup.setObject(value, key);
 }
 
-/// How a program's changes reach the file: each at once, or together by a background write.
+/// How a program's changes reach the file: each at once, or together by a background write; with places written
+/// whole from the program's values.
 struct StoreCase {
     const char* name;
-    std::function<void(UserDefaults&, const PropertyValue::Dictionary& changes)> store;
+    std::function<void(UserDefaults&, const PropertyValue::Dictionary& changes,
+                       const std::vector<UserDefaults::KeyPath>& whole)>
+        storeWith;
+
+    void store(UserDefaults& d, const PropertyValue::Dictionary& changes,
+               const std::vector<UserDefaults::KeyPath>& whole = {}) const
+    {
+        storeWith(d, changes, whole);
+    }
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os)
@@ -589,6 +598,56 @@ TEST_P(UserDefaultsSharedFile, ARemovalIsMergedAsARemoval)
     EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(7.0)) << readText(file);
 }
 
+// A record several entries make up together (where playback stands), written whole by the program that saves it: its
+// entries go into the file from that program's values, also those it did not change and those it holds none of,
+// so that the file never holds one program's position under the other's song. Entries outside the record merge as
+// ever.
+TEST_P(UserDefaultsSharedFile, PlacesWrittenWholeTakeTheSavingProgramsValuesThoughUnchanged)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    const PropertyValue songA = PropertyValue::Data{1, 1}, songB = PropertyValue::Data{2, 2};
+    writeStore(file, {{kRecordKey, PropertyValue::Dictionary{{"Current Song Info", songA},
+                                                             {"Current TimeBar Position", 0.1},
+                                                             {"Song Order", PropertyValue::Array{songA}},
+                                                             {"Shuffled Song Order", PropertyValue::Array{songA}},
+                                                             {"Repeat", 0}}}});
+    const std::vector<UserDefaults::KeyPath> record = {{kRecordKey, "Current Song Info"},
+                                                       {kRecordKey, "Current TimeBar Position"},
+                                                       {kRecordKey, "Song Order"},
+                                                       {kRecordKey, "Shuffled Song Order"}};
+    UserDefaults window(file);
+    UserDefaults cli(file);
+    const auto expectRecord = [&](const PropertyValue& song, double position, bool shuffled, int repeat) {
+        EXPECT_EQ(storedEntry(file, "Current Song Info"), song) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(position)) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Song Order"), PropertyValue(PropertyValue::Array{song})) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Shuffled Song Order"),
+                  shuffled ? PropertyValue(PropertyValue::Array{song}) : PropertyValue())
+            << readText(file);
+        EXPECT_EQ(storedEntry(file, "Repeat"), PropertyValue(repeat)) << readText(file);
+    };
+
+    // The command-line player plays song B (no shuffled order), and stores a setting of its own.
+    PropertyValue::Dictionary cliRecord = *cli.dictionaryForKey(kRecordKey);
+    cliRecord["Current Song Info"] = songB;
+    cliRecord["Current TimeBar Position"] = 0.2;
+    cliRecord["Song Order"] = PropertyValue::Array{songB};
+    cliRecord.erase("Shuffled Song Order");
+    cliRecord["Repeat"] = 1;
+    GetParam().store(cli, {{kRecordKey, cliRecord}}, record);
+    expectRecord(songB, 0.2, false, 1);
+    // The window, still at song A, has only moved on: its whole record goes in, the other's Repeat stays.
+    GetParam().store(window, {{kRecordKey, recordWith(window, "Current TimeBar Position", 0.5)}}, record);
+    expectRecord(songA, 0.5, true, 1);
+    // The command-line player saves again, then the window with nothing changed at all: the window's record again.
+    cliRecord["Current TimeBar Position"] = 0.3;
+    GetParam().store(cli, {{kRecordKey, cliRecord}}, record);
+    expectRecord(songB, 0.3, false, 1);
+    GetParam().store(window, {{kRecordKey, *window.dictionaryForKey(kRecordKey)}}, record);
+    expectRecord(songA, 0.5, true, 1);
+}
+
 // An entry changed after the other program removed the dictionary that held it, or stored another value in its
 // place, goes into a new dictionary alone: the program's old copy of the rest does not come back. A removal there
 // has nothing to remove.
@@ -627,13 +686,15 @@ TEST_P(UserDefaultsSharedFile, AnEntryChangedWhereTheOtherProgramRemovedItsDicti
 
 INSTANTIATE_TEST_SUITE_P(Writes, UserDefaultsSharedFile,
                          ::testing::Values(StoreCase{"AtOnce",
-                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes,
+                                                        const std::vector<UserDefaults::KeyPath>& whole) {
                                                          for (const auto& [key, value] : changes)
-                                                             d.setObject(value, key);
+                                                             d.setObject(value, key, whole);
                                                      }},
                                            StoreCase{"InTheBackground",
-                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
-                                                         d.setObjectsInBackground(changes);
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes,
+                                                        const std::vector<UserDefaults::KeyPath>& whole) {
+                                                         d.setObjectsInBackground(changes, whole);
                                                          UserDefaults::waitForBackgroundWritesForTesting();
                                                      }}),
                          testsupport::byName);
