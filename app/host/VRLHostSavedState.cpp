@@ -16,8 +16,11 @@ void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedS
         settings.setSongOrder({empty});
         settings.setShuffledSongOrder({empty});
         settings.setCurrentSongInfo(empty);
+        settings.setPlaybackStoredWhole(true);
         return;
     }
+    // Without a list of its own the host's copy may be older than the file's: the stored record stays.
+    settings.setPlaybackStoredWhole(state.hasPlayback);
     if (!state.hasPlayback)
         return;
     settings.setCurrentTimeBarPosition(state.position);

@@ -2,7 +2,10 @@
 // What the host keeps in the settings between runs: its choices (play mode, repeat, rate synchronisation,
 // conversion quality, the application volume and its switch), always; and where playback stood (the position on
 // the time bar, the current song and both song orders) only while "resume playback" is on; with it off, those
-// are stored empty so the next run starts afresh.
+// are stored empty so the next run starts afresh. Where playback stood is one record with the list's type and
+// sort: once the host owns it (it has a list of this run, or "resume playback" is off), every save writes the
+// record whole from this program's settings, so that the file holds what the program that saved last played,
+// never one program's position under another's song. Before that, the stored record is left as it is.
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLPlaybackStates.h"
 
@@ -28,7 +31,8 @@ struct VRLHostSavedState {
     std::vector<VRLSongIdentifier> shuffledSongOrder;
 
     /// Stores the state (the play mode as its number, repeat and conversion quality as 0 or 1). The four values of
-    /// where playback stood are stored together or not at all.
+    /// where playback stood are stored together or not at all, and the settings' saves are told whether they write
+    /// that record whole.
     static void save(VRLSettingController& settings, const VRLHostSavedState& state);
     /// The state as stored (song records as the settings read them: without their file paths).
     static VRLHostSavedState read(const VRLSettingController& settings);

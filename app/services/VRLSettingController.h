@@ -114,6 +114,12 @@ public:
     std::vector<VRLSongIdentifier> getSongOrder() const;
     void setShuffledSongOrder(const std::vector<VRLSongIdentifier>& songs);
     std::vector<VRLSongIdentifier> getShuffledSongOrder() const;
+    /// Whether the saves from now on write where playback stands (the current song, the position, both song
+    /// orders, the list's type and sort) whole from this program's settings, changed or not: set by the host's
+    /// state save once it owns them (VRLHostSavedState::save), so that the last program to save leaves its own
+    /// whole in the file.
+    void setPlaybackStoredWhole(bool whole) { data().settingRecord().setPlaybackWrittenWhole(whole); }
+    bool isPlaybackStoredWhole() const { return data().settingRecord().playbackWrittenWhole(); }
 
     /// The 40-byte little-endian record of a song identifier.
     static SongRecord encodeSongRecord(const VRLSongIdentifier& song);

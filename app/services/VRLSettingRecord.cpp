@@ -28,6 +28,23 @@ const std::array<const char*, VRLSettingRecord::kNumKeys>& VRLSettingRecord::key
     return names;
 }
 
+const std::array<int, 6>& VRLSettingRecord::playbackKeyIndices()
+{
+    // "Current Song Info", "Current TimeBar Position", "Song Order", "Shuffled Song Order", "SongList Type,",
+    // "SongList SortType,".
+    static const std::array<int, 6> indices{13, 14, 15, 16, 17, 18};
+    return indices;
+}
+
+std::vector<std::vector<std::string>> VRLSettingRecord::placesWrittenWhole() const
+{
+    std::vector<std::vector<std::string>> places;
+    if (playbackWhole)
+        for (const int index : playbackKeyIndices())
+            places.push_back({kSettingsKey, keys()[static_cast<size_t>(index)]});
+    return places;
+}
+
 VRLSettingRecord::VRLSettingRecord()
 {
     setupRecords();
@@ -97,7 +114,7 @@ bool VRLSettingRecord::saveData()
     if (!dictionary)
         return false;
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.setObject(*dictionary, kSettingsKey);
+    defaults.setObject(*dictionary, kSettingsKey, placesWrittenWhole());
     return defaults.synchronize();
 }
 
@@ -105,7 +122,7 @@ bool VRLSettingRecord::saveDataInBackground()
 {
     if (!dictionary)
         return false;
-    platform::UserDefaults::standard().setObjectsInBackground({{kSettingsKey, *dictionary}});
+    platform::UserDefaults::standard().setObjectsInBackground({{kSettingsKey, *dictionary}}, placesWrittenWhole());
     return true;
 }
 

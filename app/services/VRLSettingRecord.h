@@ -1,11 +1,16 @@
 #pragma once
 // The stored playback settings: one dictionary of 19 keys, kept in the user defaults under "Virelo Settings".
 // The record holds the dictionary in memory, knows the keys by index, builds the defaults and reads and writes
-// the user defaults. It belongs to the main thread.
+// the user defaults. Six of its entries tell where playback stands (the current song, the position, both song
+// orders, the list's type and its sort): once this program's host owns them, every save writes those six from this
+// dictionary, changed or not, so that the file holds one program's whole and never one program's position under
+// another's song. It belongs to the main thread.
 #include "platform/foundation/PropertyValue.h"
 
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 class VRLSettingRecord
 {
@@ -15,6 +20,8 @@ public:
     static constexpr int kNumKeys = 19;
     /// The keys by index (two of them end in a comma; the comma is part of the key).
     static const std::array<const char*, kNumKeys>& keys();
+    /// The indices of the entries that tell where playback stands, together.
+    static const std::array<int, 6>& playbackKeyIndices();
 
     /// setupRecords.
     VRLSettingRecord();
@@ -44,6 +51,12 @@ public:
     /// found.
     bool loadData();
 
+    /// Whether saves write the entries of where playback stands whole, from this dictionary, whether or not they
+    /// changed (the host owns them: it has a list of this run, or stores them empty). Off, a save writes the entries
+    /// that changed only, as for every other setting.
+    void setPlaybackWrittenWhole(bool whole) { playbackWhole = whole; }
+    bool playbackWrittenWhole() const { return playbackWhole; }
+
     const std::optional<platform::PropertyValue::Dictionary>& dictionarySetting() const { return dictionary; }
     void setDictionarySetting(std::optional<platform::PropertyValue::Dictionary> value)
     {
@@ -51,5 +64,9 @@ public:
     }
 
 private:
+    /// The places in the user defaults that a save writes whole (none unless playbackWhole).
+    std::vector<std::vector<std::string>> placesWrittenWhole() const;
+
     std::optional<platform::PropertyValue::Dictionary> dictionary;
+    bool playbackWhole = false;
 };

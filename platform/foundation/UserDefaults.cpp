@@ -4,15 +4,21 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform
@@ -112,30 +118,78 @@ void collectChangedPaths(const PropertyValue* before, const PropertyValue* after
         out.push_back(at);
 }
 
-// Puts into `file` what `state` holds at `path`, or removes it there when `state` holds nothing. The walk goes down
-// through dictionaries that both hold; where the file holds no dictionary on the way (the entry is gone, or is
-// another value), the state's whole entry at that place goes in.
+// What `state` holds at `path` (nullptr: nothing, also where it holds no dictionary on the way).
+const PropertyValue* valueAt(const PropertyValue::Dictionary& state, const DefaultsKeyPath& path)
+{
+    const PropertyValue::Dictionary* from = &state;
+    const PropertyValue* value = nullptr;
+    for (const std::string& key : path) {
+        if (from == nullptr)
+            return nullptr;
+        const auto found = from->find(key);
+        if (found == from->end())
+            return nullptr;
+        value = &found->second;
+        from = value->dictionaryIf();
+    }
+    return value;
+}
+
+// Puts into `file` what `state` holds at `path`, or removes it there when `state` holds nothing. Only that place
+// changes: where the file holds no dictionary on the way (another program removed it, or stored another value
+// there), a value goes into new dictionaries made on the way, alone (never the state's copy of the rest of them,
+// which would put back what the other program removed), and a removal has nothing to remove.
 void applyChangedPath(PropertyValue::Dictionary& file, const PropertyValue::Dictionary& state,
                       const DefaultsKeyPath& path)
 {
+    const PropertyValue* value = valueAt(state, path);
     PropertyValue::Dictionary* into = &file;
-    const PropertyValue::Dictionary* from = &state;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const std::string& key = path[i];
-        const auto source = from->find(key);
-        if (i + 1 < path.size() && source != from->end() && source->second.dictionaryIf() != nullptr) {
-            const auto target = into->find(key);
-            if (target != into->end() && target->second.dictionaryIf() != nullptr) {
-                into = target->second.dictionaryIf();
-                from = source->second.dictionaryIf();
-                continue;
-            }
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        auto target = into->find(path[i]);
+        if (target == into->end() || target->second.dictionaryIf() == nullptr) {
+            if (value == nullptr)
+                return;
+            target = into->insert_or_assign(path[i], PropertyValue(PropertyValue::Dictionary())).first;
         }
-        if (source == from->end())
-            into->erase(key);
-        else
-            (*into)[key] = source->second;
-        return;
+        into = target->second.dictionaryIf();
+    }
+    if (value == nullptr)
+        into->erase(path.back());
+    else
+        (*into)[path.back()] = *value;
+}
+
+// Removes the temporary files that writes of this settings file left when their process was killed between making
+// one and renaming it (<file>.tmp-<pid>-<n>, named by writeFileAtomically), once that process no longer runs. Called
+// while the lock is held, when no program that takes it is between the two steps; the process test keeps the files
+// of a program that runs anyway (one that could not make the lock file writes without it).
+void removeLeftoverTemporaryFiles(const fs::path& file)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // <pid>-<n>, both numbers.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() <= 18 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+            continue;
+        const long long pid = std::stoll(rest.substr(0, dash));
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid())
+            continue;
+        // Gone (ESRCH); any other answer (it runs, or belongs to another user) keeps the file.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st = {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(it->path().c_str());
     }
 }
 
@@ -155,21 +209,49 @@ PropertyValue::Dictionary settingsToMergeInto(const fs::path& file, const Proper
     return state;
 }
 
+// Signals that came while the program ran (signalArrived): a wait for the lock gives up when the count moves.
+std::atomic<unsigned> signalsArrived{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
+
 // Holds, while it lives, the lock that keeps the merges of one settings file apart, between programs and between
 // stores of one program: an exclusive flock on <file>.lock, a file that is never replaced (each write replaces the
 // settings file by a new one, so a lock on it would not hold across writes). Where the lock file cannot be made or
-// locked (a folder that cannot be written, where the write fails anyway), the merge goes ahead without it.
+// locked (a folder that cannot be written, where the write fails anyway), the merge goes ahead without it. The wait
+// for it is bounded, and ends when a signal comes: a program stopped while it holds the lock (Ctrl-Z, a debugger)
+// must neither stall the others' writes for good nor keep them from ending. It asks again every millisecond, since a
+// blocking flock could be neither bounded nor ended without a signal of its own; a program that merges holds the
+// lock for the time of one read and one write, so a waiting one gets it soon, also between another's many writes.
 class DefaultsFileLock
 {
 public:
-    explicit DefaultsFileLock(const fs::path& file)
+    DefaultsFileLock(const fs::path& file, double patienceSeconds)
     {
         fs::path lockFile = file;
         lockFile += ".lock";
         fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        const unsigned signals = signalsArrived.load();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(patienceSeconds));
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return; // cannot be locked here: the merge goes ahead without it
+            if (signalsArrived.load() != signals) {
+                busy = Busy::SignalCame;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                busy = Busy::TooLong;
+                return;
+            }
+            const timespec step{0, 1000000};
+            ::nanosleep(&step, nullptr); // a signal ends the step early
         }
     }
     ~DefaultsFileLock()
@@ -180,8 +262,17 @@ public:
     DefaultsFileLock(const DefaultsFileLock&) = delete;
     DefaultsFileLock& operator=(const DefaultsFileLock&) = delete;
 
+    /// Why nothing may be written: another program held the lock for the whole wait, or a signal ended the wait.
+    enum class Busy { No, TooLong, SignalCame };
+
+    /// This write holds the lock.
+    bool isHeld() const { return held; }
+    Busy busyBecause() const { return busy; }
+
 private:
     int fd = -1;
+    bool held = false;
+    Busy busy = Busy::No;
 };
 
 std::unique_ptr<UserDefaults>& standardSlot()
@@ -324,21 +415,41 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
     if (file.has_parent_path())
         AppFolders::ensurePrivateDirectory(file.parent_path());
     bool written = false;
+    DefaultsFileLock::Busy lockBusy = DefaultsFileLock::Busy::No;
+    const double patience = lockGivenUp ? kLockRetrySeconds : kLockWaitSeconds;
     int cause = 0;
     {
         // Read, merge and replace while no other store merges: what another program stored in between stays.
-        const DefaultsFileLock fileLock(file);
-        PropertyValue::Dictionary merged = settingsToMergeInto(file, state);
-        for (const KeyPath& place : paths)
-            applyChangedPath(merged, state, place);
-        written = writeFileAtomically(file, PropertyValue(merged).toJson(true) + "\n");
-        cause = errno;
+        const DefaultsFileLock fileLock(file, patience);
+        lockBusy = fileLock.busyBecause();
+        lockGivenUp = lockBusy != DefaultsFileLock::Busy::No;
+        if (!lockGivenUp) {
+            if (fileLock.isHeld())
+                removeLeftoverTemporaryFiles(file);
+            PropertyValue::Dictionary merged = settingsToMergeInto(file, state);
+            for (const KeyPath& place : paths)
+                applyChangedPath(merged, state, place);
+            written = writeFileAtomically(file, PropertyValue(merged).toJson(true) + "\n");
+            cause = errno;
+        }
     }
     if (!written) {
         // The file keeps what it held, and the changes stay for the next write. Said once until a write succeeds
         // again: the writes after this one (every change, and the retries) would only say it again.
-        if (!failureTold)
-            std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(), std::strerror(cause));
+        if (!failureTold) {
+            if (lockBusy == DefaultsFileLock::Busy::TooLong)
+                std::fprintf(stderr,
+                             "virelo: cannot save the settings in %s: another program has held %s.lock for %g s\n",
+                             file.c_str(), file.c_str(), patience);
+            else if (lockBusy == DefaultsFileLock::Busy::SignalCame)
+                std::fprintf(
+                    stderr,
+                    "virelo: cannot save the settings in %s: a signal came while another program held %s.lock\n",
+                    file.c_str(), file.c_str());
+            else
+                std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(),
+                             std::strerror(cause));
+        }
         failureTold = true;
         return false;
     }
@@ -372,10 +483,11 @@ std::optional<PropertyValue> UserDefaults::objectForKey(const std::string& key) 
     return std::nullopt;
 }
 
-void UserDefaults::setObject(PropertyValue value, const std::string& key)
+void UserDefaults::setObject(PropertyValue value, const std::string& key, const std::vector<KeyPath>& alsoWritten)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::vector<KeyPath> paths = applyLocked({{key, std::move(value)}});
+    std::vector<KeyPath> paths = applyLocked({{key, std::move(value)}});
+    paths.insert(paths.end(), alsoWritten.begin(), alsoWritten.end());
     // Storing the value a key already holds changes nothing on disk: no write (each write is an fsync), unless an
     // earlier change is still to be written.
     if (paths.empty() && !writes->due())
@@ -402,10 +514,12 @@ std::vector<UserDefaults::KeyPath> UserDefaults::applyLocked(const PropertyValue
     return paths;
 }
 
-void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes)
+void UserDefaults::setObjectsInBackground(const PropertyValue::Dictionary& changes,
+                                          const std::vector<KeyPath>& alsoWritten)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const std::vector<KeyPath> paths = applyLocked(changes);
+    std::vector<KeyPath> paths = applyLocked(changes);
+    paths.insert(paths.end(), alsoWritten.begin(), alsoWritten.end());
     if ((paths.empty() && !writes->due()) || path.empty())
         return;
     markLocked(paths);
@@ -548,6 +662,11 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return writes->due() ? writeLocked() : true;
+}
+
+void UserDefaults::signalArrived() noexcept
+{
+    signalsArrived.fetch_add(1);
 }
 
 PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const

@@ -5,17 +5,23 @@
 // into the file as it stands at that moment, so that it never puts back its old copy of what another program
 // stored meanwhile. A change is a key stored with a value other than the one the program holds (the value it read,
 // or stored itself), or a key removed; a dictionary that stays a dictionary changes entry by entry (its entries
-// merge the same way), any other value as a whole. The merge reads the file again and replaces it under an
-// advisory lock on a lock file beside it (defaults.json.lock: the file itself is replaced by every write), so two
-// programs' merges never interleave. What another program stores is not read back into a running store.
+// merge the same way), any other value as a whole. An entry merged into a dictionary that another program removed
+// meanwhile goes into a new one, alone. A caller may name places that a write takes from this program's values
+// whether or not they changed (a record several entries make up together, which must never mix two programs'
+// copies). The merge reads the file again and replaces it under an advisory lock on a lock file beside it
+// (defaults.json.lock: the file itself is replaced by every write), so two programs' merges never interleave.
+// What another program stores is not read back into a running store.
 //
 // Every change is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process
-// leaves either the old or the new file; setObjectsInBackground leaves that write to a background queue. A write that
-// fails (a full disk) leaves the file as it was, keeps the changes for the next write and says so in one line on
-// stderr. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr: when the store
-// opens, it then starts empty; when a write finds it, the file is written anew from all this program holds. A file
-// that cannot be read when a write merges is replaced the same way. Missing keys read as the registered defaults, then
-// as false, 0, 0.0 or nullopt. Thread-safe.
+// leaves either the old or the new file; the temporary files of a process killed before its rename are removed by
+// the next write of any program once that process no longer runs. setObjectsInBackground leaves that write to a
+// background queue. A write that fails (a full disk) leaves the file as it was, keeps the changes for the next write
+// and says so in one line on stderr. So does a write that finds the lock held for longer than kLockWaitSeconds (a
+// program stopped while it merges: Ctrl-Z, a debugger), or that waits for it when a signal comes (signalArrived):
+// the program can then end. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr:
+// when the store opens, it then starts empty; when a write finds it, the file is written anew from all this program
+// holds. A file that cannot be read when a write merges is replaced the same way. Missing keys read as the
+// registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
 #include "platform/foundation/PropertyValue.h"
 
 #include <cstdint>
@@ -33,6 +39,15 @@ namespace platform
 class UserDefaults
 {
 public:
+    /// Where a value sits: a key, then the entries of the dictionaries below it.
+    using KeyPath = std::vector<std::string>;
+
+    /// The longest a write waits for another program's merge to let the lock go. After a write gave up waiting, the
+    /// next ones of the store wait kLockRetrySeconds only, until one gets the lock: a program stopped while it holds
+    /// it would otherwise cost every write of this one the whole wait (several are made as a program ends).
+    static constexpr double kLockWaitSeconds = 5.0;
+    static constexpr double kLockRetrySeconds = 0.25;
+
     /// A store on the given file, read at once (tests and tools; the application uses standard()). An empty
     /// path keeps the values in memory only.
     explicit UserDefaults(std::filesystem::path file);
@@ -53,13 +68,14 @@ public:
     /// The stored value, else the registered default, else nullopt.
     std::optional<PropertyValue> objectForKey(const std::string& key) const;
     /// Stores a value (a null value removes the key) and writes the file; storing the value a key already holds
-    /// writes nothing.
-    void setObject(PropertyValue value, const std::string& key);
+    /// writes nothing. The places in `alsoWritten` go into the file from this store's values (removed there where the
+    /// store holds nothing) whether or not they changed, and make the call write.
+    void setObject(PropertyValue value, const std::string& key, const std::vector<KeyPath>& alsoWritten = {});
     /// Stores several values at once (a null value removes its key); when any changed, the file is written once,
     /// on a background queue, so the caller does not wait for the disk. The values read back at once, and a later
     /// write of the store never loses to an earlier one that finishes after it. synchronize() and the store's end
-    /// write whatever such a write has not yet put into the file.
-    void setObjectsInBackground(const PropertyValue::Dictionary& changes);
+    /// write whatever such a write has not yet put into the file. `alsoWritten` as for setObject.
+    void setObjectsInBackground(const PropertyValue::Dictionary& changes, const std::vector<KeyPath>& alsoWritten = {});
     void removeObjectForKey(const std::string& key);
 
     bool boolForKey(const std::string& key) const;
@@ -84,6 +100,11 @@ public:
     /// every value.
     bool synchronize();
 
+    /// A signal that ends the program came (called from its handler: async-signal-safe). A write waiting for the lock
+    /// at that moment, in any store and thread, gives up at once, keeping its changes, so that the program's own
+    /// handling of the signal goes on (its main thread may be the one waiting).
+    static void signalArrived() noexcept;
+
     /// Every stored value merged over the registered defaults.
     PropertyValue::Dictionary dictionaryRepresentation() const;
 
@@ -97,13 +118,11 @@ public:
     static void holdBackgroundWritesForTesting(bool hold);
 
 private:
-    /// Where a value sits: a key, then the entries of the dictionaries below it.
-    using KeyPath = std::vector<std::string>;
-
     /// The file writes of one store, shared with the background writes still under way (they may outlive it).
     struct Writes {
         std::mutex fileMutex;     ///< one write of the file at a time
         bool failureTold = false; ///< the last write failed and said so (under fileMutex)
+        bool lockGivenUp = false; ///< the last wait for the lock gave up (under fileMutex)
         std::mutex changesMutex;  ///< guards changed; never held while the disk is used
         /// The places this program changed that are not yet in the file, each with the newest state that changed it.
         std::map<KeyPath, uint64_t> changed;
@@ -114,8 +133,9 @@ private:
         /// Forgets the changes not yet written (the store moves to another file).
         void forget();
         /// Merges the changes made up to the given state into the file, taking their values from that state, unless
-        /// later writes put them there already; false when the write failed, which is said in one line on stderr,
-        /// naming the file and the reason, unless the write before failed too. The changes stay for the next write.
+        /// later writes put them there already; false when the write failed or the lock stayed held, which is said in
+        /// one line on stderr, naming the file and the reason, unless the write before failed too. The changes stay
+        /// for the next write.
         bool write(const std::filesystem::path& file, const PropertyValue::Dictionary& state, uint64_t generation);
     };
 

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
@@ -47,6 +48,9 @@ extern "C" void onTerminationSignal(int signal)
         const unsigned char byte = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
+    // A settings write waiting for another program's lock gives up: the main thread, if it is the one waiting,
+    // goes on to the termination.
+    platform::UserDefaults::signalArrived();
     errno = savedErrno;
 }
 

@@ -10,7 +10,8 @@
 //                                                          ("UIApplicationWillTerminateNotification")
 // SIGINT, SIGTERM and SIGHUP end the run as a closed window does (the delegate saves what it keeps), and the program
 // then exits with 128 plus the signal's number (SIGHUP stays ignored when it was at the start: nohup). Their handler
-// only writes the number into a pipe; a watcher thread reads it and queues the termination on the main queue. No
+// only writes the number into a pipe, and ends a settings write's wait for another program's lock (the main thread
+// may be the one waiting); a watcher thread reads the pipe and queues the termination on the main queue. No
 // signal is blocked, so programs the application starts (xdg-open) get the usual mask. A display whose X server
 // goes away ends the run the same way, with status 1 and one line on the standard error that names it
 // (DisplayLoss), instead of Xlib's exit from inside the X call that noticed. JUCE puts its own SIGINT handler in

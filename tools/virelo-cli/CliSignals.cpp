@@ -2,6 +2,8 @@
 
 #include "tools/virelo-cli/CliOptions.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -31,6 +33,8 @@ extern "C" void onSignal(int signal)
     const int savedErrno = errno;
     receivedSignal.store(signal);
     writeWakeUp(); // write() is async-signal-safe
+    // A settings write waiting for another program's lock (the main thread's, as the run saves) gives up.
+    platform::UserDefaults::signalArrived();
     errno = savedErrno;
 }
 

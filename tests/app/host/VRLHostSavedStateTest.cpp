@@ -177,4 +177,103 @@ TEST_F(VRLHostSavedStateTest, ADamagedModeReadsAsListOrderAndOtherRepeatNumbersA
     EXPECT_FALSE(read.highQualityConversion);
 }
 
+/// Where playback stands as another program on the same settings file stores it (the command-line player beside
+/// the window): written by that program's own store, as its settings code writes the record.
+void storeOtherProgramsPlayback(const std::filesystem::path& file, const VRLSongIdentifier& current, float position)
+{
+    platform::UserDefaults other(file);
+    platform::PropertyValue::Dictionary record =
+        other.dictionaryForKey(VRLSettingRecord::kSettingsKey).value_or(platform::PropertyValue::Dictionary());
+    const auto data = [](const VRLSongIdentifier& s) {
+        const VRLSettingController::SongRecord bytes = VRLSettingController::encodeSongRecord(s);
+        return platform::PropertyValue(platform::PropertyValue::Data(bytes.begin(), bytes.end()));
+    };
+    record["Current Song Info"] = data(current);
+    record["Current TimeBar Position"] = position;
+    record["Song Order"] = platform::PropertyValue::Array{data(current)};
+    record.erase("Shuffled Song Order");
+    record["SongList Type,"] = 0;
+    record["SongList SortType,"] = 1;
+    other.setObject(record, VRLSettingRecord::kSettingsKey);
+}
+
+struct SaveAfterOtherCase {
+    const char* name;
+    bool resume;      ///< "Resume Playback"
+    bool hasPlayback; ///< the host has a list of this run
+    bool background;  ///< the deferred save's background write (else the save at the end)
+};
+
+void PrintTo(const SaveAfterOtherCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostSavedStateBesideAnotherProgram : public VRLHostSavedStateTest,
+                                              public ::testing::WithParamInterface<SaveAfterOtherCase>
+{
+};
+
+// This program plays its list, another program stores its own place, then this one saves again with only its
+// position moved on. Where playback stands is one record: a host that owns it stores it whole (its song, its lists,
+// the list's type and sort, at its position), and one with no list of its own yet leaves the other's whole; without
+// "Resume Playback" the empty record is stored. Never the other's song at this one's position.
+TEST_P(VRLHostSavedStateBesideAnotherProgram, WherePlaybackStandsIsOneProgramsWhole)
+{
+    const SaveAfterOtherCase& c = GetParam();
+    settings->setResumePlayback(c.resume);
+    settings->setSongListType(1);
+    settings->setSongListSortType(3);
+    VRLHostSavedState state = sample();
+    state.position = 0.25f;
+    VRLHostSavedState::save(*settings, state);
+    ASSERT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
+
+    const VRLSongIdentifier other = song(77);
+    storeOtherProgramsPlayback(platform::UserDefaults::standard().filePath(), other, 0.75f);
+
+    state.position = 0.5f;
+    state.hasPlayback = c.hasPlayback;
+    VRLHostSavedState::save(*settings, state);
+    if (c.background) {
+        ASSERT_TRUE(VRLSettingDataManager::sharedManager()->saveDataInBackground());
+        platform::UserDefaults::waitForBackgroundWritesForTesting();
+    } else {
+        ASSERT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
+    }
+
+    VRLSettingController& next = relaunch();
+    const VRLHostSavedState read = VRLHostSavedState::read(next);
+    const std::string file = platform::UserDefaults::standard().filePath().string();
+    if (!c.resume) {
+        EXPECT_EQ(read.position, 0.0f);
+        EXPECT_EQ(read.currentSong, VRLSongIdentifier{});
+        EXPECT_EQ(read.songOrder, std::vector<VRLSongIdentifier>{VRLSongIdentifier{}}) << "one empty record";
+        EXPECT_EQ(read.shuffledSongOrder, std::vector<VRLSongIdentifier>{VRLSongIdentifier{}});
+    } else if (c.hasPlayback) {
+        EXPECT_FLOAT_EQ(read.position, 0.5f);
+        EXPECT_EQ(read.currentSong, asStored(state.currentSong));
+        EXPECT_EQ(read.songOrder, asStored(state.songOrder));
+        EXPECT_EQ(read.shuffledSongOrder, asStored(state.shuffledSongOrder));
+    } else {
+        EXPECT_FLOAT_EQ(read.position, 0.75f);
+        EXPECT_EQ(read.currentSong, asStored(other));
+        EXPECT_EQ(read.songOrder, asStored(std::vector<VRLSongIdentifier>{other}));
+        EXPECT_TRUE(read.shuffledSongOrder.empty());
+    }
+    const bool own = !c.resume || c.hasPlayback;
+    EXPECT_EQ(next.getSongListType(), own ? 1 : 0);
+    EXPECT_EQ(next.getSongListSortType(), own ? 3 : 1);
+    EXPECT_FLOAT_EQ(read.masterVolume, -17.5f) << "the choices are stored as ever";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, VRLHostSavedStateBesideAnotherProgram,
+                         ::testing::Values(SaveAfterOtherCase{"AListOfItsOwn", true, true, false},
+                                           SaveAfterOtherCase{"AListOfItsOwnInTheBackground", true, true, true},
+                                           SaveAfterOtherCase{"NoListOfItsOwnYet", true, false, false},
+                                           SaveAfterOtherCase{"NoListOfItsOwnYetInTheBackground", true, false, true},
+                                           SaveAfterOtherCase{"WithoutResume", false, true, false},
+                                           SaveAfterOtherCase{"WithoutResumeNoListOfItsOwn", false, false, true}),
+                         testsupport::byName);
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -508,10 +509,19 @@ void writeStore(const fs::path& file, const PropertyValue::Dictionary& values)
         setup.setObject(value, key);
 }
 
-/// How a program's changes reach the file: each at once, or together by a background write.
+/// How a program's changes reach the file: each at once, or together by a background write; with places written
+/// whole from the program's values.
 struct StoreCase {
     const char* name;
-    std::function<void(UserDefaults&, const PropertyValue::Dictionary& changes)> store;
+    std::function<void(UserDefaults&, const PropertyValue::Dictionary& changes,
+                       const std::vector<UserDefaults::KeyPath>& whole)>
+        storeWith;
+
+    void store(UserDefaults& d, const PropertyValue::Dictionary& changes,
+               const std::vector<UserDefaults::KeyPath>& whole = {}) const
+    {
+        storeWith(d, changes, whole);
+    }
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os)
@@ -588,15 +598,103 @@ TEST_P(UserDefaultsSharedFile, ARemovalIsMergedAsARemoval)
     EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(7.0)) << readText(file);
 }
 
+// A record several entries make up together (where playback stands), written whole by the program that saves it: its
+// entries go into the file from that program's values, also those it did not change and those it holds none of,
+// so that the file never holds one program's position under the other's song. Entries outside the record merge as
+// ever.
+TEST_P(UserDefaultsSharedFile, PlacesWrittenWholeTakeTheSavingProgramsValuesThoughUnchanged)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    const PropertyValue songA = PropertyValue::Data{1, 1}, songB = PropertyValue::Data{2, 2};
+    writeStore(file, {{kRecordKey, PropertyValue::Dictionary{{"Current Song Info", songA},
+                                                             {"Current TimeBar Position", 0.1},
+                                                             {"Song Order", PropertyValue::Array{songA}},
+                                                             {"Shuffled Song Order", PropertyValue::Array{songA}},
+                                                             {"Repeat", 0}}}});
+    const std::vector<UserDefaults::KeyPath> record = {{kRecordKey, "Current Song Info"},
+                                                       {kRecordKey, "Current TimeBar Position"},
+                                                       {kRecordKey, "Song Order"},
+                                                       {kRecordKey, "Shuffled Song Order"}};
+    UserDefaults window(file);
+    UserDefaults cli(file);
+    const auto expectRecord = [&](const PropertyValue& song, double position, bool shuffled, int repeat) {
+        EXPECT_EQ(storedEntry(file, "Current Song Info"), song) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Current TimeBar Position"), PropertyValue(position)) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Song Order"), PropertyValue(PropertyValue::Array{song})) << readText(file);
+        EXPECT_EQ(storedEntry(file, "Shuffled Song Order"),
+                  shuffled ? PropertyValue(PropertyValue::Array{song}) : PropertyValue())
+            << readText(file);
+        EXPECT_EQ(storedEntry(file, "Repeat"), PropertyValue(repeat)) << readText(file);
+    };
+
+    // The command-line player plays song B (no shuffled order), and stores a setting of its own.
+    PropertyValue::Dictionary cliRecord = *cli.dictionaryForKey(kRecordKey);
+    cliRecord["Current Song Info"] = songB;
+    cliRecord["Current TimeBar Position"] = 0.2;
+    cliRecord["Song Order"] = PropertyValue::Array{songB};
+    cliRecord.erase("Shuffled Song Order");
+    cliRecord["Repeat"] = 1;
+    GetParam().store(cli, {{kRecordKey, cliRecord}}, record);
+    expectRecord(songB, 0.2, false, 1);
+    // The window, still at song A, has only moved on: its whole record goes in, the other's Repeat stays.
+    GetParam().store(window, {{kRecordKey, recordWith(window, "Current TimeBar Position", 0.5)}}, record);
+    expectRecord(songA, 0.5, true, 1);
+    // The command-line player saves again, then the window with nothing changed at all: the window's record again.
+    cliRecord["Current TimeBar Position"] = 0.3;
+    GetParam().store(cli, {{kRecordKey, cliRecord}}, record);
+    expectRecord(songB, 0.3, false, 1);
+    GetParam().store(window, {{kRecordKey, *window.dictionaryForKey(kRecordKey)}}, record);
+    expectRecord(songA, 0.5, true, 1);
+}
+
+// An entry changed after the other program removed the dictionary that held it, or stored another value in its
+// place, goes into a new dictionary alone: the program's old copy of the rest does not come back. A removal there
+// has nothing to remove.
+TEST_P(UserDefaultsSharedFile, AnEntryChangedWhereTheOtherProgramRemovedItsDictionaryGoesInAlone)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{kRecordKey, PropertyValue::Dictionary{
+                                       {"Master Volume", -20.0},
+                                       {"Repeat", 0},
+                                       {"SampleRate", PropertyValue::Dictionary{{"hw:0", 44100}, {"hw:1", 48000}}}}}});
+    UserDefaults window(file);
+    UserDefaults cli(file);
+
+    GetParam().store(cli, {{kRecordKey, PropertyValue()}});
+    GetParam().store(window, {{kRecordKey, recordWith(window, "Master Volume", -10.0)}});
+    EXPECT_EQ(storedIn(file),
+              (PropertyValue::Dictionary{{kRecordKey, PropertyValue::Dictionary{{"Master Volume", -10.0}}}}))
+        << readText(file);
+
+    // Another value where the window holds a dictionary of rates: one rate changed goes into new rates, alone.
+    GetParam().store(cli, {{kRecordKey, PropertyValue::Dictionary{{"SampleRate", "none"}}}});
+    PropertyValue::Dictionary rates = *window.dictionaryForKey(kRecordKey)->at("SampleRate").dictionaryIf();
+    rates["hw:1"] = 96000;
+    GetParam().store(window, {{kRecordKey, recordWith(window, "SampleRate", rates)}});
+    EXPECT_EQ(storedIn(file),
+              (PropertyValue::Dictionary{
+                  {kRecordKey, PropertyValue::Dictionary{{"SampleRate", PropertyValue::Dictionary{{"hw:1", 96000}}}}}}))
+        << readText(file);
+
+    // An entry removed from a dictionary the other program removed: nothing comes back.
+    GetParam().store(cli, {{kRecordKey, PropertyValue()}});
+    GetParam().store(window, {{kRecordKey, recordWith(window, "Repeat", PropertyValue())}});
+    EXPECT_EQ(storedIn(file), PropertyValue::Dictionary()) << readText(file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, UserDefaultsSharedFile,
                          ::testing::Values(StoreCase{"AtOnce",
-                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes,
+                                                        const std::vector<UserDefaults::KeyPath>& whole) {
                                                          for (const auto& [key, value] : changes)
-                                                             d.setObject(value, key);
+                                                             d.setObject(value, key, whole);
                                                      }},
                                            StoreCase{"InTheBackground",
-                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes) {
-                                                         d.setObjectsInBackground(changes);
+                                                     [](UserDefaults& d, const PropertyValue::Dictionary& changes,
+                                                        const std::vector<UserDefaults::KeyPath>& whole) {
+                                                         d.setObjectsInBackground(changes, whole);
                                                          UserDefaults::waitForBackgroundWritesForTesting();
                                                      }}),
                          testsupport::byName);
@@ -647,21 +745,19 @@ TEST(UserDefaults, TwoProcessesChangingTheirOwnSettingsAtTheSameTimeLoseNothing)
         << readText(file);
 }
 
-/// True while some store of this process waits for the flock on the file (a blocked entry in /proc/locks).
-bool waitsForLock(const fs::path& lockFile)
+/// True while a store of this process has the lock file open by a descriptor other than `except`: it waits for the
+/// lock while another program holds it (a write opens the lock file just before it waits, and closes it once it has
+/// written).
+bool opensLockFile(const fs::path& lockFile, int except = -1)
 {
-    struct stat st = {};
-    if (stat(lockFile.c_str(), &st) != 0)
-        return false;
-    std::istringstream locks(readText("/proc/locks"));
-    const std::string inode = ":" + std::to_string(st.st_ino);
-    for (std::string line; std::getline(locks, line);) {
-        // "1: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
-        std::istringstream fields(line);
-        std::string number, arrow, kind, advisory, mode, pid, device;
-        fields >> number >> arrow >> kind >> advisory >> mode >> pid >> device;
-        if (arrow == "->" && kind == "FLOCK" && pid == std::to_string(getpid()) && device.size() > inode.size() &&
-            device.compare(device.size() - inode.size(), inode.size(), inode) == 0)
+    std::error_code error;
+    const fs::path lock = fs::canonical(lockFile, error);
+    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name == std::to_string(except))
+            continue;
+        std::error_code readError;
+        if (fs::read_symlink(it->path(), readError) == lock && !readError)
             return true;
     }
     return false;
@@ -680,8 +776,8 @@ TEST(UserDefaults, AWriteWaitsForAnotherProgramsMergeAndKeepsWhatItStored)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     d.setObjectsInBackground({{"mine", PropertyValue(1)}});
-    const bool waited =
-        librarytest::waitFor([&] { return waitsForLock(dir.file("defaults.json.lock")); }, std::chrono::seconds(20));
+    const bool waited = librarytest::waitFor([&] { return opensLockFile(dir.file("defaults.json.lock"), held); },
+                                             std::chrono::seconds(20));
     // The other program's merge ends with its file in place.
     EXPECT_TRUE(platform::writeFileAtomically(
         file, PropertyValue(PropertyValue::Dictionary{{"a", 1}, {"theirs", 2}}).toJson(true) + "\n"));
@@ -690,6 +786,225 @@ TEST(UserDefaults, AWriteWaitsForAnotherProgramsMergeAndKeepsWhatItStored)
     EXPECT_TRUE(waited) << "the write did not wait for the lock";
     const PropertyValue::Dictionary stored = storedIn(file);
     EXPECT_EQ(stored, (PropertyValue::Dictionary{{"a", 1}, {"mine", 1}, {"theirs", 2}})) << readText(file);
+}
+
+/// Another program, stopped while it holds the lock file (Ctrl-Z, a debugger): a child process that takes the flock
+/// and keeps it until release() or the end of this object.
+class StoppedLockHolder
+{
+public:
+    explicit StoppedLockHolder(const fs::path& lockFile)
+    {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], &taken, 1);
+            char byte = 0;
+            while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        releaseFd = hold[1];
+        char taken = 0;
+        while (::read(ready[0], &taken, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        holding = taken == 1;
+    }
+    ~StoppedLockHolder() { release(); }
+    StoppedLockHolder(const StoppedLockHolder&) = delete;
+    StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
+
+    /// The child holds the lock.
+    bool holds() const { return holding; }
+    /// The child lets the lock go and ends.
+    void release()
+    {
+        if (releaseFd >= 0)
+            ::close(releaseFd);
+        releaseFd = -1;
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
+private:
+    pid_t child = -1;
+    int releaseFd = -1;
+    bool holding = false;
+};
+
+/// Runs `write` on a thread of its own, then `meanwhile` on this one, and waits for the write to return, up to
+/// `seconds`; when it has not returned by then, `unblock` lets it go on (so that the thread can be joined) and the
+/// answer is false.
+bool returnsWithin(double seconds, const std::function<void()>& write, const std::function<void()>& unblock,
+                   const std::function<void()>& meanwhile = {})
+{
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        write();
+        done = true;
+    });
+    if (meanwhile)
+        meanwhile();
+    const bool returned =
+        librarytest::waitFor([&] { return done.load(); }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    if (!returned)
+        unblock();
+    writer.join();
+    return returned;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Another program stopped while it holds the lock: a write waits for it no longer than kLockWaitSeconds, then leaves
+// the file as it is, keeps the change for the next write and says so in one line naming the file and its lock. The
+// writes after it wait only a moment (kLockRetrySeconds) while the lock stays held, and say nothing more; once the
+// other program lets the lock go, the next write puts in every change.
+TEST(UserDefaults, AWriteThatFindsTheLockHeldTooLongKeepsItsChangeAndSaysSoInOneLine)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    UserDefaults d(file);
+    StoppedLockHolder other(dir.file("defaults.json.lock"));
+    ASSERT_TRUE(other.holds());
+
+    double firstWait = 0, laterWait = 0;
+    testing::internal::CaptureStderr();
+    const bool returned = returnsWithin(
+        UserDefaults::kLockWaitSeconds + 60.0,
+        [&] {
+            auto start = std::chrono::steady_clock::now();
+            d.setInteger(2, "mine");
+            firstWait = secondsSince(start);
+            start = std::chrono::steady_clock::now();
+            d.setObjectsInBackground({{"more", PropertyValue(3)}});
+            UserDefaults::waitForBackgroundWritesForTesting();
+            d.setInteger(4, "last");
+            laterWait = secondsSince(start);
+        },
+        [&] { other.release(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << "the write waited for the lock for good";
+    EXPECT_GE(firstWait, UserDefaults::kLockWaitSeconds);
+    EXPECT_LT(laterWait, UserDefaults::kLockWaitSeconds) << "the later writes waited the whole time again";
+    EXPECT_EQ(linesOf(err), 1u) << err;
+    EXPECT_NE(err.find("virelo: cannot save the settings in " + file.string()), std::string::npos) << err;
+    EXPECT_NE(err.find(dir.file("defaults.json.lock").string()), std::string::npos) << err;
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}})) << "the file keeps what it held";
+    EXPECT_EQ(d.integerForKey("more"), 3) << "kept in memory";
+
+    other.release();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"mine", 2}, {"more", 3}, {"last", 4}}))
+        << readText(file);
+}
+
+// A signal that ends the program comes while a write waits for the lock another program holds (its handler calls
+// signalArrived): the write gives up at once, well before kLockWaitSeconds, keeping its change, and says why in one
+// line, so that the program can end.
+TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLock)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    UserDefaults d(file);
+    const fs::path lockFile = dir.file("defaults.json.lock");
+    StoppedLockHolder other(lockFile);
+    ASSERT_TRUE(other.holds());
+
+    testing::internal::CaptureStderr();
+    bool waited = false;
+    double wait = 0;
+    const bool returned = returnsWithin(
+        60.0,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            d.setInteger(2, "mine");
+            wait = secondsSince(start);
+        },
+        [&] { other.release(); },
+        [&] {
+            waited = librarytest::waitFor([&] { return opensLockFile(lockFile); }, std::chrono::seconds(20));
+            UserDefaults::signalArrived();
+        });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waited) << "the write did not wait for the lock";
+    ASSERT_TRUE(returned) << "the write waited for the lock for good";
+    EXPECT_LT(wait, UserDefaults::kLockWaitSeconds) << "the signal did not end the wait";
+    EXPECT_EQ(linesOf(err), 1u) << err;
+    EXPECT_NE(err.find("virelo: cannot save the settings in " + file.string() +
+                       ": a signal came while another "
+                       "program held " +
+                       lockFile.string()),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}})) << "the file keeps what it held";
+
+    other.release();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"mine", 2}})) << readText(file);
+}
+
+// A process killed between making its temporary settings file and renaming it leaves the file behind: the next write
+// of any program removes such files of processes that no longer run, and leaves those of running ones (this one's
+// and another's), other files' and other names alone.
+TEST(UserDefaults, AWriteRemovesTheTemporaryFilesOfWritersThatNoLongerRun)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    // A process that has ended (reaped), and one that runs until the test lets it go.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        ::close(hold[1]);
+        char byte = 0;
+        while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    ::close(hold[0]);
+    ASSERT_GT(running, 0);
+    const auto leftover = [&](const std::string& name) {
+        writeDefaultsText(dir.file(name), "{\"half\": ");
+        return dir.file(name);
+    };
+    const std::vector<fs::path> gone = {leftover("defaults.json.tmp-" + std::to_string(ended) + "-0"),
+                                        leftover("defaults.json.tmp-" + std::to_string(ended) + "-17")};
+    const std::vector<fs::path> kept = {leftover("defaults.json.tmp-" + std::to_string(running) + "-3"),
+                                        leftover("defaults.json.tmp-" + std::to_string(getpid()) + "-900"),
+                                        leftover("other.json.tmp-" + std::to_string(ended) + "-0"),
+                                        leftover("defaults.json.tmp-" + std::to_string(ended) + "-x"),
+                                        leftover("defaults.json.tmp-" + std::to_string(ended))};
+
+    UserDefaults d(file);
+    d.setInteger(2, "b");
+    ::close(hold[1]);
+    waitpid(running, nullptr, 0);
+    for (const fs::path& path : gone)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"b", 2}})) << readText(file);
 }
 
 // A file damaged after the store read it (edited by hand) is kept aside when a write finds it, as when a store opens,

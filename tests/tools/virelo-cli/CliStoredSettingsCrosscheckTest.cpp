@@ -93,10 +93,13 @@ public:
     RunningWindowSettings& operator=(const RunningWindowSettings&) = delete;
 
     /// Stores the window's choices as the window does: the choices as the host saves them, with this application
-    /// volume, and the device manager's choices.
-    void store(double volume)
+    /// volume, and the device manager's choices. With `hasPlayback`, the window's host owns where playback stands
+    /// (empty: it has played nothing), which its save then stores whole; without, it has no list of its own yet and
+    /// leaves the stored one as it is.
+    void store(double volume, bool hasPlayback = true)
     {
         VRLHostSavedState state;
+        state.hasPlayback = hasPlayback;
         state.playerMode = VRLPlayerMode::Shuffle;
         state.repeat = true;
         state.synchronizeSampleRate = false; // a fixed rate, below
@@ -284,8 +287,8 @@ TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
 
 // The window runs beside a run and the user sets its volume there (its settings screen, or the watch remote talking
 // to it): the run's saves, the one as it ends among them, store where playback stands and leave the window's volume
-// as the window stored it. A later save of the window, whose copy of where playback stands is older, leaves the
-// run's in turn.
+// as the window stored it. A later save of the window, which has no list of its own (its copy of where playback
+// stands is older), leaves the run's in turn.
 TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRunsPlaybackBothStay)
 {
     CliWorld world;
@@ -295,7 +298,7 @@ TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRu
     ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/") && !world.captured().empty(); },
                                      std::chrono::seconds(30)))
         << clitest::readText(world.file("err.txt"));
-    window.store(-12.0);
+    window.store(-12.0, false);
     ASSERT_EQ(storedNumber(world, "Master Volume"), -12.0) << clitest::readText(defaultsFile(world));
     kill(run, SIGTERM);
     const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
@@ -306,7 +309,7 @@ TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRu
     expectStoredSettingsKept(before, storedDefaults(world), true);
     expectPlaybackStored(world);
 
-    window.store(-11.0);
+    window.store(-11.0, false);
     EXPECT_EQ(storedNumber(world, "Master Volume"), -11.0);
     expectStoredSettingsKept(before, storedDefaults(world), true);
     expectPlaybackStored(world);

@@ -1,0 +1,75 @@
+// The real program on a virtual display while another program, stopped (Ctrl-Z, a debugger), holds the settings'
+// lock file: a SIGTERM that comes while the player's first settings write of its launch (on its main thread) waits
+// for the lock ends the wait at once, and the player ends as SIGTERM ends it, with 143, saying in one line why the
+// settings could not be saved, long before the other program lets the lock go. The other program is this test.
+// Skipped when Xvfb is missing.
+#include "tests/support/LibraryFixtures.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/XdgSandbox.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+/// True while the player of that process has the file open (a settings write has it open while it waits for the
+/// lock); before the player starts, the process is a copy of this one, which has it open too.
+bool playerOpens(pid_t pid, const fs::path& file)
+{
+    std::error_code error;
+    const fs::path wanted = fs::canonical(file, error);
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    if (error || fs::read_symlink(proc / "exe", error) != fs::canonical(VIRELO_APP_PATH) || error)
+        return false;
+    for (fs::directory_iterator it(proc / "fd", error), end; !error && it != end; it.increment(error)) {
+        std::error_code readError;
+        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
+            return true;
+    }
+    return false;
+}
+
+TEST(WindowSettingsLock, ASigtermWhileTheLaunchsSettingsWriteWaitsForTheLockEndsThePlayer)
+{
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    const fs::path lock = defaults.string() + ".lock";
+    fs::create_directories(defaults.parent_path());
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    testsupport::VirtualDisplayServer server;
+    ASSERT_TRUE(server.started());
+    const fs::path out = sandbox.root() / "out.txt", err = sandbox.root() / "err.txt";
+    testsupport::ProgramRun player({VIRELO_APP_PATH}, {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY"}, out, err);
+    ASSERT_TRUE(player.started());
+    const bool waiting =
+        librarytest::waitFor([&] { return playerOpens(player.pid(), lock); }, std::chrono::seconds(30));
+    ASSERT_TRUE(waiting) << "the player never waited for the lock\n" << testsupport::readTextFile(err);
+    ASSERT_EQ(::kill(player.pid(), SIGTERM), 0);
+    const testsupport::ProgramRun::End end = player.waitForEnd(60.0);
+    ::close(held);
+    const std::string errors = testsupport::readTextFile(err);
+    EXPECT_TRUE(end.exitedWith(128 + SIGTERM)) << end.describe() << "\nerrors:\n" << errors;
+    EXPECT_NE(errors.find("virelo: cannot save the settings in " + defaults.string() +
+                          ": a signal came while another program held " + lock.string() + "\n"),
+              std::string::npos)
+        << errors;
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The real command-line player while another program, stopped (Ctrl-Z, a debugger), holds the settings' lock file for
+// the whole run: the run plays and ends as it would, with one line saying that the settings could not be saved, each
+// write having waited a bounded time; a signal that comes while a write waits ends the run at once with 128 plus its
+// number. The other program is this test, which takes the lock before the run starts and lets it go after it ended.
+// Songs are made by sox and played into ALSA's `file` plugin.
+#include "tests/support/LibraryFixtures.h"
+#include "tests/support/ParamName.h"
+#include "tests/tools/virelo-cli/CliRun.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+// Named, so that its names stay apart from those of the other files of a unity batch.
+namespace clisettingslock
+{
+
+namespace fs = std::filesystem;
+
+using clitest::CliResult;
+using clitest::CliWorld;
+
+fs::path defaultsFile(const CliWorld& world)
+{
+    return world.file("config") / "virelo" / "defaults.json";
+}
+
+fs::path lockFile(const CliWorld& world)
+{
+    fs::path lock = defaultsFile(world);
+    lock += ".lock";
+    return lock;
+}
+
+/// Holds the settings' lock of the world, as a program stopped while it merges its settings, until it goes.
+class HeldSettingsLock
+{
+public:
+    explicit HeldSettingsLock(const CliWorld& world)
+    {
+        fs::create_directories(defaultsFile(world).parent_path());
+        fd = ::open(lockFile(world).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    }
+    ~HeldSettingsLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    HeldSettingsLock(const HeldSettingsLock&) = delete;
+    HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;
+
+    bool isHeld() const { return held; }
+
+private:
+    int fd = -1;
+    bool held = false;
+};
+
+/// True while the command-line player of that process has the file open: a settings write has it open from just
+/// before it waits for the lock to just after it has written. (Before its program is started, the process is a copy
+/// of this one, which has the lock file open.)
+bool playerOpens(pid_t pid, const fs::path& file)
+{
+    std::error_code error;
+    const fs::path wanted = fs::canonical(file, error);
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    if (error || fs::read_symlink(proc / "exe", error) != fs::canonical(VIRELO_CLI_PATH) || error)
+        return false;
+    const fs::path fds = proc / "fd";
+    for (fs::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+        std::error_code readError;
+        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
+            return true;
+    }
+    return false;
+}
+
+/// The lines of the run's errors that are about the settings.
+std::vector<std::string> settingsLines(const CliResult& result)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : clitest::lines(result.err))
+        if (line.find("settings") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+void makeSong(const CliWorld& world, double seconds)
+{
+    fs::create_directories(world.documents() / "Album");
+    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "Album" / "a1.wav") + " synth " +
+                  std::to_string(seconds) + " sine 440 vol 0.3");
+}
+
+// The lock stays held for the whole run: every write gives up after its bounded wait, the song plays to its end, and
+// one line says that the settings could not be saved, naming the file and the lock.
+TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndSaysSoInOneLine)
+{
+    CliWorld world;
+    makeSong(world, 1.0);
+    HeldSettingsLock other(world);
+    ASSERT_TRUE(other.isHeld());
+
+    const pid_t run = world.start(CliWorld::playArgs({"Album/a1.wav"}));
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(120));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "playing Album/a1.wav (44.1 kHz)\n");
+    const std::vector<std::string> said = settingsLines(result);
+    ASSERT_EQ(said.size(), 1u) << result.err;
+    EXPECT_EQ(said[0], "virelo: cannot save the settings in " + defaultsFile(world).string() +
+                           ": another program has held " + lockFile(world).string() + " for 5 s")
+        << result.err;
+    EXPECT_FALSE(fs::exists(defaultsFile(world))) << "nothing was written without the lock";
+    EXPECT_FALSE(world.captured().empty()) << "the song played";
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliSettingsLockSignalCrosscheck : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+// A signal comes while the run's first settings write (as it starts, with no settings stored yet) waits for the lock:
+// the wait ends at once, and the run ends, having stopped and tried its saves, with 128 plus the signal's number,
+// saying in one line why the settings could not be saved, long before the other program lets the lock go.
+TEST_P(CliSettingsLockSignalCrosscheck, ASignalWhileASettingsWriteWaitsForTheLockEndsTheRun)
+{
+    const SignalCase& c = GetParam();
+    CliWorld world;
+    makeSong(world, 30.0);
+    HeldSettingsLock other(world);
+    ASSERT_TRUE(other.isHeld());
+
+    const pid_t run = world.start({"play", "--device", testsupport::kCapturePcm, "Album/a1.wav"});
+    const bool waiting =
+        librarytest::waitFor([&] { return playerOpens(run, lockFile(world)); }, std::chrono::seconds(30));
+    if (!waiting)
+        kill(run, SIGKILL);
+    ASSERT_TRUE(waiting) << "the run never waited for the lock\n" << world.waitAtMost(run, std::chrono::seconds(5)).err;
+    ASSERT_EQ(kill(run, c.signal), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ASSERT_EQ(result.status, 128 + c.signal) << result.out << result.err;
+    const std::vector<std::string> said = settingsLines(result);
+    ASSERT_EQ(said.size(), 1u) << result.err;
+    EXPECT_EQ(said[0], "virelo: cannot save the settings in " + defaultsFile(world).string() +
+                           ": a signal came while another program held " + lockFile(world).string())
+        << result.err;
+    // Its later writes (the device it played into, the saves as it ends) each waited a moment only.
+    EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 2) << result.err;
+    EXPECT_FALSE(fs::exists(defaultsFile(world))) << "nothing was written without the lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSettingsLockSignalCrosscheck,
+                         ::testing::Values(SignalCase{"Sigint", SIGINT}, SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sighup", SIGHUP}),
+                         testsupport::byName);
+
+} // namespace clisettingslock
