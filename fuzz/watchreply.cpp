@@ -7,6 +7,8 @@
 
 #include "fuzz/ReaderFuzzHarness.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -21,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const watchkit::Dictionary& reply = *message->body.dictionaryIf();
 
     static InterfaceController* player = [] {
+        // The pages live on the message thread, as in the remote: this thread is made it, for the whole run.
+        juce::MessageManager::getInstance();
         auto* page = new InterfaceController();
         page->awakeWithContext({});
         return page;
