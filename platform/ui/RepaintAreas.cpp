@@ -81,14 +81,13 @@ void RepaintAreas::paint(juce::Graphics& g, UIView& view, double scale, const ju
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(r);
         g.fillAll(juce::Colours::black);
-        // Rendered with a margin that is not painted: at the edge of a rendered image a shape cut by it is not
-        // covered quite fully, and what is resampled there blends with nothing beyond it.
+        // Rendered with a margin that is not painted: a translucent group is rendered offscreen within the part,
+        // and at the edge of that image a shape cut by it is not covered quite fully, and what is resampled there
+        // blends with nothing beyond it.
         const auto drawn = r.expanded(kRenderMargin).getIntersection(whole);
-        const auto image = ViewSnapshot::render(
-            view, scale, CGRectMake(drawn.getX(), drawn.getY(), drawn.getWidth(), drawn.getHeight()));
-        g.drawImageTransformed(image,
-                               juce::AffineTransform::scale(static_cast<float>(1.0 / scale))
-                                   .translated(static_cast<float>(drawn.getX()), static_cast<float>(drawn.getY())));
+        ViewSnapshot::renderPart(view, scale,
+                                 CGRectMake(drawn.getX(), drawn.getY(), drawn.getWidth(), drawn.getHeight()), canvas);
+        g.drawImageTransformed(canvas, juce::AffineTransform::scale(static_cast<float>(1.0 / scale)));
     }
 }
 

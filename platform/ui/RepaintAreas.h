@@ -34,8 +34,9 @@ public:
     /// Paints what g's clip holds of the view (its bounds in points, g's scale pixels per point) over black: each
     /// of `areas` on its own (rendered from the layers that reach into it only), and any other part of the clip
     /// (what JUCE itself asked for). At a fractional scale all of the view is rendered, since pieces would not meet
-    /// without a seam.
-    static void paint(juce::Graphics& g, UIView& view, double scale, const juce::RectangleList<int>& areas);
+    /// without a seam. The parts are rendered in place in an image of all of the view kept for the next paint, so
+    /// that a pixel comes out the same whichever part it falls in.
+    void paint(juce::Graphics& g, UIView& view, double scale, const juce::RectangleList<int>& areas);
 
 private:
     void add(const CGRect& area);
@@ -48,6 +49,7 @@ private:
     const CALayer& root;
     juce::Rectangle<int> bounds;
     juce::RectangleList<int> marked;
+    juce::Image canvas; // the view rendered part by part, at the last paint's scale
 };
 
 } // namespace platform::ui

@@ -32,7 +32,7 @@ public:
     {
         // Only the parts being painted (the areas of the changes, a blinking caret, a button of JUCE's title bar),
         // each on its own.
-        platform::ui::RepaintAreas::paint(g, window, g.getInternalContext().getPhysicalPixelScaleFactor(), painting);
+        areas.paint(g, window, g.getInternalContext().getPhysicalPixelScaleFactor(), painting);
         painting.clear();
         lastPaintMs = juce::Time::getMillisecondCounterHiRes();
     }

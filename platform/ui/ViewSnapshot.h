@@ -17,9 +17,13 @@ public:
     /// The view's bounds rendered at `scale` pixels per point (the view is laid out first); transparent where
     /// nothing is drawn.
     static juce::Image render(UIView& view, double scale);
-    /// Only the part `area` of the view's bounds (whole points), rendered the same way: a window repaints what
-    /// changed without drawing all of itself.
-    static juce::Image render(UIView& view, double scale, const CGRect& area);
+    /// Only the part `area` of the view's bounds (whole points), rendered the same way into `canvas`, an image of
+    /// all of the view at `scale` (made anew when it has another size): its pixels in the part are replaced, the
+    /// rest are left as they are. A window repaints what changed without drawing all of itself.
+    /// The part is drawn where a render of all of the view draws it, so that its pixels are the whole's: JUCE
+    /// places shapes with float arithmetic, and a part drawn into an image of its own (another origin) rounds
+    /// differently where an edge meets a rounding boundary (a 45-degree stroke by a tenth of full scale).
+    static void renderPart(UIView& view, double scale, const CGRect& area, juce::Image& canvas);
     /// Renders and writes a PNG; false when the file cannot be written.
     static bool writePNG(UIView& view, double scale, const std::filesystem::path& file);
     static bool writePNG(const juce::Image& image, const std::filesystem::path& file);

@@ -588,35 +588,53 @@ TEST_F(RootScreenOnDisplay, SettingsValuesAreDrawnWholeAfterEachValueList)
     };
 
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt";
-    std::string script = "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n";
-    script += launch(err);
+    std::string script =
+        "export HOME='" + home.string() + "'\nR='" + report.string() + "'\nD='" + sandbox.root().string() + "'\n";
+    // look: what the table shows, as raw RGB in $D/now.rgb, and its checksum. settle: looks until two in a row are
+    // alike (the screen has come to rest, whatever the machine's load: a slide or a paint still on its way shows as a
+    // change; a look takes a good part of a second itself), at most 200; S is the last look's checksum.
+    script += "look() { import -window root -crop \"$T\" -depth 8 rgb:\"$D/now.rgb\" 2>/dev/null; "
+              "md5sum < \"$D/now.rgb\" | cut -c1-32; }\n"
+              "settle() {\n  S=$(look); n=0; i=0\n"
+              "  while [ $n -lt 1 ] && [ $i -lt 200 ]; do\n"
+              "    sleep 0.3; s=$(look); i=$((i+1))\n"
+              "    if [ \"$s\" = \"$S\" ]; then n=$((n+1)); else n=0; S=$s; fi\n"
+              "  done\n}\n";
+    // A click that comes while the screen still slides is not taken (the navigation takes no touches then): it is
+    // made again, a few times at most, until the screen shows something else than `before` once at rest. (Where
+    // the settings' button and the value list's back button are, the settings screen has nothing to click.)
+    auto clickUntilChanged = [&](CGPoint p, const std::string& before) {
+        return "k=0\nwhile :; do\n  xdotool mousemove " + contentPoint(p.x, p.y) +
+               " click 1\n  settle\n  [ \"$S\" != \"" + before +
+               "\" ] && break\n  k=$((k+1)); [ $k -ge 3 ] && break\ndone\n";
+    };
+    script += launch(err) + "T=" + table + "\n";
     script += waitForLibraryHeader();
-    script += "xdotool mousemove " + contentPoint(gear.x, gear.y) + " click 1\nsleep 1.5\n";
-    script += "import -window root -crop " + table + " +repage '" + (sandbox.root() / "first.png").string() + "'\n";
-    // Sample Rate, Buffer Size and Real-Time Conversion: each value list opened and left again.
+    // The settings as they first show: at rest, and still so a second later.
+    script += "ROOT=$(look)\n" + clickUntilChanged(gear, "$ROOT") +
+              "sleep 1\nsettle\nFIRST=$S\ncp \"$D/now.rgb\" \"$D/first.rgb\"\n";
+    // Sample Rate, Buffer Size and Real-Time Conversion: each value list opened and left again; then the settings
+    // are given time to look as they first did (a paint on its way), some thirty looks at most.
     for (int row = 1; row <= 3; ++row) {
-        script += "xdotool mousemove " + contentPoint(kWidth / 2, rowY(row)) + " click 1\nsleep 1.2\n";
-        script += "xdotool mousemove " + contentPoint(back.x, back.y) + " click 1\nsleep 1.2\n";
-        script += "import -window root -crop " + table + " +repage '" +
-                  (sandbox.root() / ("after" + std::to_string(row) + ".png")).string() + "'\n";
+        script += clickUntilChanged({kWidth / 2, rowY(row)}, "$FIRST") + "LIST=$S\n";
+        script += clickUntilChanged(back, "$LIST");
+        script += "i=0\nuntil [ \"$S\" = \"$FIRST\" ] || [ $i -ge 30 ]; do sleep 0.3; S=$(look); i=$((i+1)); done\n";
+        script += "cp \"$D/now.rgb\" \"$D/after" + std::to_string(row) + ".rgb\"\n";
     }
     script += closeWindow();
-    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script), 0)
+    ASSERT_EQ(runOnDisplay(sandbox.root() / "settings.sh", script, 400), 0)
         << testsupport::readTextFile(report) << "\nerrors:\n"
         << testsupport::readTextFile(err);
-    const juce::Image first = juce::ImageFileFormat::loadFrom(juce::File((sandbox.root() / "first.png").string()));
-    ASSERT_TRUE(first.isValid());
+    const std::string first = testsupport::readTextFile(sandbox.root() / "first.rgb");
+    ASSERT_EQ(first.size(), static_cast<size_t>(kWidth) * static_cast<size_t>(kHeight - 66 - tableTop) * 3);
     for (int row = 1; row <= 3; ++row) {
-        const juce::Image after = juce::ImageFileFormat::loadFrom(
-            juce::File((sandbox.root() / ("after" + std::to_string(row) + ".png")).string()));
-        ASSERT_TRUE(after.isValid());
-        ASSERT_EQ(after.getBounds(), first.getBounds());
+        const std::string after = testsupport::readTextFile(sandbox.root() / ("after" + std::to_string(row) + ".rgb"));
+        ASSERT_EQ(after.size(), first.size());
         // Nothing was changed: the rows look as they did when the screen first showed, every value whole.
         int changed = 0;
-        for (int y = 0; y < first.getHeight(); ++y)
-            for (int x = 0; x < first.getWidth(); ++x)
-                changed += first.getPixelAt(x, y) != after.getPixelAt(x, y);
-        EXPECT_EQ(changed, 0) << "after the value list of row " << row;
+        for (size_t i = 0; i < first.size(); i += 3)
+            changed += first.compare(i, 3, after, i, 3) != 0;
+        EXPECT_EQ(changed, 0) << "pixels after the value list of row " << row;
     }
 #endif
 }

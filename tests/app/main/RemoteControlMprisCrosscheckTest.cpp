@@ -8,6 +8,7 @@
 #include "app/services/VRLNowPlayingInfoManager.h"
 #include "app/shell/VRLRemoteControlReceiveViewController.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
+#include "platform/session/AudioSession.h"
 #include "platform/ui/UIWindow.h"
 
 #include "tests/support/PrivateSessionBus.h"
@@ -31,12 +32,15 @@ protected:
             GTEST_SKIP() << "playerctl or dbus-daemon is not installed";
         ASSERT_TRUE(bus.isRunning());
         // Songs long enough that none ends while a test runs, however slowly the desktop's commands arrive: the
-        // last song playing out would pause the host before the test's own Pause reached it.
+        // last song playing out would pause the host before the test's own Pause reached it. So they play at
+        // their own pace: at the launched application's usual one (32 times) a minute lasts under two seconds,
+        // which a loaded machine's playerctl calls can take.
         for (size_t i = 0; i < kSongs.size(); ++i)
             hosttest::writeToneWav(sandbox.documents() / kSongs[i], 16, 44100.0, 60.0, 440.0 * (1.0 + i));
         // The application's now-playing centre connects to this test's bus.
         VRLNowPlayingInfoManager::reopenForTesting();
         app = std::make_unique<launchtest::LaunchedApp>(sandbox, true);
+        session::AudioSession::sharedInstance().setPacingSpeed(1.0);
         ASSERT_TRUE(app->launch());
         app->library->scan();
         host = VRLHost::getInstance();

@@ -2,8 +2,9 @@
 // window's repaint pipeline (changes marked through the layer change callback, the marked areas painted into one
 // back buffer that keeps everything else) is run without a display on a manual animation clock, through a push and
 // a pop of a table screen stepped irregularly (several frames between two paints), a scroll whose indicator goes,
-// a moving label whose text changes, and a row of a lettered list swiped open and deleted beside the index bar,
-// and compared after every paint with ViewSnapshot's full render.
+// a moving label whose text changes, a row of a lettered list swiped open and deleted beside the index bar, and
+// rows with disclosure chevrons repainted in parts split through the chevrons (directly, and by a pop's last long
+// frame), and compared after every paint with ViewSnapshot's full render.
 #include "platform/ui/RepaintAreas.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/NSIndexPath.h"
@@ -84,13 +85,17 @@ protected:
     void paintMarked()
     {
         window->layoutIfNeeded();
-        const auto marked = areas->take();
-        if (marked.isEmpty())
+        paintParts(areas->take());
+    }
+    // The given areas (points) painted over what the back buffer holds.
+    void paintParts(const juce::RectangleList<int>& parts)
+    {
+        if (parts.isEmpty())
             return;
         juce::Graphics g(back);
         g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale())));
-        g.reduceClipRegion(marked);
-        RepaintAreas::paint(g, *window, scale(), marked);
+        g.reduceClipRegion(parts);
+        areas->paint(g, *window, scale(), parts);
     }
 
     // A view rendered whole over black, as a window's first paint shows it.
@@ -204,6 +209,106 @@ TEST_P(IncrementalPaint, PushScrollAndPopPaintTheSamePixelsAsAFullRender)
         line->setFrame(CGRectOffset(line->frame(), 0.3 * i, 0.45));
         step(1.0 / 60, "the line changing");
     }
+}
+
+// Rows with a name, a value and a disclosure chevron, as the settings screen shows them, over a dark background.
+struct ValueRows : UITableViewDataSource {
+    NSInteger numberOfRowsInSection(UITableView*, NSInteger) override { return 8; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView* t, const NSIndexPath& p) override
+    {
+        auto cell = t->dequeueReusableCellWithIdentifier("Value");
+        if (!cell) {
+            cell = UITableViewCell::create(UITableViewCellStyleValue1, "Value");
+            cell->setBackgroundColor(UIColor::clearColor());
+            cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        }
+        cell->textLabel()->setText("Setting " + std::to_string(p.row() + 1));
+        cell->detailTextLabel()->setText(std::to_string(256 << p.row()) + " Samples");
+        return cell;
+    }
+};
+
+class ValuesScreen : public UIViewController
+{
+public:
+    explicit ValuesScreen(ValueRows& rows) : rows(rows) {}
+    void loadView() override
+    {
+        table = UITableView::create(CGRectMake(0, 0, 375, 667), UITableViewStylePlain);
+        table->setBackgroundColor(UIColor::colorWithRed(34 / 255.0, 35 / 255.0, 39 / 255.0, 1));
+        table->setDataSource(&rows);
+        setView(table);
+    }
+    /// Where the chevrons are on the screen (in its view): the first visible row's accessory.
+    CGRect chevron()
+    {
+        const auto cells = table->visibleCells();
+        if (cells.empty())
+            return CGRectNull;
+        return cells.front()->convertRectToView(cells.front()->accessoryFrame(), table.get());
+    }
+    ValueRows& rows;
+    std::shared_ptr<UITableView> table;
+};
+
+// A window repainted as two parts side by side, split at a column through the rows' chevrons, shows them as a
+// full render does: each part is drawn where the whole is (a part drawn into an image of its own rounded the
+// chevron's 45-degree strokes otherwise, up to a tenth of full scale apart from the whole).
+TEST_P(IncrementalPaint, APaintSplitThroughTheChevronsShowsThemAsAFullRender)
+{
+    ValueRows rows;
+    auto screen = std::make_shared<ValuesScreen>(rows);
+    window->setRootViewController(screen);
+    areas->addAll();
+    paintMarked();
+    expectSameAsFullRender("the first paint");
+    const CGRect chevron = screen->chevron();
+    ASSERT_FALSE(CGRectIsNull(chevron));
+    for (int split = (int)CGRectGetMinX(chevron) - 1; split <= (int)CGRectGetMaxX(chevron) + 1; ++split) {
+        back.clear(back.getBounds());
+        juce::RectangleList<int> parts;
+        parts.add(juce::Rectangle<int>(0, 0, split, kHeight));
+        parts.add(juce::Rectangle<int>(split, 0, kWidth - split, kHeight));
+        paintParts(parts);
+        expectSameAsFullRender("a paint split at x = " + std::to_string(split), 1);
+    }
+}
+
+// The same through a pop that ends in one long frame, as on a busy machine: the screen that comes back (sliding in
+// from the left) was last painted short of the window's right edge, and the last frame repaints the window in
+// parts, one of them beginning amid the chevrons.
+TEST_P(IncrementalPaint, APopEndingInOneLongFramePaintsTheChevronsAsAFullRender)
+{
+    ValueRows rows;
+    auto settings = std::make_shared<ValuesScreen>(rows);
+    auto nav = UINavigationController::initWithRootViewController(settings);
+    nav->setNavigationBarHidden(true, false); // the settings draw their own title
+    window->setRootViewController(nav);
+    areas->addAll();
+    paintMarked();
+    expectSameAsFullRender("the first paint");
+    SongRows songs;
+    nav->pushViewController(std::make_shared<SongsScreen>(songs), true);
+    step(1, "the push settled");
+
+    nav->popViewControllerAnimated(true);
+    step(0.215, "the pop's frames but the last");
+    // The last frame: the window's repaint comes in parts, one of them beginning amid the chevrons' columns (once
+    // the settings are in, they lie at the window's origin).
+    AnimationClock::shared().advance(0.3);
+    window->layoutIfNeeded();
+    const juce::RectangleList<int> parts = areas->take();
+    const CGRect chevron = settings->chevron();
+    std::string found;
+    bool splitThroughChevrons = false;
+    for (const auto& r : parts) {
+        found += " " + r.toString().toStdString() + ";";
+        splitThroughChevrons |= r.getX() > CGRectGetMinX(chevron) && r.getX() < CGRectGetMaxX(chevron);
+    }
+    ASSERT_TRUE(splitThroughChevrons) << "the last frame's parts:" << found;
+    paintParts(parts);
+    expectSameAsFullRender("the pop's last frame", 1);
+    step(1, "the pop settled");
 }
 
 // A lettered list as the library's list screens draw it: rows over the screen's dark background, translucent

@@ -142,7 +142,9 @@ TEST(CliJumpCrosscheck, RemoteSkipsPassOverDeletedFilesOfThePlayingAlbum)
              ":duration=40 -ac 2 -metadata title=" + titles[i] + " -metadata album=Gone -metadata artist=Tester " +
              "-metadata track=" + std::to_string(i + 1) + " " + quoted(files.back()));
     }
-    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "2"});
+    // At the songs' own pace: each remote request is a `virelo-cli watch` process of its own, and the slower the
+    // songs play the less of one passes while the next request starts.
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm});
     for (int i = 0; i < 400 && readText(world.file("out.txt")).find("playing") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(readText(world.file("out.txt")).find("Album/01.wav"), std::string::npos)
@@ -155,7 +157,16 @@ TEST(CliJumpCrosscheck, RemoteSkipsPassOverDeletedFilesOfThePlayingAlbum)
         return reply.out;
     };
     EXPECT_NE(titleAfter("forward").find(R"("songTitle":"Three")"), std::string::npos) << "past the deleted file";
-    EXPECT_NE(titleAfter("backward").find(R"("songTitle":"One")"), std::string::npos) << "back past it";
+    // Backward restarts a song that has played 4 s or more and goes to the previous song only before that: on a
+    // loaded machine starting the request's process can take that long. A restart rewinds the song, so the next
+    // request comes early in it; every reply names the song that now plays, never the deleted one.
+    std::string back = titleAfter("backward");
+    std::string replies = back;
+    for (int restarts = 0; restarts < 8 && back.find(R"("songTitle":"Three")") != std::string::npos; ++restarts) {
+        back = titleAfter("backward");
+        replies += back;
+    }
+    EXPECT_NE(back.find(R"("songTitle":"One")"), std::string::npos) << "back past it: " << replies;
     const std::string state = watch(world, R"({"command":"retrievePlayingState"})").out;
     EXPECT_NE(state.find(R"("playing":true)"), std::string::npos) << state;
 
