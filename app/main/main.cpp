@@ -21,6 +21,7 @@
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 
@@ -85,6 +86,9 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
+    // SIGINT, SIGTERM and SIGHUP from the first instruction on: before the launch one ends the program at once with
+    // 128 plus its number, from the launch on the run ends as the close button ends it.
+    const platform::ui::TerminationSignals signals;
     // The command line first: the usage and a bad option need no display and start nothing.
     const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, true);
     if (const int status = arguments.report("virelo", kUsage); status >= 0)

@@ -510,14 +510,10 @@ struct StartOnALostDisplay {
     }
 };
 
-/// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
-/// milliseconds later. `markerInData` is where the marker of a running player lies under XDG_DATA_HOME,
-/// `socketInRuntime` the player's socket under XDG_RUNTIME_DIR.
-StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
-                                        const fs::path& markerInData, const fs::path& socketInRuntime)
+/// Makes the XDG folders of one start in `dir` (data, config, cache, runtime, Music) and returns the environment
+/// changes that point the program at them, with no Wayland display.
+std::vector<std::string> foldersOfItsOwn(const fs::path& dir)
 {
-    StartOnALostDisplay result;
-    result.moment = moment;
     std::vector<std::string> environment = {"WAYLAND_DISPLAY"};
     for (const auto& [variable, folder] : {std::pair<const char*, const char*>{"XDG_DATA_HOME", "data"},
                                            {"XDG_CONFIG_HOME", "config"},
@@ -528,6 +524,18 @@ StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment
         fs::permissions(dir / folder, fs::perms::owner_all, fs::perm_options::replace);
         environment.push_back(std::string(variable) + "=" + (dir / folder).string());
     }
+    return environment;
+}
+
+/// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
+/// milliseconds later. `markerInData` is where the marker of a running player lies under XDG_DATA_HOME,
+/// `socketInRuntime` the player's socket under XDG_RUNTIME_DIR.
+StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
+                                        const fs::path& markerInData, const fs::path& socketInRuntime)
+{
+    StartOnALostDisplay result;
+    result.moment = moment;
+    std::vector<std::string> environment = foldersOfItsOwn(dir);
     {
         testsupport::VirtualDisplayServer server;
         result.serverStarted = server.started();
@@ -559,17 +567,17 @@ StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment
     return result;
 }
 
-struct LossProgramCase {
+struct ProgramCase {
     std::string name;
     const WindowProgram* program;
 };
 
-void PrintTo(const LossProgramCase& c, std::ostream* os)
+void PrintTo(const ProgramCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class WindowProgramDisplayLossAtStart : public ::testing::TestWithParam<LossProgramCase>
+class WindowProgramDisplayLossAtStart : public ::testing::TestWithParam<ProgramCase>
 {
 };
 
@@ -626,7 +634,137 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowProgramDisplayLossAtStart,
-                         ::testing::Values(LossProgramCase{"Player", &kPlayer}, LossProgramCase{"Remote", &kRemote}),
+                         ::testing::Values(ProgramCase{"Player", &kPlayer}, ProgramCase{"Remote", &kRemote}),
+                         testsupport::byName);
+
+// --- A signal at any moment of the start ---
+// SIGINT, SIGTERM or SIGHUP at a moment of the start, counted from the program's first instructions (once it is
+// loaded: the handler of broken connections that it puts in place before anything else is there; a signal while
+// the system still loads it ends it by itself), each start with folders of its own, all on one virtual display.
+// Whenever the signal comes (before the program has looked at its display, while it connects, while it builds its
+// window, or once it runs), the program ends by its own exit with 128 plus the signal, rather than as a closed
+// window after the rest of its start or killed by the signal, with every line on the standard error its own and
+// nothing of its start left: the instance lock free, no socket and no marker of a running player, and the settings
+// stored before still there as they were.
+
+/// Milliseconds from the program's first instructions to the signal: close together over the first tenth of a
+/// second, where a start on an idle machine takes its lock, looks at its display, connects and launches, then wider
+/// apart through the rest of the launch, for a loaded machine. The moments take the three signals in turn.
+constexpr int kSignalMoments[] = {0,  2,  4,  6,   8,   10,  13,  16,  20,  25,  30,  35,  40,   50,
+                                  60, 70, 85, 100, 120, 150, 200, 250, 300, 400, 500, 700, 1000, 1500};
+constexpr int kStartSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// The player's own volume stored before each start (in dB), which the start must leave as it was.
+constexpr double kStoredVolume = -6.0;
+
+/// What became of one start signalled at `moment`.
+struct SignalledStart {
+    int moment = 0;
+    int signal = 0;
+    bool reachedItsCode = false;
+    testsupport::ProgramRun::End end;
+    double secondsToTheEnd = 0;
+    std::string errors;
+    bool lockFree = true, markerLeft = false, socketLeft = false;
+    double storedVolume = 0;
+
+    std::string context() const
+    {
+        return std::string("SIG") + sigabbrev_np(signal) + " " + std::to_string(moment) +
+               " ms after the start: " + end.describe() + ", " + std::to_string(secondsToTheEnd) +
+               " s after the signal\nerrors:\n" + errors;
+    }
+};
+
+/// Starts the program in `dir` (its own XDG folders there, the player's own volume stored) on the display and sends
+/// it `signal` `moment` milliseconds after its first instructions.
+SignalledStart signalAStart(const WindowProgram& program, const std::string& display, int moment, int signal,
+                            const fs::path& dir, const fs::path& markerInData, const fs::path& socketInRuntime)
+{
+    SignalledStart result;
+    result.moment = moment;
+    result.signal = signal;
+    std::vector<std::string> environment = foldersOfItsOwn(dir);
+    environment.push_back("DISPLAY=" + display);
+    const fs::path defaults = dir / "config" / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    const std::string settings =
+        R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": )" + std::to_string(kStoredVolume) + "}}";
+    testsupport::writeFile(defaults, settings.data(), settings.size());
+    {
+        testsupport::ProgramRun run({program.path}, environment, dir / "out.txt", dir / "err.txt");
+        result.reachedItsCode = run.waitUntilItCatches(SIGPIPE, 30.0);
+        if (result.reachedItsCode) {
+            // The moment is the point of the test: the signal comes then, whatever the program is doing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+            ::kill(run.pid(), signal);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        result.end = run.waitForEnd(20.0);
+        result.secondsToTheEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    }
+    result.errors = testsupport::readTextFile(dir / "err.txt");
+    const fs::path socket = dir / "runtime" / socketInRuntime;
+    platform::ui::ApplicationHandOff::InstanceLock lock;
+    // (The remote takes no lock: its lock file is never made.)
+    result.lockFree = lock.tryLock(socket) != platform::ui::ApplicationHandOff::InstanceLock::Result::heldElsewhere;
+    lock.release();
+    result.socketLeft = fs::exists(socket);
+    result.markerLeft = fs::exists(dir / "data" / markerInData);
+    result.storedVolume = savedMasterVolume(defaults);
+    return result;
+}
+
+class WindowProgramSignalAtStart : public ::testing::TestWithParam<ProgramCase>
+{
+};
+
+TEST_P(WindowProgramSignalAtStart, EndsAtOnceWithTheSignalsStatusWhateverTheMoment)
+{
+    const WindowProgram& program = *GetParam().program;
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path markerInData = VRLAppDelegate::crashMarkerPath().lexically_relative(sandbox.dataHome());
+    const fs::path socketInRuntime =
+        platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
+    ASSERT_FALSE(markerInData.empty());
+    ASSERT_FALSE(socketInRuntime.empty());
+    testsupport::VirtualDisplayServer server;
+    ASSERT_TRUE(server.started());
+    // A few starts at once (no more than the cores, up to four), each with its own folders.
+    std::vector<SignalledStart> results(std::size(kSignalMoments));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < results.size(); i = next++)
+                results[i] = signalAStart(
+                    program, server.display(), kSignalMoments[i], kStartSignals[i % std::size(kStartSignals)],
+                    sandbox.root() / ("at-" + std::to_string(kSignalMoments[i])), markerInData, socketInRuntime);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const SignalledStart& r : results) {
+        const std::string context = r.context();
+        ASSERT_TRUE(r.reachedItsCode) << "the program never put its own handler of broken connections in place\n"
+                                      << context;
+        EXPECT_TRUE(r.end.exitedWith(128 + r.signal)) << context;
+        for (const std::string& line : linesOf(r.errors)) {
+            if (!isDebugBuildDiagnostic(line)) {
+                EXPECT_EQ(line.rfind(std::string(program.name) + ": ", 0), 0u) << context;
+            }
+        }
+        EXPECT_TRUE(r.lockFree) << "the instance lock is still held\n" << context;
+        EXPECT_FALSE(r.socketLeft) << "the player's socket is left\n" << context;
+        EXPECT_FALSE(r.markerLeft) << "the marker of a running player is left\n" << context;
+        EXPECT_NEAR(r.storedVolume, kStoredVolume, 0.01) << "the stored settings changed\n" << context;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowProgramSignalAtStart,
+                         ::testing::Values(ProgramCase{"Player", &kPlayer}, ProgramCase{"Remote", &kRemote}),
                          testsupport::byName);
 
 } // namespace
