@@ -8,6 +8,7 @@
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/ApplicationHandOff.h"
 
+#include "tests/support/DroppingDisplay.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -482,21 +483,28 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
 
 // --- A display that goes away while the program starts ---
 // The server ends at a moment of the start, each time on a server of its own: before the program has looked at its
-// display, while it connects, while it builds its window, or once it runs. Whenever it is, the program ends as "cannot
-// open display" or "lost the display" says: one line that names the display, status 1, nothing of Xlib's, no crash
-// and no hang, the instance lock free and no marker of a running player left, so that a later start is not told that
-// a player runs.
+// display, while it connects, while it builds its window, or once it runs; and once on a server that drops each
+// connection the moment after it has taken it. Whenever it is, the program ends as "cannot open display" or "lost the
+// display" says: one line that names the display, status 1, nothing of Xlib's, no crash and no hang, the instance
+// lock free and no marker of a running player left, so that a later start is not told that a player runs.
 
 /// Milliseconds from the program's start to the server's end: every ten over the first fifth of a second, where a
 /// start on an idle machine connects and builds its window, then wider apart for a loaded one.
 constexpr int kLossMoments[] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
                                 120, 130, 140, 150, 160, 170, 180, 190, 200, 300, 450, 700};
 
+/// The moment of the one start whose server drops each connection the moment after it has taken it
+/// (DroppingDisplay), rather than ending at a moment of the start: a server that ends at a chosen moment rarely meets
+/// the X calls that follow a connection's set-up (the display check's, and JUCE's as it opens its own), which every
+/// connection to this one meets.
+constexpr int kEachConnectionDropped = -1;
+
 /// What became of one start whose server ended at `moment`.
 struct StartOnALostDisplay {
     int moment = 0;
     bool serverStarted = false;
     std::string display;
+    int droppedConnections = 0; ///< for kEachConnectionDropped
     testsupport::ProgramRun::End end;
     std::string errors;
     bool lockFree = true, markerLeft = false, socketLeft = false;
@@ -505,8 +513,11 @@ struct StartOnALostDisplay {
 
     std::string context() const
     {
-        return "server ended " + std::to_string(moment) + " ms after the start on " + display + ": " + end.describe() +
-               "\nerrors:\n" + errors;
+        const std::string when =
+            moment == kEachConnectionDropped
+                ? "server dropped each connection as it took it (" + std::to_string(droppedConnections) + ")"
+                : "server ended " + std::to_string(moment) + " ms after the start";
+        return when + " on " + display + ": " + end.describe() + "\nerrors:\n" + errors;
     }
 };
 
@@ -528,15 +539,27 @@ std::vector<std::string> foldersOfItsOwn(const fs::path& dir)
 }
 
 /// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
-/// milliseconds later. `markerInData` is where the marker of a running player lies under XDG_DATA_HOME,
-/// `socketInRuntime` the player's socket under XDG_RUNTIME_DIR.
+/// milliseconds later (kEachConnectionDropped: the server drops each connection as it takes it). `markerInData` is
+/// where the marker of a running player lies under XDG_DATA_HOME, `socketInRuntime` the player's socket under
+/// XDG_RUNTIME_DIR.
 StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
                                         const fs::path& markerInData, const fs::path& socketInRuntime)
 {
     StartOnALostDisplay result;
     result.moment = moment;
     std::vector<std::string> environment = foldersOfItsOwn(dir);
-    {
+    if (moment == kEachConnectionDropped) {
+        testsupport::VirtualDisplayServer server;
+        testsupport::DroppingDisplay dropping(server.display());
+        result.serverStarted = server.started() && dropping.started();
+        if (!result.serverStarted)
+            return result;
+        result.display = dropping.display();
+        environment.push_back("DISPLAY=" + dropping.display());
+        testsupport::ProgramRun run({program.path}, environment, dir / "out.txt", dir / "err.txt");
+        result.end = run.waitForEnd(10.0);
+        result.droppedConnections = dropping.dropped();
+    } else {
         testsupport::VirtualDisplayServer server;
         result.serverStarted = server.started();
         if (!result.serverStarted)
@@ -592,17 +615,20 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
         platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
     ASSERT_FALSE(markerInData.empty());
     ASSERT_FALSE(socketInRuntime.empty());
-    // A few starts at once (no more than the cores, up to four): each has its own server and folders.
-    std::vector<StartOnALostDisplay> results(std::size(kLossMoments));
+    // A few starts at once (no more than the cores, up to four): each has its own server and folders. The start
+    // whose server drops each connection comes first.
+    std::vector<int> moments = {kEachConnectionDropped};
+    moments.insert(moments.end(), std::begin(kLossMoments), std::end(kLossMoments));
+    std::vector<StartOnALostDisplay> results(moments.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     const unsigned cores = std::thread::hardware_concurrency();
     for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
         workers.emplace_back([&] {
             for (size_t i = next++; i < results.size(); i = next++)
-                results[i] = startOnALostDisplay(program, kLossMoments[i],
-                                                 sandbox.root() / ("at-" + std::to_string(kLossMoments[i])),
-                                                 markerInData, socketInRuntime);
+                results[i] =
+                    startOnALostDisplay(program, moments[i], sandbox.root() / ("at-" + std::to_string(moments[i])),
+                                        markerInData, socketInRuntime);
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -610,6 +636,9 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
     for (const StartOnALostDisplay& r : results) {
         const std::string context = r.context();
         ASSERT_TRUE(r.serverStarted) << context;
+        if (r.moment == kEachConnectionDropped) {
+            EXPECT_GE(r.droppedConnections, 1) << "the program never connected\n" << context;
+        }
         EXPECT_TRUE(r.end.exitedWith(1)) << context;
         // One line that names the display, and every line the program's own.
         size_t naming = 0;
