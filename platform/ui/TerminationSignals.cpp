@@ -36,12 +36,22 @@ sigset_t signalsToTake()
     return set;
 }
 
+// A program started from this one (JUCE asks the desktop's settings through a child process) gets the usual mask:
+// the block is lifted in the child as it is forked (posix_spawn runs no fork handlers: its callers set the mask).
+extern "C" void liftTheBlockInTheChild()
+{
+    if (takingSignals.load())
+        ::pthread_sigmask(SIG_UNBLOCK, &takenSignals, nullptr);
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals()
 {
     if (takingSignals.exchange(true))
         return;
+    static const bool forkHandler = ::pthread_atfork(nullptr, nullptr, liftTheBlockInTheChild) == 0;
+    (void)forkHandler;
     takenSignals = signalsToTake();
     if (::pthread_sigmask(SIG_BLOCK, &takenSignals, nullptr) == 0) {
         signals = ::signalfd(-1, &takenSignals, SFD_CLOEXEC | SFD_NONBLOCK);

@@ -9,7 +9,8 @@
 // has not launched, so it keeps nothing yet (the instance lock goes with the process, no marker of a running player
 // is made). From the launch on, the run is told, and ends as its close button ends it. SIGHUP ignored at the start
 // (nohup) is left out: whoever started the program asked for it to outlive the terminal. Programs started from a
-// window program get the usual mask back (URLOpener).
+// window program get the usual mask back: a fork handler lifts the block in the child, and the program's own
+// posix_spawn (URLOpener) gives the child an empty mask.
 #include <functional>
 #include <mutex>
 #include <thread>

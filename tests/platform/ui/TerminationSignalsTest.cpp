@@ -136,6 +136,28 @@ TEST_P(TerminationSignalsTest, OnceTheObjectIsGoneASignalEndsTheProgramByItself)
     EXPECT_EQ(end.signal, signal);
 }
 
+// A child process forked while the signals are taken (JUCE asks the desktop's settings through one) starts with
+// none of them blocked, as programs started from a shell do.
+TEST_P(TerminationSignalsTest, AProgramForkedMeanwhileHasTheSignalUnblocked)
+{
+    const int signal = GetParam().signal;
+    const SignalledChildEnd end = inSignalledChild([signal] {
+        const TerminationSignals signals;
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            sigset_t mask;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            ::_exit(sigismember(&mask, signal) == 1 ? 1 : 0);
+        }
+        int status = 0;
+        if (grandchild < 0 || ::waitpid(grandchild, &status, 0) != grandchild || !WIFEXITED(status))
+            return 2;
+        return WEXITSTATUS(status);
+    });
+    ASSERT_TRUE(end.exited) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.status, 0) << "1: blocked in the forked program";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest,
                          ::testing::Values(TakenSignalCase{"SIGINT", SIGINT}, TakenSignalCase{"SIGTERM", SIGTERM},
                                            TakenSignalCase{"SIGHUP", SIGHUP}),
