@@ -10,6 +10,7 @@
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/WindowPaint.h"
 
@@ -80,8 +81,11 @@ juce::JUCEApplicationBase* createApplication()
 class WatchDelegate : public UIApplicationDelegate
 {
 public:
-    bool didFinishLaunching(UIApplication&, const std::vector<std::string>&) override
+    bool didFinishLaunching(UIApplication& running, const std::vector<std::string>&) override
     {
+        // A signal that came as the run took the signals over ends it at once: no window is made for it.
+        if (running.terminationPending())
+            return true;
         juce::MessageManager::getInstance();
         application = new WatchApplication();
         application->initialise({});
@@ -117,6 +121,9 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
+    // SIGINT, SIGTERM and SIGHUP from the first instruction on: before the launch one ends the program at once with
+    // 128 plus its number, from the launch on the run ends as the close button ends it.
+    const platform::ui::TerminationSignals signals;
     // The command line first (the usage needs no display), then the display: without one the window cannot be made.
     const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, false);
     if (const int status = arguments.report("virelo-watch", kUsage); status >= 0)

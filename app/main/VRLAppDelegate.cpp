@@ -245,8 +245,11 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     // 1. Crash reporting: an unclean end of the last run becomes an internal-error record (with the user's
     // consent, which the reporter checks).
     step("crash reporter");
-    if (const auto marker = crashMarkerPath(); !marker.empty() && CrashMarker::beginRun(marker))
-        VRLCloudReporter::sharedInstance()->reportInternalError(uncleanExitErrorName, 0);
+    if (const auto marker = crashMarkerPath(); !marker.empty()) {
+        runMarked = true;
+        if (CrashMarker::beginRun(marker))
+            VRLCloudReporter::sharedInstance()->reportInternalError(uncleanExitErrorName, 0);
+    }
     // 2.
     step("application version");
     defaults.setObject(platform::PropertyValue(applicationVersionText()), applicationVersionKey);
@@ -264,6 +267,10 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     // 7. JUCE's message manager: made here unless the run (UIApplication::main) has made it already.
     step("message manager");
     juce::MessageManager::getInstance();
+    // A signal while the launch runs ends the run once the loop runs, which it then does at once: what the launch
+    // has not done yet is left out, the window above all.
+    if (application.terminationPending())
+        return true;
     // 8. The application object opens the main window, which becomes the key window.
     step("application object");
     VireloApplication::setShowsWindow(options.showWindow);
@@ -279,10 +286,15 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     VRLHostEQControl::connectSharedModel();
     step("settings load");
     VRLSettingController::getInstance()->load();
+    // (The settings are saved at the end only once they were loaded: steps 9 to 12 are not parted.)
+    if (application.terminationPending())
+        return true;
     // 13.
     step("root view");
     if (auto window = application.keyWindow())
         window->setRootViewController(makeRootViewController());
+    if (application.terminationPending())
+        return true;
     // 14.
     step("library setup");
     ++copiesInFlight;
@@ -312,7 +324,6 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
 
     if (options.serveConnections)
         startServing();
-    launched = true;
     if (!paths.empty())
         openURLs(application, paths, [](const std::vector<std::string>& refused) {
             for (const std::string& path : refused)
@@ -467,7 +478,7 @@ void VRLAppDelegate::willTerminate(UIApplication&)
         delete app;
     }
     ratingPrompt.reset();
-    if (const auto marker = crashMarkerPath(); launched && !marker.empty())
+    if (const auto marker = crashMarkerPath(); runMarked && !marker.empty())
         CrashMarker::endRun(marker);
     if (options.ownsJuce) {
         dispatch::shutdown();

@@ -38,7 +38,10 @@ public:
     ~VRLAppDelegate() override;
 
     /// The launch; the paths (the command line's files and folders) are then handed over as by openURLs, those
-    /// that cannot be read named on the standard error.
+    /// that cannot be read named on the standard error. When the application is to terminate before the launch is
+    /// through (a signal came), the rest is left out, the window above all: before the application object, before the
+    /// root view and before the library; the settings controller, the host, the equaliser model and the settings'
+    /// load stay together.
     bool didFinishLaunching(UIApplication& application, const std::vector<std::string>& paths) override;
     /// The file hand-over: an empty path is YES and nothing else; a missing or unreadable path NO; a file or
     /// folder already in Documents is not copied (the Documents monitor fetches, so the library lists it where it
@@ -91,5 +94,5 @@ private:
     bool raiseOnDesktop = false; ///< the now-playing centre's Raise shows the window
     std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
     std::atomic<int>& copiesInFlight = *copies;
-    bool launched = false;
+    bool runMarked = false; ///< the marker of a running player was made by this launch
 };

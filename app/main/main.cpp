@@ -5,9 +5,12 @@
 // `--help` (`-h`) prints the usage; an unknown option exits with status 2, and `--` ends the options. Without an X
 // display to show the window on, a start that would be the player says so and exits with status 1: it looks for
 // the display once it holds the instance lock, and lets the lock go at once. SIGINT, SIGTERM and SIGHUP end the
-// player as its close button does, with status 128 plus the signal; so does a display whose X server goes away, with
-// one line that names it and status 1.
+// player as its close button does, with status 128 plus the signal, at any moment (before the launch at once); so does
+// a display whose X server goes away, with one line that names it and status 1. An output device that does not open
+// and a song whose data ends before its stated end are named in one line each on the standard error.
 #include "app/browser/VRLSongListViewController.h"
+#include "app/host/VRLDataEndedNotice.h"
+#include "app/host/VRLHost.h"
 #include "app/main/VRLAppDelegate.h"
 #include "app/main/VireloApplication.h"
 #include "app/settings/VRLAudioSettingsViewController.h"
@@ -17,10 +20,12 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ApplicationHandOff.h"
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 
@@ -85,6 +90,9 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
+    // SIGINT, SIGTERM and SIGHUP from the first instruction on: before the launch one ends the program at once with
+    // 128 plus its number, from the launch on the run ends as the close button ends it.
+    const platform::ui::TerminationSignals signals;
     // The command line first: the usage and a bad option need no display and start nothing.
     const platform::ui::ProgramArguments arguments = platform::ui::ProgramArguments::parse(argc, argv, true);
     if (const int status = arguments.report("virelo", kUsage); status >= 0)
@@ -140,6 +148,15 @@ int main(int argc, char** argv)
         else
             std::fprintf(stderr, "virelo: no output device: '%s' does not open (%s)\n", port.c_str(), error.c_str());
     });
+    // Nor for a song whose data ended before its stated end (a file cut short while it plays, damaged, or a read
+    // that failed): one line names it, as virelo-cli names it. The host tells it on the main thread.
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const platform::ScopedObserver dataEnded(
+        center,
+        center.addObserver(VRLHost::songDataEndedEarlyNotification,
+                           [](const std::string&, const void*, const platform::NotificationCenter::UserInfo& info) {
+                               std::fprintf(stderr, "virelo: %s\n", VRLDataEndedNotice::describe(info).c_str());
+                           }));
     // The instance lock stays held until the process ends. The run takes every argument after the program's name
     // as a path: it is given the paths alone.
     std::vector<char*> runArguments{argv[0]};

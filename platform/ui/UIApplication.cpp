@@ -6,6 +6,7 @@
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/WindowPaint.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -207,6 +209,11 @@ void UIApplication::terminate()
         manager->callAsync([] {});
 }
 
+bool UIApplication::terminationPending() const
+{
+    return stopRequested.load() || endingSignal.load() != 0;
+}
+
 void UIApplication::finishTermination()
 {
     if (terminated)
@@ -226,9 +233,11 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         paths.emplace_back(argv[i]);
     endingSignal.store(0);
     stopRequested.store(false);
+    const bool takenFromStart = platform::ui::TerminationSignals::taken();
     // In an application program JUCE's message manager installs a SIGINT handler of its own as it starts (a
     // keyboard break quits its loop, which would end the run as a closed window with status 0). Started before
-    // the handlers below, it is theirs that stay.
+    // the handlers below, it is theirs that stay; a program that takes the signals from its start blocks them, so
+    // that JUCE's handler never runs.
     // JUCE's display connection is opened here too, so that its loss is handled from the start: JUCE then exits
     // through Xlib no more (DisplayLoss), and the loop below ends the run as a closed window does, with status 1.
     // The server may have gone since the program's display check: then nothing is launched. Without a display JUCE
@@ -259,7 +268,17 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
             return platform::ui::DisplayLoss::kExitDisplayLost;
     }
     {
-        SignalWatcher signals;
+        // The signals: taken over from the program's own taking of them when it took them from its start (a signal
+        // before this ended the program at once); else caught from here on.
+        std::optional<SignalWatcher> watcher;
+        if (takenFromStart)
+            platform::ui::TerminationSignals::handOver([](int signal) {
+                endingSignal.store(signal);
+                platform::UserDefaults::signalArrived();
+                dispatch::mainQueue().async([] { UIApplication::sharedApplication().terminate(); });
+            });
+        else
+            watcher.emplace();
         // This loop paints the windows after each event (below): JUCE's paint timer only stands by.
         platform::ui::WindowPaint::takeOverPainting(true);
         if (application.appDelegate)
@@ -277,6 +296,13 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         }
         platform::ui::WindowPaint::takeOverPainting(false);
     }
+    // A signal while the application terminates is told in the status (as one that came while it ran).
+    if (takenFromStart)
+        platform::ui::TerminationSignals::handOver([](int signal) {
+            int none = 0;
+            endingSignal.compare_exchange_strong(none, signal);
+            platform::UserDefaults::signalArrived();
+        });
     application.finishTermination();
     if (platform::ui::DisplayLoss::lost())
         return platform::ui::DisplayLoss::kExitDisplayLost;
@@ -286,6 +312,8 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
 
 void UIApplication::resetForTesting()
 {
+    stopRequested.store(false);
+    endingSignal.store(0);
     appDelegate.reset();
     window.reset();
     receivingRemoteControlEvents = false;

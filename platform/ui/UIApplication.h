@@ -9,15 +9,19 @@
 //   window closed, SIGINT, SIGTERM, SIGHUP, display lost -> the run loop ends, then willTerminate
 //                                                          ("UIApplicationWillTerminateNotification")
 // SIGINT, SIGTERM and SIGHUP end the run as a closed window does (the delegate saves what it keeps), and the program
-// then exits with 128 plus the signal's number (SIGHUP stays ignored when it was at the start: nohup). Their handler
-// only writes the number into a pipe, and ends a settings write's wait for another program's lock (the main thread
-// may be the one waiting); a watcher thread reads the pipe and queues the termination on the main queue. No
-// signal is blocked, so programs the application starts (xdg-open) get the usual mask. A display whose X server
-// goes away ends the run the same way, with status 1 and one line on the standard error that names it
+// then exits with 128 plus the signal's number (SIGHUP stays ignored when it was at the start: nohup). The window
+// programs take them from the first instruction of their main (TerminationSignals): one before the launch ends the
+// program at once, and the run takes them over as it launches; one while the delegate launches makes it leave out
+// the rest of its launch (terminationPending). A signal while the application terminates is told in the status
+// too. Without such a program (tests), the run catches them itself from the launch on: their handler only writes
+// the number into a pipe; a watcher thread reads it and queues the termination on the main queue. Either way a
+// signal from the launch on also ends a settings write's wait for another program's lock (the main thread may be
+// the one waiting). A display whose X server goes away ends the run the same way, with status 1 and one line on
+// the standard error that names it
 // (DisplayLoss), instead of Xlib's exit from inside the X call that noticed. JUCE puts its own SIGINT handler in
 // place when its message manager starts in an application program (it would quit the loop as if the window had
 // closed): the run starts the message manager before it installs its handlers, which then replace JUCE's for the
-// whole run.
+// whole run (and signals taken from the start are blocked: no handler runs for them at all).
 #include "platform/ui/CGGeometry.h"
 
 #include <functional>
@@ -104,19 +108,23 @@ public:
     void openPaths(const std::vector<std::string>& paths, UIApplicationDelegate::OpenedURLs done);
     /// Ends the run loop; `main` then tells the delegate that the application terminates.
     void terminate();
+    /// True once the run is to end (terminate(), or a signal while the delegate launches): a launch still running
+    /// leaves out what it has not done yet (above all the window), and the loop ends the run at once.
+    bool terminationPending() const;
     /// The delegate's willTerminate and its notification, once (run by `main` when the loop ends).
     void finishTermination();
 
-    /// The run function: installs the SIGINT, SIGTERM and SIGHUP handlers (in a JUCE application program also the
-    /// handling of a lost display), launches the delegate with the paths of the command line (every argument after
-    /// the program's name), runs the main loop until the window closes, a signal arrives or the display is lost,
-    /// then terminates and puts the earlier handlers back. Returns 0, 128 plus the signal that ended the run, or
-    /// DisplayLoss::kExitDisplayLost (1). In a JUCE application program whose display cannot be opened (its server
-    /// went away since the program looked) or is lost while JUCE connects, nothing is launched: one line says so
-    /// and it returns 1 at once.
+    /// The run function: takes over the signals a program took from its start, else installs the SIGINT, SIGTERM
+    /// and SIGHUP handlers (in a JUCE application program also the handling of a lost display), launches the
+    /// delegate with the paths of the command line (every argument after the program's name), runs the main loop
+    /// until the window closes, a signal arrives or the display is lost, then terminates and puts the earlier
+    /// handlers back. Returns 0, 128 plus the signal that ended the run (with signals taken from the start also one
+    /// that came while it terminated), or DisplayLoss::kExitDisplayLost (1). In a JUCE application program whose
+    /// display cannot be opened (its server went away since the program looked) or is lost while JUCE connects, nothing
+    /// is launched: one line says so and it returns 1 at once.
     static int main(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
-    /// Forgets the delegate, the window and the state (tests).
+    /// Forgets the delegate, the window, the state and a termination asked for (tests).
     void resetForTesting();
 
 private:

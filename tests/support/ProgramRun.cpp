@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -116,6 +117,31 @@ ProgramRun::End ProgramRun::waitForEnd(double seconds)
     end.status = end.exited ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
+}
+
+bool ProgramRun::waitUntilItCatches(int signal, double seconds)
+{
+    if (child <= 0 || reaped || signal < 1 || signal > 64)
+        return false;
+    const std::string statusFile = "/proc/" + std::to_string(child) + "/status";
+    const unsigned long long bit = 1ull << (signal - 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        // An ended program is left for waitForEnd to collect.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            return false;
+        std::ifstream status(statusFile);
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) == 0) {
+                if ((std::stoull(line.substr(7), nullptr, 16) & bit) != 0)
+                    return true;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::string readFirstLine(int fd, int timeoutMs)

@@ -37,6 +37,10 @@ public:
     pid_t pid() const { return child; }
     /// Waits up to `seconds` for the program to end; one still running then is killed (timedOut).
     End waitForEnd(double seconds);
+    /// Waits up to `seconds` until the program has a handler of its own for `signal` (its /proc status lists the
+    /// signal as caught): a sign that it runs its own code, its loading done. False when it ended first, or the time
+    /// passed. Looks every millisecond.
+    bool waitUntilItCatches(int signal, double seconds);
 
 private:
     pid_t child = -1;

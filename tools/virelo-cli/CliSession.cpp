@@ -5,6 +5,7 @@
 #include "tools/virelo-cli/CliStoredSettings.h"
 
 #include "app/host/VRLAppleWatchController.h"
+#include "app/host/VRLDataEndedNotice.h"
 #include "app/host/VRLHost.h"
 #include "app/host/VRLHostEQControl.h"
 #include "app/library/DocumentsRelativePath.h"
@@ -413,16 +414,10 @@ void CliSession::printStartedSong()
     unstartedSong.clear();
 }
 
-void CliSession::reportDataEndedEarly(const std::string& path, double seconds, double length) const
+void CliSession::reportDataEndedEarly(const platform::NotificationCenter::UserInfo& info) const
 {
     // Named as the song's line named it when it started: relative to Documents where it lies there.
-    std::string name = path;
-    if (!path.empty() && path.front() == '/') {
-        if (auto relative = DocumentsRelativePath::relativeFromPath(VRLApplicationPaths::documentsDirectory(), path))
-            name = *relative;
-    }
-    std::fprintf(stderr, "virelo-cli: %s could not be played whole: its data ends after %.1f s of %.1f s\n",
-                 name.c_str(), seconds, length);
+    std::fprintf(stderr, "virelo-cli: %s\n", VRLDataEndedNotice::describe(info).c_str());
 }
 
 void CliSession::stopAndSave(VRLHost& host)
@@ -506,13 +501,7 @@ int CliSession::runPlay()
         center, center.addObserver(VRLHost::songDataEndedEarlyNotification,
                                    [this, &songCutShort](const std::string&, const void*,
                                                          const platform::NotificationCenter::UserInfo& info) {
-                                       auto text = [&info](const char* key) {
-                                           const auto found = info.find(key);
-                                           return found != info.end() ? found->second : std::string();
-                                       };
-                                       reportDataEndedEarly(text(VRLHost::dataEndedPathKey),
-                                                            std::atof(text(VRLHost::dataEndedSecondsKey).c_str()),
-                                                            std::atof(text(VRLHost::dataEndedLengthKey).c_str()));
+                                       reportDataEndedEarly(info);
                                        songCutShort = true;
                                    }));
     // Media keys and desktop media widgets drive the host as a full screen does; the desktop may also set the

@@ -4,6 +4,7 @@
 #include "tools/virelo-cli/CliOptions.h"
 
 #include "app/library/VRLSongIdentifier.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ private:
     /// Prints the song kept by songBecameCurrent, which has started playing.
     void printStartedSong();
     /// Says on the standard error that a song's data ended before its end (the host's notice), in one line.
-    void reportDataEndedEarly(const std::string& path, double seconds, double length) const;
+    void reportDataEndedEarly(const platform::NotificationCenter::UserInfo& info) const;
     /// --dsd: keeps the device at the current song's DSD rate, or at a DSD rate for a PCM song.
     void followDsdRate(VRLHost& host);
     void stopAndSave(VRLHost& host);

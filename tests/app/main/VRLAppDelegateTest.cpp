@@ -3,6 +3,7 @@
 #include "tests/app/main/LaunchedApp.h"
 
 #include "tests/app/host/MusicEnds.h"
+#include "tests/support/ParamName.h"
 
 #include "app/host/VRLHost.h"
 #include "app/library/VRLDocumentsFileMonitor.h"
@@ -427,6 +428,70 @@ TEST_F(AppDelegateTest, TerminateSavesTheSettingsWhileTheHostStillExistsThenTake
     // A clean end leaves no marker of an unclean exit behind.
     EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath()));
 }
+
+// The application is to terminate before the launch is through (a signal came): the launch leaves out the rest,
+// the window above all, and the termination still ends the run cleanly: the marker of a running player goes, and the
+// stored settings are as they were (saved again only once they were loaded). Asked before the launch, nothing of the
+// engine is made; asked while the root view is made, the library and what follows it are left out.
+struct CutLaunchCase {
+    const char* name;
+    bool whileTheRootViewIsMade; ///< else before the launch
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const CutLaunchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AppDelegateCutLaunchTest : public AppDelegateTest, public ::testing::WithParamInterface<CutLaunchCase>
+{
+};
+
+TEST_P(AppDelegateCutLaunchTest, TheRestOfTheLaunchIsLeftOutAndTheRunEndsCleanly)
+{
+    const CutLaunchCase& c = GetParam();
+    const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << R"({"Virelo Settings": {"Repeat": 1}})";
+    const bool during = c.whileTheRootViewIsMade;
+    launchtest::LaunchedApp app(sandbox, false, [during]() -> std::shared_ptr<UIViewController> {
+        if (during)
+            UIApplication::sharedApplication().terminate();
+        return nullptr; // the delegate's stand-in
+    });
+    if (!during) {
+        app.application().terminate();
+        ASSERT_TRUE(app.application().terminationPending());
+    }
+    app.launch();
+    EXPECT_EQ(app.delegate->launchSteps(), c.steps);
+    EXPECT_TRUE(fs::exists(VRLAppDelegate::crashMarkerPath())) << "this run's own marker";
+    EXPECT_EQ(app.application().keyWindow() != nullptr, during) << "the window is made only when the launch got to it";
+    EXPECT_EQ(VRLHost::getInstance() != nullptr, during);
+    app.terminate();
+    EXPECT_EQ(VRLHost::getInstance(), nullptr);
+    EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath()));
+    const auto saved = savedDefaults(sandbox);
+    ASSERT_TRUE(saved.has_value());
+    const platform::PropertyValue* settings = saved->find("Virelo Settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->find("Repeat"), nullptr);
+    EXPECT_EQ(settings->find("Repeat")->toJson(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, AppDelegateCutLaunchTest,
+    ::testing::Values(CutLaunchCase{"BeforeTheLaunch",
+                                    false,
+                                    {"crash reporter", "application version", "backend client", "push notifications",
+                                     "usage session", "DSD alert reset", "message manager"}},
+                      CutLaunchCase{"WhileTheRootViewIsMade",
+                                    true,
+                                    {"crash reporter", "application version", "backend client", "push notifications",
+                                     "usage session", "DSD alert reset", "message manager", "application object",
+                                     "settings controller", "host", "equaliser model", "settings load", "root view"}}),
+    testsupport::byName);
 
 TEST_F(AppDelegateTest, LaunchAndForegroundCountAsUsesOfTheRatingPrompt)
 {

@@ -8,6 +8,7 @@
 #include "platform/foundation/PropertyValue.h"
 #include "platform/ui/ApplicationHandOff.h"
 
+#include "tests/support/DroppingDisplay.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -482,21 +483,28 @@ TEST(WindowProgramDisplayLoss, BothProgramsEndAsTheirCloseButtonDoesWhenTheXServ
 
 // --- A display that goes away while the program starts ---
 // The server ends at a moment of the start, each time on a server of its own: before the program has looked at its
-// display, while it connects, while it builds its window, or once it runs. Whenever it is, the program ends as "cannot
-// open display" or "lost the display" says: one line that names the display, status 1, nothing of Xlib's, no crash
-// and no hang, the instance lock free and no marker of a running player left, so that a later start is not told that
-// a player runs.
+// display, while it connects, while it builds its window, or once it runs; and once on a server that drops each
+// connection the moment after it has taken it. Whenever it is, the program ends as "cannot open display" or "lost the
+// display" says: one line that names the display, status 1, nothing of Xlib's, no crash and no hang, the instance
+// lock free and no marker of a running player left, so that a later start is not told that a player runs.
 
 /// Milliseconds from the program's start to the server's end: every ten over the first fifth of a second, where a
 /// start on an idle machine connects and builds its window, then wider apart for a loaded one.
 constexpr int kLossMoments[] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
                                 120, 130, 140, 150, 160, 170, 180, 190, 200, 300, 450, 700};
 
+/// The moment of the one start whose server drops each connection the moment after it has taken it
+/// (DroppingDisplay), rather than ending at a moment of the start: a server that ends at a chosen moment rarely meets
+/// the X calls that follow a connection's set-up (the display check's, and JUCE's as it opens its own), which every
+/// connection to this one meets.
+constexpr int kEachConnectionDropped = -1;
+
 /// What became of one start whose server ended at `moment`.
 struct StartOnALostDisplay {
     int moment = 0;
     bool serverStarted = false;
     std::string display;
+    int droppedConnections = 0; ///< for kEachConnectionDropped
     testsupport::ProgramRun::End end;
     std::string errors;
     bool lockFree = true, markerLeft = false, socketLeft = false;
@@ -505,19 +513,18 @@ struct StartOnALostDisplay {
 
     std::string context() const
     {
-        return "server ended " + std::to_string(moment) + " ms after the start on " + display + ": " + end.describe() +
-               "\nerrors:\n" + errors;
+        const std::string when =
+            moment == kEachConnectionDropped
+                ? "server dropped each connection as it took it (" + std::to_string(droppedConnections) + ")"
+                : "server ended " + std::to_string(moment) + " ms after the start";
+        return when + " on " + display + ": " + end.describe() + "\nerrors:\n" + errors;
     }
 };
 
-/// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
-/// milliseconds later. `markerInData` is where the marker of a running player lies under XDG_DATA_HOME,
-/// `socketInRuntime` the player's socket under XDG_RUNTIME_DIR.
-StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
-                                        const fs::path& markerInData, const fs::path& socketInRuntime)
+/// Makes the XDG folders of one start in `dir` (data, config, cache, runtime, Music) and returns the environment
+/// changes that point the program at them, with no Wayland display.
+std::vector<std::string> foldersOfItsOwn(const fs::path& dir)
 {
-    StartOnALostDisplay result;
-    result.moment = moment;
     std::vector<std::string> environment = {"WAYLAND_DISPLAY"};
     for (const auto& [variable, folder] : {std::pair<const char*, const char*>{"XDG_DATA_HOME", "data"},
                                            {"XDG_CONFIG_HOME", "config"},
@@ -528,7 +535,31 @@ StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment
         fs::permissions(dir / folder, fs::perms::owner_all, fs::perm_options::replace);
         environment.push_back(std::string(variable) + "=" + (dir / folder).string());
     }
-    {
+    return environment;
+}
+
+/// Starts the program in `dir` (its own XDG folders there) on a server of its own and ends the server `moment`
+/// milliseconds later (kEachConnectionDropped: the server drops each connection as it takes it). `markerInData` is
+/// where the marker of a running player lies under XDG_DATA_HOME, `socketInRuntime` the player's socket under
+/// XDG_RUNTIME_DIR.
+StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment, const fs::path& dir,
+                                        const fs::path& markerInData, const fs::path& socketInRuntime)
+{
+    StartOnALostDisplay result;
+    result.moment = moment;
+    std::vector<std::string> environment = foldersOfItsOwn(dir);
+    if (moment == kEachConnectionDropped) {
+        testsupport::VirtualDisplayServer server;
+        testsupport::DroppingDisplay dropping(server.display());
+        result.serverStarted = server.started() && dropping.started();
+        if (!result.serverStarted)
+            return result;
+        result.display = dropping.display();
+        environment.push_back("DISPLAY=" + dropping.display());
+        testsupport::ProgramRun run({program.path}, environment, dir / "out.txt", dir / "err.txt");
+        result.end = run.waitForEnd(10.0);
+        result.droppedConnections = dropping.dropped();
+    } else {
         testsupport::VirtualDisplayServer server;
         result.serverStarted = server.started();
         if (!result.serverStarted)
@@ -559,17 +590,17 @@ StartOnALostDisplay startOnALostDisplay(const WindowProgram& program, int moment
     return result;
 }
 
-struct LossProgramCase {
+struct ProgramCase {
     std::string name;
     const WindowProgram* program;
 };
 
-void PrintTo(const LossProgramCase& c, std::ostream* os)
+void PrintTo(const ProgramCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class WindowProgramDisplayLossAtStart : public ::testing::TestWithParam<LossProgramCase>
+class WindowProgramDisplayLossAtStart : public ::testing::TestWithParam<ProgramCase>
 {
 };
 
@@ -584,17 +615,20 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
         platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
     ASSERT_FALSE(markerInData.empty());
     ASSERT_FALSE(socketInRuntime.empty());
-    // A few starts at once (no more than the cores, up to four): each has its own server and folders.
-    std::vector<StartOnALostDisplay> results(std::size(kLossMoments));
+    // A few starts at once (no more than the cores, up to four): each has its own server and folders. The start
+    // whose server drops each connection comes first.
+    std::vector<int> moments = {kEachConnectionDropped};
+    moments.insert(moments.end(), std::begin(kLossMoments), std::end(kLossMoments));
+    std::vector<StartOnALostDisplay> results(moments.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     const unsigned cores = std::thread::hardware_concurrency();
     for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
         workers.emplace_back([&] {
             for (size_t i = next++; i < results.size(); i = next++)
-                results[i] = startOnALostDisplay(program, kLossMoments[i],
-                                                 sandbox.root() / ("at-" + std::to_string(kLossMoments[i])),
-                                                 markerInData, socketInRuntime);
+                results[i] =
+                    startOnALostDisplay(program, moments[i], sandbox.root() / ("at-" + std::to_string(moments[i])),
+                                        markerInData, socketInRuntime);
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -602,6 +636,9 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
     for (const StartOnALostDisplay& r : results) {
         const std::string context = r.context();
         ASSERT_TRUE(r.serverStarted) << context;
+        if (r.moment == kEachConnectionDropped) {
+            EXPECT_GE(r.droppedConnections, 1) << "the program never connected\n" << context;
+        }
         EXPECT_TRUE(r.end.exitedWith(1)) << context;
         // One line that names the display, and every line the program's own.
         size_t naming = 0;
@@ -626,7 +663,137 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowProgramDisplayLossAtStart,
-                         ::testing::Values(LossProgramCase{"Player", &kPlayer}, LossProgramCase{"Remote", &kRemote}),
+                         ::testing::Values(ProgramCase{"Player", &kPlayer}, ProgramCase{"Remote", &kRemote}),
+                         testsupport::byName);
+
+// --- A signal at any moment of the start ---
+// SIGINT, SIGTERM or SIGHUP at a moment of the start, counted from the program's first instructions (once it is
+// loaded: the handler of broken connections that it puts in place before anything else is there; a signal while
+// the system still loads it ends it by itself), each start with folders of its own, all on one virtual display.
+// Whenever the signal comes (before the program has looked at its display, while it connects, while it builds its
+// window, or once it runs), the program ends by its own exit with 128 plus the signal, rather than as a closed
+// window after the rest of its start or killed by the signal, with every line on the standard error its own and
+// nothing of its start left: the instance lock free, no socket and no marker of a running player, and the settings
+// stored before still there as they were.
+
+/// Milliseconds from the program's first instructions to the signal: close together over the first tenth of a
+/// second, where a start on an idle machine takes its lock, looks at its display, connects and launches, then wider
+/// apart through the rest of the launch, for a loaded machine. The moments take the three signals in turn.
+constexpr int kSignalMoments[] = {0,  2,  4,  6,   8,   10,  13,  16,  20,  25,  30,  35,  40,   50,
+                                  60, 70, 85, 100, 120, 150, 200, 250, 300, 400, 500, 700, 1000, 1500};
+constexpr int kStartSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// The player's own volume stored before each start (in dB), which the start must leave as it was.
+constexpr double kStoredVolume = -6.0;
+
+/// What became of one start signalled at `moment`.
+struct SignalledStart {
+    int moment = 0;
+    int signal = 0;
+    bool reachedItsCode = false;
+    testsupport::ProgramRun::End end;
+    double secondsToTheEnd = 0;
+    std::string errors;
+    bool lockFree = true, markerLeft = false, socketLeft = false;
+    double storedVolume = 0;
+
+    std::string context() const
+    {
+        return std::string("SIG") + sigabbrev_np(signal) + " " + std::to_string(moment) +
+               " ms after the start: " + end.describe() + ", " + std::to_string(secondsToTheEnd) +
+               " s after the signal\nerrors:\n" + errors;
+    }
+};
+
+/// Starts the program in `dir` (its own XDG folders there, the player's own volume stored) on the display and sends
+/// it `signal` `moment` milliseconds after its first instructions.
+SignalledStart signalAStart(const WindowProgram& program, const std::string& display, int moment, int signal,
+                            const fs::path& dir, const fs::path& markerInData, const fs::path& socketInRuntime)
+{
+    SignalledStart result;
+    result.moment = moment;
+    result.signal = signal;
+    std::vector<std::string> environment = foldersOfItsOwn(dir);
+    environment.push_back("DISPLAY=" + display);
+    const fs::path defaults = dir / "config" / "virelo" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    const std::string settings =
+        R"({"Virelo Settings": {"Master Volume Enabled": 1, "Master Volume": )" + std::to_string(kStoredVolume) + "}}";
+    testsupport::writeFile(defaults, settings.data(), settings.size());
+    {
+        testsupport::ProgramRun run({program.path}, environment, dir / "out.txt", dir / "err.txt");
+        result.reachedItsCode = run.waitUntilItCatches(SIGPIPE, 30.0);
+        if (result.reachedItsCode) {
+            // The moment is the point of the test: the signal comes then, whatever the program is doing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+            ::kill(run.pid(), signal);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        result.end = run.waitForEnd(20.0);
+        result.secondsToTheEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    }
+    result.errors = testsupport::readTextFile(dir / "err.txt");
+    const fs::path socket = dir / "runtime" / socketInRuntime;
+    platform::ui::ApplicationHandOff::InstanceLock lock;
+    // (The remote takes no lock: its lock file is never made.)
+    result.lockFree = lock.tryLock(socket) != platform::ui::ApplicationHandOff::InstanceLock::Result::heldElsewhere;
+    lock.release();
+    result.socketLeft = fs::exists(socket);
+    result.markerLeft = fs::exists(dir / "data" / markerInData);
+    result.storedVolume = savedMasterVolume(defaults);
+    return result;
+}
+
+class WindowProgramSignalAtStart : public ::testing::TestWithParam<ProgramCase>
+{
+};
+
+TEST_P(WindowProgramSignalAtStart, EndsAtOnceWithTheSignalsStatusWhateverTheMoment)
+{
+    const WindowProgram& program = *GetParam().program;
+    if (!testsupport::haveVirtualDisplay())
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::XdgSandbox sandbox;
+    const fs::path markerInData = VRLAppDelegate::crashMarkerPath().lexically_relative(sandbox.dataHome());
+    const fs::path socketInRuntime =
+        platform::ui::ApplicationHandOff::defaultSocketPath().lexically_relative(sandbox.runtimeDir());
+    ASSERT_FALSE(markerInData.empty());
+    ASSERT_FALSE(socketInRuntime.empty());
+    testsupport::VirtualDisplayServer server;
+    ASSERT_TRUE(server.started());
+    // A few starts at once (no more than the cores, up to four), each with its own folders.
+    std::vector<SignalledStart> results(std::size(kSignalMoments));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (unsigned w = 0; w < std::clamp(cores, 2u, 4u); ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < results.size(); i = next++)
+                results[i] = signalAStart(
+                    program, server.display(), kSignalMoments[i], kStartSignals[i % std::size(kStartSignals)],
+                    sandbox.root() / ("at-" + std::to_string(kSignalMoments[i])), markerInData, socketInRuntime);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const SignalledStart& r : results) {
+        const std::string context = r.context();
+        ASSERT_TRUE(r.reachedItsCode) << "the program never put its own handler of broken connections in place\n"
+                                      << context;
+        EXPECT_TRUE(r.end.exitedWith(128 + r.signal)) << context;
+        for (const std::string& line : linesOf(r.errors)) {
+            if (!isDebugBuildDiagnostic(line)) {
+                EXPECT_EQ(line.rfind(std::string(program.name) + ": ", 0), 0u) << context;
+            }
+        }
+        EXPECT_TRUE(r.lockFree) << "the instance lock is still held\n" << context;
+        EXPECT_FALSE(r.socketLeft) << "the player's socket is left\n" << context;
+        EXPECT_FALSE(r.markerLeft) << "the marker of a running player is left\n" << context;
+        EXPECT_NEAR(r.storedVolume, kStoredVolume, 0.01) << "the stored settings changed\n" << context;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowProgramSignalAtStart,
+                         ::testing::Values(ProgramCase{"Player", &kPlayer}, ProgramCase{"Remote", &kRemote}),
                          testsupport::byName);
 
 } // namespace

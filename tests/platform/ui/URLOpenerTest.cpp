@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,44 @@ TEST(URLOpenerTest, AnAddressIsPassedAsOneArgumentAndNothingRunsForARefusedOne)
     }
     ::setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(recorded, "[" + url + "]\n") << "one argument, exactly the address; the refused one never ran";
+}
+
+// The window programs block their termination signals for their whole run (TerminationSignals), and a mask outlives
+// exec: the browser starts with none blocked, whatever the opening thread blocks.
+TEST(URLOpenerTest, TheBrowserStartsWithNoSignalBlocked)
+{
+    if (std::system("command -v sh >/dev/null") != 0)
+        GTEST_SKIP() << "no sh";
+    testsupport::TempDir dir;
+    const auto log = dir.file("mask.txt");
+    const auto fake = dir.file("xdg-open");
+    {
+        std::ofstream script(fake);
+        // The mask as the started program has it (the shell's own children may get another): grep in its place.
+        script << "#!/bin/sh\nexec grep '^SigBlk:' /proc/self/status > '" << log.string() << "'\n";
+    }
+    ::chmod(fake.c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    ::setenv("PATH", (dir.path().string() + ":" + savedPath).c_str(), 1);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    const bool started = URLOpener::openURL("https://example.org/");
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started);
+    std::string recorded;
+    for (int i = 0; i < 400 && recorded.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        recorded = text.str();
+    }
+    EXPECT_EQ(recorded, "SigBlk:\t0000000000000000\n");
 }
 
 } // namespace

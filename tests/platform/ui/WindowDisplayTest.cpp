@@ -481,6 +481,27 @@ TEST(UIWindowOnDisplay, TheLoopPaintsWhatQueuedEventsAskForAndKeepsJucesPaintTim
 #endif
 }
 
+#if defined(VIRELO_WM_STATE_PATH)
+// Minimised as a manager does it: the state written iconic, the window unmapped (it loses the focus, and the window
+// looks at its state a moment later); the steps wait until it has gone to the background.
+const std::string kMinimised = "'" VIRELO_WM_STATE_PATH "' $W iconic || exit 13\n"
+                               "xdotool windowunmap --sync $W || exit 11\n"
+                               "waitfor background 1 100 || exit 12\n";
+
+// The same, and the window mapped again at once, while the probe sleeps (stopped): it wakes to the minimised state,
+// the unmap, the loss of the focus and the map all at once. JUCE looks now and then which window is active (at most
+// 1.7 s apart once the focus has stayed put), and a look that found the window minimised while it still took it for
+// focused would take in the loss of the focus before the map: the probe sleeps only once those looks have grown far
+// apart, and only for as long as the state, the unmap and the map take.
+const std::string kMinimisedAndMappedWhileTheProbeSleeps =
+    "sleep 2\n"
+    "kill -STOP $P\n"
+    "until grep -q '^State:.T' /proc/$P/status; do sleep 0.01; done\n"
+    "'" VIRELO_WM_STATE_PATH "' $W iconic || exit 13\n"
+    "xdotool windowunmap --sync $W windowmap --sync $W || exit 11\n"
+    "kill -CONT $P\n";
+#endif
+
 // A window manager may map a minimised window again before it writes the window's state back from iconic to normal,
 // and the state changing tells the window nothing. Each case restores the window as such a late manager does, on a
 // display without one: the script writes the state (virelo-wm-state) and maps, unmaps and focuses the window
@@ -489,7 +510,7 @@ struct LateManagerRestore {
     const char* name;
     // Shell steps run once the window is minimised (unmapped, its state iconic).
     const char* restore;
-    // Whether the steps wait for the window to have gone to the background first.
+    // Whether the window is minimised as kMinimised does it, else as kMinimisedAndMappedWhileTheProbeSleeps.
     bool afterTheBackground = true;
 };
 
@@ -507,10 +528,14 @@ const LateManagerRestore kLateManagerRestores[] = {
                                          "sleep 0.5\n"
                                          "echo \"before-focus $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
                                          "xdotool windowfocus --sync $W || exit 7\n"},
-    // Mapped again at once, before the window has taken in that it lost the focus (which it learns a moment after
-    // the event), then the state follows as in the first case.
+    // Mapped again before the window has taken in that it lost the focus (which it learns a moment after the event),
+    // then the state follows as in the first case. The probe sleeps while it is minimised and mapped again
+    // (kMinimisedAndMappedWhileTheProbeSleeps): it finds the unmap, the focus loss and the map queued together, and
+    // takes in the focus loss after the map, whatever the machine's speed. The state follows a moment after the map
+    // has sent the window to the background (iconic still): later than the one look that the focus loss alone would
+    // ask for, well within the looks of the map.
     {"MappedAgainBeforeTheFocusLossIsTakenIn",
-     "xdotool windowmap --sync $W || exit 6\n"
+     "waitfor background 1 100 || exit 12\n"
      "sleep 1\n"
      "normal || exit 8\n",
      false},
@@ -530,54 +555,68 @@ TEST_P(UIWindowOnDisplayLateManager, AWindowRestoredBeforeTheManagerWritesItsSta
 #if !defined(VIRELO_UI_PROBE_PATH) || !defined(VIRELO_WM_STATE_PATH)
     GTEST_SKIP() << "the probe program or virelo-wm-state is not built";
 #else
-    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") || !testsupport::haveProgram("bash"))
-        GTEST_SKIP() << "Xvfb, xdotool or bash is missing";
+    if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool") ||
+        !testsupport::haveProgram("xwininfo") || !testsupport::haveProgram("bash"))
+        GTEST_SKIP() << "Xvfb, xdotool, xwininfo or bash is missing";
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), steps = dir.file("steps.txt"),
                script = dir.file("run.sh");
-    const std::string text = std::string("#!/bin/bash\n"
-                                         "OUT='") +
-                             out.string() + "'; STEPS='" + steps.string() +
-                             "'\n"
-                             // The atom exists before the probe opens the display, as with a manager running (the
-                             // server keeps it: -noreset).
-                             "'" VIRELO_WM_STATE_PATH "' --intern || exit 9\n"
-                             "'" VIRELO_UI_PROBE_PATH "' --lifecycle > \"$OUT\" 2> '" +
-                             err.string() +
-                             "' &\n"
-                             "P=$!\n"
-                             "trap 'kill $P 2> /dev/null' EXIT\n"
-                             // Polls every 0.1 s, up to TENTHS times, until the probe has printed WORD COUNT times.
-                             "waitfor() { # WORD COUNT TENTHS\n"
-                             "  local i=0\n"
-                             "  until [ \"$(grep -cx \"$1\" \"$OUT\")\" -ge \"$2\" ]; do\n"
-                             "    i=$((i+1)); [ $i -gt \"$3\" ] && return 1\n"
-                             "    kill -0 $P 2> /dev/null || return 1\n"
-                             "    sleep 0.1\n"
-                             "  done\n"
-                             "}\n"
-                             "i=0\n"
-                             "until grep -q '^window ' \"$OUT\"; do\n"
-                             "  i=$((i+1)); [ $i -gt 300 ] && exit 3\n"
-                             "  kill -0 $P 2> /dev/null || exit 4\n"
-                             "  sleep 0.1\n"
-                             "done\n"
-                             "W=$(sed -n 's/^window //p' \"$OUT\")\n"
-                             "xdotool windowfocus --sync $W || exit 5\n"
-                             "waitfor active 1 100 || exit 10\n"
-                             // Minimised as a manager does it: the state written iconic, the window unmapped (it
-                             // loses the focus, and the window looks at its state a moment later).
-                             "'" VIRELO_WM_STATE_PATH "' $W iconic || exit 13\n"
-                             "xdotool windowunmap --sync $W || exit 11\n" +
-                             (GetParam().afterTheBackground ? "waitfor background 1 100 || exit 12\n" : "") +
-                             "echo minimised >> \"$STEPS\"\n"
-                             "normal() {\n"
-                             "  echo \"before-normal $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
-                             "  '" VIRELO_WM_STATE_PATH "' $W normal\n"
-                             "}\n" +
-                             GetParam().restore +
-                             "waitfor foreground 1 50\n"
-                             "echo done >> \"$STEPS\"\n";
+    const std::string text =
+        std::string("#!/bin/bash\n"
+                    "OUT='") +
+        out.string() + "'; STEPS='" + steps.string() +
+        "'\n"
+        // The atom exists before the probe opens the display, as with a manager running (the server keeps it:
+        // -noreset).
+        "'" VIRELO_WM_STATE_PATH "' --intern || exit 9\n"
+        "'" VIRELO_UI_PROBE_PATH "' --lifecycle > \"$OUT\" 2> '" +
+        err.string() +
+        "' &\n"
+        "P=$!\n"
+        "trap 'kill -CONT $P 2> /dev/null; kill $P 2> /dev/null' EXIT\n"
+        // Polls every 0.1 s, up to TENTHS times, until the probe has printed WORD COUNT times.
+        "waitfor() { # WORD COUNT TENTHS\n"
+        "  local i=0\n"
+        "  until [ \"$(grep -cx \"$1\" \"$OUT\")\" -ge \"$2\" ]; do\n"
+        "    i=$((i+1)); [ $i -gt \"$3\" ] && return 1\n"
+        "    kill -0 $P 2> /dev/null || return 1\n"
+        "    sleep 0.1\n"
+        "  done\n"
+        "}\n"
+        "i=0\n"
+        "until grep -q '^window ' \"$OUT\"; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && exit 3\n"
+        "  kill -0 $P 2> /dev/null || exit 4\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "W=$(sed -n 's/^window //p' \"$OUT\")\n"
+        "xdotool windowfocus --sync $W || exit 5\n"
+        "waitfor active 1 100 || exit 10\n"
+        // JUCE counts a window focused (and so takes in the loss of its focus) once it has taken in a change of the
+        // focus to it, which a window that took the focus itself as it opened may never have seen: the focus goes to
+        // the root window and back until the window has gone inactive once, and it is active again.
+        "ROOT=$(xwininfo -root | awk '/Window id:/ {print $4}')\n"
+        "lastlook() { grep -x -e active -e inactive \"$OUT\" | tail -1; }\n"
+        "i=0\n"
+        "until [ \"$(grep -cx inactive \"$OUT\")\" -ge 1 ]; do\n"
+        "  i=$((i+1)); [ $i -gt 25 ] && exit 14\n"
+        "  xdotool windowfocus --sync $ROOT && sleep 0.2 && xdotool windowfocus --sync $W || exit 14\n"
+        "  sleep 0.2\n"
+        "done\n"
+        "i=0\n"
+        "until [ \"$(lastlook)\" = active ]; do\n"
+        "  i=$((i+1)); [ $i -gt 100 ] && exit 15\n"
+        "  sleep 0.1\n"
+        "done\n" +
+        (GetParam().afterTheBackground ? kMinimised : kMinimisedAndMappedWhileTheProbeSleeps) +
+        "echo minimised >> \"$STEPS\"\n"
+        "normal() {\n"
+        "  echo \"before-normal $(grep -cx foreground \"$OUT\")\" >> \"$STEPS\"\n"
+        "  '" VIRELO_WM_STATE_PATH "' $W normal\n"
+        "}\n" +
+        GetParam().restore +
+        "waitfor foreground 1 50\n"
+        "echo done >> \"$STEPS\"\n";
     ASSERT_TRUE(testsupport::writeFile(script, text.data(), text.size()));
     // -noreset: a server whose last client leaves starts afresh and forgets its atoms.
     const int status =
