@@ -2,9 +2,11 @@
 // navigation controller in a 375 x 667 window: each list's heads, row order and row texts (with and without the
 // kana heads), what a tap pushes (once, however quickly tapped twice), the lists holding rows only while shown,
 // deleting a compilation by the two-step swipe (only its file goes), and the More page's rows, single pushes,
-// mode swipe and return to itself on a library change.
+// mode swipe and return to itself on a library change, unless the album screen on top (opened from any of its
+// lists) still has a song: that screen stays, its header following the user's delete and the songs that went.
 #include "app/browser/VRLAlbumTableViewCell.h"
 #include "app/browser/VRLArtistTableViewCell.h"
+#include "app/browser/VRLHiResAlbumTracksViewController.h"
 #include "app/browser/VRLHiResAlbumsViewController.h"
 #include "app/browser/VRLHiResArtistsAlbumsViewController.h"
 #include "app/browser/VRLHiResCompilationsViewController.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -540,41 +543,187 @@ TEST_F(MoreLists, TheMorePageOpensOneListAtATimeAndAgainAfterGoingBack)
     EXPECT_NE(dynamic_cast<VRLHiResSampleRatesViewController*>(nav->topViewController()), nullptr);
 }
 
-TEST_F(MoreLists, ALibraryChangeFromAnotherThreadReturnsToTheMorePage)
+// ---- Library changes under the More page ----
+
+// What a row of the More page opens for the library-change test: the taps from its list to an album screen, and
+// for an album of more than one song the song the user deletes and the header's count and length before and after.
+struct ChangeCase {
+    std::string name;
+    NSInteger moreRow;
+    std::vector<std::string> taps;
+    std::vector<std::string> header;      ///< the album's header lines before any delete
+    std::string deleted;                  ///< a song the user deletes while others stay (empty: none)
+    std::vector<std::string> afterDelete; ///< the header lines once it is gone
+    std::string gone;                     ///< a song whose file then goes behind the library's back (empty: none)
+    std::vector<std::string> afterGone;   ///< the header lines once the library's notice of it came
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os)
 {
-    auto more = std::make_shared<VRLHiResMoreViewController>(library.get());
-    show(more);
-    auto postChange = [] {
+    *os << c.name;
+}
+
+class MorePageLibraryChange : public MoreLists, public ::testing::WithParamInterface<ChangeCase>
+{
+protected:
+    /// The library's change notice, posted from another thread as the library posts it; then what it queued on
+    /// the main queue has run (every screen handles it in a block queued there while it is posted).
+    static void postChange()
+    {
         std::thread([] {
             platform::NotificationCenter::defaultCenter().post(HighResolutionSongLibrary::songsUpdatedNotification);
         }).join();
-    };
+        auto ran = std::make_shared<bool>(false);
+        dispatch::mainQueue().async([ran] { *ran = true; });
+        ASSERT_TRUE(pumpUntil([&] { return *ran; }));
+        settle();
+    }
+    /// Taps the row of the list on top whose main line reads text.
+    void tapRow(const std::string& text)
+    {
+        auto* list = dynamic_cast<VRLLibraryListViewController*>(nav->topViewController());
+        ASSERT_NE(list, nullptr);
+        const std::optional<NSIndexPath> path = rowOf(*list, text);
+        ASSERT_TRUE(path.has_value()) << "no row reads " << text;
+        list->didSelectRowAtIndexPath(list->tableView(), *path);
+        settle();
+    }
+    /// The lines of the first header the album screen shows (laid out first).
+    std::vector<std::string> header(VRLHiResAlbumTracksViewController& screen)
+    {
+        window->layoutIfNeeded();
+        std::vector<std::string> lines;
+        if (UIView* view = screen.tableView()->headerViewForSection(0))
+            for (const auto& sub : view->subviews())
+                if (const auto* label = dynamic_cast<UILabel*>(sub.get()))
+                    lines.push_back(label->text());
+        return lines;
+    }
+    /// The index path of the screen's song of the title.
+    static std::optional<NSIndexPath> songRow(VRLHiResAlbumTracksViewController& screen, const std::string& title)
+    {
+        for (int64_t s = 0; s < screen.data().numberOfSections(); ++s)
+            for (int64_t r = 0; r < screen.data().numberOfRows(s); ++r)
+                if (screen.data().retrieveSong(s, r)->title() == title)
+                    return NSIndexPath(s, r);
+        return std::nullopt;
+    }
+    static int64_t songCount(VRLHiResAlbumTracksViewController& screen)
+    {
+        int64_t songs = 0;
+        for (int64_t s = 0; s < screen.data().numberOfSections(); ++s)
+            songs += screen.data().numberOfRows(s);
+        return songs;
+    }
+    /// Removes the file of the screen's song at the path, as another program would: the library is not told.
+    void removeBehindTheLibrarysBack(VRLHiResAlbumTracksViewController& screen, const NSIndexPath& path)
+    {
+        const SongProperty* song = screen.data().retrieveSong(path.section(), path.row());
+        ASSERT_NE(song, nullptr);
+        ASSERT_TRUE(std::filesystem::remove(sandbox.documents() / song->filePath().value_or("-")));
+    }
+};
 
-    // From a list.
-    more->didSelectRowAtIndexPath(more->tableView(), {0, 1});
+TEST_P(MorePageLibraryChange, ReturnsToThePageUnlessTheAlbumOnTopStillHasASong)
+{
+    const ChangeCase& c = GetParam();
+    auto more = std::make_shared<VRLHiResMoreViewController>(library.get());
+    show(more);
+
+    // From a list: the stack returns to the page.
+    more->didSelectRowAtIndexPath(more->tableView(), {0, c.moreRow});
     settle();
-    ASSERT_NE(dynamic_cast<VRLHiResCompilationsViewController*>(nav->topViewController()), nullptr);
-    postChange();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(postChange());
     EXPECT_TRUE(pumpUntil([&] { return nav->viewControllers().size() == 1; }));
     EXPECT_EQ(nav->topViewController(), more.get());
     EXPECT_EQ(more->tableView()->numberOfRowsInSection(0), 5) << "the rows never change";
-
-    // From an album opened from a list, once the album's songs are gone.
     ASSERT_TRUE(pumpUntil([&] { return more->childVc() == nullptr; }));
-    more->didSelectRowAtIndexPath(more->tableView(), {0, 1});
+
+    // From an album opened from the list: it stays while it has a song.
+    more->didSelectRowAtIndexPath(more->tableView(), {0, c.moreRow});
     settle();
-    auto* compilations = dynamic_cast<VRLHiResCompilationsViewController*>(nav->topViewController());
-    ASSERT_NE(compilations, nullptr);
-    const std::optional<NSIndexPath> hits = rowOf(*compilations, "Hits");
-    ASSERT_TRUE(hits.has_value());
-    compilations->didSelectRowAtIndexPath(compilations->tableView(), *hits);
-    settle();
-    ASSERT_EQ(nav->viewControllers().size(), 3u);
-    std::filesystem::remove(sandbox.documents() / "Tags" / "12.dsf"); // its only song, gone behind the library's back
-    postChange();
+    for (const std::string& text : c.taps)
+        ASSERT_NO_FATAL_FAILURE(tapRow(text));
+    auto* screen = dynamic_cast<VRLHiResAlbumTracksViewController*>(nav->topViewController());
+    ASSERT_NE(screen, nullptr);
+    const size_t depth = nav->viewControllers().size();
+    ASSERT_EQ(depth, 2 + c.taps.size());
+    EXPECT_EQ(header(*screen), c.header);
+    const int64_t songs = songCount(*screen);
+    ASSERT_NO_FATAL_FAILURE(postChange());
+    ASSERT_EQ(nav->viewControllers().size(), depth) << "the album closed though its songs are all there";
+    ASSERT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(songCount(*screen), songs);
+
+    if (!c.deleted.empty()) {
+        // The user deletes a song: the header counts what is left at once, and the album stays at the notice.
+        const std::optional<NSIndexPath> path = songRow(*screen, c.deleted);
+        ASSERT_TRUE(path.has_value());
+        UITableView* table = screen->tableView();
+        window->layoutIfNeeded();
+        const auto cell = table->cellForRowAtIndexPath(*path);
+        ASSERT_NE(cell, nullptr);
+        browsertest::swipeRowOpen(*window, cell->convertRectToView(cell->bounds(), nullptr), t);
+        settle();
+        UIButton* button = browsertest::revealedButton(*cell);
+        ASSERT_NE(button, nullptr);
+        browsertest::tapCentre(*window, *button, t);
+        settle();
+        EXPECT_EQ(songCount(*screen), songs - 1);
+        EXPECT_EQ(header(*screen), c.afterDelete) << "the header at once";
+        ASSERT_NO_FATAL_FAILURE(postChange());
+        ASSERT_EQ(nav->viewControllers().size(), depth) << "the album closed under the user";
+        ASSERT_EQ(nav->topViewController(), screen);
+        EXPECT_EQ(header(*screen), c.afterDelete);
+    }
+    if (!c.gone.empty()) {
+        // Another song goes behind the library's back: at the notice its row goes and the header follows.
+        const std::optional<NSIndexPath> path = songRow(*screen, c.gone);
+        ASSERT_TRUE(path.has_value());
+        ASSERT_NO_FATAL_FAILURE(removeBehindTheLibrarysBack(*screen, *path));
+        ASSERT_NO_FATAL_FAILURE(postChange());
+        ASSERT_EQ(nav->viewControllers().size(), depth) << "the album closed with songs left";
+        ASSERT_EQ(nav->topViewController(), screen);
+        EXPECT_EQ(songCount(*screen), songs - (c.deleted.empty() ? 1 : 2));
+        EXPECT_EQ(header(*screen), c.afterGone);
+    }
+
+    // Its last songs go behind the library's back: the notice takes the stack back to the page.
+    for (int64_t s = 0; s < screen->data().numberOfSections(); ++s)
+        for (int64_t r = 0; r < screen->data().numberOfRows(s); ++r)
+            ASSERT_NO_FATAL_FAILURE(removeBehindTheLibrarysBack(*screen, {s, r}));
+    ASSERT_NO_FATAL_FAILURE(postChange());
     EXPECT_TRUE(pumpUntil([&] { return nav->viewControllers().size() == 1; }));
     EXPECT_EQ(nav->topViewController(), more.get());
+    EXPECT_EQ(more->tableView()->numberOfRowsInSection(0), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MorePageLibraryChange,
+    ::testing::Values(
+        // Genres and sample rates open albums by way of their lists; the others open one album screen each.
+        ChangeCase{"Genres", 0, {"Ambient", "Plain"}, {"Plain", "2 songs, 1 min"}, "Echo", {"Plain", "1 song"}, "", {}},
+        ChangeCase{"Compilations", 1, {"Hits"}, {"Hits", "1 song"}, "", {}, "", {}},
+        ChangeCase{"Composers", 2, {"Bach, Johann Sebastian"}, {"Air", "1 song"}, "", {}, "", {}},
+        // The 8 kHz songs, 99 s; the formats variant adds the album artist.
+        ChangeCase{"Formats",
+                   3,
+                   {"WAV"},
+                   {"Plain", "Unknown Artist", "4 songs, 2 min"},
+                   "Half",
+                   {"Plain", "Unknown Artist", "3 songs, 1 min"},
+                   "Short",
+                   {"Plain", "Unknown Artist", "2 songs, 1 min"}},
+        ChangeCase{"SampleRates",
+                   4,
+                   {"8.0 kHz"},
+                   {"Plain", "Unknown Artist", "4 songs, 2 min"},
+                   "Drift",
+                   {"Plain", "Unknown Artist", "3 songs, 1 min"},
+                   "Echo",
+                   {"Plain", "Unknown Artist", "2 songs, 1 min"}}),
+    testsupport::byName);
 
 TEST_F(MoreLists, ASwipeToTheRightOnTheMorePagePostsTheModeSwitch)
 {
