@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -230,6 +231,10 @@ void writeSong(const fs::path& file, const std::string& title, const std::string
                                       "'"),
               0);
     fs::remove(wav);
+    // A song of the user's library, there before the program starts: the library takes a file written in the last
+    // moments before its first scan only once it has stayed unchanged for a while, and the list it then reloads
+    // would close a row the test has swiped open meanwhile.
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 /// Settings of a user who has seen the tutorial: the hi-res library opens on its songs page.
