@@ -88,9 +88,7 @@ TEST_P(PlaybackRecordOfTwoPrograms, TheNextLaunchResumesTheSongAndPlaceOfTheProg
     s += kScreenFunctions;
     s += launchLines(err);
     // The songs page lists both songs once the library's catalogue holds them.
-    const std::string catalogue = SongLibraryHelper::pathForEntity(HighResolutionSongLibrary::entityName);
-    s += waitInScript("[ $(grep -o '[a-z]*\\.wav' '" + catalogue + "' 2>/dev/null | sort -u | wc -l) -eq 2 ]",
-                      "NOSONGS", 13);
+    s += waitForSongsInCatalogue("[a-z]*\\.wav", 2);
     // The window's song can have played no longer than since TW when it ends.
     s += "TW=" + now + "\n";
     s += playFirstHiResSongLines(list);

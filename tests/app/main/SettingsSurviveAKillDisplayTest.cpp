@@ -179,11 +179,9 @@ TEST(SettingsSurviveAKill, ChangesMadeByHandAreKeptThoughTheProgramIsKilled)
     std::string s = "R='" + report.string() + "'\n";
     s += kScreenFunctions;
     s += launchLines(err);
-    // The songs page lists every song once the library's catalogue holds them (the library saves it after it
-    // lists them): the list the user plays from is then the whole of B1, B2, B3.
-    const std::string catalogue = SongLibraryHelper::pathForEntity(HighResolutionSongLibrary::entityName);
-    s += waitInScript("[ $(grep -o 'B[123]\\.wav' '" + catalogue + "' 2>/dev/null | sort -u | wc -l) -eq 3 ]",
-                      "NOSONGS", 13);
+    // The songs page lists every song once the library's catalogue holds them: the list the user plays from is
+    // then the whole of B1, B2, B3.
+    s += waitForSongsInCatalogue("B[123]\\.wav", 3);
     s += playFirstHiResSongLines(p.list);
     // The player screen plays the song (its pause button in light blue); pause it.
     s += waitInScript("[ $(blue " + contentRegion(p.play) + ") -gt 100 ]", "NOPLAYER", 6);

@@ -44,6 +44,18 @@ std::optional<platform::PropertyValue> savedDefaults(testsupport::XdgSandbox& sa
     return platform::PropertyValue::fromJson(readFileText(sandbox.configHome() / "virelo" / "defaults.json"));
 }
 
+/// The settings file holds Repeat set to 1 (the value the tests change before the program saves).
+void expectRepeatSaved(testsupport::XdgSandbox& sandbox)
+{
+    const auto saved = savedDefaults(sandbox);
+    ASSERT_TRUE(saved.has_value());
+    const platform::PropertyValue* settings = saved->find("Virelo Settings");
+    ASSERT_NE(settings, nullptr);
+    const platform::PropertyValue* repeat = settings->find("Repeat");
+    ASSERT_NE(repeat, nullptr);
+    EXPECT_EQ(repeat->toJson(), "1");
+}
+
 class AppDelegateTest : public ::testing::Test
 {
 protected:
@@ -161,13 +173,7 @@ TEST_F(AppDelegateTest, BackgroundWhilePausedStopsTheOutputAndSavesTheSettings)
     ASSERT_TRUE(device->isOutputUnitRunning());
     app.application().windowMinimisedChanged(true);
     EXPECT_FALSE(device->isOutputUnitRunning());
-    const auto saved = savedDefaults(sandbox);
-    ASSERT_TRUE(saved.has_value());
-    const platform::PropertyValue* settings = saved->find("Virelo Settings");
-    ASSERT_NE(settings, nullptr);
-    const platform::PropertyValue* repeat = settings->find("Repeat");
-    ASSERT_NE(repeat, nullptr);
-    EXPECT_EQ(repeat->toJson(), "1");
+    ASSERT_NO_FATAL_FAILURE(expectRepeatSaved(sandbox));
 }
 
 // A long song (10 s at 48 kHz) for the tests that pause and play it again in the background, the device following
@@ -419,12 +425,7 @@ TEST_F(AppDelegateTest, TerminateSavesTheSettingsWhileTheHostStillExistsThenTake
     EXPECT_EQ(VRLHost::getInstance(), nullptr);
     EXPECT_EQ(VRLSettingController::getInstance(), nullptr);
     EXPECT_EQ(juce::JUCEApplicationBase::getInstance(), nullptr);
-    const auto saved = savedDefaults(sandbox);
-    ASSERT_TRUE(saved.has_value());
-    const platform::PropertyValue* settings = saved->find("Virelo Settings");
-    ASSERT_NE(settings, nullptr);
-    ASSERT_NE(settings->find("Repeat"), nullptr);
-    EXPECT_EQ(settings->find("Repeat")->toJson(), "1");
+    ASSERT_NO_FATAL_FAILURE(expectRepeatSaved(sandbox));
     // A clean end leaves no marker of an unclean exit behind.
     EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath()));
 }
@@ -472,12 +473,7 @@ TEST_P(AppDelegateCutLaunchTest, TheRestOfTheLaunchIsLeftOutAndTheRunEndsCleanly
     app.terminate();
     EXPECT_EQ(VRLHost::getInstance(), nullptr);
     EXPECT_FALSE(fs::exists(VRLAppDelegate::crashMarkerPath()));
-    const auto saved = savedDefaults(sandbox);
-    ASSERT_TRUE(saved.has_value());
-    const platform::PropertyValue* settings = saved->find("Virelo Settings");
-    ASSERT_NE(settings, nullptr);
-    ASSERT_NE(settings->find("Repeat"), nullptr);
-    EXPECT_EQ(settings->find("Repeat")->toJson(), "1");
+    ASSERT_NO_FATAL_FAILURE(expectRepeatSaved(sandbox));
 }
 
 INSTANTIATE_TEST_SUITE_P(

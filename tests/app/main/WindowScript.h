@@ -6,6 +6,8 @@
 #include "app/browser/VRLHiResSongsViewController.h"
 #include "app/browser/VRLLibraryListViewController.h"
 #include "app/browser/VRLSongListViewController.h"
+#include "app/library/HighResolutionSongLibrary.h"
+#include "app/library/SongLibraryHelper.h"
 #include "platform/ui/CGGeometry.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITabBar.h"
@@ -52,6 +54,17 @@ inline std::string waitInScript(const std::string& condition, const std::string&
 {
     return "i=0\nuntil " + condition + "; do\n  i=$((i+1)); [ $i -gt " + std::to_string(tries) + " ] && { echo '" +
            tag + " 1' >> $R; kill $P; exit " + std::to_string(code) + "; }; sleep 0.2\ndone\n";
+}
+
+/// Shell lines (the report in R, the program in P) that wait until the hi-res library's catalogue names `count`
+/// different files matching `pattern` (grep -o): the library saves it after it lists them, so the songs page then
+/// lists them all. Exits with 13 otherwise.
+inline std::string waitForSongsInCatalogue(const std::string& pattern, int count)
+{
+    const std::string catalogue = SongLibraryHelper::pathForEntity(HighResolutionSongLibrary::entityName);
+    return waitInScript("[ $(grep -o '" + pattern + "' '" + catalogue + "' 2>/dev/null | sort -u | wc -l) -eq " +
+                            std::to_string(count) + " ]",
+                        "NOSONGS", 13);
 }
 
 /// Shell functions that look at the screen. sig REGION: a signature of what the region shows; blue REGION, white
