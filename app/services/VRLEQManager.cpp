@@ -356,6 +356,19 @@ void VRLEQManager::loadCurrentSettings()
         storeSwitch(defaults.boolForKey(keySwitch));
 }
 
+void VRLEQManager::reloadForTesting(std::filesystem::path file)
+{
+    presetsFile = std::move(file);
+    loadUserPresets();
+    storeSwitch(false);
+    setMasterGain(0.0f);
+    for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
+        setEQGain(0.0f, band);
+    setCurrentSettingName("Manual");
+    loadCurrentSettings();
+    deferredSave.cancel();
+}
+
 void VRLEQManager::loadUserPresets()
 {
     userPresetList.clear();

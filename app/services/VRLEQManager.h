@@ -97,6 +97,10 @@ public:
 
     void saveCurrentSettings();
     void loadCurrentSettings();
+    /// Back to the state of a model just made on its defaults and the preset file `file` (flat, switch off, then
+    /// the user presets and the stored setting read again): a test process launches the application many times,
+    /// each on other folders, while the shared model lives on.
+    void reloadForTesting(std::filesystem::path file);
     /// True while a change of the switch or a gain waits for its deferred save.
     bool isSavePending() const { return deferredSave.isPending(); }
 

@@ -4,6 +4,7 @@
 // asked; terminated as the program terminates, except that JUCE stays up for the next test.
 #include "app/main/VRLAppDelegate.h"
 
+#include "app/services/VRLEQManager.h"
 #include "app/services/VRLSettingDataManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIApplication.h"
@@ -28,6 +29,8 @@ public:
     {
         VRLSettingDataManager::resetSharedManagerForTesting();
         platform::UserDefaults::resetStandardForTesting();
+        // The equaliser's shared model outlives a launch: it reads this launch's defaults, as a new process would.
+        VRLEQManager::sharedInstance()->reloadForTesting(VRLEQManager::userPresetsFilePath());
         UIApplication::sharedApplication().resetForTesting();
         route.capture();
         library = std::make_unique<hosttest::Library>();
