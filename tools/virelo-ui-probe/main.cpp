@@ -139,6 +139,18 @@ public:
     void timerCallback() override { juce::JUCEApplicationBase::quit(); }
 };
 
+// Handles the window events that Xlib holds in its queue, every 10 ms. The probe runs JUCE's own loop, which sleeps
+// in poll() on the display's connection: an event that Xlib read into its queue meanwhile (JUCE's paint timer looks
+// for finished paints, and takes in whatever else has arrived) then waits for the next one from the display, a
+// click's release for as long as the mouse rests. The programs' own loop handles them after every step
+// (WindowPaint::handleQueuedEvents); this is the probe's stand-in for it.
+class QueuedEventsTaker : public juce::Timer
+{
+public:
+    QueuedEventsTaker() { startTimer(10); }
+    void timerCallback() override { platform::ui::WindowPaint::handleQueuedEvents(); }
+};
+
 // Prints the application's life-cycle notifications, one word each, as the key window's focus and minimised state
 // drive them.
 class LifeCycleReporter
@@ -321,6 +333,9 @@ public:
             };
         ready = std::make_unique<ReadyReporter>(*window, std::move(then));
         quitTimer = std::make_unique<QuitTimer>();
+        // Not while the loop's painting is checked: it times JUCE's timers and looks at Xlib's queue itself.
+        if (!arguments.contains("--loop"))
+            queuedEvents = std::make_unique<QueuedEventsTaker>();
     }
 
     void addTouchTarget(UIView& root)
@@ -435,6 +450,7 @@ public:
 
     void shutdown() override
     {
+        queuedEvents.reset();
         timerWatch.reset();
         chooser.reset();
         quitTimer.reset();
@@ -448,6 +464,7 @@ private:
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<ReadyReporter> ready;
     std::unique_ptr<QuitTimer> quitTimer;
+    std::unique_ptr<QueuedEventsTaker> queuedEvents;
     std::unique_ptr<platform::ui::DocumentChooser> chooser;
     std::unique_ptr<QueuedExpose> queued;
     std::unique_ptr<PaintTimerWatch> timerWatch;

@@ -149,7 +149,21 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
         "  i=$((i+1)); [ $i -gt 50 ] && { kill $P; exit 6; }\n"
         "  sleep 0.1\n"
         "done\n"
-        "xdotool type --delay 50 abc && sleep 0.3 && xdotool key Return\n"
+        // One key at a time, each once the field has taken the one before: keys that come together on a busy
+        // machine reach the field as one change.
+        "n=0\n"
+        "for c in a b c; do\n"
+        "  xdotool type \"$c\"\n"
+        "  i=0\n"
+        "  while ! grep -q \"^change $n 0 $c\\$\" '" +
+        out.string() +
+        "'; do\n"
+        "    i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 8; }\n"
+        "    sleep 0.1\n"
+        "  done\n"
+        "  n=$((n+1))\n"
+        "done\n"
+        "xdotool key Return\n"
         "i=0\n"
         "while kill -0 $P 2>/dev/null; do\n"
         "  i=$((i+1)); [ $i -gt 100 ] && { kill $P; exit 7; }\n"
