@@ -43,8 +43,9 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
     }
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
                    script = sandbox.root() / "run.sh";
-    // Waits (up to 30 s) for the window, reports its size, changes the volume through the watch bridge, resizes the
-    // window, asks the player again (it still answers), then clicks the close button at the title bar's right end.
+    // Waits (up to 30 s, looking again while a window of the starting program goes) for the window, reports its size,
+    // changes the volume through the watch bridge, resizes the window, asks the player again (it still answers), then
+    // clicks the close button at the title bar's right end.
     const std::string text = "#!/bin/sh\n"
                              "R='" +
                              report.string() +
@@ -52,8 +53,7 @@ TEST(MainWindowOnDisplay, OpensResizesAndClosesWithTheSettingsSaved)
                              "'" VIRELO_APP_PATH "' 2> '" +
                              err.string() +
                              "' &\n"
-                             "P=$!\n"
-                             "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+                             "P=$!\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$' | head -1)\n"
                              "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
                              "eval $(xdotool getwindowgeometry --shell $W)\n"
                              "echo \"OPENED $WIDTH $HEIGHT\" >> $R\n"
@@ -135,8 +135,7 @@ TEST(MainWindowOnDisplay, MinimiseAndRestoreAreBackgroundAndForeground)
                              "'" VIRELO_APP_PATH "' 2> '" +
                              err.string() +
                              "' &\n"
-                             "P=$!\n"
-                             "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+                             "P=$!\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$' | head -1)\n"
                              "[ -n \"$W\" ] || { kill $P $WM; exit 3; }\n"
                              "i=0\n"
                              "until '" VIRELO_CLI_PATH
