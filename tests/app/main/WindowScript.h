@@ -12,6 +12,8 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITabBar.h"
 
+#include "tests/support/WindowWait.h"
+
 #include <filesystem>
 #include <string>
 
@@ -87,8 +89,7 @@ inline std::string launchLines(const std::filesystem::path& err)
 {
     return "'" VIRELO_APP_PATH "' 2>> '" + err.string() +
            "' &\n"
-           "P=$!\n"
-           "W=$(timeout 30 xdotool search --sync --onlyvisible --name '^Virelo$' | head -1)\n"
+           "P=$!\n" VIRELO_WAITWIN_FUNCTION "W=$(waitwin '^Virelo$' | head -1)\n"
            "[ -n \"$W\" ] || { kill $P; exit 3; }\n"
            "eval $(xdotool getwindowgeometry --shell $W)\n"
            "B=$(( (WIDTH-375)/2 )); CX=$((X+B)); CY=$((Y+HEIGHT-667-B))\n";
