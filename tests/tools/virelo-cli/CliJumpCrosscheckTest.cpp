@@ -478,10 +478,16 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
     // Repeated, so that the song is still playing when a remote's request arrives: on a loaded machine starting
     // `virelo-cli watch` alone can take longer than the five seconds the song lasts at this pace.
     const pid_t player = world.start(args({"--repeat", path}, 4.0));
+    // Each wait ends as soon as its condition holds; the deadline is generous, as a loaded machine can take
+    // half a minute and more to start the player, convert its first data and sound it.
     auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 800 && !done(); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return done();
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return done();
+        }
+        return true;
     };
     auto capturedBytes = [&] {
         std::error_code ec;
