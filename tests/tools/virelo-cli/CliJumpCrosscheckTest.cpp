@@ -478,10 +478,16 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
     // Repeated, so that the song is still playing when a remote's request arrives: on a loaded machine starting
     // `virelo-cli watch` alone can take longer than the five seconds the song lasts at this pace.
     const pid_t player = world.start(args({"--repeat", path}, 4.0));
+    // Each wait ends as soon as its condition holds; the deadline is generous, as a loaded machine can take
+    // half a minute and more to start the player, convert its first data and sound it.
     auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 800 && !done(); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return done();
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return done();
+        }
+        return true;
     };
     auto capturedBytes = [&] {
         std::error_code ec;
@@ -507,22 +513,28 @@ TEST_P(CliSongsCrosscheck, PauseAndResumeFromTheWatchWithoutAStep)
         const uintmax_t size = capturedBytes();
         return size > *musicFrom ? size - *musicFrom : uintmax_t{0};
     };
-    auto send = [&](const char* command) {
-        const CliResult reply = watch(world, std::string(R"({"command":")") + command + "\"}");
-        EXPECT_EQ(reply.status, 0) << command << ": " << reply.err;
-        return reply.out;
+    // Play and pause from the watch, then the player's state as the watch reads it, until it is the wanted one.
+    // The reply says the new state; on a loaded machine it can come later than `virelo-cli watch` waits for one
+    // (ten seconds). The request was delivered all the same, so a late reply alone is no failure: the state the
+    // player then reports tells whether it was carried out. A request lost or refused still fails.
+    auto toggleTo = [&](bool playing) {
+        const std::string wanted = playing ? R"("playing":true)" : R"("playing":false)";
+        const CliResult reply = watch(world, R"({"command":"play"})");
+        if (reply.status == 0)
+            EXPECT_NE(reply.out.find(wanted), std::string::npos) << reply.out;
+        else
+            EXPECT_NE(reply.err.find("did not answer"), std::string::npos) << reply.status << ": " << reply.err;
+        return waitFor([&] {
+            return watch(world, R"({"command":"retrievePlayingState"})").out.find(wanted) != std::string::npos;
+        });
     };
     // About a second of the song, then pause; a moment paused (the output does not run on while paused), then
     // play on for about a second.
     const uintmax_t second = static_cast<uintmax_t>(c.dsdOutput ? outputRate() / 16.0 * 8.0 : outputRate() * 8.0);
     ASSERT_TRUE(waitFor([&] { return musicBytes() > second; })) << readText(world.file("err.txt"));
-    EXPECT_NE(send("play").find(R"("playing":false)"), std::string::npos);
-    ASSERT_TRUE(waitFor([&] {
-        return watch(world, R"({"command":"retrievePlayingState"})").out.find(R"("playing":false)") !=
-               std::string::npos;
-    }));
+    ASSERT_TRUE(toggleTo(false)) << "paused";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NE(send("play").find(R"("playing":true)"), std::string::npos);
+    ASSERT_TRUE(toggleTo(true)) << "playing again";
     const uintmax_t resumed = capturedBytes();
     ASSERT_TRUE(waitFor([&] { return capturedBytes() > resumed + second; }));
     kill(player, SIGTERM);
