@@ -232,7 +232,7 @@ void VRLHost::queueNowPlayingRefresh()
 void VRLHost::setSongList(const std::vector<VRLSongIdentifier>& list)
 {
     playList.setSongs(list, currentSong);
-    playbackTaken = true;
+    takePlayback();
     // A list chosen is a choice of the user: it is written soon, with its song (a killed program resumes it).
     settingsDidChange();
 }
@@ -249,6 +249,10 @@ void VRLHost::setPlayerMode(VRLPlayerMode mode)
         return;
     if (isShuffleMode(mode) && !isShuffleMode(old))
         buildShuffleOrder();
+    // Into or out of shuffle, the order of a loaded song's list changes: the user's change of where playback
+    // stands. (The launch restores the stored mode before any song is loaded, which is no change of the user's.)
+    if (isShuffleMode(mode) != isShuffleMode(old) && trackInfo != nullptr)
+        takePlayback();
     playList.setMode(mode);
     applyContinuousPlay();
     settingsDidChange();
@@ -356,6 +360,10 @@ void VRLHost::restoreSongLists()
         SongPropertyPtr song = library.queryOneSong(SongQuery::initWithIdentifier(entry.songID));
         return song != nullptr ? song->filePath().value_or(std::string()) : std::string();
     });
+}
+
+void VRLHost::takePlayback()
+{
     playbackTaken = true;
 }
 
@@ -503,6 +511,11 @@ void VRLHost::setPlayerStatus(VRLPlayerStatus request)
         request = VRLPlayerStatus::Stop;
 
     const VRLPlayerStatus old = playerStatus.load(std::memory_order_acquire);
+    // A play of a loaded song asked for while the host does not play (by the user, a remote or the command line)
+    // makes where this program's playback stands the one to keep. The host's own requests only give back the status
+    // it had (a device that starts, a song moved to while playing), which is no change of the user's.
+    if (request == VRLPlayerStatus::Play && old != VRLPlayerStatus::Play)
+        takePlayback();
     if (request == VRLPlayerStatus::Play) {
         lastDeviceError.clear();
         if (deviceManager->getCurrentDevice() == nullptr) {
@@ -645,6 +658,7 @@ void VRLHost::applyTransportState()
 
 bool VRLHost::selectNextSong(bool skipUnplayable)
 {
+    takePlayback();
     if (songFiles.size() < 2)
         return selectAdjacentSong(true, skipUnplayable);
     return nextTrackInSong(true);
@@ -652,6 +666,7 @@ bool VRLHost::selectNextSong(bool skipUnplayable)
 
 bool VRLHost::selectPreviousSong(bool skipUnplayable)
 {
+    takePlayback();
     if (songFiles.size() > 1)
         return previousTrackInSong();
     return selectAdjacentSong(false, skipUnplayable);
@@ -841,6 +856,8 @@ VRLHost::LoadedEntry VRLHost::firstLoadableEntry(const std::vector<VRLSongIdenti
 
 void VRLHost::setScanMode(VRLScanMode mode)
 {
+    if (mode != VRLScanMode::None)
+        takePlayback();
     const VRLScanMode old = scanMode.exchange(mode, std::memory_order_acq_rel);
     const VRLPlayerStatus status = playerStatus.load(std::memory_order_acquire);
     if (status == VRLPlayerStatus::Stop) {
@@ -864,6 +881,8 @@ void VRLHost::setAuditionMode(VRLAuditionMode mode)
 {
     if (auditionMode.load(std::memory_order_relaxed) == mode)
         return;
+    if (mode != VRLAuditionMode::None)
+        takePlayback();
     auditionMode.store(mode, std::memory_order_relaxed);
     const bool pending = rateChangePending.load(std::memory_order_acquire);
     CAudioFilePlayerBase* player = getCurrentPlayer();
@@ -885,6 +904,7 @@ void VRLHost::setAuditionMode(VRLAuditionMode mode)
 
 void VRLHost::setPlayPosition(double fraction)
 {
+    takePlayback();
     getCurrentPlayer()->setPositionPercent(fraction * 100.0);
     updateNowPlayingInfo();
     wakeTimer(); // the time shown follows also while paused
@@ -892,6 +912,7 @@ void VRLHost::setPlayPosition(double fraction)
 
 void VRLHost::restartCurrentSong()
 {
+    takePlayback();
     getCurrentPlayer()->setPositionPercent(0.0);
     updateNowPlayingInfo();
     wakeTimer();
@@ -1487,13 +1508,26 @@ float VRLHost::getMasterVolume() const
 void VRLHost::setMasterVolume(float dB)
 {
     setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), true);
-    settingsDidChange();
+    userDidSetVolume();
 }
 
 void VRLHost::setMasterVolumeFromRemote(float dB)
 {
     setUserVolume(VRLHostOutputRatePolicy::userVolume(dB, masterVolumeEnabled), false);
-    settingsDidChange();
+    userDidSetVolume();
+}
+
+void VRLHost::userDidSetVolume()
+{
+    VRLSettingController* settings = VRLSettingController::getInstance();
+    if (settings == nullptr)
+        return;
+    // The level the user set is stored also when this program held it already: another program may have stored
+    // another level since this one read the settings. While the application volume is off, no level was set.
+    if (masterVolumeEnabled)
+        settings->userDidSet(VRLSettingDataManager::MasterVolume);
+    else
+        settings->settingsDidChange();
 }
 
 bool VRLHost::setMasterVolumeEnabled(bool on)
@@ -1562,8 +1596,8 @@ VRLHostSavedState VRLHost::currentSavedState() const
     state.highQualityConversion = highQualityConversion;
     state.masterVolume = masterVolume;
     state.masterVolumeEnabled = masterVolumeEnabled;
-    // Until the host has a list of this run (a resume still waiting for the library may already have made the
-    // stored song current, with no list and no position), the stored playback is the only whole one: it is kept.
+    // Until the user changes where playback stands in this program, the stored record is kept as it is: what the
+    // launch restored may be older than what another program has stored since.
     state.hasPlayback = playbackTaken;
     state.position = static_cast<float>(getCurrentPlayer()->getPositionPercent() * 0.01);
     state.currentSong = currentSong;

@@ -344,12 +344,16 @@ private:
     /// while the other player is current (so it is already there when it becomes current again), the DSD-output
     /// player 0 dB.
     void applyUserVolume();
-    /// What saveState stores: the choices, and where playback stands once the host has a list of this run.
+    /// What saveState stores: the choices, and where playback stands once the user changed it in this program.
     VRLHostSavedState currentSavedState() const;
+    /// The user changed where playback stands (playbackTaken).
+    void takePlayback();
     /// Sets the output rate for a rate (the rate chosen for it), without counting as a choice of the user.
     void setOutputRate(double rate);
     /// A choice of the user changed: the settings write it soon.
     void settingsDidChange();
+    /// The user set the volume's level: the settings write it soon, whatever this program held before.
+    void userDidSetVolume();
     double deviceRate();
     /// The selectable rates as the sample-rate list validates them.
     std::vector<double> validOutputRates();
@@ -381,8 +385,10 @@ private:
     int32_t rateChangeCountdown = 0;
     bool highQualityConversion = false;
     VRLHostPlayList playList;
-    /// The host has a list of this run, chosen or restored: from then on every save stores where its playback
-    /// stands; before it (a launch whose resume waits for the library) the stored playback is left as it is.
+    /// The user changed where playback stands in this program during this run (played, chose a song or a list,
+    /// skipped, sought, scanned or shuffled; what the launch restores does not count): from then on every save
+    /// stores this program's record of it whole. Before it the stored record is left exactly as it is, whatever
+    /// another program has written there meanwhile.
     bool playbackTaken = false;
     VRLSongIdentifier currentSong;
     /// The current song's information as its library listed it when the song became current (null when none).

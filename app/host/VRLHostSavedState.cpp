@@ -19,7 +19,7 @@ void VRLHostSavedState::save(VRLSettingController& settings, const VRLHostSavedS
         settings.setPlaybackStoredWhole(true);
         return;
     }
-    // Without a list of its own the host's copy may be older than the file's: the stored record stays.
+    // Until the user changed where playback stands here, the host's copy may be older than the file's: it stays.
     settings.setPlaybackStoredWhole(state.hasPlayback);
     if (!state.hasPlayback)
         return;

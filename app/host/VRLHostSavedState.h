@@ -3,9 +3,10 @@
 // conversion quality, the application volume and its switch), always; and where playback stood (the position on
 // the time bar, the current song and both song orders) only while "resume playback" is on; with it off, those
 // are stored empty so the next run starts afresh. Where playback stood is one record with the list's type and
-// sort: once the host owns it (it has a list of this run, or "resume playback" is off), every save writes the
-// record whole from this program's settings, so that the file holds what the program that saved last played,
-// never one program's position under another's song. Before that, the stored record is left as it is.
+// sort: once the host owns it (the user changed where playback stands in this program, or "resume playback" is
+// off), every save writes the record whole from this program's settings, so that the file holds what the program
+// that saved last played, never one program's position under another's song. Before that, the stored record is
+// left exactly as it is.
 #include "app/library/VRLSongIdentifier.h"
 #include "app/services/VRLPlaybackStates.h"
 
@@ -22,8 +23,8 @@ struct VRLHostSavedState {
     bool masterVolumeEnabled = false;
 
     /// Where playback stood: the position as a fraction of the song (0..1), the current song, the song list and
-    /// its shuffled copy. Without it (hasPlayback false: the host has no list of its own yet) the stored ones are
-    /// left as they are.
+    /// its shuffled copy. Without it (hasPlayback false: the user has not changed where playback stands in this
+    /// program) the stored ones are left as they are.
     bool hasPlayback = true;
     float position = 0.0f;
     VRLSongIdentifier currentSong;

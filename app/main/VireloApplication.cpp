@@ -48,7 +48,7 @@ void VireloApplication::shutdown()
 {
     window.reset();
     if (VRLSettingController* settings = VRLSettingController::getInstance())
-        settings->save();
+        settings->saveBeforeExit();
     // The equaliser model stops driving the host before the host goes.
     VRLHostEQControl::disconnectSharedModel();
     VRLHost::releaseInstance();

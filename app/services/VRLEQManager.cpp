@@ -1,10 +1,13 @@
 #include "app/services/VRLEQManager.h"
 
+#include "app/services/VRLSettingController.h"
+
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -202,7 +205,19 @@ void VRLEQManager::setEqSwitch(bool on)
     // choice is kept as it is, so that the curve is heard again when the bypass ends.
     if (on && !eqSwitchEnabled())
         return;
+    // The user's word is stored also where this program holds it already: another program may have stored the
+    // other value since this one read the settings.
+    markSetByUser(keySwitch);
+    if (on == eqSwitchValue)
+        deferredSave.changed();
     storeSwitch(on);
+}
+
+void VRLEQManager::markSetByUser(const std::string& key)
+{
+    const platform::UserDefaults::KeyPath place{key};
+    if (std::find(setByUser.begin(), setByUser.end(), place) == setByUser.end())
+        setByUser.push_back(place);
 }
 
 void VRLEQManager::storeSwitch(bool on)
@@ -288,6 +303,11 @@ void VRLEQManager::set(const VRL10BandEQParameter* preset)
         return;
     // The preset may be one of our own lists' entries: work from a copy.
     const VRL10BandEQParameter applied = *preset;
+    // A preset is the user's choice of the whole curve and its name, stored whole whatever this program held.
+    markSetByUser(keyMasterGain);
+    for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
+        markSetByUser(bandKey(band));
+    markSetByUser(keyName);
     setMasterGain(applied.masterGain());
     for (int band = 0; band < VRL10BandEQParameter::bandCount; ++band)
         setEQGain(applied.retrieveEQGain(band), band);
@@ -336,7 +356,12 @@ void VRLEQManager::saveCurrentSettings()
     // The user's own switch, also while it reads off because the output bypasses the equaliser: a save made
     // during DSD output must not switch off the curve the user chose for PCM output.
     setting[keySwitch] = platform::PropertyValue(eqSwitchValue);
-    defaults.setObjectsInBackground(setting);
+    // Where playback stands goes with every choice of the user: written first, on the same queue of writes, so that
+    // a program killed once its choice is in the file is resumed where its playback stood at the choice.
+    if (VRLSettingController* settings = VRLSettingController::getInstance())
+        settings->saveWithChoice();
+    defaults.setObjectsInBackground(setting, setByUser);
+    setByUser.clear();
 }
 
 void VRLEQManager::loadCurrentSettings()

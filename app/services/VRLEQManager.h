@@ -121,6 +121,8 @@ public:
 private:
     /// Makes on the stored switch and gives the host the effective gains; announces a change.
     void storeSwitch(bool on);
+    /// The user set the value under that key: the next save writes it whenever the file holds another value.
+    void markSetByUser(const std::string& key);
     void setUpPresets();
     void loadUserPresets();
     void saveUserPresets();
@@ -142,6 +144,8 @@ private:
     std::vector<VRL10BandEQParameter> factoryPresets;
     std::vector<VRL10BandEQParameter> userPresetList;
     std::string settingName;
+    /// The keys the user set since the last save (markSetByUser).
+    std::vector<platform::UserDefaults::KeyPath> setByUser;
     /// Writes the current setting a moment after the user changed the switch or a gain.
     VRLDeferredSave deferredSave{[this] { saveCurrentSettings(); }};
 };

@@ -4,6 +4,8 @@
 
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <limits>
 
 using platform::PropertyValue;
@@ -104,7 +106,9 @@ void VRLSettingController::save()
     // This save writes everything the deferred one would; the other deferred saves (the equaliser's) hand their
     // values to the user defaults first, so that this write takes them along.
     deferredSave->cancel();
+    saving = true; // the equaliser's pending save is written with this one, which takes the record along
     VRLDeferredSave::runPendingSaves();
+    saving = false;
     if (hostState != nullptr)
         hostState->saveState();
     VRLAudioDeviceManager::getInstance()->saveToSettings();
@@ -114,6 +118,29 @@ void VRLSettingController::save()
 void VRLSettingController::settingsDidChange()
 {
     deferredSave->changed();
+}
+
+void VRLSettingController::userDidSet(VRLSettingDataManager::Key key)
+{
+    data().settingRecord().markSetByUser(key);
+    settingsDidChange();
+}
+
+void VRLSettingController::saveWithChoice()
+{
+    if (!loaded || saving)
+        return;
+    deferredSave->cancel();
+    saveInBackground();
+}
+
+void VRLSettingController::saveBeforeExit()
+{
+    // The writes of this save wait their turn and are made as one, at the end, with the whole wait for the lock.
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.beginExitSave();
+    save();
+    defaults.synchronizeBeforeExit();
 }
 
 void VRLSettingController::saveInBackground()

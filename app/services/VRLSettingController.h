@@ -25,9 +25,10 @@ class VRLSettingHostState
 public:
     virtual ~VRLSettingHostState() = default;
     /// Modes, volume, current song, position and song orders into the settings (in memory), for every save: the
-    /// clean one (background, termination) and the deferred one. Before the host has a song list of this run the
-    /// stored song, orders and position are kept (a resume may still be waiting for them). Where playback stands is
-    /// always stored as one whole, never the song of one moment with the lists of another.
+    /// clean one (background, termination) and the deferred one. Until the user changes where playback stands in
+    /// this program the stored song, orders and position are kept as they are (what the launch restored may be
+    /// older than what another program stored since). Where playback stands is always stored as one whole, never
+    /// the song of one moment with the lists of another.
     virtual void saveState() = 0;
     /// The same back from the settings; returns whether the application's own volume is in use.
     virtual bool restoreState() = 0;
@@ -64,6 +65,17 @@ public:
     /// line): everything is written a moment later by saveInBackground, one write for a burst of changes, so that
     /// a killed program keeps it. Changes before load() wait for it.
     void settingsDidChange();
+    /// The user set the setting of that key to a value (from a remote, say): as settingsDidChange, and the save
+    /// writes it whenever the file holds another value, also where this program's copy holds the value already
+    /// (another program may have stored another one since this one read the file).
+    void userDidSet(VRLSettingDataManager::Key key);
+    /// A choice of the user that is stored beside the settings record (the equaliser's) is being written: the
+    /// record goes with it at once (saveInBackground), so that a program killed after the choice is resumed where
+    /// its playback stood then. Nothing before load().
+    void saveWithChoice();
+    /// The save as the program ends: save(), with every write of it made at once after the others, waiting for the
+    /// settings file's lock for the whole bound whatever earlier writes met (UserDefaults::synchronizeBeforeExit).
+    void saveBeforeExit();
     /// Writes the host's state (saveState: its choices and where playback stands, taken together at this
     /// moment) and the device's rates, buffer size and channels into the dictionary, then the dictionary to the
     /// user defaults on a background queue.
@@ -115,11 +127,19 @@ public:
     void setShuffledSongOrder(const std::vector<VRLSongIdentifier>& songs);
     std::vector<VRLSongIdentifier> getShuffledSongOrder() const;
     /// Whether the saves from now on write where playback stands (the current song, the position, both song
-    /// orders, the list's type and sort) whole from this program's settings, changed or not: set by the host's
-    /// state save once it owns them (VRLHostSavedState::save), so that the last program to save leaves its own
-    /// whole in the file.
-    void setPlaybackStoredWhole(bool whole) { data().settingRecord().setPlaybackWrittenWhole(whole); }
-    bool isPlaybackStoredWhole() const { return data().settingRecord().playbackWrittenWhole(); }
+    /// orders, the list's type and sort) whole from this program's settings, changed or not, or leave it exactly as
+    /// stored: set by the host's state save (VRLHostSavedState::save), whole once the host owns it, so that the last
+    /// program to save leaves its own whole in the file, and kept before, so that a program that has only restored
+    /// it never writes its older copy over another program's.
+    void setPlaybackStoredWhole(bool whole)
+    {
+        data().settingRecord().setPlaybackWrite(whole ? VRLSettingRecord::PlaybackWrite::Whole
+                                                      : VRLSettingRecord::PlaybackWrite::Kept);
+    }
+    bool isPlaybackStoredWhole() const
+    {
+        return data().settingRecord().playbackWriteMode() == VRLSettingRecord::PlaybackWrite::Whole;
+    }
 
     /// The 40-byte little-endian record of a song identifier.
     static SongRecord encodeSongRecord(const VRLSongIdentifier& song);
@@ -132,5 +152,7 @@ private:
     static VRLSettingDataManager& data() { return *VRLSettingDataManager::sharedManager(); }
 
     bool loaded = false;
+    /// save() runs the other pending saves, ahead of its own write of the record.
+    bool saving = false;
     std::unique_ptr<VRLDeferredSave> deferredSave;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+
 using platform::PropertyValue;
 
 const std::array<const char*, VRLSettingRecord::kNumKeys>& VRLSettingRecord::keys()
@@ -32,17 +34,31 @@ const std::array<int, 6>& VRLSettingRecord::playbackKeyIndices()
 {
     // "Current Song Info", "Current TimeBar Position", "Song Order", "Shuffled Song Order", "SongList Type,",
     // "SongList SortType,".
-    static const std::array<int, 6> indices{13, 14, 15, 16, 17, 18};
+    static const std::array<int, 6> indices{13, 14, 15, 16, kSongListTypeIndex, kSongListSortTypeIndex};
     return indices;
 }
 
-std::vector<std::vector<std::string>> VRLSettingRecord::placesWrittenWhole() const
+std::vector<std::vector<std::string>> VRLSettingRecord::takePlacesWrittenWhole()
 {
     std::vector<std::vector<std::string>> places;
-    if (playbackWhole)
+    if (playbackWrite == PlaybackWrite::Whole)
         for (const int index : playbackKeyIndices())
             places.push_back({kSettingsKey, keys()[static_cast<size_t>(index)]});
+    for (const int index : setByUser)
+        places.push_back({kSettingsKey, keys()[static_cast<size_t>(index)]});
+    setByUser.clear();
     return places;
+}
+
+void VRLSettingRecord::markSetByUser(int index)
+{
+    if (index >= 0 && index < kNumKeys && std::find(setByUser.begin(), setByUser.end(), index) == setByUser.end())
+        setByUser.push_back(index);
+}
+
+void VRLSettingRecord::forgetSetByUser(int index)
+{
+    setByUser.erase(std::remove(setByUser.begin(), setByUser.end(), index), setByUser.end());
 }
 
 VRLSettingRecord::VRLSettingRecord()
@@ -109,12 +125,35 @@ const PropertyValue* VRLSettingRecord::getSettingInformationWithKeyIndex(int ind
     return found != dictionary->end() ? &found->second : nullptr;
 }
 
+PropertyValue::Dictionary VRLSettingRecord::dictionaryToStore() const
+{
+    PropertyValue::Dictionary stored = *dictionary;
+    if (playbackWrite != PlaybackWrite::Kept)
+        return stored;
+    // Not this program's to store: the song, its orders and the position stay as the store holds them, so they are
+    // no change of this one's. The list's type and sort are the library and page the user browses: those change
+    // here only when the user changes them in this program, and such a change is stored as any setting's.
+    const auto held = platform::UserDefaults::standard().objectForKey(kSettingsKey);
+    const PropertyValue::Dictionary* heldEntries = held ? held->dictionaryIf() : nullptr;
+    for (const int index : playbackKeyIndices()) {
+        if (index == kSongListTypeIndex || index == kSongListSortTypeIndex)
+            continue;
+        const std::string key = keys()[static_cast<size_t>(index)];
+        stored.erase(key);
+        if (heldEntries == nullptr)
+            continue;
+        if (const auto found = heldEntries->find(key); found != heldEntries->end())
+            stored.emplace(key, found->second);
+    }
+    return stored;
+}
+
 bool VRLSettingRecord::saveData()
 {
     if (!dictionary)
         return false;
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.setObject(*dictionary, kSettingsKey, placesWrittenWhole());
+    defaults.setObject(dictionaryToStore(), kSettingsKey, takePlacesWrittenWhole());
     return defaults.synchronize();
 }
 
@@ -122,7 +161,8 @@ bool VRLSettingRecord::saveDataInBackground()
 {
     if (!dictionary)
         return false;
-    platform::UserDefaults::standard().setObjectsInBackground({{kSettingsKey, *dictionary}}, placesWrittenWhole());
+    platform::UserDefaults::standard().setObjectsInBackground({{kSettingsKey, dictionaryToStore()}},
+                                                              takePlacesWrittenWhole());
     return true;
 }
 

@@ -4,7 +4,8 @@
 // the user defaults. Six of its entries tell where playback stands (the current song, the position, both song
 // orders, the list's type and its sort): once this program's host owns them, every save writes those six from this
 // dictionary, changed or not, so that the file holds one program's whole and never one program's position under
-// another's song. It belongs to the main thread.
+// another's song; until then its saves leave the song, its orders and the position as they are. It belongs to the
+// main thread.
 #include "platform/foundation/PropertyValue.h"
 
 #include <array>
@@ -22,6 +23,9 @@ public:
     static const std::array<const char*, kNumKeys>& keys();
     /// The indices of the entries that tell where playback stands, together.
     static const std::array<int, 6>& playbackKeyIndices();
+    /// The indices of the list's type and sort among them.
+    static constexpr int kSongListTypeIndex = 17;
+    static constexpr int kSongListSortTypeIndex = 18;
 
     /// setupRecords.
     VRLSettingRecord();
@@ -51,11 +55,26 @@ public:
     /// found.
     bool loadData();
 
-    /// Whether saves write the entries of where playback stands whole, from this dictionary, whether or not they
-    /// changed (the host owns them: it has a list of this run, or stores them empty). Off, a save writes the entries
-    /// that changed only, as for every other setting.
-    void setPlaybackWrittenWhole(bool whole) { playbackWhole = whole; }
-    bool playbackWrittenWhole() const { return playbackWhole; }
+    /// How saves write the entries of where playback stands.
+    enum class PlaybackWrite {
+        /// The entries that changed only, as for every other setting (no host has saved its state yet).
+        ChangedEntries,
+        /// Whole, from this dictionary, whether or not they changed: the host owns them (the user changed where
+        /// playback stands in this program, or they are stored empty).
+        Whole,
+        /// The song, its orders and the position not at all: they stay exactly as the user defaults hold them (the
+        /// host does not own them). The list's type and sort, which the user changes by browsing, as changed entries.
+        Kept
+    };
+    void setPlaybackWrite(PlaybackWrite how) { playbackWrite = how; }
+    PlaybackWrite playbackWriteMode() const { return playbackWrite; }
+
+    /// The user set the entry of that index (the value may be the one this program holds already): the next save
+    /// writes it whenever the file holds another value, as another program may have stored one since this program
+    /// read the file.
+    void markSetByUser(int index);
+    /// The entry goes back to being written only when its value changed (its value is not the user's to store).
+    void forgetSetByUser(int index);
 
     const std::optional<platform::PropertyValue::Dictionary>& dictionarySetting() const { return dictionary; }
     void setDictionarySetting(std::optional<platform::PropertyValue::Dictionary> value)
@@ -64,9 +83,16 @@ public:
     }
 
 private:
-    /// The places in the user defaults that a save writes whole (none unless playbackWhole).
-    std::vector<std::vector<std::string>> placesWrittenWhole() const;
+    /// The places in the user defaults that a save writes whether or not they changed: those of where playback
+    /// stands when written whole, and the entries the user set since the last save. Forgets the latter: the user
+    /// defaults keep them until a write puts them into the file.
+    std::vector<std::vector<std::string>> takePlacesWrittenWhole();
+    /// The dictionary as a save stores it: where playback stands is kept, the song's, orders' and position's entries
+    /// are the ones the user defaults hold, so that the save leaves them exactly as they are.
+    platform::PropertyValue::Dictionary dictionaryToStore() const;
 
     std::optional<platform::PropertyValue::Dictionary> dictionary;
-    bool playbackWhole = false;
+    PlaybackWrite playbackWrite = PlaybackWrite::ChangedEntries;
+    /// The indices of the entries the user set since the last save.
+    std::vector<int> setByUser;
 };

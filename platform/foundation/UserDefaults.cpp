@@ -398,8 +398,44 @@ void UserDefaults::Writes::forget()
     changed.clear();
 }
 
-bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dictionary& state, uint64_t stateGeneration)
+namespace
 {
+
+// The places as a person reads them: each key once, the entries changed below it in parentheses
+// ("EQ:Switch, Virelo Settings (Repeat, Song Order)").
+std::string describePlaces(const std::map<DefaultsKeyPath, uint64_t>& places)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    for (const auto& entry : places) {
+        const DefaultsKeyPath& place = entry.first;
+        if (place.empty())
+            continue;
+        if (keys.empty() || keys.back().first != place.front())
+            keys.push_back({place.front(), {}});
+        if (place.size() > 1) {
+            std::string below;
+            for (size_t i = 1; i < place.size(); ++i)
+                below += (i > 1 ? " / " : "") + place[i];
+            keys.back().second.push_back(std::move(below));
+        }
+    }
+    std::string text;
+    for (const auto& [key, below] : keys) {
+        text += (text.empty() ? "" : ", ") + key;
+        for (size_t i = 0; i < below.size(); ++i)
+            text += (i == 0 ? " (" : ", ") + below[i] + (i + 1 == below.size() ? ")" : "");
+    }
+    return text;
+}
+
+} // namespace
+
+bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dictionary& state, uint64_t stateGeneration,
+                                 bool exitSave)
+{
+    // The exit save ahead writes these changes with the others, after one wait for the lock.
+    if (!exitSave && exitSaveAhead.load())
+        return false;
     std::lock_guard<std::mutex> lock(fileMutex);
     // The places this state holds the newest value of. A place changed again later waits for that later state (its
     // value here is older); nothing left means a later write has put this state's changes into the file already.
@@ -416,7 +452,8 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
         AppFolders::ensurePrivateDirectory(file.parent_path());
     bool written = false;
     DefaultsFileLock::Busy lockBusy = DefaultsFileLock::Busy::No;
-    const double patience = lockGivenUp ? kLockRetrySeconds : kLockWaitSeconds;
+    // The exit save waits the whole bound again: a holder stopped for a moment must not cost the changes of a run.
+    const double patience = lockGivenUp && !exitSave ? kLockRetrySeconds : kLockWaitSeconds;
     int cause = 0;
     {
         // Read, merge and replace while no other store merges: what another program stored in between stays.
@@ -435,20 +472,26 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
     }
     if (!written) {
         // The file keeps what it held, and the changes stay for the next write. Said once until a write succeeds
-        // again: the writes after this one (every change, and the retries) would only say it again.
-        if (!failureTold) {
+        // again: the writes after this one (every change, and the retries) would only say it again. The exit save
+        // always says it, naming what is lost with the program's end.
+        std::string notSaved;
+        if (exitSave) {
+            std::lock_guard<std::mutex> changesLock(changesMutex);
+            notSaved = "; not saved: " + describePlaces(changed);
+        }
+        if (!failureTold || exitSave) {
             if (lockBusy == DefaultsFileLock::Busy::TooLong)
                 std::fprintf(stderr,
-                             "virelo: cannot save the settings in %s: another program has held %s.lock for %g s\n",
-                             file.c_str(), file.c_str(), patience);
+                             "virelo: cannot save the settings in %s: another program has held %s.lock for %g s%s\n",
+                             file.c_str(), file.c_str(), patience, notSaved.c_str());
             else if (lockBusy == DefaultsFileLock::Busy::SignalCame)
                 std::fprintf(
                     stderr,
-                    "virelo: cannot save the settings in %s: a signal came while another program held %s.lock\n",
-                    file.c_str(), file.c_str());
+                    "virelo: cannot save the settings in %s: a signal came while another program held %s.lock%s\n",
+                    file.c_str(), file.c_str(), notSaved.c_str());
             else
-                std::fprintf(stderr, "virelo: cannot save the settings in %s: %s\n", file.c_str(),
-                             std::strerror(cause));
+                std::fprintf(stderr, "virelo: cannot save the settings in %s: %s%s\n", file.c_str(),
+                             std::strerror(cause), notSaved.c_str());
         }
         failureTold = true;
         return false;
@@ -662,6 +705,22 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return writes->due() ? writeLocked() : true;
+}
+
+void UserDefaults::beginExitSave()
+{
+    writes->exitSaveAhead.store(true);
+}
+
+bool UserDefaults::synchronizeBeforeExit()
+{
+    // What was handed to the background writes is in the store's values already: its writes leave the file to
+    // this one while the exit save is ahead.
+    backgroundWrites().sync([] {});
+    std::lock_guard<std::mutex> lock(mutex);
+    const bool written = path.empty() || !writes->due() || writes->write(path, values, generation, true);
+    writes->exitSaveAhead.store(false);
+    return written;
 }
 
 void UserDefaults::signalArrived() noexcept

@@ -18,12 +18,14 @@
 // background queue. A write that fails (a full disk) leaves the file as it was, keeps the changes for the next write
 // and says so in one line on stderr. So does a write that finds the lock held for longer than kLockWaitSeconds (a
 // program stopped while it merges: Ctrl-Z, a debugger), or that waits for it when a signal comes (signalArrived):
-// the program can then end. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr:
+// the program can then end. The save as a program ends (synchronizeBeforeExit) waits the whole bound again and names
+// what it could not save. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr:
 // when the store opens, it then starts empty; when a write finds it, the file is written anew from all this program
 // holds. A file that cannot be read when a write merges is replaced the same way. Missing keys read as the
 // registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
 #include "platform/foundation/PropertyValue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -100,6 +102,15 @@ public:
     /// every value.
     bool synchronize();
 
+    /// The program is about to end and saves what it holds: until synchronizeBeforeExit, writes only store their
+    /// changes (the file is left to that one write), so that the end costs one wait for the lock at most.
+    void beginExitSave();
+    /// The save as the program ends: once the background writes handed over so far have run, writes what is not yet
+    /// in the file, waiting for the lock for the whole kLockWaitSeconds whatever earlier writes met (a program
+    /// stopped only for a moment while it held it, by Ctrl-Z or a debugger, then costs nothing). When the changes
+    /// still cannot be written, one line on stderr names each of them as not saved. Ends beginExitSave's hold.
+    bool synchronizeBeforeExit();
+
     /// A signal that ends the program came (called from its handler: async-signal-safe). A write waiting for the lock
     /// at that moment, in any store and thread, gives up at once, keeping its changes, so that the program's own
     /// handling of the signal goes on (its main thread may be the one waiting).
@@ -123,7 +134,9 @@ private:
         std::mutex fileMutex;     ///< one write of the file at a time
         bool failureTold = false; ///< the last write failed and said so (under fileMutex)
         bool lockGivenUp = false; ///< the last wait for the lock gave up (under fileMutex)
-        std::mutex changesMutex;  ///< guards changed; never held while the disk is used
+        /// Between beginExitSave and synchronizeBeforeExit: the writes but the exit save's leave the file alone.
+        std::atomic<bool> exitSaveAhead{false};
+        std::mutex changesMutex; ///< guards changed; never held while the disk is used
         /// The places this program changed that are not yet in the file, each with the newest state that changed it.
         std::map<KeyPath, uint64_t> changed;
 
@@ -136,7 +149,8 @@ private:
         /// later writes put them there already; false when the write failed or the lock stayed held, which is said in
         /// one line on stderr, naming the file and the reason, unless the write before failed too. The changes stay
         /// for the next write.
-        bool write(const std::filesystem::path& file, const PropertyValue::Dictionary& state, uint64_t generation);
+        bool write(const std::filesystem::path& file, const PropertyValue::Dictionary& state, uint64_t generation,
+                   bool exitSave = false);
     };
 
     void loadLocked();

@@ -424,7 +424,7 @@ void CliSession::stopAndSave(VRLHost& host)
 {
     if (host.getPlayerStatus() == VRLPlayerStatus::Play)
         host.setPlayerStatus(VRLPlayerStatus::Pause); // pause keeps the position that the state saves
-    VRLSettingController::getInstance()->save();
+    VRLSettingController::getInstance()->saveBeforeExit();
     host.stopPlayerAndWait(true); // the output fades to silence before the song is dropped
 }
 

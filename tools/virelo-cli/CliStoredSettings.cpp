@@ -12,11 +12,6 @@ using Key = VRLSettingDataManager::Key;
 constexpr Key kChoices[] = {Key::PlayerMode,         Key::Repeat,       Key::SynchronizeSampleRate,
                             Key::RealTimeConversion, Key::MasterVolume, Key::MasterVolumeEnabled};
 
-bool isVolume(int key)
-{
-    return key == Key::MasterVolume || key == Key::MasterVolumeEnabled;
-}
-
 VRLSettingRecord& storedRecord()
 {
     return VRLSettingDataManager::sharedManager()->settingRecord();
@@ -52,14 +47,20 @@ void CliStoredSettings::runOptionsApplied()
 void CliStoredSettings::saveState()
 {
     host.saveState();
-    // Nothing but the user changes the run's volume once it plays (the watch remote, the desktop): a volume other
-    // than the run's is the user's, and stays so.
-    if (host.isMasterVolumeEnabled() != runVolumeEnabled || host.getMasterVolume() != runVolume)
+    // Nothing but the user changes the run's volume once it plays (the watch remote, the desktop): a level other
+    // than the run's is the user's, and stays so. The switch of the application volume stays as stored: --volume
+    // turned it on for this run alone, and a level set meanwhile does not make it the user's.
+    if (host.getMasterVolume() != runVolume)
         volumeChangedByUser = true;
+    if (host.isMasterVolumeEnabled() != runVolumeEnabled)
+        volumeSwitchChangedByUser = true;
     for (const auto& [key, value] : storedChoices) {
-        if (volumeChangedByUser && isVolume(key))
+        if ((volumeChangedByUser && key == Key::MasterVolume) ||
+            (volumeSwitchChangedByUser && key == Key::MasterVolumeEnabled))
             continue;
         storedRecord().setSettingInformationWithKeyIndex(key, value.value_or(platform::PropertyValue()));
+        // The run's options set some of these (the volume, say): what goes back is not the user's to store.
+        storedRecord().forgetSetByUser(key);
     }
 }
 

@@ -3,8 +3,8 @@
 // the options not given, yet it stores none of them: every save of the run writes the choices (play mode, repeat,
 // rate synchronisation, conversion, the application volume and its switch) as they were stored when the run
 // began, by the window or an earlier run, and leaves the stored rates of the outputs as they were. A setting the
-// user changes while the run plays (the volume, from the watch remote or the desktop) is stored as the user left it,
-// and where playback stands is stored as every save stores it.
+// user changes while the run plays (the volume's level, from the watch remote or the desktop) is stored as the user
+// left it, and where playback stands is stored as every save stores it.
 //
 // It stands between the settings controller and the host and device manager the controller saves: installed once
 // the stored settings are loaded and before the options are applied, it takes the host's place in the controller
@@ -59,6 +59,8 @@ private:
     /// The run's volume: whether the application volume is in use, and its level.
     bool runVolumeEnabled = false;
     float runVolume = 0.0f;
-    /// The user changed the volume during the run: from then on the host's volume is stored.
+    /// The user changed the volume's level during the run: from then on the host's level is stored.
     bool volumeChangedByUser = false;
+    /// The user switched the application volume during the run: from then on the host's switch is stored.
+    bool volumeSwitchChangedByUser = false;
 };

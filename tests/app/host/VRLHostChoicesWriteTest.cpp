@@ -228,8 +228,9 @@ TEST_F(VRLHostPlaybackWrite, AListIsWrittenWithItsSongAndSongChangesWriteNothing
     EXPECT_NEAR(stored().at("Current TimeBar Position").toDouble().value_or(0.0), 0.5, 0.01) << "and the position";
 }
 
-// Before the host has a list of its own (a launch whose resume waits for the library), a choice of the user writes
-// the stored playback as it was: nothing is lost and the root screen still finds the song to resume.
+// Before the user changes where playback stands in this program (a launch whose resume waits for the library, or
+// has resumed), a choice of the user writes the stored playback as it was: nothing is lost and the root screen
+// still finds the song to resume.
 TEST_F(VRLHostPlaybackWrite, BeforeAListIsTakenWritesKeepTheStoredPlayback)
 {
     VRLHost& host = rig.up();
@@ -246,8 +247,8 @@ TEST_F(VRLHostPlaybackWrite, BeforeAListIsTakenWritesKeepTheStoredPlayback)
     EXPECT_EQ(storedPlayback(stored()), saved);
     EXPECT_EQ(rig.settings->getCurrentSongInfo().songID, saved.current);
 
-    // The resume as the root screen makes it: the song, then its lists; from then on the host's own state is
-    // written.
+    // The resume as the root screen makes it: the song, then its lists. That is no change of the user's: the
+    // stored playback stays as it is until the user moves in the list, from then on the host's own is written.
     VRLSongIdentifier resumed = songEntries(kListA)[1];
     ASSERT_TRUE(relaunched.playSong(resumed, false));
     relaunched.restoreSongLists();

@@ -364,6 +364,36 @@ TEST_F(VRLEQManagerTest, SwitchGainAndNameChangesAreWrittenAMomentLater)
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return defaults.stringForKey("EQ:Name") == "Mine"; }, 10.0));
 }
 
+// Two programs with one settings file: the other program switched the equaliser on and chose a preset after this
+// one had read the file. The user's word sent to this one (off; the preset this one holds already) is no change of
+// its copy, yet it reaches the file, which held another value: the next start follows the user's last word.
+TEST_F(VRLEQManagerTest, WhatTheUserSetsReachesTheFileThoughThisProgramsCopyHeldItAlready)
+{
+    const auto mine = makeManager(); // read the file while the switch was off and the curve flat
+    mine->set(&mine->presets()[2]);
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    {
+        platform::UserDefaults otherStore(defaults.filePath());
+        VRLEQManager other(std::make_shared<FakeHost>(), otherStore, presetsFile);
+        other.setEqSwitch(true);
+        other.set(&other.presets()[4]);
+        other.saveCurrentSettings();
+        platform::UserDefaults::waitForBackgroundWritesForTesting();
+    }
+    ASSERT_TRUE(platform::UserDefaults(defaults.filePath()).boolForKey("EQ:Switch"));
+
+    mine->setEqSwitch(false);
+    mine->set(&mine->presets()[2]);
+    VRLDeferredSave::runPendingSaves();
+    platform::UserDefaults::waitForBackgroundWritesForTesting();
+    platform::UserDefaults file(defaults.filePath()); // what the next launch reads
+    EXPECT_FALSE(file.boolForKey("EQ:Switch"));
+    EXPECT_EQ(file.stringForKey("EQ:Name"), std::optional<std::string>(mine->presets()[2].name()));
+    for (int band = 0; band < bands; ++band)
+        EXPECT_EQ(file.floatForKey("EQ:Gain" + std::to_string(band)), mine->presets()[2].retrieveEQGain(band))
+            << "band " << band;
+}
+
 // The save at the background and at termination writes a change that still waits.
 TEST_F(VRLEQManagerTest, AWaitingChangeIsWrittenByTheSaveOfAllWaitingChanges)
 {

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -788,59 +789,7 @@ TEST(UserDefaults, AWriteWaitsForAnotherProgramsMergeAndKeepsWhatItStored)
     EXPECT_EQ(stored, (PropertyValue::Dictionary{{"a", 1}, {"mine", 1}, {"theirs", 2}})) << readText(file);
 }
 
-/// Another program, stopped while it holds the lock file (Ctrl-Z, a debugger): a child process that takes the flock
-/// and keeps it until release() or the end of this object.
-class StoppedLockHolder
-{
-public:
-    explicit StoppedLockHolder(const fs::path& lockFile)
-    {
-        int ready[2], hold[2];
-        if (pipe(ready) != 0 || pipe(hold) != 0)
-            return;
-        child = fork();
-        if (child == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            [[maybe_unused]] const ssize_t told = ::write(ready[1], &taken, 1);
-            char byte = 0;
-            while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            _exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        releaseFd = hold[1];
-        char taken = 0;
-        while (::read(ready[0], &taken, 1) < 0 && errno == EINTR) {
-        }
-        ::close(ready[0]);
-        holding = taken == 1;
-    }
-    ~StoppedLockHolder() { release(); }
-    StoppedLockHolder(const StoppedLockHolder&) = delete;
-    StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
-
-    /// The child holds the lock.
-    bool holds() const { return holding; }
-    /// The child lets the lock go and ends.
-    void release()
-    {
-        if (releaseFd >= 0)
-            ::close(releaseFd);
-        releaseFd = -1;
-        if (child > 0)
-            waitpid(child, nullptr, 0);
-        child = -1;
-    }
-
-private:
-    pid_t child = -1;
-    int releaseFd = -1;
-    bool holding = false;
-};
+using testsupport::StoppedLockHolder;
 
 /// Runs `write` on a thread of its own, then `meanwhile` on this one, and waits for the write to return, up to
 /// `seconds`; when it has not returned by then, `unblock` lets it go on (so that the thread can be joined) and the
@@ -956,6 +905,85 @@ TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLock)
     other.release();
     EXPECT_TRUE(d.synchronize());
     EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"mine", 2}})) << readText(file);
+}
+
+// The save as the program ends, after earlier writes gave up on a lock another program held: it waits the whole
+// bound again (not the short retry of the writes during the run), so a holder stopped only for a moment (Ctrl-Z and
+// fg, a debugger's step) costs no change, and the writes made for it meanwhile wait for nothing.
+TEST(UserDefaults, TheSaveAsTheProgramEndsWaitsTheWholeBoundForTheLockAgain)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    UserDefaults d(file);
+    StoppedLockHolder other(dir.file("defaults.json.lock"));
+    ASSERT_TRUE(other.holds());
+
+    testing::internal::CaptureStderr();
+    d.setInteger(2, "mine"); // gives up after kLockWaitSeconds; the later writes would retry only briefly
+    bool saved = false;
+    double madeIn = 0;
+    const bool returned = returnsWithin(
+        UserDefaults::kLockWaitSeconds + 60.0,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            d.beginExitSave();
+            d.setObjectsInBackground({{"more", PropertyValue(3)}});
+            d.setInteger(4, "last");
+            madeIn = secondsSince(start);
+            saved = d.synchronizeBeforeExit();
+        },
+        [&] { other.release(); },
+        [&] {
+            // The holder goes on a second after the save began, long after a retry's wait would have ended.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            other.release();
+        });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << "the save waited for the lock for good";
+    EXPECT_LT(madeIn, UserDefaults::kLockRetrySeconds) << "a write made for the exit save waited for the lock";
+    EXPECT_TRUE(saved) << err;
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"mine", 2}, {"more", 3}, {"last", 4}}))
+        << readText(file);
+    EXPECT_EQ(linesOf(err), 1u) << "only the write during the run said it could not save\n" << err;
+}
+
+// The lock stays held past the save as the program ends: after one wait of the whole bound the file keeps what it
+// held, and one line names every change that is not saved, the entries of a dictionary under its key.
+TEST(UserDefaults, AnExitSaveThatFindsTheLockHeldNamesEachChangeNotSaved)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}, {"Settings", PropertyValue::Dictionary{{"Repeat", 0}, {"Mode", 1}}}});
+    UserDefaults d(file);
+    const fs::path lockFile = dir.file("defaults.json.lock");
+    StoppedLockHolder other(lockFile);
+    ASSERT_TRUE(other.holds());
+
+    testing::internal::CaptureStderr();
+    bool saved = true;
+    double wait = 0;
+    const bool returned = returnsWithin(
+        UserDefaults::kLockWaitSeconds + 60.0,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            d.beginExitSave();
+            d.setObject(PropertyValue::Dictionary{{"Repeat", 1}, {"Mode", 1}, {"Song Order", PropertyValue::Array{}}},
+                        "Settings");
+            d.setBool(true, "EQ:Switch");
+            saved = d.synchronizeBeforeExit();
+            wait = secondsSince(start);
+        },
+        [&] { other.release(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << "the save waited for the lock for good";
+    EXPECT_FALSE(saved);
+    EXPECT_GE(wait, UserDefaults::kLockWaitSeconds);
+    EXPECT_LT(wait, 2 * UserDefaults::kLockWaitSeconds) << "the save waited more than once";
+    EXPECT_EQ(err, "virelo: cannot save the settings in " + file.string() + ": another program has held " +
+                       lockFile.string() + " for 5 s; not saved: EQ:Switch, Settings (Repeat, Song Order)\n");
+    EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{
+                                  {"a", 1}, {"Settings", PropertyValue::Dictionary{{"Repeat", 0}, {"Mode", 1}}}}));
 }
 
 // A process killed between making its temporary settings file and renaming it leaves the file behind: the next write

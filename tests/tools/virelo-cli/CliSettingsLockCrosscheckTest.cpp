@@ -5,17 +5,24 @@
 // Songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
+#include "app/services/VRLSettingController.h"
+#include "app/services/VRLSettingRecord.h"
+#include "platform/foundation/PropertyValue.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -102,8 +109,9 @@ void makeSong(const CliWorld& world, double seconds)
 }
 
 // The lock stays held for the whole run: every write gives up after its bounded wait, the song plays to its end, and
-// one line says that the settings could not be saved, naming the file and the lock.
-TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndSaysSoInOneLine)
+// one line says that the settings could not be saved, naming the file and the lock; the save as the run ends waits
+// the whole bound once more and one more line names what was not saved.
+TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndNamesWhatWasNotSaved)
 {
     CliWorld world;
     makeSong(world, 1.0);
@@ -115,12 +123,67 @@ TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndSa
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "playing Album/a1.wav (44.1 kHz)\n");
     const std::vector<std::string> said = settingsLines(result);
-    ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_EQ(said[0], "virelo: cannot save the settings in " + defaultsFile(world).string() +
-                           ": another program has held " + lockFile(world).string() + " for 5 s")
-        << result.err;
+    ASSERT_EQ(said.size(), 2u) << result.err;
+    const std::string held = "virelo: cannot save the settings in " + defaultsFile(world).string() +
+                             ": another program has held " + lockFile(world).string() + " for 5 s";
+    EXPECT_EQ(said[0], held) << result.err;
+    EXPECT_EQ(said[1].rfind(held + "; not saved: ", 0), 0u) << result.err;
+    for (const char* change : {"Virelo Settings (", "Current Song Info", "Song Order", "virelo-cli Output Device"})
+        EXPECT_NE(said[1].find(change), std::string::npos) << change << " is not named\n" << result.err;
     EXPECT_FALSE(fs::exists(defaultsFile(world))) << "nothing was written without the lock";
     EXPECT_FALSE(world.captured().empty()) << "the song played";
+}
+
+/// The song the stored settings name as current (0 when none).
+uint64_t storedCurrentSong(const CliWorld& world)
+{
+    const auto stored = platform::PropertyValue::fromJson(clitest::readText(defaultsFile(world)));
+    const platform::PropertyValue* record = stored ? stored->find(VRLSettingRecord::kSettingsKey) : nullptr;
+    const platform::PropertyValue* current = record != nullptr ? record->find("Current Song Info") : nullptr;
+    return current != nullptr && current->dataIf() != nullptr
+               ? VRLSettingController::decodeSongRecord(*current->dataIf()).songID
+               : 0;
+}
+
+// A run played a.wav and saved it. The next run plays b.wav while another program, stopped for a while (Ctrl-Z, then
+// fg), holds the lock: its writes during the run give up, and SIGTERM ends it. The save as it ends waits the whole
+// bound again, so the holder that goes on a moment later costs nothing: the file names b.wav, and nothing is said of
+// changes not saved.
+TEST(CliSettingsLockCrosscheck, TheSaveAsARunEndsWaitsForAHolderStoppedOnlyForAWhile)
+{
+    CliWorld world;
+    fs::create_directories(world.documents() / "Album");
+    for (const char* name : {"a.wav", "b.wav"})
+        clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "Album" / name) +
+                      " synth 60 sine 440 vol 0.3");
+    const pid_t first = world.start({"play", "--device", testsupport::kCapturePcm, "Album/a.wav"});
+    ASSERT_TRUE(librarytest::waitFor([&] { return !world.captured().empty(); }, std::chrono::seconds(30)));
+    kill(first, SIGTERM);
+    ASSERT_EQ(world.waitAtMost(first, std::chrono::seconds(60)).status, 128 + SIGTERM);
+    const uint64_t a = storedCurrentSong(world);
+    ASSERT_NE(a, 0u) << clitest::readText(defaultsFile(world));
+
+    fs::create_directories(defaultsFile(world).parent_path());
+    testsupport::StoppedLockHolder other(lockFile(world));
+    ASSERT_TRUE(other.holds());
+    const pid_t run = world.start({"play", "--device", testsupport::kCapturePcm, "Album/b.wav"});
+    // The run's first writes give up on the lock; it plays meanwhile.
+    ASSERT_TRUE(librarytest::waitFor(
+        [&] { return clitest::readText(world.file("err.txt")).find("cannot save the settings") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << clitest::readText(world.file("err.txt"));
+    ASSERT_TRUE(librarytest::waitFor([&] { return !world.captured().empty(); }, std::chrono::seconds(30)));
+    kill(run, SIGTERM);
+    // The holder goes on a second later: longer than a write's retry during the run waits.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    other.release();
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    ASSERT_EQ(result.status, 128 + SIGTERM) << result.err;
+    const uint64_t b = storedCurrentSong(world);
+    EXPECT_NE(b, 0u) << clitest::readText(defaultsFile(world));
+    EXPECT_NE(b, a) << "the run's place was lost: the file still names a.wav\n" << result.err;
+    EXPECT_EQ(result.err.find("not saved"), std::string::npos) << result.err;
+    EXPECT_EQ(settingsLines(result).size(), 1u) << result.err;
 }
 
 struct SignalCase {
@@ -139,7 +202,8 @@ class CliSettingsLockSignalCrosscheck : public ::testing::TestWithParam<SignalCa
 
 // A signal comes while the run's first settings write (as it starts, with no settings stored yet) waits for the lock:
 // the wait ends at once, and the run ends, having stopped and tried its saves, with 128 plus the signal's number,
-// saying in one line why the settings could not be saved, long before the other program lets the lock go.
+// saying in one line why the settings could not be saved and in one more what its save as it ended could not save,
+// long before the other program lets the lock go.
 TEST_P(CliSettingsLockSignalCrosscheck, ASignalWhileASettingsWriteWaitsForTheLockEndsTheRun)
 {
     const SignalCase& c = GetParam();
@@ -160,11 +224,17 @@ TEST_P(CliSettingsLockSignalCrosscheck, ASignalWhileASettingsWriteWaitsForTheLoc
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     ASSERT_EQ(result.status, 128 + c.signal) << result.out << result.err;
     const std::vector<std::string> said = settingsLines(result);
-    ASSERT_EQ(said.size(), 1u) << result.err;
+    ASSERT_EQ(said.size(), 2u) << result.err;
     EXPECT_EQ(said[0], "virelo: cannot save the settings in " + defaultsFile(world).string() +
                            ": a signal came while another program held " + lockFile(world).string())
         << result.err;
-    // Its later writes (the device it played into, the saves as it ends) each waited a moment only.
+    // The save as it ends waited the whole bound once, then named what it could not save; its other writes each
+    // waited a moment only.
+    EXPECT_EQ(said[1].rfind("virelo: cannot save the settings in " + defaultsFile(world).string() +
+                                ": another program has held " + lockFile(world).string() + " for 5 s; not saved: ",
+                            0),
+              0u)
+        << result.err;
     EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 2) << result.err;
     EXPECT_FALSE(fs::exists(defaultsFile(world))) << "nothing was written without the lock";
 }

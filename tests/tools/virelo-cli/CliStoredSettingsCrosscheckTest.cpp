@@ -93,10 +93,10 @@ public:
     RunningWindowSettings& operator=(const RunningWindowSettings&) = delete;
 
     /// Stores the window's choices as the window does: the choices as the host saves them, with this application
-    /// volume, and the device manager's choices. With `hasPlayback`, the window's host owns where playback stands
-    /// (empty: it has played nothing), which its save then stores whole; without, it has no list of its own yet and
-    /// leaves the stored one as it is.
-    void store(double volume, bool hasPlayback = true)
+    /// volume (in use unless `volumeEnabled` is false), and the device manager's choices. With `hasPlayback`, the
+    /// window's host owns where playback stands (empty: it has played nothing), which its save then stores whole;
+    /// without, it has no list of its own yet and leaves the stored one as it is.
+    void store(double volume, bool hasPlayback = true, bool volumeEnabled = true)
     {
         VRLHostSavedState state;
         state.hasPlayback = hasPlayback;
@@ -105,7 +105,7 @@ public:
         state.synchronizeSampleRate = false; // a fixed rate, below
         state.highQualityConversion = false; // Light Load
         state.masterVolume = static_cast<float>(volume);
-        state.masterVolumeEnabled = true; // Volume Control: Internal
+        state.masterVolumeEnabled = volumeEnabled; // Volume Control: Internal, else the system's
         VRLHostSavedState::save(*settings, state);
         settings->setSampleRates({{testsupport::kCapturePcm, kWindowRate}});
         settings->setBufferSize(2048);
@@ -145,7 +145,7 @@ bool printed(const CliWorld& world, const std::string& text)
 }
 
 /// Every stored setting as it was before, but where playback stands (and the played-song list); with
-/// `volumeChanged`, the application volume too.
+/// `volumeChanged`, the application volume's level too (its switch stays as stored).
 void expectStoredSettingsKept(const PropertyValue& before, const PropertyValue& after, bool volumeChanged = false)
 {
     const PropertyValue::Dictionary* was = before.dictionaryIf();
@@ -168,8 +168,7 @@ void expectStoredSettingsKept(const PropertyValue& before, const PropertyValue& 
         for (const auto& entry : *record->dictionaryIf())
             keys.insert(entry.first);
     for (const std::string& key : keys) {
-        if (kPlaybackKeys.count(key) != 0 ||
-            (volumeChanged && (key == "Master Volume" || key == "Master Volume Enabled")))
+        if (kPlaybackKeys.count(key) != 0 || (volumeChanged && key == "Master Volume"))
             continue;
         const PropertyValue* was = wasRecord->find(key);
         const PropertyValue* now = nowRecord->find(key);
@@ -283,6 +282,42 @@ TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
     const PropertyValue* enabled = record.find("Master Volume Enabled");
     ASSERT_NE(enabled, nullptr);
     EXPECT_EQ(enabled->toBool(), true);
+}
+
+// The window uses the system's volume; a run plays with --volume, which puts the application volume in use for that
+// run alone, and the user sets the level from the watch remote. The level is stored, the switch stays as the window
+// stored it: the next window start still uses the system's volume.
+TEST(CliStoredSettingsWatchCrosscheck, ALevelSetDuringARunWithVolumeIsStoredWithoutTheRunsSwitch)
+{
+    CliWorld world;
+    prepareWorld(world);
+    RunningWindowSettings(world).store(kWindowVolume, true, false);
+    const PropertyValue before = storedDefaults(world);
+    const pid_t run = world.start({"play", "--volume", "-6", "--repeat"});
+    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/"); }, std::chrono::seconds(30)))
+        << clitest::readText(world.file("err.txt"));
+    CliResult set;
+    ASSERT_TRUE(librarytest::waitFor(
+        [&] {
+            return (set = clitest::watch(world, R"({"command":"setMasterVolume","masterVolume":0.5})")).status == 0;
+        },
+        std::chrono::seconds(20)))
+        << set.err;
+    EXPECT_TRUE(
+        librarytest::waitFor([&] { return storedNumber(world, "Master Volume") == -15.0; }, std::chrono::seconds(20)))
+        << "written while the run plays:\n"
+        << clitest::readText(defaultsFile(world));
+    kill(run, SIGTERM);
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    ASSERT_EQ(result.status, 128 + SIGTERM) << result.err;
+
+    const PropertyValue after = storedDefaults(world);
+    expectStoredSettingsKept(before, after, true);
+    EXPECT_EQ(storedNumber(world, "Master Volume"), -15.0) << after.toJson();
+    const PropertyValue record = storedRecord(world);
+    const PropertyValue* enabled = record.find("Master Volume Enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled->toBool(), false) << "the run's --volume became the window's setting";
 }
 
 // The window runs beside a run and the user sets its volume there (its settings screen, or the watch remote talking
