@@ -15,6 +15,7 @@
 #include "app/services/VRLCloudReporter.h"
 #include "app/services/VRLDeploymentSettings.h"
 #include "app/services/VRLNowPlayingInfoManager.h"
+#include "app/services/VRLOutboxWriter.h"
 #include "app/services/VRLSettingController.h"
 #include "app/services/VRLUsageLogger.h"
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/services/CrashMarker.h"
+#include "platform/services/CrashReporter.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
@@ -242,13 +244,15 @@ bool VRLAppDelegate::didFinishLaunching(UIApplication& application, const std::v
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     const VRLDeploymentSettings deployment = VRLDeploymentSettings::loadDefault();
 
-    // 1. Crash reporting: an unclean end of the last run becomes an internal-error record (with the user's
-    // consent, which the reporter checks).
+    // 1. The crash reporter: an unclean end of the last run becomes an internal-error record in the local outbox
+    // when the user allowed reports. It is kept whatever the network, unlike the backend records, which are dropped
+    // while the network cannot be reached.
     step("crash reporter");
     if (const auto marker = crashMarkerPath(); !marker.empty()) {
         runMarked = true;
-        if (CrashMarker::beginRun(marker))
-            VRLCloudReporter::sharedInstance()->reportInternalError(uncleanExitErrorName, 0);
+        CrashReporter::startRun(marker, VRLCloudReporter::isAnalyticsAllowed(defaults),
+                                {uncleanExitErrorName, 0, VRLCloudReporter::versionString()},
+                                VRLOutboxWriter::defaultOutboxPath());
     }
     // 2.
     step("application version");

@@ -16,6 +16,8 @@
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/foundation/PropertyValue.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
+#include "platform/services/Reachability.h"
+#include "platform/services/ServiceOutbox.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -54,6 +56,33 @@ void expectRepeatSaved(testsupport::XdgSandbox& sandbox)
     const platform::PropertyValue* repeat = settings->find("Repeat");
     ASSERT_NE(repeat, nullptr);
     EXPECT_EQ(repeat->toJson(), "1");
+}
+
+/// Stores the user's answer to the reports question, as the settings screen leaves it for the next launch.
+void allowReports(bool allowed)
+{
+    platform::UserDefaults::resetStandardForTesting();
+    platform::UserDefaults::standard().setBool(allowed, VRLCloudReporter::enableAnalyticsKey);
+    platform::UserDefaults::standard().synchronize();
+}
+
+/// Leaves the marker of a run that did not end cleanly, as a crash or a kill does.
+fs::path leaveMarkerOfAKilledRun()
+{
+    const fs::path marker = VRLAppDelegate::crashMarkerPath();
+    EXPECT_FALSE(marker.empty());
+    fs::create_directories(marker.parent_path());
+    std::ofstream(marker) << "pid 1 started 0\n";
+    return marker;
+}
+
+/// The internal-error records of the application's outbox (none when there is no outbox).
+std::vector<OutboxRecord> storedErrors()
+{
+    const fs::path outbox = VRLOutboxWriter::defaultOutboxPath();
+    if (!fs::exists(outbox))
+        return {};
+    return ServiceOutbox(outbox).records("Error");
 }
 
 class AppDelegateTest : public ::testing::Test
@@ -533,19 +562,62 @@ TEST_F(AppDelegateTest, ARatingPromptDueAtLaunchIsAskedWithAnAlertOverTheRootScr
 
 TEST_F(AppDelegateTest, AnUncleanEndOfTheLastRunIsRecordedAtTheNextLaunch)
 {
-    // The last run's marker is still there, as after a crash.
-    const fs::path marker = VRLAppDelegate::crashMarkerPath();
-    ASSERT_FALSE(marker.empty());
-    fs::create_directories(marker.parent_path());
-    std::ofstream(marker) << "1 0\n";
-    std::vector<std::pair<std::string, int32_t>> errors;
+    // The user allowed reports; the network cannot be reached, as the installed monitor always says.
+    allowReports(true);
+    ASSERT_EQ(Reachability::reachabilityForInternetConnection()->currentReachabilityStatus(),
+              NetworkStatus::NotReachable);
+    const fs::path marker = leaveMarkerOfAKilledRun();
     {
         launchtest::LaunchedApp app(sandbox);
         ASSERT_TRUE(app.launch());
-        // The reporter keeps the record only with the user's consent; what reaches it is what is asked of it.
         EXPECT_TRUE(fs::exists(marker)); // this run's own marker
+        // One internal-error record, kept in the local outbox as the backend's records are shaped.
+        const std::vector<OutboxRecord> errors = storedErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        const std::vector<OutboxField>& fields = errors[0].fields;
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_EQ(fields[0].key, "name");
+        EXPECT_EQ(fields[0].value, OutboxValue(std::string(VRLAppDelegate::uncleanExitErrorName)));
+        EXPECT_EQ(fields[1].key, "code");
+        EXPECT_EQ(fields[1].value, OutboxValue(int64_t{0}));
+        EXPECT_EQ(fields[2].key, "version");
+        EXPECT_EQ(fields[2].value, OutboxValue(VRLCloudReporter::versionString()));
+        EXPECT_EQ(fields[3].key, "installationId");
+        const std::string installation = ServiceOutbox(VRLOutboxWriter::defaultOutboxPath()).installationId();
+        EXPECT_FALSE(installation.empty());
+        EXPECT_EQ(fields[3].value, OutboxValue(installation));
     }
     EXPECT_FALSE(fs::exists(marker));
+    // The killed run is recorded once: a launch after this run's clean end adds nothing.
+    {
+        launchtest::LaunchedApp app(sandbox);
+        ASSERT_TRUE(app.launch());
+    }
+    EXPECT_EQ(storedErrors().size(), 1u);
+}
+
+TEST_F(AppDelegateTest, AnUncleanEndIsRecordedOnlyWithTheUsersConsent)
+{
+    // Never asked, then refused: the killed runs leave no record.
+    for (const std::optional<bool> consent : {std::optional<bool>(), std::optional<bool>(false)}) {
+        if (consent)
+            allowReports(*consent);
+        leaveMarkerOfAKilledRun();
+        launchtest::LaunchedApp app(sandbox);
+        ASSERT_TRUE(app.launch());
+        EXPECT_TRUE(storedErrors().empty()) << (consent ? "refused" : "never asked");
+    }
+    // Allowed later: the run killed before is not recorded afterwards (its marker was seen), the next one is.
+    allowReports(true);
+    {
+        launchtest::LaunchedApp app(sandbox);
+        ASSERT_TRUE(app.launch());
+        EXPECT_TRUE(storedErrors().empty());
+    }
+    leaveMarkerOfAKilledRun();
+    launchtest::LaunchedApp app(sandbox);
+    ASSERT_TRUE(app.launch());
+    EXPECT_EQ(storedErrors().size(), 1u);
 }
 
 TEST_F(AppDelegateTest, LaunchEmptiesThePickersInboxOfWhatAKilledRunLeftAndNothingElse)
