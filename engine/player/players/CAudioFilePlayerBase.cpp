@@ -640,14 +640,19 @@ void CAudioFilePlayerBase::waitWhileInputPrepares()
     }
 }
 
-void CAudioFilePlayerBase::dropInputAtEndOfData()
+bool CAudioFilePlayerBase::dropInputAtEndOfData()
 {
-    setState(kStopped);
     {
         CScopedCriticalSection in(inputLock);
+        // A relocation holds inputLock while it seeks the input and empties the ring: after it, the input is no
+        // longer at the end of its data.
+        if (!isInputEndOfData() || hasOutputToPlayOut())
+            return false;
+        setState(kStopped);
         input.store(nullptr, std::memory_order_release);
     }
     notifyEndOfInputReached();
+    return true;
 }
 
 bool CAudioFilePlayerBase::isNextTrackApproaching(double lookAheadSeconds)

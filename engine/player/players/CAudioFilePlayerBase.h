@@ -120,6 +120,10 @@ public:
     virtual int getThreadPriority() = 0;
     /// Playing (or fast-forwarding) and everything of the input has been played out.
     virtual bool isInputExhausted() = 0;
+    /// Player thread, the input at the end of its data: something is still on its way to the output (the ring,
+    /// what the conversion owes it, for the DSD-output player also the mute that ends the song), so the end has
+    /// not been reached yet.
+    virtual bool hasOutputToPlayOut() = 0;
 
     /// Rebuilds the conversion at the given quality: state 0, thread restarted, the position kept.
     void setHighQuality(bool flag);
@@ -196,8 +200,12 @@ protected:
     bool playAuditionPart(float** outputs, int64_t count, int64_t granule, int64_t& result);
     /// Player thread, when its body ends: drops what the ring holds.
     virtual void flushRing() = 0;
-    /// Player thread: the input ran out of data and everything was played: drop it and tell the listeners.
-    void dropInputAtEndOfData();
+    /// Player thread: the input ran out of data and everything was played: drop it and tell the listeners. The
+    /// thread looked without inputLock, and a relocation from another thread may have come since: it seeks the input
+    /// back inside its data, where nothing has been read yet, so dropping the input then would lose the relocation
+    /// and report the end at the position it left. The end is looked at again under inputLock; when it no longer
+    /// holds, nothing is dropped and the result is false (the thread reads on).
+    bool dropInputAtEndOfData();
     /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of
     /// the current one while playing or fast-forwarding).
     bool isNextTrackApproaching(double lookAheadSeconds);

@@ -166,8 +166,9 @@ void CAudioFilePlayerDsdOutputX::run()
                 sleep(kIdleWaitMs);
                 continue;
             }
-            dropInputAtEndOfData();
-            break;
+            if (dropInputAtEndOfData())
+                break;
+            continue; // relocated meanwhile (a scan or an audition started): read on from the new position
         }
         if (ring->getFreeBytes() > kMinFreeBytes) {
             if (hasWholeInputUnit()) {
@@ -541,6 +542,11 @@ bool CAudioFilePlayerDsdOutputX::isInputExhausted()
         return false;
     const int32_t s = getState();
     return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
+}
+
+bool CAudioFilePlayerDsdOutputX::hasOutputToPlayOut()
+{
+    return ring->getAvailableSamples() > 0 || tailOwed.load(std::memory_order_acquire) || !allChannelsMutedDirect();
 }
 
 bool CAudioFilePlayerDsdOutputX::isChannelOverloaded(int channel)

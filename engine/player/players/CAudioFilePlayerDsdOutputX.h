@@ -66,6 +66,7 @@ public:
     int64_t renderSilence(float** outputs, int64_t count, int64_t offset) override;
     int getThreadPriority() override { return 3; }
     bool isInputExhausted() override;
+    bool hasOutputToPlayOut() override;
     void flushRing() override;
 
     bool isChannelOverloaded(int channel) override;

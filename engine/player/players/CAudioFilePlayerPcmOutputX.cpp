@@ -352,6 +352,11 @@ bool CAudioFilePlayerPcmOutputX::isInputExhausted()
     return (s == kPlaying || s == kFastForward) && !hasWholeInputUnit();
 }
 
+bool CAudioFilePlayerPcmOutputX::hasOutputToPlayOut()
+{
+    return ring->getReadableSamples() > 0 || outputOwed.load(std::memory_order_acquire);
+}
+
 double CAudioFilePlayerPcmOutputX::getBufferFillPercent()
 {
     return ring->getFillPercent();
@@ -387,13 +392,14 @@ void CAudioFilePlayerPcmOutputX::run()
                 drainConverter();
                 continue;
             }
-            if (ring->getReadableSamples() > 0 || outputOwed.load(std::memory_order_acquire)) {
+            if (hasOutputToPlayOut()) {
                 prefilling.store(false, std::memory_order_release);
                 idleWait();
                 continue;
             }
-            dropInputAtEndOfData();
-            break;
+            if (dropInputAtEndOfData())
+                break;
+            continue; // relocated meanwhile: read on from the new position
         }
         if (ring->getFreeSamples() > kMinFreeFrames) {
             if (hasWholeInputUnit()) {

@@ -43,6 +43,7 @@ public:
     int64_t renderSilence(float** outputs, int64_t count, int64_t offset) override;
     int getThreadPriority() override { return 3; }
     bool isInputExhausted() override;
+    bool hasOutputToPlayOut() override;
     void flushRing() override;
     double getBufferFillPercent() override;
     int64_t renderOutput(const float** inputs, float** outputs, int64_t numSamples) override;

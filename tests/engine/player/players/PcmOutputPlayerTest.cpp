@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace playertest;
 
@@ -30,12 +31,24 @@ namespace
 
 constexpr int64_t kRampPeriod = 1 << 20;
 
-/// The player with its render-side lock within the tests' reach, to hold the chain as a relocation does.
+/// The player with its render-side lock within the tests' reach, to hold the chain as a relocation does, and a
+/// hook into the moment its thread finds an input that ended early played out, before it lets go of the input.
 class PcmPlayerUnderTest : public CAudioFilePlayerPcmOutputX
 {
 public:
     using CAudioFilePlayerPcmOutputX::CAudioFilePlayerPcmOutputX;
     std::recursive_mutex& chainLock() { return renderLock; }
+
+    /// Called once, on the player thread, the first time it finds nothing left to play out (set before attach).
+    std::function<void()> atPlayedOut;
+
+    bool hasOutputToPlayOut() override
+    {
+        const bool left = CAudioFilePlayerPcmOutputX::hasOutputToPlayOut();
+        if (!left && atPlayedOut)
+            std::exchange(atPlayedOut, nullptr)();
+        return left;
+    }
 };
 
 class PcmPlayer : public ::testing::Test
@@ -520,6 +533,43 @@ TEST_F(PcmPlayer, AnInputThatEndsEarlyPlaysWhatItDeliveredThenReportsTheEnd)
     EXPECT_FALSE(player->hasInput());
     EXPECT_TRUE(waitFor([&] { return !player->isThreadRunning(); }));
     EXPECT_EQ(player->getState(), 0);
+    EXPECT_EQ(listener.stopped.load(), 0);
+}
+
+// The data of the input ended early and all of it was played; the player thread is about to let go of the input
+// when a relocation to the start comes from the control thread (a seek as the file was cut short). The relocation
+// wins: what the input delivers plays again from its first frame, and the end is reported once, with the input
+// where its data ended (the host names that place), not at the start where the relocation left it.
+TEST_F(PcmPlayer, ARelocationJustBeforeAnEarlyEndIsReportedPlaysTheInputAgain)
+{
+    struct Handshake {
+        std::atomic<bool> reached{false};
+        std::atomic<bool> relocated{false};
+    };
+    const auto handshake = std::make_shared<Handshake>();
+    player->atPlayedOut = [handshake] {
+        handshake->reached.store(true);
+        waitFor([&] { return handshake->relocated.load(); });
+    };
+    attach(PlayerTestInput::Spec().withTracks({100000}).withAvailableFrames(70001));
+    player->play();
+    PcmRenderer r(*player, 2, 512);
+    const bool reached = r.renderUntil([&] { return handshake->reached.load(); });
+    if (reached)
+        player->locate(0.0);
+    handshake->relocated.store(true);
+    ASSERT_TRUE(reached) << "the player never found the input played out";
+    EXPECT_EQ(r.keptFrames(), 70001);
+    EXPECT_EQ(listener.endOfInput.load(), 0);
+
+    r.clear();
+    ASSERT_TRUE(r.renderUntil([&] { return listener.endOfInput.load() > 0; }));
+    EXPECT_EQ(r.keptFrames(), 70001) << "the delivered frames play again after the relocation";
+    EXPECT_EQ(rampErrors(r, 0, std::min<int64_t>(r.keptFrames(), 70001), 0), 0);
+    EXPECT_EQ(input->getPosition(), 70001) << "the input stands where its data ended";
+    EXPECT_FALSE(player->hasInput());
+    EXPECT_TRUE(waitFor([&] { return !player->isThreadRunning(); }));
+    EXPECT_EQ(listener.endOfInput.load(), 1);
     EXPECT_EQ(listener.stopped.load(), 0);
 }
 
