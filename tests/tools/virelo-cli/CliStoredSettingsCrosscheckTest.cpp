@@ -351,8 +351,9 @@ TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRu
 }
 
 // A save the disk refuses (no file may grow past 32 KiB here, and the stored defaults hold more): the file keeps
-// what it held, and the run says so in one line naming the file and the reason, then plays on and ends as it would.
-TEST(CliSettingsSaveCrosscheck, ASaveThatFailsKeepsTheFileAndSaysSoInOneLine)
+// what it held, and the run says so in one line naming the file and the reason, then plays on and ends as it would;
+// its save as it ends fails too, and one more line names what was not saved.
+TEST(CliSettingsSaveCrosscheck, ASaveThatFailsKeepsTheFileAndSaysSoAndWhatWasNotSaved)
 {
     CliWorld world;
     std::filesystem::create_directories(world.documents() / "Album");
@@ -375,13 +376,18 @@ TEST(CliSettingsSaveCrosscheck, ASaveThatFailsKeepsTheFileAndSaysSoInOneLine)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "playing Album/a1.wav (44.1 kHz)\n");
     EXPECT_EQ(clitest::readText(defaultsFile(world)), before) << "the file keeps what it held";
-    // One line of it, whatever else the run says (without a session bus it may say that there is none).
+    // One line of it, whatever else the run says (without a session bus it may say that there is none), and one of
+    // the save as the run ends, which names what was not saved.
     const std::string said =
         "virelo: cannot save the settings in " + defaultsFile(world).string() + ": " + std::strerror(EFBIG);
     const std::vector<std::string> lines = clitest::lines(result.err);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << result.err;
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("settings") != std::string::npos; }),
+              2)
+        << result.err;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(said + "; not saved: ", 0) == 0; }),
               1)
         << result.err;
 }
