@@ -63,9 +63,9 @@ TEST(UncleanExitRecord, AKilledRunIsRecordedOnceAtTheNextStart)
     // Reports allowed; the tutorial was seen, so the window shows the library at once.
     const fs::path defaults = sandbox.configHome() / "virelo" / "defaults.json";
     fs::create_directories(defaults.parent_path());
-    std::ofstream(defaults) << PropertyValue(PropertyValue::Dictionary{
-                                                 {VRLSongListViewController::tutorialDisplayedKey, true},
-                                                 {VRLCloudReporter::enableAnalyticsKey, true}})
+    std::ofstream(defaults) << PropertyValue(
+                                   PropertyValue::Dictionary{{VRLSongListViewController::tutorialDisplayedKey, true},
+                                                             {VRLCloudReporter::enableAnalyticsKey, true}})
                                    .toJson();
     const fs::path marker = VRLAppDelegate::crashMarkerPath();
     const fs::path report = sandbox.root() / "report.txt", err = sandbox.root() / "err.txt",
