@@ -8,16 +8,13 @@
 #include "tests/app/main/WindowScript.h"
 
 #include "app/browser/VRLSongListViewController.h"
-#include "app/host/VRLHostSavedState.h"
-#include "app/library/HighResolutionSongLibrary.h"
-#include "app/library/SongLibraryHelper.h"
-#include "app/services/VRLSettingController.h"
 #include "app/services/VRLSettingRecord.h"
 #include "app/shell/VRLSongPlayerLayout.h"
 #include "platform/foundation/PropertyValue.h"
 
 #include "tests/app/host/HostTestSupport.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/StoredPlayback.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XdgSandbox.h"
@@ -27,7 +24,6 @@
 #include <csignal>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,44 +40,7 @@ using platform::PropertyValue;
 constexpr double kFirstSeconds = 45.0, kOtherSeconds = 120.0;
 constexpr int kFirstPlayed = 6, kOtherPlayed = 3;
 
-/// Where playback stands in one stored settings file.
-struct StoredRecord {
-    uint64_t current = 0;
-    std::vector<uint64_t> order;
-    double position = -1;
-};
-
-StoredRecord storedRecordIn(const fs::path& file)
-{
-    StoredRecord record;
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto parsed = PropertyValue::fromJson(text);
-    const PropertyValue* settings = parsed ? parsed->find(VRLSettingRecord::kSettingsKey) : nullptr;
-    if (settings == nullptr)
-        return record;
-    if (const PropertyValue* current = settings->find("Current Song Info"); current && current->dataIf())
-        record.current = VRLSettingController::decodeSongRecord(*current->dataIf()).songID;
-    if (const PropertyValue* order = settings->find("Song Order"); order && order->arrayIf())
-        for (const PropertyValue& item : *order->arrayIf())
-            record.order.push_back(item.dataIf() ? VRLSettingController::decodeSongRecord(*item.dataIf()).songID : 0);
-    if (const PropertyValue* position = settings->find("Current TimeBar Position"))
-        record.position = position->toDouble().value_or(-1);
-    return record;
-}
-
-/// The identifier of each song `virelo-cli library` listed, by its path (an identifier is read as text: it may not
-/// fit a signed number).
-std::map<std::string, uint64_t> identifiersIn(const fs::path& listing)
-{
-    std::map<std::string, uint64_t> ids;
-    std::ifstream in(listing);
-    const std::regex song("\"path\":\"([^\"]*)\".*\"identifier\":([0-9]+)");
-    for (std::string line; std::getline(in, line);)
-        if (std::smatch m; std::regex_search(line, m, song))
-            ids[m[1].str()] = std::stoull(m[2].str());
-    return ids;
-}
+using testsupport::StoredPlayback;
 
 enum class Idle { RemoteVolumeRepeatAndClose, CloseThenKillThePlayer, PlayPressedInTheWindow };
 
@@ -219,26 +178,26 @@ TEST_P(PlaybackRecordOfAnIdleWindow, TheRecordIsThatOfTheProgramWhereTheUserLast
         EXPECT_EQ(reported.count(missing), 0u) << missing << "\n" << context;
     EXPECT_EQ(reported["WINDOW_EXIT"], std::to_string(128 + SIGTERM)) << context;
 
-    const std::map<std::string, uint64_t> ids = identifiersIn(root / "library.txt");
+    const std::map<std::string, uint64_t> ids = testsupport::libraryIdentifiersIn(root / "library.txt");
     const uint64_t first = ids.count(songs[0]) ? ids.at(songs[0]) : 0,
                    other = ids.count(songs[1]) ? ids.at(songs[1]) : 0;
     ASSERT_NE(first, 0u);
     ASSERT_NE(other, 0u);
-    const StoredRecord afterFirst = storedRecordIn(root / "after-first.json");
+    const StoredPlayback afterFirst = testsupport::storedPlaybackIn(root / "after-first.json");
     ASSERT_EQ(afterFirst.current, first) << context;
 
     // Other, in the second run's list, at a place Other reached in the second run (its first seconds).
-    auto isTheSecondRuns = [&](const StoredRecord& r) {
+    auto isTheSecondRuns = [&](const StoredPlayback& r) {
         return r.current == other && r.order == std::vector<uint64_t>{other} && r.position >= 0 &&
                r.position * kOtherSeconds < kOtherPlayed + 2.0;
     };
-    auto describe = [](const StoredRecord& r) {
+    auto describe = [](const StoredPlayback& r) {
         return "song " + std::to_string(r.current) + ", " + std::to_string(r.order.size()) + " in the list, at " +
                std::to_string(r.position);
     };
-    const StoredRecord atEnd = storedRecordIn(root / "after-window.json");
+    const StoredPlayback atEnd = testsupport::storedPlaybackIn(root / "after-window.json");
     if (c.what == Idle::PlayPressedInTheWindow) {
-        ASSERT_TRUE(isTheSecondRuns(storedRecordIn(root / "after-other.json"))) << context;
+        ASSERT_TRUE(isTheSecondRuns(testsupport::storedPlaybackIn(root / "after-other.json"))) << context;
         // The window's saves store its own record from the play on: First, on from where the window resumed it.
         EXPECT_EQ(atEnd.current, first) << describe(atEnd) << "\n" << context;
         EXPECT_GT(atEnd.position, afterFirst.position) << describe(atEnd) << "\n" << context;
@@ -246,10 +205,10 @@ TEST_P(PlaybackRecordOfAnIdleWindow, TheRecordIsThatOfTheProgramWhereTheUserLast
         return;
     }
     if (c.what == Idle::RemoteVolumeRepeatAndClose) {
-        const StoredRecord afterOther = storedRecordIn(root / "after-other.json");
+        const StoredPlayback afterOther = testsupport::storedPlaybackIn(root / "after-other.json");
         ASSERT_TRUE(isTheSecondRuns(afterOther)) << describe(afterOther) << "\n" << context;
         for (const char* name : {"after-volume.json", "after-repeat.json", "after-window.json"}) {
-            const StoredRecord r = storedRecordIn(root / name);
+            const StoredPlayback r = testsupport::storedPlaybackIn(root / name);
             EXPECT_EQ(r.current, afterOther.current) << name << ": " << describe(r) << "\n" << context;
             EXPECT_EQ(r.order, afterOther.order) << name << "\n" << context;
             EXPECT_EQ(r.position, afterOther.position) << name << "\n" << context;

@@ -249,13 +249,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"DsdOutputAndVolumePlayedToTheEnd", {"--dsd", "--volume", "-3"}, Ending::ListEnd}),
     testsupport::byName);
 
-// The volume of a run given --volume, set by the user from the watch remote while it plays: that is stored, a
-// moment later as every change of the user's (a killed run keeps it) and when the run ends; the other settings stay
-// as the window left them.
-TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
+struct VolumeSwitchCase {
+    const char* name;
+    bool windowUsesItsOwnVolume; ///< the window stored the application volume as in use (else the system's)
+};
+
+void PrintTo(const VolumeSwitchCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class CliStoredSettingsWatchCrosscheck : public ::testing::TestWithParam<VolumeSwitchCase>
+{
+};
+
+// The level of a run given --volume, set by the user from the watch remote while it plays: that is stored, a moment
+// later as every change of the user's (a killed run keeps it) and when the run ends; the other settings stay as the
+// window left them, the application volume's switch among them: --volume put the application volume in use for the
+// run alone, so a window that used the system's volume still does at its next start.
+TEST_P(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStoredWithoutTheRunsSwitch)
+{
+    const VolumeSwitchCase& c = GetParam();
     CliWorld world;
-    const PropertyValue before = prepareWorld(world);
+    prepareWorld(world);
+    RunningWindowSettings(world).store(kWindowVolume, true, c.windowUsesItsOwnVolume);
+    const PropertyValue before = storedDefaults(world);
     const pid_t run = world.start({"play", "--volume", "-6", "--repeat"});
     ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/"); }, std::chrono::seconds(30)))
         << clitest::readText(world.file("err.txt"));
@@ -281,44 +299,13 @@ TEST(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStored)
     const PropertyValue record = storedRecord(world);
     const PropertyValue* enabled = record.find("Master Volume Enabled");
     ASSERT_NE(enabled, nullptr);
-    EXPECT_EQ(enabled->toBool(), true);
+    EXPECT_EQ(enabled->toBool(), c.windowUsesItsOwnVolume) << "the run's --volume became the window's setting";
 }
 
-// The window uses the system's volume; a run plays with --volume, which puts the application volume in use for that
-// run alone, and the user sets the level from the watch remote. The level is stored, the switch stays as the window
-// stored it: the next window start still uses the system's volume.
-TEST(CliStoredSettingsWatchCrosscheck, ALevelSetDuringARunWithVolumeIsStoredWithoutTheRunsSwitch)
-{
-    CliWorld world;
-    prepareWorld(world);
-    RunningWindowSettings(world).store(kWindowVolume, true, false);
-    const PropertyValue before = storedDefaults(world);
-    const pid_t run = world.start({"play", "--volume", "-6", "--repeat"});
-    ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/"); }, std::chrono::seconds(30)))
-        << clitest::readText(world.file("err.txt"));
-    CliResult set;
-    ASSERT_TRUE(librarytest::waitFor(
-        [&] {
-            return (set = clitest::watch(world, R"({"command":"setMasterVolume","masterVolume":0.5})")).status == 0;
-        },
-        std::chrono::seconds(20)))
-        << set.err;
-    EXPECT_TRUE(
-        librarytest::waitFor([&] { return storedNumber(world, "Master Volume") == -15.0; }, std::chrono::seconds(20)))
-        << "written while the run plays:\n"
-        << clitest::readText(defaultsFile(world));
-    kill(run, SIGTERM);
-    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
-    ASSERT_EQ(result.status, 128 + SIGTERM) << result.err;
-
-    const PropertyValue after = storedDefaults(world);
-    expectStoredSettingsKept(before, after, true);
-    EXPECT_EQ(storedNumber(world, "Master Volume"), -15.0) << after.toJson();
-    const PropertyValue record = storedRecord(world);
-    const PropertyValue* enabled = record.find("Master Volume Enabled");
-    ASSERT_NE(enabled, nullptr);
-    EXPECT_EQ(enabled->toBool(), false) << "the run's --volume became the window's setting";
-}
+INSTANTIATE_TEST_SUITE_P(WindowVolume, CliStoredSettingsWatchCrosscheck,
+                         ::testing::Values(VolumeSwitchCase{"ApplicationVolume", true},
+                                           VolumeSwitchCase{"SystemVolume", false}),
+                         testsupport::byName);
 
 // The window runs beside a run and the user sets its volume there (its settings screen, or the watch remote talking
 // to it): the run's saves, the one as it ends among them, store where playback stands and leave the window's volume

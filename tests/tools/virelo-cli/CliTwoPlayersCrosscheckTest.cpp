@@ -4,18 +4,15 @@
 // Y's own save of its list), and the equaliser switched off there is stored off, though Y's copy of the settings,
 // read before X switched it on, held off already. Songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/StoredPlayback.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
-#include "app/services/VRLSettingController.h"
-#include "app/services/VRLSettingRecord.h"
 #include "platform/foundation/PropertyValue.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,35 +34,6 @@ fs::path defaultsFile(const CliWorld& world)
 PropertyValue storedIn(const fs::path& file)
 {
     return PropertyValue::fromJson(clitest::readText(file)).value_or(PropertyValue());
-}
-
-/// The current song and the list the stored record names.
-std::pair<uint64_t, std::vector<uint64_t>> storedPlayback(const PropertyValue& stored)
-{
-    std::pair<uint64_t, std::vector<uint64_t>> playback;
-    const PropertyValue* record = stored.find(VRLSettingRecord::kSettingsKey);
-    if (record == nullptr)
-        return playback;
-    if (const PropertyValue* current = record->find("Current Song Info"); current && current->dataIf())
-        playback.first = VRLSettingController::decodeSongRecord(*current->dataIf()).songID;
-    if (const PropertyValue* order = record->find("Song Order"); order && order->arrayIf())
-        for (const PropertyValue& item : *order->arrayIf())
-            playback.second.push_back(item.dataIf() ? VRLSettingController::decodeSongRecord(*item.dataIf()).songID
-                                                    : 0);
-    return playback;
-}
-
-/// The identifier of each song `virelo-cli library` listed, by its path (read as text: it may not fit a signed
-/// number).
-std::map<std::string, uint64_t> identifiersIn(const fs::path& listing)
-{
-    std::map<std::string, uint64_t> ids;
-    std::ifstream in(listing);
-    const std::regex song("\"path\":\"([^\"]*)\".*\"identifier\":([0-9]+)");
-    for (std::string line; std::getline(in, line);)
-        if (std::smatch m; std::regex_search(line, m, song))
-            ids[m[1].str()] = std::stoull(m[2].str());
-    return ids;
 }
 
 /// A world with the songs A, B and C, and the script that starts X (A) and Y (B, C) as the test's start describes;
@@ -151,14 +119,14 @@ TEST(CliTwoPlayersCrosscheck, APresetChosenThroughTheRemoteStoresThePlayersRecor
     ASSERT_EQ(two.status, 0) << two.context();
     EXPECT_EQ(reported.at("X_EXIT"), std::to_string(128 + SIGTERM)) << two.context();
 
-    const auto ids = identifiersIn(two.world.file("library.txt"));
+    const auto ids = testsupport::libraryIdentifiersIn(two.world.file("library.txt"));
     ASSERT_EQ(ids.size(), 3u) << two.context();
     const uint64_t a = ids.at("Album/A.wav"), b = ids.at("Album/B.wav"), c = ids.at("Album/C.wav");
-    ASSERT_EQ(storedPlayback(storedIn(two.world.file("after-x.json"))).first, a) << "X's save ended last\n"
-                                                                                 << two.context();
-    const auto playback = storedPlayback(storedIn(two.world.file("after-y.json")));
-    EXPECT_EQ(playback.first, b) << "the next start does not go on with Y's song\n" << two.context();
-    EXPECT_EQ(playback.second, (std::vector<uint64_t>{b, c})) << two.context();
+    ASSERT_EQ(testsupport::storedPlaybackIn(two.world.file("after-x.json")).current, a) << "X's save ended last\n"
+                                                                                        << two.context();
+    const testsupport::StoredPlayback playback = testsupport::storedPlaybackIn(two.world.file("after-y.json"));
+    EXPECT_EQ(playback.current, b) << "the next start does not go on with Y's song\n" << two.context();
+    EXPECT_EQ(playback.order, (std::vector<uint64_t>{b, c})) << two.context();
 }
 
 // X switches the equaliser on through the remote and ends; Y, whose copy of the settings was read before that (off),
