@@ -141,7 +141,7 @@ void removeTree(int parentFd, const std::string& name)
 {
     Fd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dirFd.valid()) {
-        const int listFd = ::dup(dirFd.get());
+        const int listFd = ::fcntl(dirFd.get(), F_DUPFD_CLOEXEC, 0);
         if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
             while (const dirent* entry = ::readdir(dir)) {
                 const std::string child = entry->d_name;
@@ -200,7 +200,7 @@ bool copyTree(int srcFd, const std::string& sourcePath, int dstFd, int depth,
 {
     if (depth > kMaxDepth)
         return true;
-    const int listFd = ::dup(srcFd);
+    const int listFd = ::fcntl(srcFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
         if (listFd >= 0)

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/FileManager.h"
 
 #include <algorithm>
@@ -209,70 +210,37 @@ PropertyValue::Dictionary settingsToMergeInto(const fs::path& file, const Proper
     return state;
 }
 
-// Signals that came while the program ran (signalArrived): a wait for the lock gives up when the count moves.
-std::atomic<unsigned> signalsArrived{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
-
 // Holds, while it lives, the lock that keeps the merges of one settings file apart, between programs and between
-// stores of one program: an exclusive flock on <file>.lock, a file that is never replaced (each write replaces the
-// settings file by a new one, so a lock on it would not hold across writes). Where the lock file cannot be made or
-// locked (a folder that cannot be written, where the write fails anyway), the merge goes ahead without it. The wait
-// for it is bounded, and ends when a signal comes: a program stopped while it holds the lock (Ctrl-Z, a debugger)
-// must neither stall the others' writes for good nor keep them from ending. It asks again every millisecond, since a
-// blocking flock could be neither bounded nor ended without a signal of its own; a program that merges holds the
-// lock for the time of one read and one write, so a waiting one gets it soon, also between another's many writes.
+// stores of one program: a FileLock on <file>.lock, a file that is never replaced (each write replaces the settings
+// file by a new one, so a lock on it would not hold across writes). Where the lock file cannot be made or locked (a
+// folder that cannot be written, where the write fails anyway), the merge goes ahead without it. A program that
+// merges holds the lock for the time of one read and one write.
 class DefaultsFileLock
 {
 public:
-    DefaultsFileLock(const fs::path& file, double patienceSeconds)
-    {
-        fs::path lockFile = file;
-        lockFile += ".lock";
-        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        const unsigned signals = signalsArrived.load();
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                   std::chrono::duration<double>(patienceSeconds));
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return; // cannot be locked here: the merge goes ahead without it
-            if (signalsArrived.load() != signals) {
-                busy = Busy::SignalCame;
-                return;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                busy = Busy::TooLong;
-                return;
-            }
-            const timespec step{0, 1000000};
-            ::nanosleep(&step, nullptr); // a signal ends the step early
-        }
-    }
-    ~DefaultsFileLock()
-    {
-        if (fd >= 0)
-            ::close(fd); // releases the lock
-    }
-    DefaultsFileLock(const DefaultsFileLock&) = delete;
-    DefaultsFileLock& operator=(const DefaultsFileLock&) = delete;
+    DefaultsFileLock(const fs::path& file, double patienceSeconds) : lock(fs::path(file) += ".lock", patienceSeconds) {}
 
     /// Why nothing may be written: another program held the lock for the whole wait, or a signal ended the wait.
     enum class Busy { No, TooLong, SignalCame };
 
     /// This write holds the lock.
-    bool isHeld() const { return held; }
-    Busy busyBecause() const { return busy; }
+    bool isHeld() const { return lock.isHeld(); }
+    Busy busyBecause() const
+    {
+        switch (lock.outcome()) {
+        case FileLock::Outcome::TooLong:
+            return Busy::TooLong;
+        case FileLock::Outcome::SignalCame:
+            return Busy::SignalCame;
+        case FileLock::Outcome::Held:
+        case FileLock::Outcome::Unavailable:
+            break;
+        }
+        return Busy::No;
+    }
 
 private:
-    int fd = -1;
-    bool held = false;
-    Busy busy = Busy::No;
+    FileLock lock;
 };
 
 std::unique_ptr<UserDefaults>& standardSlot()
@@ -725,7 +693,7 @@ bool UserDefaults::synchronizeBeforeExit()
 
 void UserDefaults::signalArrived() noexcept
 {
-    signalsArrived.fetch_add(1);
+    FileLock::signalArrived();
 }
 
 PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const

@@ -113,7 +113,8 @@ public:
 
     /// A signal that ends the program came (called from its handler: async-signal-safe). A write waiting for the lock
     /// at that moment, in any store and thread, gives up at once, keeping its changes, so that the program's own
-    /// handling of the signal goes on (its main thread may be the one waiting).
+    /// handling of the signal goes on (its main thread may be the one waiting). The same as FileLock::signalArrived,
+    /// which the programs call: it ends every other wait for a FileLock too.
     static void signalArrived() noexcept;
 
     /// Every stored value merged over the registered defaults.

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <vector>
 
 namespace session
 {
@@ -150,6 +153,22 @@ void describeCard(snd_pcm_t* pcm, AudioSessionPortDescription& port)
         }
     }
     snd_pcm_info_free(info);
+}
+
+// ALSA's plugins open what they poll without close-on-exec (the null plugin's /dev/null) and let nobody choose:
+// marked here, so that a program this one starts (the browser) does not get them.
+void keepFromStartedPrograms(snd_pcm_t* pcm)
+{
+    const int count = snd_pcm_poll_descriptors_count(pcm);
+    if (count <= 0)
+        return;
+    std::vector<pollfd> fds(static_cast<size_t>(count));
+    const int filled = snd_pcm_poll_descriptors(pcm, fds.data(), static_cast<unsigned>(count));
+    for (int i = 0; i < filled; ++i) {
+        const int flags = ::fcntl(fds[i].fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            ::fcntl(fds[i].fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 } // namespace
@@ -436,15 +455,20 @@ AudioSession::Capabilities AudioSession::probeCapabilities(snd_pcm_t* pcm)
 
 int AudioSession::openPcmLocked(const std::string& name, bool nullSink, snd_pcm_t** pcm, int mode) const
 {
+    int err = 0;
     if (nullSink) {
         snd_config_t* config = nullSinkConfig();
         if (config == nullptr)
             return -ENOMEM;
-        return snd_pcm_open_lconf(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode, config);
+        err = snd_pcm_open_lconf(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode, config);
+    } else if (localConfig != nullptr) {
+        err = snd_pcm_open_lconf(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode, localConfig);
+    } else {
+        err = snd_pcm_open(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode);
     }
-    if (localConfig != nullptr)
-        return snd_pcm_open_lconf(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode, localConfig);
-    return snd_pcm_open(pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, mode);
+    if (err >= 0)
+        keepFromStartedPrograms(*pcm);
+    return err;
 }
 
 void AudioSession::resolveRouteLocked() const

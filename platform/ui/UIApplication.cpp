@@ -1,8 +1,8 @@
 #include "platform/ui/UIApplication.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DisplayCheck.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/ProgramArguments.h"
@@ -50,9 +50,9 @@ extern "C" void onTerminationSignal(int signal)
         const unsigned char byte = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
-    // A settings write waiting for another program's lock gives up: the main thread, if it is the one waiting,
-    // goes on to the termination.
-    platform::UserDefaults::signalArrived();
+    // A wait for another program's lock (a settings write, a socket's turn) gives up: the main thread, if it is the
+    // one waiting, goes on to the termination.
+    platform::FileLock::signalArrived();
     errno = savedErrno;
 }
 
@@ -274,7 +274,7 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         if (takenFromStart)
             platform::ui::TerminationSignals::handOver([](int signal) {
                 endingSignal.store(signal);
-                platform::UserDefaults::signalArrived();
+                platform::FileLock::signalArrived();
                 dispatch::mainQueue().async([] { UIApplication::sharedApplication().terminate(); });
             });
         else
@@ -301,7 +301,7 @@ int UIApplication::main(int argc, char** argv, std::shared_ptr<UIApplicationDele
         platform::ui::TerminationSignals::handOver([](int signal) {
             int none = 0;
             endingSignal.compare_exchange_strong(none, signal);
-            platform::UserDefaults::signalArrived();
+            platform::FileLock::signalArrived();
         });
     application.finishTermination();
     if (platform::ui::DisplayLoss::lost())

@@ -95,7 +95,7 @@ bool isDotOrDotDot(const char* name)
 std::vector<std::string> entriesOf(int dir)
 {
     std::vector<std::string> names;
-    const int copy = ::dup(dir);
+    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return names;
     DIR* listing = ::fdopendir(copy);

@@ -65,8 +65,17 @@ bool URLOpener::openURL(const std::string& url)
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // It gets the standard descriptors alone: every other one this program holds stays here, also those that
+    // libraries open without close-on-exec and give no choice of it (JUCE's message queue's socket pair).
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return false;
+    }
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    const int started = ::posix_spawnp(&pid, "xdg-open", &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (started != 0)
         return false;

@@ -15,8 +15,8 @@ public:
     /// (no blanks, controls, quotes, backslashes, angle brackets, braces, pipes, carets or backticks).
     static bool canOpenURL(const std::string& url);
 
-    /// Starts `xdg-open URL` (the program found on PATH) without waiting for it. False when the address is
-    /// refused or the program cannot be started.
+    /// Starts `xdg-open URL` (the program found on PATH) without waiting for it, with no descriptor of this program
+    /// but the standard ones. False when the address is refused or the program cannot be started.
     static bool openURL(const std::string& url);
 
 private:

@@ -1,12 +1,14 @@
 #include "platform/watchlink/WatchKitServer.h"
 
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/watchlink/DarwinNotifyCenter.h"
 #include "platform/watchlink/WatchKitSocket.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -15,13 +17,16 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
+
+// glibc 2.36 declares pidfd_open without C linkage for C++ (later versions have it, which this does not disturb).
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 namespace watchkit
 {
@@ -50,50 +55,66 @@ constexpr int kSendBufferBytes = 256 * 1024;
 // waited for (unknown, or out of sight of pidfd_open).
 constexpr int kLookAgainMs = 2000;
 
-/// Holds, while it lives, the turn of one server at the socket: an exclusive flock on <socket>.lock, a file that is
-/// never removed. Where the lock file cannot be made (a folder that cannot be written, where the bind fails anyway)
-/// the server goes ahead without it.
-class SocketTurn
+/// Takes, for the object's life, the turn of one server at the socket: a FileLock on <socket>.lock, a file that is
+/// never removed, waited for at most kTurnWaitSeconds. Where the lock file cannot be made (a folder that cannot be
+/// written, where the bind fails anyway) the server goes ahead without it.
+platform::FileLock takeTurn(const std::filesystem::path& socketPath)
 {
-public:
-    explicit SocketTurn(const std::filesystem::path& socketPath)
-    {
-        std::filesystem::path lockFile = socketPath;
-        lockFile += ".lock";
-        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return;
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~SocketTurn()
-    {
-        if (fd >= 0)
-            ::close(fd); // releases the lock
-    }
-    SocketTurn(const SocketTurn&) = delete;
-    SocketTurn& operator=(const SocketTurn&) = delete;
+    std::filesystem::path lockFile = socketPath;
+    lockFile += ".lock";
+    return platform::FileLock(lockFile, WatchKitServer::kTurnWaitSeconds, platform::FileLock::Links::Refuse);
+}
 
-private:
-    int fd = -1;
+/// Why a turn did not come, naming the lock file: a sentence part, empty when the server may go ahead.
+std::string turnRefusal(const platform::FileLock& turn, const std::filesystem::path& socketPath)
+{
+    const std::string lockFile = socketPath.string() + ".lock";
+    switch (turn.outcome()) {
+    case platform::FileLock::Outcome::TooLong: {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", WatchKitServer::kTurnWaitSeconds);
+        return "another process has held " + lockFile + " for " + seconds + " s";
+    }
+    case platform::FileLock::Outcome::SignalCame:
+        return "a signal came while another process held " + lockFile;
+    case platform::FileLock::Outcome::Held:
+    case platform::FileLock::Outcome::Unavailable:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+/// The process that serves the socket, which a server taking it over waits for.
+struct WatchKitServer::ServingProcess {
+    platform::FileDescriptor pidfd; ///< readable once it has ended; none when it could not be had
+    bool ended = false;             ///< it had ended already when it was looked for
 };
 
 /// What a server found at the socket path, and made there.
-struct Claim {
-    int fd = -1;         ///< the listening socket, when the socket is now this server's
-    dev_t device = 0;    ///< and the socket file's identity
-    ino_t inode = 0;     ///<
-    bool served = false; ///< another process serves the socket
-    pid_t server = 0;    ///< that process, when known
-    std::string error;   ///< why the socket is not this server's
+struct WatchKitServer::Claim {
+    int fd = -1;           ///< the listening socket, when the socket is now this server's
+    dev_t device = 0;      ///< and the socket file's identity
+    ino_t inode = 0;       ///<
+    bool served = false;   ///< another process serves the socket
+    ServingProcess server; ///< that process
+    /// How the wait for the turn ended; without the turn (TooLong, SignalCame) nothing was looked at.
+    platform::FileLock::Outcome turn = platform::FileLock::Outcome::Held;
+    std::string error; ///< why the socket is not this server's
 };
 
 /// Makes the socket at the path and listens there, unless a live server listens there already. A socket nobody
 /// listens on is stale (its server was killed) and is replaced; anything else at the path is left alone.
-Claim claimSocket(const std::filesystem::path& socketPath)
+WatchKitServer::Claim WatchKitServer::claimSocket(const std::filesystem::path& socketPath)
 {
     Claim claim;
-    const SocketTurn turn(socketPath);
+    const platform::FileLock turn = takeTurn(socketPath);
+    claim.turn = turn.outcome();
+    if (std::string refusal = turnRefusal(turn, socketPath); !refusal.empty()) {
+        claim.error = std::move(refusal);
+        return claim;
+    }
     struct stat st = {};
     if (::lstat(socketPath.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
@@ -109,8 +130,13 @@ Claim claimSocket(const std::filesystem::path& socketPath)
             // EAGAIN: the listener's backlog is full; it lives, but who it is cannot be asked.
             if (connected || errno == EAGAIN) {
                 claim.served = true;
-                claim.server = connected ? peerPid(probe).value_or(0) : 0;
                 claim.error = "another process already serves " + socketPath.string();
+                // Opened at once, under the turn: a pid kept for later could name another process by then.
+                if (const std::optional<pid_t> pid = connected ? peerPid(probe) : std::nullopt) {
+                    const int pidfd = ::pidfd_open(*pid, 0);
+                    claim.server.ended = pidfd < 0 && errno == ESRCH;
+                    claim.server.pidfd = platform::FileDescriptor(pidfd);
+                }
             }
             ::close(probe);
             if (claim.served)
@@ -142,19 +168,6 @@ Claim claimSocket(const std::filesystem::path& socketPath)
     claim.inode = st.st_ino;
     return claim;
 }
-
-/// A pidfd of the process (readable once it has ended); -1 with errno when it cannot be had.
-int openProcess(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-} // namespace
 
 struct WatchKitServer::Core {
     struct Remote {
@@ -366,7 +379,7 @@ bool WatchKitServer::start(const std::filesystem::path& socketPath, std::string*
                 c->broadcast(encodeMessage(WatchMessage::event(name)));
         });
     }
-    ioThread = std::thread(&WatchKitServer::run, this, core, socketPath, claim.server);
+    ioThread = std::thread(&WatchKitServer::run, this, core, socketPath, std::move(claim.server));
     if (waiting)
         return failWith(error, claim.error + "; it is served here once that process ends");
     return true;
@@ -391,11 +404,13 @@ void WatchKitServer::stop()
     }
     if (core->listenFd >= 0) {
         // Remove the socket only while it is still the one we made: in turn with the servers that may be taking
-        // it over, so that one's fresh socket is never taken for ours.
+        // it over, so that one's fresh socket is never taken for ours. Without the turn it stays: once closed, it
+        // is a stale socket, which the next server replaces.
         {
-            const SocketTurn turn(path);
+            const platform::FileLock turn = takeTurn(path);
             struct stat st = {};
-            if (::lstat(path.c_str(), &st) == 0 && st.st_dev == core->socketDevice && st.st_ino == core->socketInode)
+            if (turnRefusal(turn, path).empty() && ::lstat(path.c_str(), &st) == 0 && st.st_dev == core->socketDevice &&
+                st.st_ino == core->socketInode)
                 ::unlink(path.c_str());
         }
         ::close(core->listenFd);
@@ -430,7 +445,7 @@ size_t WatchKitServer::remoteCount() const
     return core->remotes.size();
 }
 
-bool WatchKitServer::waitToServe(Core& c, const std::filesystem::path& socketPath, pid_t server)
+bool WatchKitServer::waitToServe(Core& c, const std::filesystem::path& socketPath, ServingProcess server)
 {
     // Sleeps until stop() wakes the thread (false), the process behind `pidfd` ends or, without one, the time to
     // look again has come (true).
@@ -462,19 +477,12 @@ bool WatchKitServer::waitToServe(Core& c, const std::filesystem::path& socketPat
 
     bool lookedAtOnce = false;
     for (;;) {
-        int pidfd = -1;
-        bool lookNow = false;
-        if (server > 0) {
-            pidfd = openProcess(server);
-            // Ended since the socket was looked at: look again at once, though only once in a row (a socket still
-            // served in the name of a process that has ended, whose child keeps its listener, is looked at on the
-            // slow timer).
-            lookNow = pidfd < 0 && errno == ESRCH && !lookedAtOnce;
-        }
+        // Ended by the time it was looked for: look again at once, though only once in a row (a socket still served
+        // in the name of a process that has ended, whose child keeps its listener, is looked at on the slow timer).
+        const bool lookNow = server.ended && !lookedAtOnce;
         lookedAtOnce = lookNow;
-        const bool awake = lookNow || sleep(pidfd);
-        if (pidfd >= 0)
-            ::close(pidfd);
+        const bool awake = lookNow || sleep(server.pidfd.get());
+        server = ServingProcess();
         if (!awake)
             return false;
         // The folder is judged again: it may have been changed meanwhile.
@@ -488,16 +496,20 @@ bool WatchKitServer::waitToServe(Core& c, const std::filesystem::path& socketPat
             c.serving.store(true, std::memory_order_release);
             return true;
         }
+        // The turn did not come: not served here, as at a start, said in one line (the start that waited has
+        // returned long ago). A signal ends the program: nothing to say.
+        if (claim.turn == platform::FileLock::Outcome::TooLong)
+            std::fprintf(stderr, "virelo: %s is not served here: %s\n", socketPath.c_str(), claim.error.c_str());
         // Something that is not a socket, or a socket that cannot be made: nothing to serve here.
         if (!claim.served)
             return false;
-        server = claim.server;
+        server = std::move(claim.server);
     }
 }
 
-void WatchKitServer::run(std::shared_ptr<Core> c, std::filesystem::path socketPath, pid_t server)
+void WatchKitServer::run(std::shared_ptr<Core> c, std::filesystem::path socketPath, ServingProcess server)
 {
-    if (c->listenFd < 0 && !waitToServe(*c, socketPath, server))
+    if (c->listenFd < 0 && !waitToServe(*c, socketPath, std::move(server)))
         return;
     const int listener = c->listenFd;
     std::vector<char> buffer(kMaxMessageBytes + 1);

@@ -20,8 +20,14 @@
 // it waits for that process to end (a clean end or a kill) and then serves in its place; waiting costs nothing: its
 // thread sleeps on a pidfd of that process (or, where that process cannot be known, looks again every few seconds).
 // Servers that look at the socket and make it (starting, taking over, stopping) take turns through an flock on
-// <socket>.lock beside it, so that two of them that both find a socket left by a killed process cannot each remove
-// it and one then remove the other's fresh socket.
+// <socket>.lock beside it (platform::FileLock), so that two of them that both find a socket left by a killed process
+// cannot each remove it and one then remove the other's fresh socket. A turn is waited for kTurnWaitSeconds at most,
+// and a signal that ends the program ends the wait (FileLock::signalArrived): whoever else holds the lock file (a
+// server stopped in its turn, any process that took it) never holds a program up for good. A start whose turn does
+// not come fails, saying why; a server waiting to take the socket over whose turn does not come once the serving
+// process has ended gives up as such a start does (it serves nothing until it is started again), saying so in one
+// line on the standard error; a stop whose turn does not come leaves its socket, which the next server finds stale
+// and replaces.
 //
 // Threads: one I/O thread owns every socket (and does the waiting); start, stop, the handlers, broadcastEvent and
 // sendEvent run on the main thread.
@@ -60,6 +66,8 @@ public:
     using DeferredHandler = std::function<void(const Dictionary& request, Responder respond)>;
 
     static constexpr size_t kMaxPendingRequests = 16;
+    /// The longest a server waits for its turn at the socket (others hold it for a look and a bind).
+    static constexpr double kTurnWaitSeconds = 5.0;
     static constexpr size_t kMaxQueuedMessages = 64;
 
     /// Events posted on the Darwin notify centre go to every remote.
@@ -80,7 +88,8 @@ public:
     };
 
     /// Listens at the default socket path. False, with a reason, when there is no safe runtime folder, another
-    /// process already serves the socket, or the socket cannot be made.
+    /// process already serves the socket, the turn at the socket does not come (held too long, or a signal came), or
+    /// the socket cannot be made.
     bool start(std::string* error = nullptr, IfServed ifServed = IfServed::Fail);
     /// Listens at the given path; its folder must pass securePrivateFolder. A stale socket left by a process
     /// that is gone is replaced; anything else at the path is left alone and the start fails. With TakeOver, a
@@ -107,8 +116,11 @@ public:
 private:
     struct Core;
     struct PendingAnswer;
-    void run(std::shared_ptr<Core> core, std::filesystem::path socketPath, pid_t server);
-    static bool waitToServe(Core& core, const std::filesystem::path& socketPath, pid_t server);
+    struct ServingProcess;
+    struct Claim;
+    static Claim claimSocket(const std::filesystem::path& socketPath);
+    void run(std::shared_ptr<Core> core, std::filesystem::path socketPath, ServingProcess server);
+    static bool waitToServe(Core& core, const std::filesystem::path& socketPath, ServingProcess server);
 
     std::shared_ptr<Core> core;
     std::filesystem::path path;

@@ -79,7 +79,7 @@ bool writeFloatWav(const std::string& path, uint32_t sampleRate, const std::vect
     putId(header, "data");
     putLE(header, dataBytes, 4);
 
-    FilePtr f(std::fopen(path.c_str(), "wb"));
+    FilePtr f(std::fopen(path.c_str(), "wbe"));
     if (!f) {
         error = "cannot create " + path;
         return false;
@@ -146,7 +146,7 @@ bool writeDsf(const std::string& path, uint32_t sampleRate, const std::vector<st
     putId(header, "data");
     putLE(header, 12 + dataBytes, 8);
 
-    FilePtr f(std::fopen(path.c_str(), "wb"));
+    FilePtr f(std::fopen(path.c_str(), "wbe"));
     if (!f) {
         error = "cannot create " + path;
         return false;

@@ -2,7 +2,7 @@
 
 #include "tools/virelo-cli/CliOptions.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/FileLock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -33,8 +33,9 @@ extern "C" void onSignal(int signal)
     const int savedErrno = errno;
     receivedSignal.store(signal);
     writeWakeUp(); // write() is async-signal-safe
-    // A settings write waiting for another program's lock (the main thread's, as the run saves) gives up.
-    platform::UserDefaults::signalArrived();
+    // A wait for another program's lock (a settings write as the run saves, the watch socket's turn as it starts)
+    // gives up.
+    platform::FileLock::signalArrived();
     errno = savedErrno;
 }
 

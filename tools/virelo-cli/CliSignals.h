@@ -3,8 +3,8 @@
 // playback stops and the state is saved before the program ends, and told in the exit status however late in the run
 // they came. SIGHUP ignored at the start (nohup) stays ignored.
 
-/// Catches SIGINT, SIGTERM and SIGHUP from now on; each only records that it came, and ends a wait of a settings
-/// write for another program's lock (the run then ends without waiting for that program).
+/// Catches SIGINT, SIGTERM and SIGHUP from now on; each only records that it came, and ends a wait for another
+/// program's lock (a settings write's, the watch socket's turn): the run then ends without waiting for that program.
 void installCliSignalHandlers();
 
 /// The signal caught last, 0 when none came.

@@ -65,7 +65,8 @@ int CBinaryFile64::open(const std::wstring& newPath)
         return -1;
     }
     path = newPath;
-    descriptor = ::open(toUtf8(path).c_str(), openFlags, static_cast<mode_t>(createMode));
+    // Close-on-exec whatever the flags: a program this one starts (the browser) must not hold the song's file.
+    descriptor = ::open(toUtf8(path).c_str(), openFlags | O_CLOEXEC, static_cast<mode_t>(createMode));
     if (descriptor == -1)
         path.clear();
     return descriptor;

@@ -14,10 +14,12 @@
 #include <barrier>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -214,6 +216,54 @@ TEST(WatchKitTakeOverWaitThreads, StopEndsTheWaitAndLeavesTheOtherProcessItsSock
         ::close(fd);
     // Without TakeOver nothing waits.
     EXPECT_FALSE(server->start());
+    EXPECT_FALSE(server->isRunning());
+}
+
+/// How many descriptors this process holds on the file.
+int descriptorsOn(const fs::path& file)
+{
+    int count = 0;
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(file, ec);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError) == wanted && !linkError)
+            ++count;
+    }
+    return count;
+}
+
+// Another process keeps the socket's lock file when the process serving the socket ends: the waiting server's turn
+// does not come within kTurnWaitSeconds, so it gives up serving as a start would, saying so in one line, and its
+// stop then returns at once.
+TEST(WatchKitTakeOverWaitThreads, ATurnThatDoesNotComeOnceTheServingProcessHasEndedEndsTheWaitSayingSo)
+{
+    testsupport::XdgSandbox xdg;
+    const fs::path socket = defaultSocketPath();
+    const fs::path lock = socket.string() + ".lock";
+    OtherProcess other(socket);
+    ASSERT_TRUE(other.isListening());
+    auto server = namedServer(1);
+    EXPECT_FALSE(server->start(nullptr, WatchKitServer::IfServed::TakeOver));
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return pidfdsOf(other.pid()) == 1; }, 20.0));
+
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    other.end(SIGKILL);
+    // The server wakes and waits for its turn (it has the lock file open), then gives up (it has let it go).
+    const bool waited = dispatch::runMainQueueUntil([&] { return descriptorsOn(lock) == 2; }, 20.0);
+    const bool gaveUp =
+        dispatch::runMainQueueUntil([&] { return descriptorsOn(lock) == 1; }, 20.0 + WatchKitServer::kTurnWaitSeconds);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::close(held); // lets a server that still waits go on, so that it can be stopped
+    EXPECT_TRUE(waited) << "the server did not wait for its turn";
+    EXPECT_TRUE(gaveUp) << "the server waited for its turn for good";
+    EXPECT_FALSE(server->isServing());
+    EXPECT_EQ(said, "virelo: " + socket.string() + " is not served here: another process has held " + lock.string() +
+                        " for 5 s\n");
+    server->stop();
     EXPECT_FALSE(server->isRunning());
 }
 

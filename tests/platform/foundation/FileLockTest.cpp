@@ -1,0 +1,229 @@
+// The bounded lock on a lock file: taken at once when free, given up after its patience while another process holds
+// it, given up at once when a signal that ends the program comes, and unavailable where the lock file cannot be made.
+// The other process is a forked child that takes the lock and keeps it until it is told to let it go.
+#include "platform/foundation/FileLock.h"
+
+#include "tests/support/LibraryFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform
+{
+// Outcomes by name in failure messages.
+void PrintTo(FileLock::Outcome outcome, std::ostream* os)
+{
+    static const char* const names[] = {"Held", "TooLong", "SignalCame", "Unavailable"};
+    *os << names[static_cast<int>(outcome)];
+}
+} // namespace platform
+
+// Named, so that its names stay apart from those of the other files of a unity batch.
+namespace filelocktest
+{
+
+namespace fs = std::filesystem;
+using platform::FileLock;
+
+/// Another process that holds the lock on the file until release().
+class OtherHolder
+{
+public:
+    explicit OtherHolder(const fs::path& lockFile)
+    {
+        int ready[2], hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], &taken, 1);
+            char byte = 0;
+            while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        releaseFd = hold[1];
+        char taken = 0;
+        while (::read(ready[0], &taken, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        holding = child > 0 && taken == 1;
+    }
+    ~OtherHolder() { release(); }
+    OtherHolder(const OtherHolder&) = delete;
+    OtherHolder& operator=(const OtherHolder&) = delete;
+
+    bool holds() const { return holding; }
+    /// The other process lets the lock go and ends.
+    void release()
+    {
+        if (releaseFd >= 0)
+            ::close(releaseFd);
+        releaseFd = -1;
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
+private:
+    pid_t child = -1;
+    int releaseFd = -1;
+    bool holding = false;
+};
+
+/// This process has the file open (a wait for its lock keeps it open).
+bool opens(const fs::path& file)
+{
+    std::error_code error;
+    const fs::path wanted = fs::canonical(file, error);
+    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+        std::error_code readError;
+        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
+            return true;
+    }
+    return false;
+}
+
+/// Another open of the file could lock it now.
+bool lockableElsewhere(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const bool lockable = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return lockable;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+extern "C" void countSignal(int)
+{
+    FileLock::signalArrived();
+}
+
+TEST(FileLock, AFreeLockIsTakenAtOnceAndHeldUntilTheObjectGoes)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("shared.lock");
+    {
+        const FileLock lock(file, 0.0);
+        EXPECT_TRUE(lock.isHeld());
+        EXPECT_EQ(lock.outcome(), FileLock::Outcome::Held);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(lockableElsewhere(file)) << "not held";
+    }
+    EXPECT_TRUE(lockableElsewhere(file)) << "still held after the object went";
+    EXPECT_TRUE(fs::exists(file)) << "the lock file stays";
+}
+
+// The other process keeps the lock: the wait ends after the patience, without the lock; once the other lets it go,
+// the next wait gets it.
+TEST(FileLock, ALockAnotherProcessHoldsIsGivenUpAfterThePatience)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("shared.lock");
+    OtherHolder other(file);
+    ASSERT_TRUE(other.holds());
+
+    constexpr double kPatience = 0.3;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const FileLock lock(file, kPatience);
+        const double waited = secondsSince(start);
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_EQ(lock.outcome(), FileLock::Outcome::TooLong);
+        EXPECT_GE(waited, kPatience) << "gave up before its patience";
+    }
+    EXPECT_FALSE(opens(file)) << "a lock given up keeps no descriptor";
+
+    other.release();
+    const FileLock later(file, 10.0);
+    EXPECT_EQ(later.outcome(), FileLock::Outcome::Held);
+}
+
+// A signal that ends the program comes while the lock is waited for (its handler counts it): the wait ends at once,
+// long before its patience. A signal that came before a wait started does not end that wait.
+TEST(FileLock, ASignalEndsTheWaitAtOnceAndNoLaterWait)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("shared.lock");
+    OtherHolder other(file);
+    ASSERT_TRUE(other.holds());
+    struct sigaction counting = {}, before = {};
+    counting.sa_handler = countSignal;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &counting, &before), 0);
+
+    constexpr double kPatience = 60.0;
+    std::atomic<bool> done{false};
+    FileLock::Outcome outcome = FileLock::Outcome::Held;
+    double waited = 0;
+    std::thread waiter([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const FileLock lock(file, kPatience);
+        waited = secondsSince(start);
+        outcome = lock.outcome();
+        done = true;
+    });
+    const bool waiting = librarytest::waitFor([&] { return opens(file); }, std::chrono::seconds(20));
+    ::pthread_kill(waiter.native_handle(), SIGUSR1);
+    const bool ended = librarytest::waitFor([&] { return done.load(); }, std::chrono::seconds(30));
+    if (!ended)
+        other.release(); // so that the waiter can be joined
+    waiter.join();
+    EXPECT_TRUE(waiting) << "the lock was not waited for";
+    ASSERT_TRUE(ended) << "the signal did not end the wait";
+    EXPECT_EQ(outcome, FileLock::Outcome::SignalCame);
+    EXPECT_LT(waited, kPatience);
+
+    // Signals counted before it do not end a wait that starts later (raise: handled before it returns).
+    ::raise(SIGUSR1);
+    const FileLock later(file, 0.2);
+    EXPECT_EQ(later.outcome(), FileLock::Outcome::TooLong);
+    ::sigaction(SIGUSR1, &before, nullptr);
+}
+
+// Where the lock file cannot be made (its folder is missing), or is a link that may not be followed, nothing is
+// waited for: the lock is unavailable. A link that may be followed locks the file it names.
+TEST(FileLock, ALockFileThatCannotBeOpenedIsUnavailable)
+{
+    testsupport::TempDir dir;
+    const FileLock missing(dir.file("no-such-folder") / "shared.lock", 10.0);
+    EXPECT_FALSE(missing.isHeld());
+    EXPECT_EQ(missing.outcome(), FileLock::Outcome::Unavailable);
+
+    const fs::path target = dir.file("target.lock");
+    const fs::path link = dir.file("link.lock");
+    fs::create_symlink(target, link);
+    {
+        const FileLock refused(link, 10.0, FileLock::Links::Refuse);
+        EXPECT_EQ(refused.outcome(), FileLock::Outcome::Unavailable);
+        EXPECT_FALSE(fs::exists(target)) << "the link was followed";
+    }
+    const FileLock followed(link, 10.0, FileLock::Links::Follow);
+    EXPECT_EQ(followed.outcome(), FileLock::Outcome::Held);
+    EXPECT_FALSE(lockableElsewhere(target));
+}
+
+} // namespace filelocktest
