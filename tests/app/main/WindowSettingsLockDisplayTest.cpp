@@ -4,8 +4,8 @@
 // settings could not be saved, long before the other program lets the lock go. The other program is this test.
 // Skipped when Xvfb is missing.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XdgSandbox.h"
@@ -30,20 +30,10 @@ namespace
 namespace fs = std::filesystem;
 
 /// True while the player of that process has the file open (a settings write has it open while it waits for the
-/// lock); before the player starts, the process is a copy of this one, which has it open too.
+/// lock).
 bool playerOpens(pid_t pid, const fs::path& file)
 {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(file, error);
-    const fs::path proc = "/proc/" + std::to_string(pid);
-    if (error || fs::read_symlink(proc / "exe", error) != fs::canonical(VIRELO_APP_PATH) || error)
-        return false;
-    for (fs::directory_iterator it(proc / "fd", error), end; !error && it != end; it.increment(error)) {
-        std::error_code readError;
-        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
-            return true;
-    }
-    return false;
+    return testsupport::programOpens(pid, VIRELO_APP_PATH, file);
 }
 
 TEST(WindowSettingsLock, ASigtermWhileTheLaunchsSettingsWriteWaitsForTheLockEndsThePlayer)

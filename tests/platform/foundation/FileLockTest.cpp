@@ -4,6 +4,7 @@
 #include "platform/foundation/FileLock.h"
 
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,69 +38,12 @@ namespace filelocktest
 namespace fs = std::filesystem;
 using platform::FileLock;
 
-/// Another process that holds the lock on the file until release().
-class OtherHolder
-{
-public:
-    explicit OtherHolder(const fs::path& lockFile)
-    {
-        int ready[2], hold[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0)
-            return;
-        child = ::fork();
-        if (child == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            [[maybe_unused]] const ssize_t told = ::write(ready[1], &taken, 1);
-            char byte = 0;
-            while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        releaseFd = hold[1];
-        char taken = 0;
-        while (::read(ready[0], &taken, 1) < 0 && errno == EINTR) {
-        }
-        ::close(ready[0]);
-        holding = child > 0 && taken == 1;
-    }
-    ~OtherHolder() { release(); }
-    OtherHolder(const OtherHolder&) = delete;
-    OtherHolder& operator=(const OtherHolder&) = delete;
-
-    bool holds() const { return holding; }
-    /// The other process lets the lock go and ends.
-    void release()
-    {
-        if (releaseFd >= 0)
-            ::close(releaseFd);
-        releaseFd = -1;
-        if (child > 0)
-            ::waitpid(child, nullptr, 0);
-        child = -1;
-    }
-
-private:
-    pid_t child = -1;
-    int releaseFd = -1;
-    bool holding = false;
-};
+using OtherHolder = testsupport::StoppedLockHolder;
 
 /// This process has the file open (a wait for its lock keeps it open).
 bool opens(const fs::path& file)
 {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(file, error);
-    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
-        std::error_code readError;
-        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
-            return true;
-    }
-    return false;
+    return testsupport::processOpens(::getpid(), file);
 }
 
 /// Another open of the file could lock it now.

@@ -4,8 +4,8 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/ParamName.h"
-#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>

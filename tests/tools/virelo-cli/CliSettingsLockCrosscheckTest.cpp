@@ -4,8 +4,8 @@
 // number. The other program is this test, which takes the lock before the run starts and lets it go after it ended.
 // Songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/ParamName.h"
-#include "tests/support/StoppedLockHolder.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
 #include "app/services/VRLSettingController.h"
@@ -47,48 +47,11 @@ fs::path lockFile(const CliWorld& world)
     return lock;
 }
 
-/// Holds the settings' lock of the world, as a program stopped while it merges its settings, until it goes.
-class HeldSettingsLock
-{
-public:
-    explicit HeldSettingsLock(const CliWorld& world)
-    {
-        fs::create_directories(defaultsFile(world).parent_path());
-        fd = ::open(lockFile(world).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-    }
-    ~HeldSettingsLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    HeldSettingsLock(const HeldSettingsLock&) = delete;
-    HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;
-
-    bool isHeld() const { return held; }
-
-private:
-    int fd = -1;
-    bool held = false;
-};
-
 /// True while the command-line player of that process has the file open: a settings write has it open from just
-/// before it waits for the lock to just after it has written. (Before its program is started, the process is a copy
-/// of this one, which has the lock file open.)
+/// before it waits for the lock to just after it has written.
 bool playerOpens(pid_t pid, const fs::path& file)
 {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(file, error);
-    const fs::path proc = "/proc/" + std::to_string(pid);
-    if (error || fs::read_symlink(proc / "exe", error) != fs::canonical(VIRELO_CLI_PATH) || error)
-        return false;
-    const fs::path fds = proc / "fd";
-    for (fs::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
-        std::error_code readError;
-        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
-            return true;
-    }
-    return false;
+    return testsupport::programOpens(pid, VIRELO_CLI_PATH, file);
 }
 
 /// The lines of the run's errors that are about the settings.
@@ -115,7 +78,7 @@ TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndNa
 {
     CliWorld world;
     makeSong(world, 1.0);
-    HeldSettingsLock other(world);
+    const testsupport::HeldLockFile other(lockFile(world));
     ASSERT_TRUE(other.isHeld());
 
     const pid_t run = world.start(CliWorld::playArgs({"Album/a1.wav"}));
@@ -209,7 +172,7 @@ TEST_P(CliSettingsLockSignalCrosscheck, ASignalWhileASettingsWriteWaitsForTheLoc
     const SignalCase& c = GetParam();
     CliWorld world;
     makeSong(world, 30.0);
-    HeldSettingsLock other(world);
+    const testsupport::HeldLockFile other(lockFile(world));
     ASSERT_TRUE(other.isHeld());
 
     const pid_t run = world.start({"play", "--device", testsupport::kCapturePcm, "Album/a1.wav"});

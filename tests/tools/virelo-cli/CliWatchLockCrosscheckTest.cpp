@@ -4,6 +4,7 @@
 // run at once with 128 plus its number. The other process is this test, which takes the lock before the run starts.
 // Songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/ParamName.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
@@ -39,47 +40,20 @@ fs::path lockFile(const CliWorld& world)
     return lock;
 }
 
-/// Holds the watch socket's lock of the world, as a process that keeps it, until it goes.
-class HeldSocketLock
+/// Holds the watch socket's lock of the world (in the private folder the player makes), as a process that keeps it,
+/// until it goes.
+testsupport::HeldLockFile holdSocketLock(const CliWorld& world)
 {
-public:
-    explicit HeldSocketLock(const CliWorld& world)
-    {
-        const fs::path folder = socketFile(world).parent_path();
-        fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::owner_all);
-        fd = ::open(lockFile(world).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-    }
-    ~HeldSocketLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    HeldSocketLock(const HeldSocketLock&) = delete;
-    HeldSocketLock& operator=(const HeldSocketLock&) = delete;
-
-    bool isHeld() const { return held; }
-
-private:
-    int fd = -1;
-    bool held = false;
-};
+    const fs::path folder = socketFile(world).parent_path();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    return testsupport::HeldLockFile(lockFile(world));
+}
 
 /// True while the command-line player of that process has the file open (it does while it waits for its turn).
 bool playerOpens(pid_t pid, const fs::path& file)
 {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(file, error);
-    const fs::path proc = "/proc/" + std::to_string(pid);
-    if (error || fs::read_symlink(proc / "exe", error) != fs::canonical(VIRELO_CLI_PATH) || error)
-        return false;
-    for (fs::directory_iterator it(proc / "fd", error), end; !error && it != end; it.increment(error)) {
-        std::error_code readError;
-        if (fs::read_symlink(it->path(), readError) == wanted && !readError)
-            return true;
-    }
-    return false;
+    return testsupport::programOpens(pid, VIRELO_CLI_PATH, file);
 }
 
 /// The lines of the run's errors that are about the watch.
@@ -105,7 +79,7 @@ TEST(CliWatchLockCrosscheck, ARunWhoseTurnAtTheWatchSocketDoesNotComePlaysWithou
 {
     CliWorld world;
     makeSong(world, 1.0);
-    HeldSocketLock other(world);
+    const testsupport::HeldLockFile other = holdSocketLock(world);
     ASSERT_TRUE(other.isHeld());
 
     const pid_t run = world.start(CliWorld::playArgs({"Album/a1.wav"}));
@@ -142,7 +116,7 @@ TEST_P(CliWatchLockSignalCrosscheck, ASignalWhileTheRunWaitsForItsTurnAtTheWatch
     const SignalCase& c = GetParam();
     CliWorld world;
     makeSong(world, 30.0);
-    HeldSocketLock other(world);
+    const testsupport::HeldLockFile other = holdSocketLock(world);
     ASSERT_TRUE(other.isHeld());
 
     const pid_t run = world.start({"play", "--device", testsupport::kCapturePcm, "Album/a1.wav"});
