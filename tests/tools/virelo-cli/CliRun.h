@@ -224,6 +224,24 @@ inline void tool(const std::string& commandLine)
     ASSERT_EQ(testsupport::runCommand(commandLine + " >/dev/null 2>&1"), 0) << commandLine;
 }
 
+/// The lines of the run's errors that hold `part`.
+inline std::vector<std::string> errorLinesWith(const CliResult& result, const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines(result.err))
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+/// A 440 Hz stereo tone of 16 bits at 44.1 kHz made by sox at Documents/Album/a1.wav.
+inline void makeAlbumTone(const CliWorld& world, double seconds)
+{
+    std::filesystem::create_directories(world.documents() / "Album");
+    tool("sox -n -r 44100 -b 16 -c 2 " + quoted(world.documents() / "Album" / "a1.wav") + " synth " +
+         std::to_string(seconds) + " sine 440 vol 0.3");
+}
+
 /// Decodes any file sox reads into interleaved signed 32-bit samples (an independent decoder).
 inline std::vector<int32_t> decodeWithSox(const std::filesystem::path& file, const std::filesystem::path& scratch)
 {

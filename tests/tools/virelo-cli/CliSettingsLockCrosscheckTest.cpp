@@ -57,18 +57,7 @@ bool playerOpens(pid_t pid, const fs::path& file)
 /// The lines of the run's errors that are about the settings.
 std::vector<std::string> settingsLines(const CliResult& result)
 {
-    std::vector<std::string> found;
-    for (const std::string& line : clitest::lines(result.err))
-        if (line.find("settings") != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
-void makeSong(const CliWorld& world, double seconds)
-{
-    fs::create_directories(world.documents() / "Album");
-    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "Album" / "a1.wav") + " synth " +
-                  std::to_string(seconds) + " sine 440 vol 0.3");
+    return clitest::errorLinesWith(result, "settings");
 }
 
 // The lock stays held for the whole run: every write gives up after its bounded wait, the song plays to its end, and
@@ -77,7 +66,7 @@ void makeSong(const CliWorld& world, double seconds)
 TEST(CliSettingsLockCrosscheck, ARunWhoseSettingsLockStaysHeldPlaysToTheEndAndNamesWhatWasNotSaved)
 {
     CliWorld world;
-    makeSong(world, 1.0);
+    clitest::makeAlbumTone(world, 1.0);
     const testsupport::HeldLockFile other(lockFile(world));
     ASSERT_TRUE(other.isHeld());
 
@@ -171,7 +160,7 @@ TEST_P(CliSettingsLockSignalCrosscheck, ASignalWhileASettingsWriteWaitsForTheLoc
 {
     const SignalCase& c = GetParam();
     CliWorld world;
-    makeSong(world, 30.0);
+    clitest::makeAlbumTone(world, 30.0);
     const testsupport::HeldLockFile other(lockFile(world));
     ASSERT_TRUE(other.isHeld());
 

@@ -59,18 +59,7 @@ bool playerOpens(pid_t pid, const fs::path& file)
 /// The lines of the run's errors that are about the watch.
 std::vector<std::string> watchLines(const CliResult& result)
 {
-    std::vector<std::string> found;
-    for (const std::string& line : clitest::lines(result.err))
-        if (line.find("watch") != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
-void makeSong(const CliWorld& world, double seconds)
-{
-    fs::create_directories(world.documents() / "Album");
-    clitest::tool("sox -n -r 44100 -b 16 -c 2 " + clitest::quoted(world.documents() / "Album" / "a1.wav") + " synth " +
-                  std::to_string(seconds) + " sine 440 vol 0.3");
+    return clitest::errorLinesWith(result, "watch");
 }
 
 // The lock stays held for the whole run: the turn does not come within its bound, the run says so in one line naming
@@ -78,7 +67,7 @@ void makeSong(const CliWorld& world, double seconds)
 TEST(CliWatchLockCrosscheck, ARunWhoseTurnAtTheWatchSocketDoesNotComePlaysWithoutServingIt)
 {
     CliWorld world;
-    makeSong(world, 1.0);
+    clitest::makeAlbumTone(world, 1.0);
     const testsupport::HeldLockFile other = holdSocketLock(world);
     ASSERT_TRUE(other.isHeld());
 
@@ -115,7 +104,7 @@ TEST_P(CliWatchLockSignalCrosscheck, ASignalWhileTheRunWaitsForItsTurnAtTheWatch
 {
     const SignalCase& c = GetParam();
     CliWorld world;
-    makeSong(world, 30.0);
+    clitest::makeAlbumTone(world, 30.0);
     const testsupport::HeldLockFile other = holdSocketLock(world);
     ASSERT_TRUE(other.isHeld());
 
