@@ -691,11 +691,6 @@ bool UserDefaults::synchronizeBeforeExit()
     return written;
 }
 
-void UserDefaults::signalArrived() noexcept
-{
-    FileLock::signalArrived();
-}
-
 PropertyValue::Dictionary UserDefaults::dictionaryRepresentation() const
 {
     std::lock_guard<std::mutex> lock(mutex);

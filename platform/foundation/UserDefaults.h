@@ -17,12 +17,12 @@
 // the next write of any program once that process no longer runs. setObjectsInBackground leaves that write to a
 // background queue. A write that fails (a full disk) leaves the file as it was, keeps the changes for the next write
 // and says so in one line on stderr. So does a write that finds the lock held for longer than kLockWaitSeconds (a
-// program stopped while it merges: Ctrl-Z, a debugger), or that waits for it when a signal comes (signalArrived):
-// the program can then end. The save as a program ends (synchronizeBeforeExit) waits the whole bound again and names
-// what it could not save. A damaged file is kept aside as defaults.json.damaged-<time>, with one line on stderr:
-// when the store opens, it then starts empty; when a write finds it, the file is written anew from all this program
-// holds. A file that cannot be read when a write merges is replaced the same way. Missing keys read as the
-// registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
+// program stopped while it merges: Ctrl-Z, a debugger), or that waits for it when a signal comes
+// (FileLock::signalArrived): the program can then end. The save as a program ends (synchronizeBeforeExit) waits the
+// whole bound again and names what it could not save. A damaged file is kept aside as defaults.json.damaged-<time>,
+// with one line on stderr: when the store opens, it then starts empty; when a write finds it, the file is written anew
+// from all this program holds. A file that cannot be read when a write merges is replaced the same way. Missing keys
+// read as the registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
 #include "platform/foundation/PropertyValue.h"
 
 #include <atomic>
@@ -110,12 +110,6 @@ public:
     /// stopped only for a moment while it held it, by Ctrl-Z or a debugger, then costs nothing). When the changes
     /// still cannot be written, one line on stderr names each of them as not saved. Ends beginExitSave's hold.
     bool synchronizeBeforeExit();
-
-    /// A signal that ends the program came (called from its handler: async-signal-safe). A write waiting for the lock
-    /// at that moment, in any store and thread, gives up at once, keeping its changes, so that the program's own
-    /// handling of the signal goes on (its main thread may be the one waiting). The same as FileLock::signalArrived,
-    /// which the programs call: it ends every other wait for a FileLock too.
-    static void signalArrived() noexcept;
 
     /// Every stored value merged over the registered defaults.
     PropertyValue::Dictionary dictionaryRepresentation() const;

@@ -2,6 +2,7 @@
 // of several programs on one file merging what each changed.
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/LockFiles.h"
@@ -887,7 +888,7 @@ TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLock)
         [&] { other.release(); },
         [&] {
             waited = librarytest::waitFor([&] { return opensLockFile(lockFile); }, std::chrono::seconds(20));
-            UserDefaults::signalArrived();
+            platform::FileLock::signalArrived();
         });
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(waited) << "the write did not wait for the lock";
