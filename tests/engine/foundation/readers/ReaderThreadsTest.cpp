@@ -585,8 +585,13 @@ TEST_P(ReaderThreads, BlocksStayWholeWhileTheMainThreadSeeksAndReads)
     std::thread reading([this] { readLoop(); });
     std::mt19937 random(5);
     int operations = 0;
+    // Past kRunTime the run goes on until both threads have done enough (a slow machine, the sanitizers); only a
+    // hang reaches the deadline.
     const auto end = std::chrono::steady_clock::now() + kRunTime;
-    while (std::chrono::steady_clock::now() < end && !HasFatalFailure()) {
+    const auto deadline = end + std::chrono::seconds(60);
+    const auto enough = [&] { return operations > 50 && blocks.load() > 10; };
+    while (std::chrono::steady_clock::now() < deadline && !HasFatalFailure() &&
+           (std::chrono::steady_clock::now() < end || !enough())) {
         if (gapless)
             controlSong(random);
         else

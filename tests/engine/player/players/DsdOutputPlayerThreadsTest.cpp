@@ -125,7 +125,7 @@ TEST(DsdPlayerThreads, TransportOperationsWhileRendering)
     player.attachInput(&input);
     RenderThread render(player, 2, 4096, kDsd64, 2.0);
     render.start();
-    EXPECT_GT(randomTransportOperations(player, std::chrono::milliseconds(1500), 3), 100);
+    EXPECT_GE(randomTransportOperations(player, std::chrono::milliseconds(1500), 100, 3), 100);
     // Whatever happened, a stop takes effect and the player comes to rest.
     player.stop();
     const bool rest = waitFor([&] { return player.getState() == 0 && player.getPendingRequestCount() == 0; });

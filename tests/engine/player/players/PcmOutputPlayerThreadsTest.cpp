@@ -35,7 +35,7 @@ TEST(PcmPlayerThreads, TransportOperationsWhileRendering)
     RenderThread render(player, 2, 512, 44100.0, 8.0);
     render.start();
 
-    EXPECT_GT(randomTransportOperations(player, std::chrono::milliseconds(1500), 1234), 100);
+    EXPECT_GE(randomTransportOperations(player, std::chrono::milliseconds(1500), 100, 1234), 100);
     // On a slow machine (sanitizers) every operation can come before the ring has filled again; once they stop,
     // the render thread that ran beside them goes on to render audio.
     player.play();

@@ -9,13 +9,18 @@
 namespace playertest
 {
 
-int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed)
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, int minOperations,
+                              uint32_t seed)
 {
     std::mt19937 random(seed);
     const double length = std::max(player.trackLength(player.getCurrentTrack()), 0.1);
     const auto end = std::chrono::steady_clock::now() + duration;
+    // A relocation waits for the player thread's fill in progress, which takes long under the sanitizers: the run
+    // goes on past `duration` until it has made its operations, up to a deadline that only a hang reaches.
+    const auto deadline = end + std::chrono::seconds(60);
     int operations = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < deadline &&
+           (std::chrono::steady_clock::now() < end || operations < minOperations)) {
         switch (random() % 15) {
         case 0:
         case 1:

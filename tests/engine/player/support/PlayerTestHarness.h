@@ -65,8 +65,10 @@ private:
 };
 
 /// The host's side of the threaded scenarios: every transport operation (and gain changes and queries) in a
-/// random order with short pauses, for `duration`. Returns the operations made.
-int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, uint32_t seed);
+/// random order with short pauses, for `duration` and at least `minOperations` of them. Returns the operations made
+/// (fewer than `minOperations` only when they did not come within a minute more).
+int randomTransportOperations(CAudioFilePlayerBase& player, std::chrono::milliseconds duration, int minOperations,
+                              uint32_t seed);
 
 /// Polls a condition every millisecond until it holds or the timeout passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
