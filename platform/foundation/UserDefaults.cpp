@@ -210,39 +210,6 @@ PropertyValue::Dictionary settingsToMergeInto(const fs::path& file, const Proper
     return state;
 }
 
-// Holds, while it lives, the lock that keeps the merges of one settings file apart, between programs and between
-// stores of one program: a FileLock on <file>.lock, a file that is never replaced (each write replaces the settings
-// file by a new one, so a lock on it would not hold across writes). Where the lock file cannot be made or locked (a
-// folder that cannot be written, where the write fails anyway), the merge goes ahead without it. A program that
-// merges holds the lock for the time of one read and one write.
-class DefaultsFileLock
-{
-public:
-    DefaultsFileLock(const fs::path& file, double patienceSeconds) : lock(fs::path(file) += ".lock", patienceSeconds) {}
-
-    /// Why nothing may be written: another program held the lock for the whole wait, or a signal ended the wait.
-    enum class Busy { No, TooLong, SignalCame };
-
-    /// This write holds the lock.
-    bool isHeld() const { return lock.isHeld(); }
-    Busy busyBecause() const
-    {
-        switch (lock.outcome()) {
-        case FileLock::Outcome::TooLong:
-            return Busy::TooLong;
-        case FileLock::Outcome::SignalCame:
-            return Busy::SignalCame;
-        case FileLock::Outcome::Held:
-        case FileLock::Outcome::Unavailable:
-            break;
-        }
-        return Busy::No;
-    }
-
-private:
-    FileLock lock;
-};
-
 std::unique_ptr<UserDefaults>& standardSlot()
 {
     static std::unique_ptr<UserDefaults> slot;
@@ -419,15 +386,19 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
     if (file.has_parent_path())
         AppFolders::ensurePrivateDirectory(file.parent_path());
     bool written = false;
-    DefaultsFileLock::Busy lockBusy = DefaultsFileLock::Busy::No;
+    FileLock::Outcome lockOutcome = FileLock::Outcome::Unavailable;
     // The exit save waits the whole bound again: a holder stopped for a moment must not cost the changes of a run.
     const double patience = lockGivenUp && !exitSave ? kLockRetrySeconds : kLockWaitSeconds;
     int cause = 0;
     {
-        // Read, merge and replace while no other store merges: what another program stored in between stays.
-        const DefaultsFileLock fileLock(file, patience);
-        lockBusy = fileLock.busyBecause();
-        lockGivenUp = lockBusy != DefaultsFileLock::Busy::No;
+        // Read, merge and replace while no other store merges: what another program stored in between stays. The
+        // lock keeps the merges of one settings file apart, between programs and between stores of one program. It is
+        // taken on <file>.lock, a file that is never replaced (each write replaces the settings file by a new one, so
+        // a lock on it would not hold across writes). Where the lock file cannot be made or locked (a folder that
+        // cannot be written, where the write fails anyway), the merge goes ahead without it.
+        const FileLock fileLock(fs::path(file) += ".lock", patience);
+        lockOutcome = fileLock.outcome();
+        lockGivenUp = lockOutcome == FileLock::Outcome::TooLong || lockOutcome == FileLock::Outcome::SignalCame;
         if (!lockGivenUp) {
             if (fileLock.isHeld())
                 removeLeftoverTemporaryFiles(file);
@@ -448,11 +419,11 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
             notSaved = "; not saved: " + describePlaces(changed);
         }
         if (!failureTold || exitSave) {
-            if (lockBusy == DefaultsFileLock::Busy::TooLong)
+            if (lockOutcome == FileLock::Outcome::TooLong)
                 std::fprintf(stderr,
                              "virelo: cannot save the settings in %s: another program has held %s.lock for %g s%s\n",
                              file.c_str(), file.c_str(), patience, notSaved.c_str());
-            else if (lockBusy == DefaultsFileLock::Busy::SignalCame)
+            else if (lockOutcome == FileLock::Outcome::SignalCame)
                 std::fprintf(
                     stderr,
                     "virelo: cannot save the settings in %s: a signal came while another program held %s.lock%s\n",
