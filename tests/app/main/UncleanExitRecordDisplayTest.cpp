@@ -25,6 +25,8 @@ namespace
 namespace fs = std::filesystem;
 using platform::PropertyValue;
 
+// Only the runs with the command-line player use these.
+#if defined(VIRELO_CLI_PATH)
 /// The records of one kind among the lines `virelo-cli outbox` printed.
 std::vector<PropertyValue> printedRecords(const std::string& printed, const std::string& kind)
 {
@@ -49,6 +51,7 @@ std::string fieldOf(const PropertyValue& record, const std::string& key)
     const PropertyValue* value = fields != nullptr ? fields->find(key) : nullptr;
     return value != nullptr ? value->toJson() : std::string("(none)");
 }
+#endif
 
 } // namespace
 

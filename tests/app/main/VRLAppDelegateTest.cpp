@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -231,14 +233,19 @@ protected:
         session::AudioSession::sharedInstance().setPacingSpeed(8.0);
         return app.launch();
     }
-    /// Waits until the capture holds this many seconds of audio.
+    /// Waits until the card's last configuration holds this many seconds of the song. The silence the card is
+    /// given before the song's first sample (more of it on a loaded machine) does not count.
     static bool waitForCaptured(launchtest::LaunchedApp& app, double seconds)
     {
-        const uintmax_t bytes = static_cast<uintmax_t>(seconds * kRate) * 8;
+        const auto frames = static_cast<size_t>(seconds * kRate);
         return hosttest::pumpUntil([&] {
-            std::error_code error;
-            const uintmax_t size = fs::file_size(app.route.captureFile(), error);
-            return !error && size >= bytes;
+            const std::vector<testsupport::PcmConfiguration> configurations = app.route.configurations();
+            if (configurations.empty())
+                return false;
+            const std::vector<uint8_t> bytes = app.route.captured();
+            const std::vector<double> left = hosttest::pcmLeft(bytes, configurations.back().offset, bytes.size());
+            const auto first = std::find_if(left.begin(), left.end(), [](double x) { return std::fabs(x) >= 1e-6; });
+            return static_cast<size_t>(left.end() - first) >= frames;
         });
     }
     /// The song as the WAV holds it, as left-justified 32-bit samples (the writer's own formula).

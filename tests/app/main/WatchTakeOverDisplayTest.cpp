@@ -34,6 +34,8 @@ class WatchTakeOver : public ::testing::TestWithParam<TakeOverCase>
 {
 };
 
+// Only the run with the command-line player uses this.
+#if defined(VIRELO_CLI_PATH)
 /// How many lines of the text hold `part`.
 int linesWith(const std::string& text, const std::string& part)
 {
@@ -43,6 +45,7 @@ int linesWith(const std::string& text, const std::string& part)
         count += line.find(part) != std::string::npos ? 1 : 0;
     return count;
 }
+#endif
 
 } // namespace
 
