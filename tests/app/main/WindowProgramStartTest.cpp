@@ -78,6 +78,14 @@ bool isDebugBuildDiagnostic(const std::string& line)
 #endif
 }
 
+/// libX11's own line when an extension's library sets up its events from a query the lost connection never
+/// answered: the loss came inside that library's call, after JUCE had asked whether the extension is there, and
+/// libX11 writes it itself (any build). It is the X library's, not the program's, and says nothing of the end.
+bool isXlibLineOfAnUnansweredQuery(const std::string& line)
+{
+    return line.rfind("Xlib: ignoring invalid extension ", 0) == 0;
+}
+
 /// Starts the program with the environment changed by `environment` (arguments of env(1)) and the arguments (each
 /// quoted), in the sandbox; a program that runs on is ended after 20 seconds (status 124).
 StartResult startProgram(const testsupport::XdgSandbox& sandbox, const WindowProgram& program,
@@ -643,7 +651,7 @@ TEST_P(WindowProgramDisplayLossAtStart, EndsInOrderWhateverTheMomentTheServerEnd
         // One line that names the display, and every line the program's own.
         size_t naming = 0;
         for (const std::string& line : linesOf(r.errors)) {
-            if (isDebugBuildDiagnostic(line))
+            if (isDebugBuildDiagnostic(line) || isXlibLineOfAnUnansweredQuery(line))
                 continue;
             EXPECT_EQ(line.rfind(std::string(program.name) + ": ", 0), 0u) << context;
             for (const char* says : {": cannot open display '", ": lost the display '"})
