@@ -70,7 +70,6 @@ inline bool programOpens(pid_t pid, const std::filesystem::path& program, const 
 /// Another program stopped while it holds an advisory lock file: a child process that takes the flock and keeps it
 /// until release() or the end of this object. Its pipes are close-on-exec, so that a program the test starts meanwhile
 /// never keeps the child waiting.
-
 class StoppedLockHolder
 {
 public:
