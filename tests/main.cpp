@@ -1,5 +1,6 @@
 // Test entry point: JUCE's message manager and GUI statics exist for every test.
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,14 @@ void withDefaultHangUp()
     std::signal(SIGHUP, SIG_DFL);
 }
 
+// A test that ends a program's run in this process (a launched application terminated, an exit save, a signal
+// handled) marks the process as ending, after which lock waits give up at once: each test starts as a program that
+// runs.
+class ProgramRunsForEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { platform::FileLock::resetForTesting(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,6 +50,7 @@ int main(int argc, char** argv)
     withoutDisplay();
     withDefaultHangUp();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramRunsForEachTest);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
     // A now-playing centre a test left connected ends, joining its bus thread, while JUCE still runs; unless a test

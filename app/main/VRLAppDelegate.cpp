@@ -477,9 +477,18 @@ void VRLAppDelegate::willTerminate(UIApplication&)
     stopServing();
     // The bus connection goes while JUCE and its libraries still run.
     VRLNowPlayingInfoManager::shutDown();
+    // The application object saves the settings as it shuts down once they were loaded. A launch cut short before
+    // (a signal) still has its own changes to write: the store's save as the program ends makes them, in the one
+    // wait for the lock of the end.
+    const bool settingsSaveAhead = VRLSettingController::getInstance() != nullptr;
     if (auto* app = juce::JUCEApplicationBase::getInstance()) {
         app->shutdownApp();
         delete app;
+    }
+    if (!settingsSaveAhead) {
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.beginExitSave();
+        defaults.synchronizeBeforeExit();
     }
     ratingPrompt.reset();
     if (const auto marker = crashMarkerPath(); runMarked && !marker.empty())

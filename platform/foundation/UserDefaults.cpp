@@ -387,7 +387,8 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
         AppFolders::ensurePrivateDirectory(file.parent_path());
     bool written = false;
     FileLock::Outcome lockOutcome = FileLock::Outcome::Unavailable;
-    // The exit save waits the whole bound again: a holder stopped for a moment must not cost the changes of a run.
+    // The exit save waits the whole bound again, also once the program is ending: a holder stopped for a moment must
+    // not cost the changes of a run. The other writes give up as the program ends, leaving their changes to it.
     const double patience = lockGivenUp && !exitSave ? kLockRetrySeconds : kLockWaitSeconds;
     int cause = 0;
     {
@@ -396,9 +397,10 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
         // taken on <file>.lock, a file that is never replaced (each write replaces the settings file by a new one, so
         // a lock on it would not hold across writes). Where the lock file cannot be made or locked (a folder that
         // cannot be written, where the write fails anyway), the merge goes ahead without it.
-        const FileLock fileLock(fs::path(file) += ".lock", patience);
+        const FileLock fileLock(fs::path(file) += ".lock", patience, FileLock::Links::Follow,
+                                exitSave ? FileLock::WhileEnding::Wait : FileLock::WhileEnding::GiveUp);
         lockOutcome = fileLock.outcome();
-        lockGivenUp = lockOutcome == FileLock::Outcome::TooLong || lockOutcome == FileLock::Outcome::SignalCame;
+        lockGivenUp = lockOutcome == FileLock::Outcome::TooLong || lockOutcome == FileLock::Outcome::Ending;
         if (!lockGivenUp) {
             if (fileLock.isHeld())
                 removeLeftoverTemporaryFiles(file);
@@ -410,27 +412,30 @@ bool UserDefaults::Writes::write(const fs::path& file, const PropertyValue::Dict
         }
     }
     if (!written) {
-        // The file keeps what it held, and the changes stay for the next write. Said once until a write succeeds
-        // again: the writes after this one (every change, and the retries) would only say it again. The exit save
-        // always says it, naming what is lost with the program's end.
-        std::string notSaved;
+        // The file keeps what it held, and the changes stay for the next write. A write during the run says so, once
+        // until a write succeeds again: the writes after it (every change, and the retries) would only say it again.
+        // One that gave up because the program is ending says nothing: the save as it ends follows, and tells what it
+        // could not save, naming what is lost with the program's end.
+        if (!exitSave && lockOutcome == FileLock::Outcome::Ending)
+            return false;
+        std::string outcome = "; the changes are kept for a later save";
         if (exitSave) {
             std::lock_guard<std::mutex> changesLock(changesMutex);
-            notSaved = "; not saved: " + describePlaces(changed);
+            outcome = "; not saved: " + describePlaces(changed);
         }
         if (!failureTold || exitSave) {
             if (lockOutcome == FileLock::Outcome::TooLong)
                 std::fprintf(stderr,
                              "virelo: cannot save the settings in %s: another program has held %s.lock for %g s%s\n",
-                             file.c_str(), file.c_str(), patience, notSaved.c_str());
-            else if (lockOutcome == FileLock::Outcome::SignalCame)
+                             file.c_str(), file.c_str(), patience, outcome.c_str());
+            else if (lockOutcome == FileLock::Outcome::Ending)
                 std::fprintf(
                     stderr,
                     "virelo: cannot save the settings in %s: a signal came while another program held %s.lock%s\n",
-                    file.c_str(), file.c_str(), notSaved.c_str());
+                    file.c_str(), file.c_str(), outcome.c_str());
             else
                 std::fprintf(stderr, "virelo: cannot save the settings in %s: %s%s\n", file.c_str(),
-                             std::strerror(cause), notSaved.c_str());
+                             std::strerror(cause), outcome.c_str());
         }
         failureTold = true;
         return false;
@@ -649,6 +654,8 @@ bool UserDefaults::synchronize()
 void UserDefaults::beginExitSave()
 {
     writes->exitSaveAhead.store(true);
+    // A write that waits for the lock now gives up at once: the end costs the exit save's one wait at most.
+    FileLock::programEnding();
 }
 
 bool UserDefaults::synchronizeBeforeExit()

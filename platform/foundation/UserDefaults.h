@@ -15,11 +15,12 @@
 // Every change is written at once, atomically (temporary file in the same folder, fsync, rename), so a killed process
 // leaves either the old or the new file; the temporary files of a process killed before its rename are removed by
 // the next write of any program once that process no longer runs. setObjectsInBackground leaves that write to a
-// background queue. A write that fails (a full disk) leaves the file as it was, keeps the changes for the next write
+// background queue. A write that fails (a full disk) leaves the file as it was, keeps the changes for a later write
 // and says so in one line on stderr. So does a write that finds the lock held for longer than kLockWaitSeconds (a
-// program stopped while it merges: Ctrl-Z, a debugger), or that waits for it when a signal comes
-// (FileLock::signalArrived): the program can then end. The save as a program ends (synchronizeBeforeExit) waits the
-// whole bound again and names what it could not save. A damaged file is kept aside as defaults.json.damaged-<time>,
+// program stopped while it merges: Ctrl-Z, a debugger). A write gives up at once, saying nothing, once the program is
+// ending (FileLock::programEnding, FileLock::signalArrived, beginExitSave): the save as the program ends
+// (synchronizeBeforeExit) then writes its changes with the others, in the program's one wait for the lock of its end,
+// and names what it could not save. A damaged file is kept aside as defaults.json.damaged-<time>,
 // with one line on stderr: when the store opens, it then starts empty; when a write finds it, the file is written anew
 // from all this program holds. A file that cannot be read when a write merges is replaced the same way. Missing keys
 // read as the registered defaults, then as false, 0, 0.0 or nullopt. Thread-safe.
@@ -102,13 +103,15 @@ public:
     /// every value.
     bool synchronize();
 
-    /// The program is about to end and saves what it holds: until synchronizeBeforeExit, writes only store their
-    /// changes (the file is left to that one write), so that the end costs one wait for the lock at most.
+    /// The program is about to end and saves what it holds: it is ending (FileLock::programEnding), so a write that
+    /// waits for the lock gives up at once, and until synchronizeBeforeExit writes only store their changes (the file
+    /// is left to that one write), so that the end costs one wait for the lock at most.
     void beginExitSave();
     /// The save as the program ends: once the background writes handed over so far have run, writes what is not yet
-    /// in the file, waiting for the lock for the whole kLockWaitSeconds whatever earlier writes met (a program
-    /// stopped only for a moment while it held it, by Ctrl-Z or a debugger, then costs nothing). When the changes
-    /// still cannot be written, one line on stderr names each of them as not saved. Ends beginExitSave's hold.
+    /// in the file, waiting for the lock for the whole kLockWaitSeconds whatever earlier writes met and although the
+    /// program is ending (a program stopped only for a moment while it held it, by Ctrl-Z or a debugger, then costs
+    /// nothing); a signal that comes meanwhile ends the wait. When the changes still cannot be written, one line on
+    /// stderr names each of them as not saved. Ends beginExitSave's hold.
     bool synchronizeBeforeExit();
 
     /// Every stored value merged over the registered defaults.

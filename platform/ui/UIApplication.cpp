@@ -219,6 +219,9 @@ void UIApplication::finishTermination()
     if (terminated)
         return;
     terminated = true;
+    // The program is ending: what the delegate stops waits for no lock that another process holds (a socket that
+    // cannot be removed in turn is left stale), but for the settings' save as the program ends.
+    platform::FileLock::programEnding();
     if (appDelegate)
         appDelegate->willTerminate(*this);
     post(willTerminateNotification);

@@ -75,8 +75,8 @@ std::string turnRefusal(const platform::FileLock& turn, const std::filesystem::p
         std::snprintf(seconds, sizeof seconds, "%g", WatchKitServer::kTurnWaitSeconds);
         return "another process has held " + lockFile + " for " + seconds + " s";
     }
-    case platform::FileLock::Outcome::SignalCame:
-        return "a signal came while another process held " + lockFile;
+    case platform::FileLock::Outcome::Ending:
+        return "the program is ending while another process holds " + lockFile;
     case platform::FileLock::Outcome::Held:
     case platform::FileLock::Outcome::Unavailable:
         break;
@@ -99,7 +99,7 @@ struct WatchKitServer::Claim {
     ino_t inode = 0;       ///<
     bool served = false;   ///< another process serves the socket
     ServingProcess server; ///< that process
-    /// How the wait for the turn ended; without the turn (TooLong, SignalCame) nothing was looked at.
+    /// How the wait for the turn ended; without the turn (TooLong, Ending) nothing was looked at.
     platform::FileLock::Outcome turn = platform::FileLock::Outcome::Held;
     std::string error; ///< why the socket is not this server's
 };

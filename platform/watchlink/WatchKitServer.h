@@ -22,12 +22,12 @@
 // Servers that look at the socket and make it (starting, taking over, stopping) take turns through an flock on
 // <socket>.lock beside it (platform::FileLock), so that two of them that both find a socket left by a killed process
 // cannot each remove it and one then remove the other's fresh socket. A turn is waited for kTurnWaitSeconds at most,
-// and a signal that ends the program ends the wait (FileLock::signalArrived): whoever else holds the lock file (a
-// server stopped in its turn, any process that took it) never holds a program up for good. A start whose turn does
-// not come fails, saying why; a server waiting to take the socket over whose turn does not come once the serving
-// process has ended gives up as such a start does (it serves nothing until it is started again), saying so in one
-// line on the standard error; a stop whose turn does not come leaves its socket, which the next server finds stale
-// and replaces.
+// and not at all once the program is ending (FileLock::programEnding, FileLock::signalArrived: a wait under way ends,
+// a later turn is tried once): whoever else holds the lock file (a server stopped in its turn, any process that took
+// it) never holds a program up for good, nor its end. A start whose turn does not come fails, saying why; a server
+// waiting to take the socket over whose turn does not come once the serving process has ended gives up as such a
+// start does (it serves nothing until it is started again), saying so in one line on the standard error; a stop whose
+// turn does not come leaves its socket, which the next server finds stale and replaces.
 //
 // Threads: one I/O thread owns every socket (and does the waiting); start, stop, the handlers, broadcastEvent and
 // sendEvent run on the main thread.

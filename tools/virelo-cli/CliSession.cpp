@@ -24,6 +24,7 @@
 #include "engine/player/audiodevice/VRLAudioDeviceManager.h"
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
@@ -458,11 +459,10 @@ int CliSession::runPlay()
     const bool resumed = resumeSavedSong(*host);
     if (!resumed)
         host->setSongList(list);
-    // Remotes (virelo-cli watch) reach the player through the watch bridge while it plays.
+    // Remotes (virelo-cli watch) reach the player through the watch bridge while it plays (served once the music
+    // has started, below).
     std::shared_ptr<VRLAppleWatchController> watch = VRLAppleWatchController::sharedInstance();
     watch->observeHostAndEqualiser();
-    if (std::string watchError; !watch->startServing(&watchError))
-        std::fprintf(stderr, "virelo-cli: the watch bridge is not served: %s\n", watchError.c_str());
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     // Each song that starts playing is printed once, in order. The notices tell what held when they were queued:
@@ -509,6 +509,7 @@ int CliSession::runPlay()
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
         center->setQuitHandler([] {
             quitRequested.store(true);
+            platform::FileLock::programEnding(); // a wait for another program's lock under way gives up
             cliWakeUp();
         });
         center->setVolumeWritable(true);
@@ -534,6 +535,15 @@ int CliSession::runPlay()
             result = kExitNoDevice;
         } else {
             rememberDevice();
+            // The turn at the watch socket is taken once the music plays, after the notices of its start: another
+            // process may keep the socket's lock file for a while, and that must never hold up the music nor its
+            // line. Not once the run is ending (a signal, the desktop's Quit): then no socket is made at all.
+            dispatch::mainQueue().async([watch] {
+                if (platform::FileLock::isProgramEnding())
+                    return;
+                if (std::string watchError; !watch->startServing(&watchError))
+                    std::fprintf(stderr, "virelo-cli: the watch bridge is not served: %s\n", watchError.c_str());
+            });
             // A pause (from the desktop or the watch) keeps the player, ready to play on; it ends when the list has
             // played out, when playback stops, on a signal or on the desktop's Quit.
             const uint64_t listEnds = host->getListEndCount();
@@ -554,6 +564,9 @@ int CliSession::runPlay()
             }
         }
     }
+    // The run is ending: the socket's stop and the settings' writes wait for no lock another process holds, but for
+    // the one wait of the save as the run ends.
+    platform::FileLock::programEnding();
     platform::RemoteCommandCenter::shared().endReceivingRemoteControlEvents(remoteToken);
     watch->stopServing();
     host->setWatchObserver(nullptr);

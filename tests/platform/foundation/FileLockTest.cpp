@@ -1,10 +1,12 @@
 // The bounded lock on a lock file: taken at once when free, given up after its patience while another process holds
-// it, given up at once when a signal that ends the program comes, and unavailable where the lock file cannot be made.
+// it, given up at once once the program is ending (but for the save as it ends, which a signal during its wait ends),
+// and unavailable where the lock file cannot be made.
 // The other process is a forked child that takes the lock and keeps it until it is told to let it go.
 #include "platform/foundation/FileLock.h"
 
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/LockFiles.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ namespace platform
 // Outcomes by name in failure messages.
 void PrintTo(FileLock::Outcome outcome, std::ostream* os)
 {
-    static const char* const names[] = {"Held", "TooLong", "SignalCame", "Unavailable"};
+    static const char* const names[] = {"Held", "TooLong", "Ending", "Unavailable"};
     *os << names[static_cast<int>(outcome)];
 }
 } // namespace platform
@@ -106,10 +108,38 @@ TEST(FileLock, ALockAnotherProcessHoldsIsGivenUpAfterThePatience)
     EXPECT_EQ(later.outcome(), FileLock::Outcome::Held);
 }
 
-// A signal that ends the program comes while the lock is waited for (its handler counts it): the wait ends at once,
-// long before its patience. A signal that came before a wait started does not end that wait.
-TEST(FileLock, ASignalEndsTheWaitAtOnceAndNoLaterWait)
+// How the program's end comes to a wait for a lock that another process keeps.
+enum class EndComes {
+    Signal,      ///< a signal that ends the program (its handler calls signalArrived)
+    EndOfTheRun, ///< the program's own end begins (programEnding: a window closed, a quit)
+};
+enum class When {
+    BeforeTheWait, ///< before the wait starts
+    DuringTheWait, ///< while the lock is waited for
+};
+
+struct EndingCase {
+    const char* name;
+    FileLock::WhileEnding whileEnding;
+    EndComes comes;
+    When when;
+    bool endsTheWait; ///< the wait gives up at once (else it waits its whole patience)
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class FileLockEnding : public ::testing::TestWithParam<EndingCase>
+{
+};
+
+// Once the program is ending, a wait gives up at once, also one that starts after the end began; but the save as the
+// program ends (WhileEnding::Wait) waits its whole patience, unless a signal comes during that wait.
+TEST_P(FileLockEnding, AWaitGivesUpAtOnceOnlyWhenTheProgramsEndCallsForIt)
+{
+    const EndingCase& c = GetParam();
     testsupport::TempDir dir;
     const fs::path file = dir.file("shared.lock");
     OtherHolder other(file);
@@ -119,34 +149,61 @@ TEST(FileLock, ASignalEndsTheWaitAtOnceAndNoLaterWait)
     sigemptyset(&counting.sa_mask);
     ASSERT_EQ(::sigaction(SIGUSR1, &counting, &before), 0);
 
-    constexpr double kPatience = 60.0;
+    // A wait that is to give up at once has a patience no run of the test reaches; one that is not, a short one.
+    const double patience = c.endsTheWait ? 60.0 : 0.3;
     std::atomic<bool> done{false};
     FileLock::Outcome outcome = FileLock::Outcome::Held;
     double waited = 0;
+    const auto endComes = [&](std::thread* waiter) {
+        if (c.comes == EndComes::EndOfTheRun)
+            FileLock::programEnding();
+        else if (waiter != nullptr)
+            ::pthread_kill(waiter->native_handle(), SIGUSR1);
+        else
+            ::raise(SIGUSR1); // handled before it returns
+    };
+    if (c.when == When::BeforeTheWait)
+        endComes(nullptr);
     std::thread waiter([&] {
         const auto start = std::chrono::steady_clock::now();
-        const FileLock lock(file, kPatience);
+        const FileLock lock(file, patience, FileLock::Links::Follow, c.whileEnding);
         waited = secondsSince(start);
         outcome = lock.outcome();
         done = true;
     });
-    const bool waiting = librarytest::waitFor([&] { return opens(file); }, std::chrono::seconds(20));
-    ::pthread_kill(waiter.native_handle(), SIGUSR1);
+    const bool waiting = librarytest::waitFor([&] { return opens(file) || done.load(); }, std::chrono::seconds(20));
+    if (c.when == When::DuringTheWait)
+        endComes(&waiter);
     const bool ended = librarytest::waitFor([&] { return done.load(); }, std::chrono::seconds(30));
     if (!ended)
         other.release(); // so that the waiter can be joined
     waiter.join();
-    EXPECT_TRUE(waiting) << "the lock was not waited for";
-    ASSERT_TRUE(ended) << "the signal did not end the wait";
-    EXPECT_EQ(outcome, FileLock::Outcome::SignalCame);
-    EXPECT_LT(waited, kPatience);
-
-    // Signals counted before it do not end a wait that starts later (raise: handled before it returns).
-    ::raise(SIGUSR1);
-    const FileLock later(file, 0.2);
-    EXPECT_EQ(later.outcome(), FileLock::Outcome::TooLong);
     ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_TRUE(waiting) << "the lock was not waited for";
+    ASSERT_TRUE(ended) << "the wait did not end";
+    EXPECT_TRUE(FileLock::isProgramEnding()) << "the program's end was forgotten";
+    if (c.endsTheWait) {
+        EXPECT_EQ(outcome, FileLock::Outcome::Ending);
+        EXPECT_LT(waited, patience / 2) << "the end did not end the wait";
+    } else {
+        EXPECT_EQ(outcome, FileLock::Outcome::TooLong);
+        EXPECT_GE(waited, patience) << "gave up before its patience";
+    }
 }
+
+using WhileEnding = FileLock::WhileEnding;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileLockEnding,
+    ::testing::Values(
+        EndingCase{"SignalDuringTheWait", WhileEnding::GiveUp, EndComes::Signal, When::DuringTheWait, true},
+        EndingCase{"SignalBeforeTheWait", WhileEnding::GiveUp, EndComes::Signal, When::BeforeTheWait, true},
+        EndingCase{"EndOfTheRunDuringTheWait", WhileEnding::GiveUp, EndComes::EndOfTheRun, When::DuringTheWait, true},
+        EndingCase{"EndOfTheRunBeforeTheWait", WhileEnding::GiveUp, EndComes::EndOfTheRun, When::BeforeTheWait, true},
+        EndingCase{"ExitSaveWithASignalDuringItsWait", WhileEnding::Wait, EndComes::Signal, When::DuringTheWait, true},
+        EndingCase{"ExitSaveAfterASignal", WhileEnding::Wait, EndComes::Signal, When::BeforeTheWait, false},
+        EndingCase{"ExitSaveAsTheRunEnds", WhileEnding::Wait, EndComes::EndOfTheRun, When::BeforeTheWait, false},
+        EndingCase{"ExitSaveWhileTheRunEnds", WhileEnding::Wait, EndComes::EndOfTheRun, When::DuringTheWait, false}),
+    testsupport::byName);
 
 // Where the lock file cannot be made (its folder is missing), or is a link that may not be followed, nothing is
 // waited for: the lock is unavailable. A link that may be followed locks the file it names.

@@ -850,9 +850,8 @@ TEST(UserDefaults, AWriteThatFindsTheLockHeldTooLongKeepsItsChangeAndSaysSoInOne
     ASSERT_TRUE(returned) << "the write waited for the lock for good";
     EXPECT_GE(firstWait, UserDefaults::kLockWaitSeconds);
     EXPECT_LT(laterWait, UserDefaults::kLockWaitSeconds) << "the later writes waited the whole time again";
-    EXPECT_EQ(linesOf(err), 1u) << err;
-    EXPECT_NE(err.find("virelo: cannot save the settings in " + file.string()), std::string::npos) << err;
-    EXPECT_NE(err.find(dir.file("defaults.json.lock").string()), std::string::npos) << err;
+    EXPECT_EQ(err, "virelo: cannot save the settings in " + file.string() + ": another program has held " +
+                       dir.file("defaults.json.lock").string() + " for 5 s; the changes are kept for a later save\n");
     EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}})) << "the file keeps what it held";
     EXPECT_EQ(d.integerForKey("more"), 3) << "kept in memory";
 
@@ -863,9 +862,9 @@ TEST(UserDefaults, AWriteThatFindsTheLockHeldTooLongKeepsItsChangeAndSaysSoInOne
 }
 
 // A signal that ends the program comes while a write waits for the lock another program holds (its handler calls
-// signalArrived): the write gives up at once, well before kLockWaitSeconds, keeping its change, and says why in one
-// line, so that the program can end.
-TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLock)
+// signalArrived): the write gives up at once, well before kLockWaitSeconds, keeping its change for the save as the
+// program ends, and says nothing: that save tells what it could not save.
+TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLockSilently)
 {
     testsupport::TempDir dir;
     const fs::path file = dir.file("defaults.json");
@@ -894,18 +893,50 @@ TEST(UserDefaults, ASignalEndsTheWaitOfAWriteForTheLock)
     ASSERT_TRUE(waited) << "the write did not wait for the lock";
     ASSERT_TRUE(returned) << "the write waited for the lock for good";
     EXPECT_LT(wait, UserDefaults::kLockWaitSeconds) << "the signal did not end the wait";
-    EXPECT_EQ(linesOf(err), 1u) << err;
-    EXPECT_NE(err.find("virelo: cannot save the settings in " + file.string() +
-                       ": a signal came while another "
-                       "program held " +
-                       lockFile.string()),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(err, "") << "a change the save as the program ends still makes was told as not saved";
     EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}})) << "the file keeps what it held";
 
     other.release();
-    EXPECT_TRUE(d.synchronize());
+    d.beginExitSave();
+    EXPECT_TRUE(d.synchronizeBeforeExit());
     EXPECT_EQ(storedIn(file), (PropertyValue::Dictionary{{"a", 1}, {"mine", 2}})) << readText(file);
+}
+
+// The program ends while a background write waits for the lock another program holds: that write gives up at once,
+// and the save as the program ends makes the one wait of the end. The end costs one bound, not the write's rest and
+// then the save's whole bound.
+TEST(UserDefaults, TheEndCostsOneWaitForTheLockWhileABackgroundWriteWaits)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.file("defaults.json");
+    writeStore(file, {{"a", 1}});
+    UserDefaults d(file);
+    const fs::path lockFile = dir.file("defaults.json.lock");
+    StoppedLockHolder other(lockFile);
+    ASSERT_TRUE(other.holds());
+
+    testing::internal::CaptureStderr();
+    d.setObjectsInBackground({{"mine", PropertyValue(2)}});
+    const bool waiting = librarytest::waitFor([&] { return opensLockFile(lockFile); }, std::chrono::seconds(20));
+    double saveTook = 0;
+    bool saved = true;
+    const bool returned = returnsWithin(
+        UserDefaults::kLockWaitSeconds * 3 + 60.0,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            d.beginExitSave();
+            saved = d.synchronizeBeforeExit();
+            saveTook = secondsSince(start);
+        },
+        [&] { other.release(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waiting) << "the background write did not wait for the lock";
+    ASSERT_TRUE(returned) << "the save waited for the lock for good";
+    EXPECT_FALSE(saved);
+    EXPECT_GE(saveTook, UserDefaults::kLockWaitSeconds);
+    EXPECT_LT(saveTook, UserDefaults::kLockWaitSeconds * 1.5) << "the end waited for the lock more than once";
+    EXPECT_EQ(err, "virelo: cannot save the settings in " + file.string() + ": another program has held " +
+                       lockFile.string() + " for 5 s; not saved: mine\n");
 }
 
 // The save as the program ends, after earlier writes gave up on a lock another program held: it waits the whole

@@ -1,8 +1,8 @@
 // The real command-line player while another process keeps the watch socket's lock file (<socket>.lock, through
-// which players take turns at the socket) for the whole run: the run waits a bounded time for its turn, says in one
-// line that it does not serve the socket, and plays and ends as it would; a signal that comes while it waits ends the
-// run at once with 128 plus its number. The other process is this test, which takes the lock before the run starts.
-// Songs are made by sox and played into ALSA's `file` plugin.
+// which players take turns at the socket) for the whole run: the run plays at once, waits a bounded time for its turn
+// meanwhile, says in one line that it does not serve the socket, and plays and ends as it would; a signal that comes
+// while it waits ends the run at once with 128 plus its number. The other process is this test, which takes the lock
+// before the run starts. Songs are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
 #include "tests/support/LockFiles.h"
 #include "tests/support/ParamName.h"
@@ -84,6 +84,27 @@ TEST(CliWatchLockCrosscheck, ARunWhoseTurnAtTheWatchSocketDoesNotComePlaysWithou
     EXPECT_FALSE(world.captured().empty()) << "the song played";
 }
 
+// The turn at the socket never holds up the music: by the time the run waits for its turn, it has said that the song
+// plays.
+TEST(CliWatchLockCrosscheck, TheSongPlaysBeforeTheRunWaitsForItsTurnAtTheWatchSocket)
+{
+    CliWorld world;
+    clitest::makeAlbumTone(world, 30.0);
+    const testsupport::HeldLockFile other = holdSocketLock(world);
+    ASSERT_TRUE(other.isHeld());
+
+    const pid_t run = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "Album/a1.wav"});
+    const bool waiting =
+        librarytest::waitFor([&] { return playerOpens(run, lockFile(world)); }, std::chrono::seconds(60));
+    const std::string saidThen = clitest::readText(world.file("out.txt"));
+    kill(run, SIGTERM);
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    ASSERT_TRUE(waiting) << "the run never waited for its turn\n" << result.err;
+    EXPECT_EQ(saidThen, "playing Album/a1.wav (44.1 kHz)\n") << "the song waited for the turn at the socket";
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_FALSE(fs::exists(socketFile(world))) << "the socket was made without the turn";
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -98,8 +119,8 @@ class CliWatchLockSignalCrosscheck : public ::testing::TestWithParam<SignalCase>
 {
 };
 
-// A signal comes while the run waits for its turn at the socket: the wait ends at once (saying why the socket is not
-// served), and the run ends as the signal ends it, long before the other process lets the lock go.
+// A signal comes while the run waits for its turn at the socket: the wait ends at once (saying that the socket is not
+// served as the program ends), and the run ends as the signal ends it, long before the other process lets the lock go.
 TEST_P(CliWatchLockSignalCrosscheck, ASignalWhileTheRunWaitsForItsTurnAtTheWatchSocketEndsTheRun)
 {
     const SignalCase& c = GetParam();
@@ -121,8 +142,9 @@ TEST_P(CliWatchLockSignalCrosscheck, ASignalWhileTheRunWaitsForItsTurnAtTheWatch
     ASSERT_EQ(result.status, 128 + c.signal) << result.out << result.err;
     const std::vector<std::string> said = watchLines(result);
     ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_EQ(said[0], "virelo-cli: the watch bridge is not served: a signal came while another process held " +
-                           lockFile(world).string())
+    EXPECT_EQ(said[0],
+              "virelo-cli: the watch bridge is not served: the program is ending while another process holds " +
+                  lockFile(world).string())
         << result.err;
     EXPECT_LT(seconds, watchkit::WatchKitServer::kTurnWaitSeconds * 2) << result.err;
     EXPECT_FALSE(fs::exists(socketFile(world)));
