@@ -22,6 +22,7 @@
 #include "engine/player/players/CAudioFilePlayerBase.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/services/CrashMarker.h"
@@ -354,10 +355,15 @@ void VRLAppDelegate::startServing()
         std::fprintf(stderr, "virelo: files cannot be handed over from other instances: %s\n", error.c_str());
         handOff.reset();
     }
-    // The desktop's media widgets may ask for the window too (MPRIS Raise, on the bus thread).
+    // The desktop's media widgets may ask for the window too (MPRIS Raise, on the bus thread), and end the player as
+    // the window's close button does (MPRIS Quit).
     if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
         center->setRaiseHandler([] { dispatch::mainQueue().async(bringKeyWindowToFront); });
-        raiseOnDesktop = true;
+        center->setQuitHandler([] {
+            platform::FileLock::programEnding(); // a wait for another program's lock under way gives up
+            dispatch::mainQueue().async([] { UIApplication::sharedApplication().terminate(); });
+        });
+        answersDesktop = true;
     }
     // The desktop's media keys and widgets: through the receiving screen on top, else to the host directly.
     if (VRLHost::getInstance() != nullptr) {
@@ -381,10 +387,12 @@ void VRLAppDelegate::stopServing()
         receivingRemote = false;
     }
     handOff.reset();
-    if (raiseOnDesktop) {
-        if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter())
+    if (answersDesktop) {
+        if (platform::NowPlayingInfoCenter* center = platform::NowPlayingInfoCenter::defaultCenter()) {
             center->setRaiseHandler({});
-        raiseOnDesktop = false;
+            center->setQuitHandler({});
+        }
+        answersDesktop = false;
     }
     if (watch) {
         watch->stopServing();

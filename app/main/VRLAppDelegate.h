@@ -91,7 +91,7 @@ private:
     std::shared_ptr<VRLAppleWatchController> watch;
     platform::RemoteCommandCenter::Token remoteToken = 0;
     bool receivingRemote = false;
-    bool raiseOnDesktop = false; ///< the now-playing centre's Raise shows the window
+    bool answersDesktop = false; ///< the now-playing centre's Raise shows the window and its Quit ends the run
     std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
     std::atomic<int>& copiesInFlight = *copies;
     bool runMarked = false; ///< the marker of a running player was made by this launch

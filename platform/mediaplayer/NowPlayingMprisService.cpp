@@ -149,6 +149,7 @@ NowPlayingMprisService::~NowPlayingMprisService()
         [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
         thread.join();
     }
+    signalCalls.clear();
     object.reset();
     connection.reset();
     removeArtworkFile();
@@ -196,7 +197,13 @@ void NowPlayingMprisService::registerObject()
     object = sdbus::createObject(*connection, objectPath);
     auto& o = *object;
 
-    o.registerMethod("Raise").onInterface(rootInterface).implementedAs([this] {
+    // The methods without arguments are registered from one table, which the signals addressed to this player use
+    // too.
+    const auto plainMethod = [this, &o](const char* interfaceName, const char* member, std::function<void()> action) {
+        o.registerMethod(member).onInterface(interfaceName).implementedAs([action] { action(); });
+        plainMethods[{interfaceName, member}] = std::move(action);
+    };
+    plainMethod(rootInterface, "Raise", [this] {
         std::function<void()> handler;
         {
             std::lock_guard<std::mutex> guard(taskMutex);
@@ -205,7 +212,7 @@ void NowPlayingMprisService::registerObject()
         if (handler)
             handler();
     });
-    o.registerMethod("Quit").onInterface(rootInterface).implementedAs([this] {
+    plainMethod(rootInterface, "Quit", [this] {
         std::function<void()> handler;
         {
             std::lock_guard<std::mutex> guard(taskMutex);
@@ -235,26 +242,18 @@ void NowPlayingMprisService::registerObject()
         return RemoteControlEvent{RemoteControlEventType::RemoteControl, subtype, position};
     };
     // Play and Pause have no effect when the player already is in that state, as MPRIS asks.
-    o.registerMethod("Play").onInterface(playerInterface).implementedAs([this, event] {
+    plainMethod(playerInterface, "Play", [this, event] {
         if (playbackStatus() != "Playing")
             send(event(RemoteControlSubtype::Play));
     });
-    o.registerMethod("Pause").onInterface(playerInterface).implementedAs([this, event] {
+    plainMethod(playerInterface, "Pause", [this, event] {
         if (playbackStatus() == "Playing")
             send(event(RemoteControlSubtype::Pause));
     });
-    o.registerMethod("PlayPause").onInterface(playerInterface).implementedAs([this, event] {
-        send(event(RemoteControlSubtype::TogglePlayPause));
-    });
-    o.registerMethod("Stop").onInterface(playerInterface).implementedAs([this, event] {
-        send(event(RemoteControlSubtype::Stop));
-    });
-    o.registerMethod("Next").onInterface(playerInterface).implementedAs([this, event] {
-        send(event(RemoteControlSubtype::NextTrack));
-    });
-    o.registerMethod("Previous").onInterface(playerInterface).implementedAs([this, event] {
-        send(event(RemoteControlSubtype::PreviousTrack));
-    });
+    plainMethod(playerInterface, "PlayPause", [this, event] { send(event(RemoteControlSubtype::TogglePlayPause)); });
+    plainMethod(playerInterface, "Stop", [this, event] { send(event(RemoteControlSubtype::Stop)); });
+    plainMethod(playerInterface, "Next", [this, event] { send(event(RemoteControlSubtype::NextTrack)); });
+    plainMethod(playerInterface, "Previous", [this, event] { send(event(RemoteControlSubtype::PreviousTrack)); });
     o.registerMethod("Seek")
         .onInterface(playerInterface)
         .withInputParamNames("Offset")
@@ -337,6 +336,24 @@ void NowPlayingMprisService::registerObject()
         o.registerProperty(capability).onInterface(playerInterface).withGetter([this] { return current.has_value(); });
     o.registerProperty("CanControl").onInterface(playerInterface).withGetter([] { return true; });
     o.finishRegistration();
+    // A signal addressed to this player reaches its connection whatever the bus's match rules; a rule per method is
+    // what hands it to the callback here. The rules name no destination (the bus takes only unique names there, and a
+    // signal sent to the player's well-known name carries that name), so a signal of one of these names sent to every
+    // program would come too: it is passed over.
+    for (const auto& [method, action] : plainMethods)
+        signalCalls.push_back(connection->addMatch("type='signal',path='" + std::string(objectPath) + "',interface='" +
+                                                       method.first + "',member='" + method.second + "'",
+                                                   [this](sdbus::Message& message) {
+                                                       if (!message.getDestination().empty())
+                                                           callFromSignal(message.getInterfaceName(),
+                                                                          message.getMemberName());
+                                                   }));
+}
+
+void NowPlayingMprisService::callFromSignal(const std::string& interfaceName, const std::string& member)
+{
+    if (const auto it = plainMethods.find({interfaceName, member}); it != plainMethods.end())
+        it->second();
 }
 
 std::string NowPlayingMprisService::playbackStatus() const

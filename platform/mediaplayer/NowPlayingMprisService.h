@@ -2,6 +2,10 @@
 // The MPRIS2 player object on the session bus. One bus thread owns the connection: it answers the desktop's
 // property reads and method calls, and applies what other threads publish (handed over through a queue and an
 // eventfd), so the connection is never used from two threads. Method calls become remote-control events.
+// The methods that take no arguments (Raise, Quit, Play, Pause, PlayPause, Stop, Next, Previous) are also carried out
+// when their name comes as a signal addressed to this player alone: `dbus-send` without --print-reply or
+// --type=method_call sends that, and key bindings and scripts use it so. Signals sent to every program on the bus are
+// not taken.
 #include "platform/mediaplayer/NowPlayingInfoCenter.h"
 #include "platform/mediaplayer/RemoteCommandCenter.h"
 
@@ -10,11 +14,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sdbus
 {
@@ -68,6 +74,8 @@ private:
     void writeArtwork(const juce::Image& image);
     void removeArtworkFile();
     void send(RemoteControlEvent event);
+    /// Carries out a method that takes no arguments whose name came as a signal addressed to this player.
+    void callFromSignal(const std::string& interfaceName, const std::string& member);
 
     // Read by the bus thread only.
     std::string playbackStatus() const;
@@ -78,6 +86,10 @@ private:
 
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<sdbus::IObject> object;
+    /// The methods without arguments, by interface and name (set up before the bus thread starts; read-only after).
+    std::map<std::pair<std::string, std::string>, std::function<void()>> plainMethods;
+    /// The matches that bring the signals addressed to this player (slots of the connection; they go before it).
+    std::vector<std::unique_ptr<void, std::function<void(void*)>>> signalCalls;
     std::string name;
     int wakeFd = -1;
     std::thread thread;

@@ -158,6 +158,25 @@ TEST_F(MprisCrosscheck, ControlsArriveAsRemoteControlEventsOnTheMainQueue)
     EXPECT_DOUBLE_EQ(events[6].positionSeconds, 10.0);
 }
 
+// `dbus-send` without --print-reply or --type=method_call sends a method's name as a signal: addressed to the player,
+// it is carried out as the call; sent to every program on the bus, it is not.
+TEST_F(MprisCrosscheck, ControlsSentAsSignalsToThePlayerAloneAreCarriedOut)
+{
+    show(song(30.0, 1.0));
+    const auto signal = [](const std::string& destination, const std::string& member) {
+        return testsupport::runCommand("dbus-send --session " + destination +
+                                       " /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." + member);
+    };
+    ASSERT_EQ(signal("", "Next"), 0);
+    ASSERT_EQ(signal("--dest=" + center->busName(), "Previous"), 0);
+    ASSERT_EQ(signal("--dest=" + center->busName(), "PlayPause"), 0);
+    dispatch::runMainQueueUntil([&] { return events.size() >= 2; }, 5.0);
+    // Events arrive in order: a Next taken from the signal to every program would have come first.
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].subtype, RemoteControlSubtype::PreviousTrack);
+    EXPECT_EQ(events[1].subtype, RemoteControlSubtype::TogglePlayPause);
+}
+
 TEST_F(MprisCrosscheck, PlayWhilePlayingAndPauseWhilePausedDoNothing)
 {
     // Events arrive in order, so anything the first command sent would come before the second one's.

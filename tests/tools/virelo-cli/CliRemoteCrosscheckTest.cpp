@@ -3,8 +3,11 @@
 // through playerctl on a private session bus (pause keeps the player, play resumes where it paused, play while
 // playing stays playing, the volume, quit), and a restart that resumes the saved song at its saved position.
 // Fixtures are made by sox; levels are measured on the bytes ALSA's file plugin wrote.
+#include "tests/support/LockFiles.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/tools/virelo-cli/CliRun.h"
+
+#include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,43 @@ TEST_F(CliDesktopCrosscheck, VolumeSetsTheApplicationVolumeAndQuitEndsThePlayer)
                                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null"),
               0);
     ASSERT_TRUE(waitForRemote([&] { return !isAlive(player); }, 10.0)) << "Quit ends the player";
+}
+
+// The desktop quits the player (as key bindings send it: dbus-send without --print-reply) while the write of a volume
+// the user set from the watch remote waits for the settings' lock, which another program, stopped, holds. The write
+// gives up at once, saying nothing, and the end costs the one wait of the save as the run ends, which then names
+// what it could not save.
+TEST_F(CliDesktopCrosscheck, AQuitWhileASettingsWriteWaitsForTheLockCostsOneWait)
+{
+    makeTone(world.documents() / "tone.wav", 60.0);
+    const pid_t player = world.start({"play", "--device", testsupport::kCapturePcm, "--speed", "1", "--volume", "-6"});
+    ASSERT_TRUE(statusIs("Playing")) << clitest::readText(world.file("err.txt"));
+    const std::filesystem::path defaults = world.file("config") / "virelo" / "defaults.json";
+    const std::filesystem::path lock = defaults.string() + ".lock";
+    testsupport::StoppedLockHolder other(lock);
+    ASSERT_TRUE(other.holds());
+
+    EXPECT_EQ(watch(world, R"({"command":"setMasterVolume","masterVolume":0.5})").status, 0);
+    const bool waiting = waitForRemote([&] { return testsupport::programOpens(player, VIRELO_CLI_PATH, lock); }, 30.0);
+    ASSERT_TRUE(waiting) << "the volume's write never waited for the lock\n"
+                         << clitest::readText(world.file("err.txt"));
+    ASSERT_EQ(
+        testsupport::runCommand("dbus-send --session --dest=org.mpris.MediaPlayer2.virelo /org/mpris/MediaPlayer2 "
+                                "org.mpris.MediaPlayer2.Quit"),
+        0);
+    const auto quit = std::chrono::steady_clock::now();
+    const CliResult result = world.waitAtMost(player, std::chrono::seconds(60));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 1.5) << "the end waited more than once\n"
+                                                                       << result.err;
+    const std::vector<std::string> said = clitest::errorLinesWith(result, "settings");
+    ASSERT_EQ(said.size(), 1u) << result.err;
+    EXPECT_EQ(said[0].rfind("virelo: cannot save the settings in " + defaults.string() + ": another program has held " +
+                                lock.string() + " for 5 s; not saved: ",
+                            0),
+              0u)
+        << result.err;
 }
 
 TEST_F(CliDesktopCrosscheck, WithoutTheApplicationVolumeTheDesktopVolumeIsReadOnly)
