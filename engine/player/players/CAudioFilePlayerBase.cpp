@@ -642,16 +642,21 @@ void CAudioFilePlayerBase::waitWhileInputPrepares()
 
 bool CAudioFilePlayerBase::dropInputAtEndOfData()
 {
-    {
-        CScopedCriticalSection in(inputLock);
-        // A relocation holds inputLock while it seeks the input and empties the ring: after it, the input is no
-        // longer at the end of its data.
-        if (!isInputEndOfData() || hasOutputToPlayOut())
-            return false;
-        setState(kStopped);
-        input.store(nullptr, std::memory_order_release);
-    }
+    if (!releaseInputAtEndOfData())
+        return false;
     notifyEndOfInputReached();
+    return true;
+}
+
+bool CAudioFilePlayerBase::releaseInputAtEndOfData()
+{
+    CScopedCriticalSection in(inputLock);
+    // A relocation holds inputLock while it seeks the input and empties the ring: after it, the input is no longer at
+    // the end of its data.
+    if (!isInputEndOfData() || hasOutputToPlayOut())
+        return false;
+    setState(kStopped);
+    input.store(nullptr, std::memory_order_release);
     return true;
 }
 

@@ -206,6 +206,9 @@ protected:
     /// and report the end at the position it left. The end is looked at again under inputLock; when it no longer
     /// holds, nothing is dropped and the result is false (the thread reads on).
     bool dropInputAtEndOfData();
+    /// Player thread, from dropInputAtEndOfData before it tells the listeners: under inputLock, looks at the end again
+    /// and, when it still holds, lets go of the input (state stopped). False when it no longer holds.
+    virtual bool releaseInputAtEndOfData();
     /// Player thread: the look-ahead test of the thread body (an input of several tracks nearing the end of
     /// the current one while playing or fast-forwarding).
     bool isNextTrackApproaching(double lookAheadSeconds);

@@ -168,7 +168,11 @@ void CAudioFilePlayerDsdOutputX::run()
             }
             if (dropInputAtEndOfData())
                 break;
-            continue; // relocated meanwhile (a scan or an audition started): read on from the new position
+            // Relocated meanwhile (a scan or an audition started): read on from the new position. A seek still on its
+            // way to the input leaves it at the end of its data: wait for the render thread to hand it over.
+            if (isInputEndOfData())
+                idleWait();
+            continue;
         }
         if (ring->getFreeBytes() > kMinFreeBytes) {
             if (hasWholeInputUnit()) {
@@ -233,6 +237,27 @@ void CAudioFilePlayerDsdOutputX::produceTailBlock()
     }
     if (idle)
         sleep(kIdleWaitMs);
+}
+
+bool CAudioFilePlayerDsdOutputX::releaseInputAtEndOfData()
+{
+    // A seek waiting in the pool, or one the render thread has handed back to this thread, has not reached the input
+    // yet: the input still looks played out, but the seek comes first. poolLock keeps a seek from being queued between
+    // this look and the input's release; one queued after it finds no input.
+    std::lock_guard<std::recursive_mutex> lock(poolLock);
+    if (isSeekOnItsWay())
+        return false;
+    return CAudioFilePlayerBase::releaseInputAtEndOfData();
+}
+
+bool CAudioFilePlayerDsdOutputX::isSeekOnItsWay()
+{
+    int64_t position = 0;
+    if (statusPool.findLatestSeek(position))
+        return true;
+    // The render thread counts a seek it hands over before it takes it from the pool, so a seek no longer found there
+    // is counted here.
+    return seekRequestSerial.load(std::memory_order_acquire) != seekDoneSerial.load(std::memory_order_acquire);
 }
 
 void CAudioFilePlayerDsdOutputX::publishTailOwed()

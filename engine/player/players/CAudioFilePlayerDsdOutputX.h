@@ -112,6 +112,11 @@ protected:
     bool makeRoom(uint64_t needed);
     /// Thread side: the end of the input.
     void endOfInput();
+    /// The base's look at an early end, refused while a seek is on its way to the input (poolLock, then inputLock).
+    bool releaseInputAtEndOfData() override;
+    /// Under poolLock: a seek waits in the pool, or the render thread has handed one to the player thread that it has
+    /// not carried out yet.
+    bool isSeekOnItsWay();
     /// Under inputLock: publishes whether the strategy still owes the ring the end of the song.
     void publishTailOwed();
     bool allChannelsMutedDirect();
