@@ -1,10 +1,11 @@
 #pragma once
-// Where playback stands as a stored settings file (defaults.json) holds it, and the identifiers that the real
-// programs' library gives the songs (as `virelo-cli library` lists them), for tests of several real programs that
-// read the file they left behind. Header only: its users link the settings layer.
+// Where playback stands as a stored settings file (defaults.json) holds it, another program's record of it written
+// into that file, and the identifiers that the real programs' library gives the songs (as `virelo-cli library` lists
+// them), for tests of several programs that share the file. Header only: its users link the settings layer.
 #include "app/services/VRLSettingController.h"
 #include "app/services/VRLSettingRecord.h"
 #include "platform/foundation/PropertyValue.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,28 @@ inline StoredPlayback storedPlaybackIn(const std::filesystem::path& defaultsFile
     if (const platform::PropertyValue* position = record->find("Current TimeBar Position"))
         stored.position = position->toDouble().value_or(-1);
     return stored;
+}
+
+/// Where playback stands as another program on the same settings file stores it (the command-line player beside
+/// the window): written by that program's own store, as its settings code writes the record, with one song in its
+/// list.
+inline void storeOtherProgramsPlayback(const std::filesystem::path& file, const VRLSongIdentifier& current,
+                                       float position)
+{
+    platform::UserDefaults other(file);
+    platform::PropertyValue::Dictionary record =
+        other.dictionaryForKey(VRLSettingRecord::kSettingsKey).value_or(platform::PropertyValue::Dictionary());
+    const auto data = [](const VRLSongIdentifier& s) {
+        const VRLSettingController::SongRecord bytes = VRLSettingController::encodeSongRecord(s);
+        return platform::PropertyValue(platform::PropertyValue::Data(bytes.begin(), bytes.end()));
+    };
+    record["Current Song Info"] = data(current);
+    record["Current TimeBar Position"] = position;
+    record["Song Order"] = platform::PropertyValue::Array{data(current)};
+    record.erase("Shuffled Song Order");
+    record["SongList Type,"] = 0;
+    record["SongList SortType,"] = 1;
+    other.setObject(record, VRLSettingRecord::kSettingsKey);
 }
 
 /// The identifier of each song a listing of `virelo-cli library` names, by its path (read as text: an identifier

@@ -2,14 +2,18 @@
 // command line) reach the user defaults file a moment later, without a clean save: nothing is written at the change
 // itself (nor in the watch's reply), and the file holds the choice soon after. Every such write holds one consistent
 // state of playback (a list, one of its songs and a position), so a killed program resumes the list that played;
-// song changes within a list, and the output rate following them, write nothing.
+// song changes within a list, and the output rate following them, write nothing. A level the user sets is stored also
+// when this program held it already and another program has stored another since. Where playback stands is stored
+// by a program only once its user changed it there.
 #include "tests/app/host/HostTestSupport.h"
 
 #include "app/host/VRLAppleWatchController.h"
 #include "platform/foundation/PropertyValue.h"
 
 #include "tests/support/ParamName.h"
+#include "tests/support/StoredPlayback.h"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -92,6 +96,29 @@ void watchRequest(PropertyValue::Dictionary request)
     EXPECT_TRUE(answered);
 }
 
+/// The level the user sets again in this program, after another program stored another one in the same file: this
+/// program's copy holds it already (it stored it itself).
+constexpr float kVolumeSetAgain = -14.0f;
+
+void setVolumeAgainAfterAnotherProgramStoredAnother(VRLHost& host)
+{
+    const std::filesystem::path file = platform::UserDefaults::standard().filePath();
+    const std::filesystem::path configHome = file.parent_path().parent_path(); // <config>/virelo/defaults.json
+    host.setMasterVolumeEnabled(true);
+    host.setMasterVolume(kVolumeSetAgain);
+    ASSERT_TRUE(pumpUntil([&] { return storedIs(storedRecord(configHome), "Master Volume", kVolumeSetAgain); }));
+    {
+        // Another program's store on the same file stores another level.
+        platform::UserDefaults other(file);
+        PropertyValue::Dictionary record =
+            other.dictionaryForKey(VRLSettingRecord::kSettingsKey).value_or(PropertyValue::Dictionary());
+        record["Master Volume"] = -3.0;
+        other.setObject(record, VRLSettingRecord::kSettingsKey);
+    }
+    ASSERT_TRUE(storedIs(storedRecord(configHome), "Master Volume", -3.0));
+    host.setMasterVolume(kVolumeSetAgain);
+}
+
 class VRLHostChoicesWrite : public HostSuite<VRLHostChoicesWrite>, public ::testing::WithParamInterface<ChoiceCase>
 {
 public:
@@ -144,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](const auto& r) {
                 return storedIs(r, "Master Volume", VRLAppleWatchController::convertWALevelToHostLevel(0.25f));
             }},
+        ChoiceCase{"VolumeSetAgainAfterAnotherProgramStoredAnother", setVolumeAgainAfterAnotherProgramStoredAnother,
+                   [](const auto& r) { return storedIs(r, "Master Volume", kVolumeSetAgain); }},
         ChoiceCase{"SampleRateFollowsTheSong", [](VRLHost& h) { h.setSynchronizeSampleRate(true); },
                    [](const auto& r) { return storedIs(r, "Synchronize SampleRate", 1); }},
         ChoiceCase{"ConversionQuality", [](VRLHost& h) { h.setHighQualityConversion(true); },
@@ -316,3 +345,109 @@ TEST_F(VRLHostPlaybackWrite, AQuitWhileTheResumeWaitsForTheLibraryKeepsTheStored
     EXPECT_TRUE(resumed.getAdjacentSong(true, next)) << "next has somewhere to go";
     EXPECT_NE(next.songID, song.songID);
 }
+
+namespace
+{
+
+const std::vector<std::string> kMine = {"Mine/1.wav", "Mine/2.wav", "Mine/3.wav"};
+constexpr const char* kTheirs = "Theirs/1.wav";
+/// The position another program stored its song at.
+constexpr float kTheirPosition = 0.75f;
+
+struct OwnerCase {
+    const char* name;
+    std::function<void(VRLHost&)> action;
+    /// The song current after the action, as the save stores it once this program owns where playback stands
+    /// (nullptr: the action does not make it this program's, and the other program's record stays).
+    const char* current;
+    double position = -1.0; ///< the stored position after the action (-1: not looked at)
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VRLHostPlaybackOwner : public HostSuite<VRLHostPlaybackOwner>, public ::testing::WithParamInterface<OwnerCase>
+{
+public:
+    static void writeDocuments(const std::filesystem::path& documents)
+    {
+        for (const std::string& path : kMine)
+            writeToneWav(documents / path, 16, 44100.0, 2.0, 440.0);
+        writeToneWav(documents / kTheirs, 16, 44100.0, 2.0, 660.0);
+    }
+
+protected:
+    testsupport::StoredPlayback stored() const
+    {
+        return testsupport::storedPlaybackIn(platform::UserDefaults::standard().filePath());
+    }
+    bool storedIsTheirs() const
+    {
+        const testsupport::StoredPlayback now = stored();
+        return now.current == songEntry(kTheirs).songID && now.order == std::vector<uint64_t>{now.current} &&
+               std::abs(now.position - kTheirPosition) < 1e-6;
+    }
+};
+
+} // namespace
+
+// An earlier run stored its list at its second song; this launch resumes it as the root screen does (the song, its
+// lists, its position), and another program then stores its own place in the file. Until the user changes where
+// playback stands in this program, its saves leave the other program's record as it is: the resume is no change of
+// the user's. Each action of the user that changes it makes this program's record the one its saves store whole; the
+// other choices do not.
+TEST_P(VRLHostPlaybackOwner, ASaveStoresThisProgramsPlaybackOnlyOnceItsUserChangedIt)
+{
+    const OwnerCase& c = GetParam();
+    const std::vector<VRLSongIdentifier> mine = songEntries(kMine);
+    {
+        VRLHost& earlier = rig.up();
+        ASSERT_TRUE(earlier.playSong(mine[1], false));
+        earlier.setSongList(mine);
+        rig.settings->save();
+        rig.down();
+    }
+    platform::UserDefaults::resetStandardForTesting();
+    VRLHost& host = rig.up();
+    ASSERT_TRUE(host.playSong(mine[1], false));
+    host.restoreSongLists();
+    host.restorePlayPosition();
+    ASSERT_EQ(songIdsOf(host.getSongList()), songIdsOf(mine));
+    ASSERT_FALSE(isShuffleMode(host.getPlayerMode()));
+    testsupport::storeOtherProgramsPlayback(platform::UserDefaults::standard().filePath(), songEntry(kTheirs),
+                                            kTheirPosition);
+    rig.settings->save();
+    ASSERT_TRUE(storedIsTheirs()) << "the resume made where playback stands this program's";
+
+    c.action(host);
+    rig.settings->save();
+    if (c.current == nullptr) {
+        EXPECT_TRUE(storedIsTheirs()) << "the other program's record was replaced";
+        return;
+    }
+    const testsupport::StoredPlayback now = stored();
+    EXPECT_EQ(now.current, songEntry(c.current).songID) << "the other program's record stayed";
+    EXPECT_EQ(now.order, songIdsOf(mine));
+    if (c.position >= 0.0) {
+        EXPECT_NEAR(now.position, c.position, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, VRLHostPlaybackOwner,
+    ::testing::Values(
+        OwnerCase{"Play", [](VRLHost& h) { h.setPlayerStatus(VRLPlayerStatus::Play); }, "Mine/2.wav"},
+        OwnerCase{"ListChosen", [](VRLHost& h) { h.setSongList(songEntries(kMine)); }, "Mine/2.wav"},
+        OwnerCase{"Next", [](VRLHost& h) { ASSERT_TRUE(h.selectNextSong(true)); }, "Mine/3.wav"},
+        OwnerCase{"Previous", [](VRLHost& h) { ASSERT_TRUE(h.selectPreviousSong(true)); }, "Mine/1.wav"},
+        OwnerCase{"Seek", [](VRLHost& h) { h.setPlayPosition(0.5); }, "Mine/2.wav", 0.5},
+        OwnerCase{"Restart", [](VRLHost& h) { h.restartCurrentSong(); }, "Mine/2.wav", 0.0},
+        OwnerCase{"Scan", [](VRLHost& h) { h.setScanMode(VRLScanMode::FastForward); }, "Mine/2.wav"},
+        OwnerCase{"Audition", [](VRLHost& h) { h.setAuditionMode(VRLAuditionMode::Forward); }, "Mine/2.wav"},
+        OwnerCase{"Shuffle", [](VRLHost& h) { h.setPlayerMode(VRLPlayerMode::Shuffle); }, "Mine/2.wav"},
+        // Choices that leave where playback stands as it is.
+        OwnerCase{"RepeatIsNoChangeOfIt", [](VRLHost& h) { h.setRepeat(true); }, nullptr},
+        OwnerCase{"ScanReleasedIsNoChangeOfIt", [](VRLHost& h) { h.setScanMode(VRLScanMode::None); }, nullptr}),
+    testsupport::byName);

@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/ParamName.h"
+#include "tests/support/StoredPlayback.h"
 #include "tests/support/XdgSandbox.h"
 
 #include <gtest/gtest.h>
@@ -177,26 +178,6 @@ TEST_F(VRLHostSavedStateTest, ADamagedModeReadsAsListOrderAndOtherRepeatNumbersA
     EXPECT_FALSE(read.highQualityConversion);
 }
 
-/// Where playback stands as another program on the same settings file stores it (the command-line player beside
-/// the window): written by that program's own store, as its settings code writes the record.
-void storeOtherProgramsPlayback(const std::filesystem::path& file, const VRLSongIdentifier& current, float position)
-{
-    platform::UserDefaults other(file);
-    platform::PropertyValue::Dictionary record =
-        other.dictionaryForKey(VRLSettingRecord::kSettingsKey).value_or(platform::PropertyValue::Dictionary());
-    const auto data = [](const VRLSongIdentifier& s) {
-        const VRLSettingController::SongRecord bytes = VRLSettingController::encodeSongRecord(s);
-        return platform::PropertyValue(platform::PropertyValue::Data(bytes.begin(), bytes.end()));
-    };
-    record["Current Song Info"] = data(current);
-    record["Current TimeBar Position"] = position;
-    record["Song Order"] = platform::PropertyValue::Array{data(current)};
-    record.erase("Shuffled Song Order");
-    record["SongList Type,"] = 0;
-    record["SongList SortType,"] = 1;
-    other.setObject(record, VRLSettingRecord::kSettingsKey);
-}
-
 struct SaveAfterOtherCase {
     const char* name;
     bool resume;      ///< "Resume Playback"
@@ -230,7 +211,7 @@ TEST_P(VRLHostSavedStateBesideAnotherProgram, WherePlaybackStandsIsOneProgramsWh
     ASSERT_TRUE(VRLSettingDataManager::sharedManager()->saveData());
 
     const VRLSongIdentifier other = song(77);
-    storeOtherProgramsPlayback(platform::UserDefaults::standard().filePath(), other, 0.75f);
+    testsupport::storeOtherProgramsPlayback(platform::UserDefaults::standard().filePath(), other, 0.75f);
 
     state.position = 0.5f;
     state.hasPlayback = c.hasPlayback;

@@ -2,9 +2,11 @@
 // ended by Ctrl-C, by SIGTERM, by SIGHUP (its terminal closed) or by its list's end, leaves every stored choice as the
 // window left it (the application volume, repeat, the play mode, the conversion, the fixed output rate, the buffer
 // size) and stores where playback stands; the device named by an earlier --device stays remembered; a volume the user
-// sets from the watch remote while the run plays is stored. The window's settings are written by the settings code the
-// window stores them with; songs are made by sox and played into ALSA's `file` plugin.
+// sets from the watch remote while the run plays is stored; a level the window stores after a run given --volume has
+// read the settings stays. The window's settings are written by the settings code the window stores them with; songs
+// are made by sox and played into ALSA's `file` plugin.
 #include "tests/support/LibraryFixtures.h"
+#include "tests/support/LockFiles.h"
 #include "tests/support/ParamName.h"
 #include "tests/tools/virelo-cli/CliRun.h"
 
@@ -249,9 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"DsdOutputAndVolumePlayedToTheEnd", {"--dsd", "--volume", "-3"}, Ending::ListEnd}),
     testsupport::byName);
 
+/// The level the user sets from the watch remote (its half).
+constexpr double kLevelFromTheWatch = -15.0;
+
 struct VolumeSwitchCase {
     const char* name;
     bool windowUsesItsOwnVolume; ///< the window stored the application volume as in use (else the system's)
+    /// The level the window stored before the run began.
+    double windowLevel = kWindowVolume;
+    /// A level the window stores while the run plays, before the user sets the run's (nullopt: none).
+    std::optional<double> levelStoredDuringTheRun = std::nullopt;
 };
 
 void PrintTo(const VolumeSwitchCase& c, std::ostream* os)
@@ -266,17 +275,22 @@ class CliStoredSettingsWatchCrosscheck : public ::testing::TestWithParam<VolumeS
 // The level of a run given --volume, set by the user from the watch remote while it plays: that is stored, a moment
 // later as every change of the user's (a killed run keeps it) and when the run ends; the other settings stay as the
 // window left them, the application volume's switch among them: --volume put the application volume in use for the
-// run alone, so a window that used the system's volume still does at its next start.
+// run alone, so a window that used the system's volume still does at its next start. The level the user sets is
+// stored also when it is the one the run read as it began, and the window has stored another since.
 TEST_P(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStoredWithoutTheRunsSwitch)
 {
     const VolumeSwitchCase& c = GetParam();
     CliWorld world;
     prepareWorld(world);
-    RunningWindowSettings(world).store(kWindowVolume, true, c.windowUsesItsOwnVolume);
+    RunningWindowSettings(world).store(c.windowLevel, true, c.windowUsesItsOwnVolume);
     const PropertyValue before = storedDefaults(world);
     const pid_t run = world.start({"play", "--volume", "-6", "--repeat"});
     ASSERT_TRUE(librarytest::waitFor([&] { return printed(world, "playing Album/"); }, std::chrono::seconds(30)))
         << clitest::readText(world.file("err.txt"));
+    if (c.levelStoredDuringTheRun) {
+        RunningWindowSettings(world).store(*c.levelStoredDuringTheRun, false, c.windowUsesItsOwnVolume);
+        ASSERT_EQ(storedNumber(world, "Master Volume"), *c.levelStoredDuringTheRun);
+    }
     // The remote's level 0 to 1 is -30 to 0 dB of the application volume: a half is -15 dB.
     CliResult set;
     ASSERT_TRUE(librarytest::waitFor(
@@ -285,8 +299,8 @@ TEST_P(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStoredW
         },
         std::chrono::seconds(20)))
         << set.err;
-    EXPECT_TRUE(
-        librarytest::waitFor([&] { return storedNumber(world, "Master Volume") == -15.0; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(librarytest::waitFor([&] { return storedNumber(world, "Master Volume") == kLevelFromTheWatch; },
+                                     std::chrono::seconds(20)))
         << "written while the run plays:\n"
         << clitest::readText(defaultsFile(world));
     kill(run, SIGTERM);
@@ -295,7 +309,7 @@ TEST_P(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStoredW
 
     const PropertyValue after = storedDefaults(world);
     expectStoredSettingsKept(before, after, true);
-    EXPECT_EQ(storedNumber(world, "Master Volume"), -15.0) << after.toJson();
+    EXPECT_EQ(storedNumber(world, "Master Volume"), kLevelFromTheWatch) << after.toJson();
     const PropertyValue record = storedRecord(world);
     const PropertyValue* enabled = record.find("Master Volume Enabled");
     ASSERT_NE(enabled, nullptr);
@@ -304,7 +318,9 @@ TEST_P(CliStoredSettingsWatchCrosscheck, AVolumeTheUserSetsDuringTheRunIsStoredW
 
 INSTANTIATE_TEST_SUITE_P(WindowVolume, CliStoredSettingsWatchCrosscheck,
                          ::testing::Values(VolumeSwitchCase{"ApplicationVolume", true},
-                                           VolumeSwitchCase{"SystemVolume", false}),
+                                           VolumeSwitchCase{"SystemVolume", false},
+                                           VolumeSwitchCase{"TheLevelTheRunReadAfterTheWindowStoredAnother", true,
+                                                            kLevelFromTheWatch, -12.0}),
                          testsupport::byName);
 
 // The window runs beside a run and the user sets its volume there (its settings screen, or the watch remote talking
@@ -333,6 +349,64 @@ TEST(CliStoredSettingsWindowCrosscheck, TheWindowsVolumeStoredDuringARunAndTheRu
 
     window.store(-11.0, false);
     EXPECT_EQ(storedNumber(world, "Master Volume"), -11.0);
+    expectStoredSettingsKept(before, storedDefaults(world), true);
+    expectPlaybackStored(world);
+}
+
+/// The window's merge of its volume level into the settings file, made while the test holds the file's lock for it:
+/// the file as it stands with the record's level changed, replacing it as the store does.
+void mergeWindowLevelUnderTheLock(const CliWorld& world, double level)
+{
+    PropertyValue defaults = storedDefaults(world);
+    PropertyValue::Dictionary* entries = defaults.dictionaryIf();
+    ASSERT_NE(entries, nullptr) << clitest::readText(defaultsFile(world));
+    PropertyValue& record = (*entries)[VRLSettingRecord::kSettingsKey];
+    ASSERT_NE(record.dictionaryIf(), nullptr);
+    (*record.dictionaryIf())["Master Volume"] = PropertyValue(level);
+    const std::string text = defaults.toJson();
+    std::filesystem::path written = defaultsFile(world);
+    written += ".window";
+    ASSERT_TRUE(testsupport::writeFile(written, text.data(), text.size()));
+    std::filesystem::rename(written, defaultsFile(world));
+}
+
+// A run given --volume: its level is the run's own, no setting of the user's. The window stores another level after
+// the run has read the settings and before any write of the run reaches the file (the window's merge holds the lock
+// while the run's first write waits for it). The run's writes, the one as it ends among them, leave the window's
+// level: what they put back is the level the run read, which is no change of the run's.
+TEST(CliStoredSettingsWindowCrosscheck, ALevelTheWindowStoresBeforeARunWithVolumeFirstWritesStays)
+{
+    CliWorld world;
+    const PropertyValue before = prepareWorld(world);
+    std::filesystem::path lockFile = defaultsFile(world);
+    lockFile += ".lock";
+    std::optional<testsupport::HeldLockFile> windowMerges(std::in_place, lockFile);
+    ASSERT_TRUE(windowMerges->isHeld());
+    const pid_t run = world.start({"play", "--volume", "-6", "--repeat"});
+    const bool waits = librarytest::waitFor([&] { return testsupport::programOpens(run, VIRELO_CLI_PATH, lockFile); },
+                                            std::chrono::seconds(30));
+    if (!waits)
+        kill(run, SIGKILL);
+    ASSERT_TRUE(waits) << "the run never wrote its settings\n" << world.waitAtMost(run, std::chrono::seconds(5)).err;
+    mergeWindowLevelUnderTheLock(world, -12.0);
+    windowMerges.reset();
+    // The run's writes go on: its list is stored, beside the window's level.
+    EXPECT_TRUE(librarytest::waitFor(
+        [&] {
+            const PropertyValue record = storedRecord(world);
+            const PropertyValue* order = record.find("Song Order");
+            return order != nullptr && order->arrayIf() != nullptr && order->arrayIf()->size() == 2;
+        },
+        std::chrono::seconds(20)))
+        << clitest::readText(defaultsFile(world));
+    EXPECT_EQ(storedNumber(world, "Master Volume"), -12.0) << "written while the run plays:\n"
+                                                           << clitest::readText(defaultsFile(world));
+    kill(run, SIGTERM);
+    const CliResult result = world.waitAtMost(run, std::chrono::seconds(60));
+    ASSERT_EQ(result.status, 128 + SIGTERM) << result.err;
+
+    EXPECT_EQ(storedNumber(world, "Master Volume"), -12.0) << "the window's level, after the run's last save:\n"
+                                                           << clitest::readText(defaultsFile(world));
     expectStoredSettingsKept(before, storedDefaults(world), true);
     expectPlaybackStored(world);
 }
