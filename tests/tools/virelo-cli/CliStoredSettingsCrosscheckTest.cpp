@@ -437,12 +437,13 @@ TEST(CliSettingsSaveCrosscheck, ASaveThatFailsKeepsTheFileAndSaysSoAndWhatWasNot
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "playing Album/a1.wav (44.1 kHz)\n");
     EXPECT_EQ(clitest::readText(defaultsFile(world)), before) << "the file keeps what it held";
-    // One line of it, whatever else the run says (without a session bus it may say that there is none), and one of
-    // the save as the run ends, which names what was not saved.
+    // One line of it, whatever else the run says (without a session bus it may say that there is none), saying that
+    // the changes are kept for a later save, and one of the save as the run ends, which names what was not saved.
     const std::string said =
         "virelo: cannot save the settings in " + defaultsFile(world).string() + ": " + std::strerror(EFBIG);
     const std::vector<std::string> lines = clitest::lines(result.err);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << result.err;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said + "; the changes are kept for a later save"), 1)
+        << result.err;
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("settings") != std::string::npos; }),
               2)
