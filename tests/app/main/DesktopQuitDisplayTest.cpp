@@ -82,7 +82,7 @@ TEST_P(DesktopQuit, EndsThePlayerWithStatusZero)
     const bool ready = librarytest::waitFor(
         [&] {
             return playerTakesQuit() && (c.program == Program::Window ||
-                                        testsupport::readTextFile(out).find("playing ") != std::string::npos);
+                                         testsupport::readTextFile(out).find("playing ") != std::string::npos);
         },
         std::chrono::seconds(60));
     ASSERT_TRUE(ready) << "the player never came up on the bus\n" << testsupport::readTextFile(err);
@@ -94,12 +94,12 @@ TEST_P(DesktopQuit, EndsThePlayerWithStatusZero)
     EXPECT_TRUE(end.exitedWith(0)) << end.describe() << "\nerrors:\n" << testsupport::readTextFile(err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, DesktopQuit,
-    ::testing::Values(QuitCase{"WindowAskedForNoReply", Program::Window, "--type=method_call"},
-                      QuitCase{"WindowSentAsKeyBindingsSendIt", Program::Window, ""},
-                      QuitCase{"CommandLineAskedForNoReply", Program::CommandLine, "--type=method_call"},
-                      QuitCase{"CommandLineSentAsKeyBindingsSendIt", Program::CommandLine, ""}),
-    testsupport::byName);
+INSTANTIATE_TEST_SUITE_P(Forms, DesktopQuit,
+                         ::testing::Values(QuitCase{"WindowAskedForNoReply", Program::Window, "--type=method_call"},
+                                           QuitCase{"WindowSentAsKeyBindingsSendIt", Program::Window, ""},
+                                           QuitCase{"CommandLineAskedForNoReply", Program::CommandLine,
+                                                    "--type=method_call"},
+                                           QuitCase{"CommandLineSentAsKeyBindingsSendIt", Program::CommandLine, ""}),
+                         testsupport::byName);
 
 } // namespace desktopquit
