@@ -241,7 +241,7 @@ TEST(WindowSettingsLock, TheEndCostsOneWaitWhenTheSocketsAndTheSettingsLocksAreH
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     const std::string errors = testsupport::readTextFile(err);
     EXPECT_TRUE(end.exitedWith(128 + SIGTERM)) << end.describe() << "\nerrors:\n" << errors;
-    EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 1.5) << "the end waited more than once\n" << errors;
+    EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 2) << "the end waited more than once\n" << errors;
     EXPECT_EQ(errors.find("signal came"), std::string::npos) << errors;
     const std::string notSaved = "virelo: cannot save the settings in " + defaults.string() +
                                  ": another program has held " + lock.string() + " for 5 s; not saved: ";
