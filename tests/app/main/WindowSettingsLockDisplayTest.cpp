@@ -111,13 +111,30 @@ bool askThroughTheRemote(const std::string& request)
     return testsupport::runCommand("'" VIRELO_CLI_PATH "' watch '" + request + "' > /dev/null 2>&1") == 0;
 }
 
-/// Starts the window on the display and waits until it serves the watch remote.
-bool windowServes(testsupport::ProgramRun& player)
-{
-    return player.started() &&
-           librarytest::waitFor([] { return askThroughTheRemote(R"({"command":"retrieveVolume"})"); },
-                                std::chrono::seconds(60));
-}
+/// The real window on a virtual display of its own, in a sandbox whose settings say that the tutorial was seen.
+struct WindowRun {
+    testsupport::XdgSandbox sandbox;
+    const fs::path defaults = defaultsFile(sandbox);
+    const fs::path lock = lockFileOf(defaults);
+    const fs::path err = sandbox.root() / "err.txt";
+    testsupport::VirtualDisplayServer server;
+    std::optional<testsupport::ProgramRun> player;
+
+    /// Starts the window; true once it serves the watch remote.
+    bool startServing()
+    {
+        writeShownTutorial(sandbox);
+        if (!server.started())
+            return false;
+        player.emplace(std::vector<std::string>{VIRELO_APP_PATH},
+                       std::vector<std::string>{"DISPLAY=" + server.display(), "WAYLAND_DISPLAY"},
+                       sandbox.root() / "out.txt", err);
+        return player->started() &&
+               librarytest::waitFor([] { return askThroughTheRemote(R"({"command":"retrieveVolume"})"); },
+                                    std::chrono::seconds(60));
+    }
+    std::string errors() const { return testsupport::readTextFile(err); }
+};
 #endif
 
 /// When SIGTERM closes the window, relative to its write of the switch that meets the held lock.
@@ -148,35 +165,30 @@ TEST_P(WindowSettingsLockStoppedHolder, TheSaveAsTheWindowClosesWaitsForAHolderS
     const StoppedHolderCase& c = GetParam();
     if (!testsupport::haveVirtualDisplay())
         GTEST_SKIP() << "Xvfb is missing";
-    testsupport::XdgSandbox sandbox;
-    const fs::path defaults = defaultsFile(sandbox);
-    const fs::path lock = lockFileOf(defaults);
-    writeShownTutorial(sandbox);
-
-    testsupport::VirtualDisplayServer server;
-    ASSERT_TRUE(server.started());
-    const fs::path out = sandbox.root() / "out.txt", err = sandbox.root() / "err.txt";
-    testsupport::ProgramRun player({VIRELO_APP_PATH}, {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY"}, out, err);
-    ASSERT_TRUE(windowServes(player)) << "the window never served the remote\n" << testsupport::readTextFile(err);
+    WindowRun window;
+    ASSERT_TRUE(window.startServing()) << "the window never served the remote\n" << window.errors();
+    const fs::path& defaults = window.defaults;
+    const fs::path& lock = window.lock;
 
     testsupport::StoppedLockHolder other(lock);
     ASSERT_TRUE(other.holds());
     ASSERT_TRUE(askThroughTheRemote(R"({"command":"setEQSwitch","value":true})"));
     if (c.afterTheWriteGaveUp)
-        ASSERT_TRUE(librarytest::waitFor(
-            [&] { return testsupport::readTextFile(err).find("cannot save the settings") != std::string::npos; },
-            std::chrono::seconds(60)))
+        ASSERT_TRUE(
+            librarytest::waitFor([&] { return window.errors().find("cannot save the settings") != std::string::npos; },
+                                 std::chrono::seconds(60)))
             << "the window's write never gave up\n"
-            << testsupport::readTextFile(err);
+            << window.errors();
     else
-        ASSERT_TRUE(librarytest::waitFor([&] { return playerOpens(player.pid(), lock); }, std::chrono::seconds(60)))
+        ASSERT_TRUE(
+            librarytest::waitFor([&] { return playerOpens(window.player->pid(), lock); }, std::chrono::seconds(60)))
             << "the window's write never waited for the lock\n"
-            << testsupport::readTextFile(err);
-    ASSERT_EQ(::kill(player.pid(), SIGTERM), 0);
+            << window.errors();
+    ASSERT_EQ(::kill(window.player->pid(), SIGTERM), 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     other.release();
-    const testsupport::ProgramRun::End end = player.waitForEnd(60.0);
-    const std::string errors = testsupport::readTextFile(err);
+    const testsupport::ProgramRun::End end = window.player->waitForEnd(60.0);
+    const std::string errors = window.errors();
     EXPECT_TRUE(end.exitedWith(128 + SIGTERM)) << end.describe() << "\nerrors:\n" << errors;
     EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
     if (c.afterTheWriteGaveUp)
@@ -189,7 +201,7 @@ TEST_P(WindowSettingsLockStoppedHolder, TheSaveAsTheWindowClosesWaitsForAHolderS
         EXPECT_EQ(errors.find("cannot save the settings"), std::string::npos)
             << "a change that the save as the window closed stored was told as not saved\n"
             << errors;
-    const std::optional<platform::PropertyValue> eqSwitch = storedValue(sandbox, "EQ:Switch");
+    const std::optional<platform::PropertyValue> eqSwitch = storedValue(window.sandbox, "EQ:Switch");
     ASSERT_TRUE(eqSwitch.has_value()) << "the switch was lost\n" << errors;
     EXPECT_EQ(eqSwitch->toBool(), true);
 #endif
@@ -212,34 +224,28 @@ TEST(WindowSettingsLock, TheEndCostsOneWaitWhenTheSocketsAndTheSettingsLocksAreH
 #else
     if (!testsupport::haveVirtualDisplay())
         GTEST_SKIP() << "Xvfb is missing";
-    testsupport::XdgSandbox sandbox;
-    const fs::path defaults = defaultsFile(sandbox);
-    const fs::path lock = lockFileOf(defaults);
-    writeShownTutorial(sandbox);
-
-    testsupport::VirtualDisplayServer server;
-    ASSERT_TRUE(server.started());
-    const fs::path out = sandbox.root() / "out.txt", err = sandbox.root() / "err.txt";
-    testsupport::ProgramRun player({VIRELO_APP_PATH}, {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY"}, out, err);
-    ASSERT_TRUE(windowServes(player)) << "the window never served the remote\n" << testsupport::readTextFile(err);
-    const fs::path sockets = sandbox.runtimeDir() / "virelo";
+    WindowRun window;
+    ASSERT_TRUE(window.startServing()) << "the window never served the remote\n" << window.errors();
+    const fs::path& defaults = window.defaults;
+    const fs::path& lock = window.lock;
+    const fs::path sockets = window.sandbox.runtimeDir() / "virelo";
     ASSERT_TRUE(librarytest::waitFor([&] { return fs::exists(sockets / "app.sock"); }, std::chrono::seconds(60)))
         << "the window never took files from other instances\n"
-        << testsupport::readTextFile(err);
+        << window.errors();
 
     testsupport::StoppedLockHolder watchTurn(sockets / "watch.sock.lock");
     testsupport::StoppedLockHolder appTurn(sockets / "app.sock.lock");
     testsupport::StoppedLockHolder settings(lock);
     ASSERT_TRUE(watchTurn.holds() && appTurn.holds() && settings.holds());
     ASSERT_TRUE(askThroughTheRemote(R"({"command":"setEQSwitch","value":true})"));
-    ASSERT_TRUE(librarytest::waitFor([&] { return playerOpens(player.pid(), lock); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(librarytest::waitFor([&] { return playerOpens(window.player->pid(), lock); }, std::chrono::seconds(60)))
         << "the window's write never waited for the lock\n"
-        << testsupport::readTextFile(err);
-    ASSERT_EQ(::kill(player.pid(), SIGTERM), 0);
+        << window.errors();
+    ASSERT_EQ(::kill(window.player->pid(), SIGTERM), 0);
     const auto signalled = std::chrono::steady_clock::now();
-    const testsupport::ProgramRun::End end = player.waitForEnd(60.0);
+    const testsupport::ProgramRun::End end = window.player->waitForEnd(60.0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    const std::string errors = testsupport::readTextFile(err);
+    const std::string errors = window.errors();
     EXPECT_TRUE(end.exitedWith(128 + SIGTERM)) << end.describe() << "\nerrors:\n" << errors;
     EXPECT_LT(seconds, platform::UserDefaults::kLockWaitSeconds * 2) << "the end waited more than once\n" << errors;
     EXPECT_EQ(errors.find("signal came"), std::string::npos) << errors;
