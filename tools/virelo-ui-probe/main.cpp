@@ -8,8 +8,8 @@
 // "return text" when the return key is pressed, then exits.
 // With --chooser it opens the document chooser (title "Import", WAV and FLAC files, or any file) once the window
 // shows, prints where its panel, filter box and Cancel button are on the screen ("panel X Y W H", "filter ...",
-// "cancel ...") and "chooser" then, "chosen path" for each chosen file (or "cancelled") when it is answered, and
-// exits.
+// "cancel ...") and "chooser" then, "name T" after each change of its file-name field, "chosen path" for each chosen
+// file (or "cancelled") when it is answered, and exits.
 // With --japanese it shows a text field at (20, 400, 300, 40), white text on black, and under it a label at
 // (20, 460, 300, 40) in the field's font and colours that shows the field's text after each change; it prints
 // "editing" when the field begins editing, "text T" after each change, and "return T" on the return key, then
@@ -75,6 +75,17 @@ private:
             std::printf("%s %.2f %.2f from %.2f %.2f\n", what, p.x, p.y, q.x, q.y);
         } else
             std::printf("%s %.2f %.2f\n", what, p.x, p.y);
+        std::fflush(stdout);
+    }
+};
+
+// Prints the text of the chooser's file-name field after each change.
+class FileNameReporter : public juce::TextEditor::Listener
+{
+public:
+    void textEditorTextChanged(juce::TextEditor& field) override
+    {
+        std::printf("name %s\n", field.getText().toRawUTF8());
         std::fflush(stdout);
     }
 };
@@ -395,33 +406,38 @@ public:
             std::fflush(stdout);
             juce::JUCEApplicationBase::quit();
         });
-        reportChooserPlaces();
+        if (auto* panel = chooserPanel()) {
+            reportChooserPlaces(*panel);
+            panel->fileNameField().addListener(&fileNameReporter);
+        }
         std::printf("chooser\n");
         std::fflush(stdout);
     }
 
-    // Where the chooser's panel and two of its controls are on the screen.
-    static void reportChooserPlaces()
+    // The chooser's panel, in its dialog on the desktop.
+    static platform::ui::FileChooserPanel* chooserPanel()
     {
         auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i) {
-            auto* dialog = dynamic_cast<juce::DialogWindow*>(desktop.getComponent(i));
-            auto* panel = dialog != nullptr
-                              ? dynamic_cast<platform::ui::FileChooserPanel*>(dialog->getContentComponent())
-                              : nullptr;
-            if (panel == nullptr)
-                continue;
-            auto report = [](const char* what, const juce::Component& c) {
-                const auto r = c.getScreenBounds();
-                std::printf("%s %d %d %d %d\n", what, r.getX(), r.getY(), r.getWidth(), r.getHeight());
-            };
-            report("panel", *panel);
-            report("filter", panel->filterChoice());
-            for (auto* child : panel->getChildren())
-                if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                    button != nullptr && button->getButtonText() == "Cancel")
-                    report("cancel", *button);
-        }
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*>(desktop.getComponent(i)))
+                if (auto* panel = dynamic_cast<platform::ui::FileChooserPanel*>(dialog->getContentComponent()))
+                    return panel;
+        return nullptr;
+    }
+
+    // Where the chooser's panel and two of its controls are on the screen.
+    static void reportChooserPlaces(platform::ui::FileChooserPanel& panel)
+    {
+        auto report = [](const char* what, const juce::Component& c) {
+            const auto r = c.getScreenBounds();
+            std::printf("%s %d %d %d %d\n", what, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+        };
+        report("panel", panel);
+        report("filter", panel.filterChoice());
+        for (auto* child : panel.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == "Cancel")
+                report("cancel", *button);
     }
 
     void addFieldOverLabel(UIView& root)
@@ -470,6 +486,7 @@ private:
     std::unique_ptr<PaintTimerWatch> timerWatch;
     std::unique_ptr<LifeCycleReporter> lifeCycle;
     ControlsReporter reporter;
+    FileNameReporter fileNameReporter;
 };
 
 } // namespace

@@ -200,7 +200,7 @@ TEST(UIWindowOnDisplay, WheelScrollsTheScrollViewAndTheKeyboardTypesIntoTheTextF
 
 TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
 {
-#ifndef VIRELO_UI_PROBE_PATH
+#if !defined(VIRELO_UI_PROBE_PATH) || !defined(VIRELO_KEYMAP_PATH)
     GTEST_SKIP() << "the probe program is not built";
 #else
     if (!testsupport::haveVirtualDisplay() || !testsupport::haveProgram("xdotool"))
@@ -212,9 +212,15 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
     const auto song = dir.file("Elsewhere/My Song ünï 曲.flac");
     std::filesystem::create_directories(song.parent_path());
     ASSERT_TRUE(testsupport::writeFile(song, "fLaC", 4));
-    // Waits for the chooser's window, types the path as a person would and presses Return.
+    // Gives the path's characters keys of their own, waits for the chooser's window, types the path as a person would
+    // and presses Return once the field holds it. xdotool types a character that no key has on a spare key bound for
+    // the one stroke and unbound right after it: the probe, reading the stroke after the unbinding on a busy
+    // machine, would find no character on that key, or the next one bound there.
     const std::string text =
         "#!/bin/sh\n"
+        "'" VIRELO_KEYMAP_PATH "' '" +
+        song.string() +
+        "' || exit 9\n"
         "HOME='" +
         dir.path().string() + "' '" VIRELO_UI_PROBE_PATH "' --chooser > '" + out.string() + "' 2> '" + err.string() +
         "' &\n"
@@ -237,7 +243,15 @@ TEST(UIWindowOnDisplay, PathTypedIntoTheDocumentChooserIsChosen)
         "done\n"
         "xdotool type --delay 30 '" +
         song.string() +
-        "' && sleep 0.3 && xdotool key Return\n"
+        "'\n"
+        "i=0\n"
+        "until grep -qxF 'name " +
+        song.string() + "' '" + out.string() +
+        "'; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 8; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "xdotool key Return\n"
         "i=0\n"
         "while kill -0 $P 2>/dev/null; do\n"
         "  i=$((i+1)); [ $i -gt 300 ] && { kill $P; exit 7; }\n"
