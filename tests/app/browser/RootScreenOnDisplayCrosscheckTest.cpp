@@ -430,6 +430,11 @@ TEST_F(RootScreenOnDisplay, SearchTakesTheTypingAtOnceAndAFoundSongOpensThePlaye
     const fs::path typedShot = sandbox.root() / "typed.png", playerShot = sandbox.root() / "player.png";
     std::string script =
         "export HOME='" + home.string() + "'\nR='" + report.string() + "'\n" + windowscript::kScreenFunctions;
+#if defined(VIRELO_KEYMAP_PATH)
+    // The katakana typed below get keys of their own first: the keyboard has none for them, and a key xdotool binds
+    // for one stroke only may be unbound before the player reads the stroke on a busy machine.
+    script += "'" VIRELO_KEYMAP_PATH "' 'ートル' || exit 9\n";
+#endif
     script += launch(err);
     // The library has loaded once the songs page shows its first row's artwork.
     script += waitInScript("[ " + channelAt(14, firstRowTop + 12, 3) + " -gt 70 ]", "NOROW", 4, 150);

@@ -395,12 +395,16 @@ TEST(UIWindowOnDisplay, JapaneseTypedIntoTheFieldIsDrawnLikeTheSameTextInALabel)
     testsupport::TempDir dir;
     const auto out = dir.file("out.txt"), err = dir.file("err.txt"), script = dir.file("run.sh"),
                shot = dir.file("shot.png");
-    // Katakana that X has key symbols for, so xdotool types each as one key.
+    // Katakana, given keys of their own first: the keyboard has none for them, and a key xdotool binds for one stroke
+    // only may be unbound before the probe reads the stroke on a busy machine.
     const std::string typed = "ートル";
     // A click into the field; once it edits, the katakana typed; once the field has them (and the label under it
     // shows them), the window's content is photographed; then Return.
     const std::string text =
         "#!/bin/sh\n"
+        "'" VIRELO_KEYMAP_PATH "' '" +
+        typed +
+        "' || exit 9\n"
         "'" VIRELO_UI_PROBE_PATH "' --japanese > '" +
         out.string() + "' 2> '" + err.string() +
         "' &\n"
